@@ -1,0 +1,70 @@
+#include "common/QtScheduler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace mosaro {
+namespace {
+
+int toMilliseconds(Duration delay) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000));
+}
+
+// Cancelling stops and deletes the QTimer; the guarded pointer notices a timer deleted with its loop.
+struct QtTimerState final : Timer::State {
+  QPointer<QTimer> timer;
+  bool repeating = false;
+  bool fired = false;
+
+  void cancel() override {
+    if (timer) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    timer = nullptr;
+  }
+  bool active() const override { return timer && (repeating || !fired); }
+};
+
+}  // namespace
+
+QtScheduler::QtScheduler() : context_(new QObject) {}
+
+QtScheduler::~QtScheduler() { delete context_; }
+
+void QtScheduler::post(Task task) {
+  QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+}
+
+Timer QtScheduler::after(Duration delay, Task task) {
+  auto state = std::make_shared<QtTimerState>();
+  auto* timer = new QTimer(context_);
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  state->timer = timer;
+  std::weak_ptr<QtTimerState> weak = state;
+  QObject::connect(timer, &QTimer::timeout, timer, [weak, timer, task = std::move(task)] {
+    if (auto s = weak.lock()) s->fired = true;
+    timer->deleteLater();
+    task();
+  });
+  timer->start(toMilliseconds(delay));
+  return Timer(state);
+}
+
+Timer QtScheduler::every(Duration interval, Task task) {
+  auto state = std::make_shared<QtTimerState>();
+  state->repeating = true;
+  auto* timer = new QTimer(context_);
+  timer->setTimerType(Qt::PreciseTimer);
+  state->timer = timer;
+  QObject::connect(timer, &QTimer::timeout, timer, std::move(task));
+  timer->start(std::max(1, toMilliseconds(interval)));
+  return Timer(state);
+}
+
+}  // namespace mosaro

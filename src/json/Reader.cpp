@@ -1,0 +1,133 @@
+#include "json/Reader.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mosaro::json {
+namespace {
+
+const Json& nullJson() {
+  static const Json value;
+  return value;
+}
+
+}  // namespace
+
+Reader::Reader(const Json& value, std::string path) : value_(&value), path_(std::move(path)) {}
+
+bool Reader::isNull() const { return value_->is_null(); }
+bool Reader::isObject() const { return value_->is_object(); }
+bool Reader::isArray() const { return value_->is_array(); }
+
+void Reader::fail(const std::string& message) const { throw DecodeError(path_, message); }
+
+void Reader::requireObject() const {
+  if (!value_->is_object()) fail("expected an object");
+}
+
+std::string Reader::childPath(std::string_view key) const {
+  return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+}
+
+Reader Reader::member(std::string_view key) const {
+  if (value_->is_null()) return Reader(nullJson(), childPath(key));
+  requireObject();
+  const auto found = value_->find(key);
+  return Reader(found == value_->end() ? nullJson() : *found, childPath(key));
+}
+
+bool Reader::has(std::string_view key) const {
+  if (value_->is_null()) return false;
+  requireObject();
+  const auto found = value_->find(key);
+  return found != value_->end() && !found->is_null();
+}
+
+std::string Reader::string(std::string_view key, std::string fallback) const {
+  return has(key) ? member(key).asString() : fallback;
+}
+
+bool Reader::boolean(std::string_view key, bool fallback) const {
+  return has(key) ? member(key).asBoolean() : fallback;
+}
+
+double Reader::number(std::string_view key, double fallback) const {
+  return has(key) ? member(key).asNumber() : fallback;
+}
+
+std::optional<std::string> Reader::optionalString(std::string_view key) const {
+  if (!has(key)) return std::nullopt;
+  return member(key).asString();
+}
+
+std::optional<bool> Reader::optionalBoolean(std::string_view key) const {
+  if (!has(key)) return std::nullopt;
+  return member(key).asBoolean();
+}
+
+std::optional<double> Reader::optionalNumber(std::string_view key) const {
+  if (!has(key)) return std::nullopt;
+  return member(key).asNumber();
+}
+
+std::optional<Reader> Reader::object(std::string_view key) const {
+  if (!has(key)) return std::nullopt;
+  Reader child = member(key);
+  child.requireObject();
+  return child;
+}
+
+std::vector<Reader> Reader::array(std::string_view key) const {
+  if (!has(key)) return {};
+  return member(key).asArray();
+}
+
+std::vector<std::pair<std::string, Reader>> Reader::entries(std::string_view key) const {
+  if (!has(key)) return {};
+  return member(key).asEntries();
+}
+
+std::string Reader::asString() const {
+  if (!value_->is_string()) fail("expected a string");
+  return value_->get<std::string>();
+}
+
+bool Reader::asBoolean() const {
+  if (!value_->is_boolean()) fail("expected a boolean");
+  return value_->get<bool>();
+}
+
+double Reader::asNumber() const {
+  if (!value_->is_number()) fail("expected a number");
+  return value_->get<double>();
+}
+
+std::int64_t Reader::asInteger64(long double min, long double max) const {
+  if (value_->is_number_unsigned()) {
+    const auto value = value_->get<std::uint64_t>();
+    if (static_cast<long double>(value) > max) fail("out of range");
+    return static_cast<std::int64_t>(value);
+  }
+  if (!value_->is_number_integer()) fail("expected an integer");
+  const auto value = value_->get<std::int64_t>();
+  if (static_cast<long double>(value) < min || static_cast<long double>(value) > max) fail("out of range");
+  return value;
+}
+
+std::vector<Reader> Reader::asArray() const {
+  if (!value_->is_array()) fail("expected an array");
+  std::vector<Reader> items;
+  items.reserve(value_->size());
+  std::size_t index = 0;
+  for (const auto& item : *value_) items.emplace_back(item, path_ + "[" + std::to_string(index++) + "]");
+  return items;
+}
+
+std::vector<std::pair<std::string, Reader>> Reader::asEntries() const {
+  requireObject();
+  std::vector<std::pair<std::string, Reader>> items;
+  items.reserve(value_->size());
+  for (const auto& [key, item] : value_->items()) items.emplace_back(key, Reader(item, childPath(key)));
+  return items;
+}
+
+}  // namespace mosaro::json

@@ -1,0 +1,9 @@
+#include "native/MosaroBindings.h"
+
+#include <dlfcn.h>
+
+namespace mosaro::detail {
+
+void* lookUpHostSymbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+}  // namespace mosaro::detail

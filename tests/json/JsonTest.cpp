@@ -1,0 +1,105 @@
+#include "json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "json/Ids.h"
+
+namespace mosaro::json {
+namespace {
+
+TEST(JsonWrite, DoublesAlwaysCarryAFractionAndIntegersNever) {
+  Json value = Json::object();
+  value["gap"] = jd(8);
+  value["weight"] = jd(0.25);
+  value["big"] = jd(1e21);
+  value["count"] = 3;
+  value["negative"] = jd(-2);
+  EXPECT_EQ(dumpCompact(value), R"({"gap":8.0,"weight":0.25,"big":1e+21,"count":3,"negative":-2.0})");
+}
+
+TEST(JsonWrite, MembersKeepInsertionOrderAndIndentUsesTwoSpaces) {
+  Json value = Json::object();
+  value["z"] = 1;
+  value["a"] = Json::array({1, 2});
+  value["m"] = Json::object();
+  value["e"] = Json::array();
+  EXPECT_EQ(dumpIndented(value), "{\n  \"z\": 1,\n  \"a\": [\n    1,\n    2\n  ],\n  \"m\": {},\n  \"e\": []\n}");
+}
+
+TEST(JsonWrite, OnlyQuoteBackslashAndControlCharactersAreEscaped) {
+  const Json value = "Пресет «один» — \"q\" \\ \n\t\x01 é 😀";
+  EXPECT_EQ(dumpCompact(value), "\"Пресет «один» — \\\"q\\\" \\\\ \\n\\t\\u0001 é 😀\"");
+}
+
+TEST(JsonWrite, NonFiniteNumbersAreRefusedWithTheirPath) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(jd(nan), EncodeError);
+  EXPECT_THROW(jd(std::numeric_limits<double>::infinity()), EncodeError);
+
+  Json value = Json::object();
+  value["layouts"] = Json::array({Json::object({{"weight", 1.0}}), Json::object({{"weight", nan}})});
+  try {
+    dumpIndented(value);
+    FAIL() << "written";
+  } catch (const EncodeError& error) {
+    EXPECT_STREQ(error.what(), "layouts[1].weight: not a finite number");
+  }
+  EXPECT_THROW(dumpCompact(value), EncodeError);
+}
+
+TEST(JsonWrite, InvalidUtf8IsReplacedInsteadOfFailing) {
+  const Json value = std::string("a\xff" "b");
+  EXPECT_EQ(dumpCompact(value), "\"a\xEF\xBF\xBD" "b\"");
+}
+
+TEST(JsonParse, RejectsTextThatIsNotJson) {
+  EXPECT_THROW(parse("{\"a\": "), DecodeError);
+  EXPECT_THROW(parse(""), DecodeError);
+  EXPECT_FALSE(tryParse("[1,").has_value());
+  EXPECT_TRUE(tryParse("[1]").has_value());
+}
+
+TEST(JsonParse, SkipsAByteOrderMarkAndRepairsBrokenUtf8) {
+  EXPECT_EQ(parse("\xEF\xBB\xBF{\"a\":1}")["a"], 1);
+  EXPECT_EQ(parse("[\"x\xC3\"]")[0].get<std::string>(), "x\xEF\xBF\xBD");
+}
+
+TEST(JsonParse, RefusesNestingDeeperThanTheCap) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_NO_THROW(parse(nested(10), 10));
+  EXPECT_THROW(parse(nested(11), 10), DecodeError);
+  EXPECT_THROW(parse(nested(100000)), DecodeError);
+}
+
+TEST(JsonParse, KeepsFloatAndIntegerApart) {
+  const Json value = parse(R"({"a": 8.0, "b": 8})");
+  EXPECT_TRUE(value["a"].is_number_float());
+  EXPECT_TRUE(value["b"].is_number_integer());
+  EXPECT_EQ(dumpCompact(value), R"({"a":8.0,"b":8})");
+}
+
+TEST(Ids, Base36UsesDigitsThenLowercaseLetters) {
+  EXPECT_EQ(base36(0), "0");
+  EXPECT_EQ(base36(35), "z");
+  EXPECT_EQ(base36(36), "10");
+  EXPECT_EQ(base36(1700000000000000ULL), "gqll7vatq8");
+}
+
+TEST(Ids, TimeThenRunningCounterSoIdsNeverRepeat) {
+  setIdClock([] { return std::int64_t{36 * 36}; });
+  const std::string first = newId();
+  const std::string second = newId();
+  setIdClock(nullptr);
+  EXPECT_EQ(first.substr(0, 3), "100");
+  EXPECT_EQ(second.substr(0, 3), "100");
+  EXPECT_NE(first, second);
+  const std::string later = newId();
+  EXPECT_GT(later.size(), 9u);  // the system clock today needs ten base-36 digits
+}
+
+}  // namespace
+}  // namespace mosaro::json

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <thread>
+#include <vector>
+
+#include "loop/ManualLoop.h"
+#include "loop/QtLoop.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/sim/VirtualMainLoop.h"
+
+namespace mosaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(VirtualScheduler, TimersFireInTimeOrderAndOnlyWhenTheClockReachesThem) {
+  ManualLoop loop;
+  std::vector<std::string> fired;
+  loop.after(300ms, [&] { fired.push_back("c"); });
+  loop.after(100ms, [&] { fired.push_back("a"); });
+  loop.after(100ms, [&] { fired.push_back("b"); });
+  loop.advance(99ms);
+  EXPECT_TRUE(fired.empty());
+  loop.advance(1ms);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
+  loop.advance(1s);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(VirtualScheduler, ATimerSeesTheClockAtItsOwnTime) {
+  ManualLoop loop;
+  const MonoTime start = loop.now();
+  Duration seen{};
+  loop.after(250ms, [&] { seen = std::chrono::duration_cast<Duration>(loop.now() - start); });
+  loop.advance(10s);
+  EXPECT_EQ(seen, 250ms);
+  EXPECT_EQ(loop.now() - start, 10s);
+}
+
+TEST(VirtualScheduler, CancelRepeatAndDebounce) {
+  ManualLoop loop;
+  int ticks = 0, cancelled = 0, debounced = 0;
+  Timer repeating = loop.every(1s, [&] { ++ticks; });
+  Timer gone = loop.after(1s, [&] { ++cancelled; });
+  gone.cancel();
+  EXPECT_FALSE(gone.active());
+  Debouncer debounce(loop, 250ms);
+  for (int i = 0; i < 5; ++i) {
+    debounce.schedule([&] { ++debounced; });
+    loop.advance(100ms);
+  }
+  EXPECT_EQ(debounced, 0);
+  loop.advance(150ms);
+  EXPECT_EQ(debounced, 1);
+  loop.advance(3s - 650ms);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_TRUE(repeating.active());
+  repeating.cancel();
+  loop.advance(5s);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(cancelled, 0);
+}
+
+TEST(VirtualScheduler, TasksPostedFromOtherThreadsRunOnTheOwnerInOrder) {
+  ManualLoop loop;
+  std::vector<int> order;
+  std::thread other([&] {
+    for (int i = 0; i < 100; ++i) loop.post([&order, i] { order.push_back(i); });
+  });
+  other.join();
+  EXPECT_EQ(loop.runPending(), 100u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(order[i], i);
+}
+
+TEST(VirtualScheduler, WallClockMovesWithTheVirtualClock) {
+  ManualLoop loop;
+  const WallTime start = loop.wallNow();
+  loop.advance(90min);
+  EXPECT_EQ(loop.wallNow() - start, 90min);
+}
+
+TEST(VirtualMainLoop, RunSyncFromAnotherThreadWaitsForTheMainThread) {
+  platform::sim::VirtualMainLoop loop;
+  bool ranOnMain = false;
+  std::atomic<bool> returned = false;
+  std::thread caller([&] {
+    loop.runSync([&] { ranOnMain = loop.isMainThread(); });
+    returned = true;
+  });
+  EXPECT_TRUE(loop.scheduler().pumpUntil([&] { return returned.load(); }, 10s));
+  caller.join();
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST(VirtualMainLoop, RunSyncPassesExceptionsBackToTheCaller) {
+  platform::sim::VirtualMainLoop loop;
+  std::atomic<bool> threw = false;
+  std::thread caller([&] {
+    try {
+      loop.runSync([] { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+  });
+  loop.scheduler().pumpUntil([&] { return threw.load(); }, 10s);
+  caller.join();
+  EXPECT_TRUE(threw);
+}
+
+// The Qt loops run for real, so these only check that work arrives on the right thread and in order.
+TEST(QtLoops, PostTimersAndRunSyncOnTheMainThread) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QtLoop loop;
+  platform::QtMainLoop mainLoop;
+  std::vector<std::string> order;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  loop.after(30ms, [&] { order.push_back("timer"); });
+  Timer cancelled = loop.after(10ms, [&] { order.push_back("cancelled"); });
+  cancelled.cancel();
+  loop.post([&] { order.push_back("posted"); });
+  std::thread worker([&] { mainLoop.runSync([&] { order.push_back(mainLoop.isMainThread() ? "sync on main" : "sync elsewhere"); }); });
+  mainLoop.after(60ms, [&] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  worker.join();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order.back(), "timer");
+  EXPECT_GE(elapsed.elapsed(), 30);
+}
+
+}  // namespace
+}  // namespace mosaro

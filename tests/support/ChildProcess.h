@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mosaro::testing {
+
+// A program started by a test, with its standard error read through a pipe.
+class ChildProcess {
+ public:
+  // Starts `argv[0]` with `argv` and the current environment plus `env` ("NAME=value" entries).
+  ChildProcess(std::vector<std::string> argv, std::vector<std::string> env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Reads standard error until it contains `text`, the pipe closes or `timeout` passes.
+  bool waitForError(const std::string& text, std::chrono::milliseconds timeout);
+  const std::string& errorOutput() const { return error_; }
+  void signal(int number);
+  // The exit status, or -(signal number) when a signal ended it; nothing if it did not end in time.
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+
+ private:
+  bool readSome(std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int errorFd_ = -1;
+  std::string error_;
+  std::optional<int> status_;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace mosaro::testing
