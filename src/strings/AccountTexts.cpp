@@ -8,21 +8,21 @@ namespace mosaro {
 
 std::string AccountTexts::welcomeTitle() const { return "Каждому окну — своё место"; }
 std::string AccountTexts::welcomeText() const {
-  return "Задайте раскладку один раз, и Mosaro будет держать её на каждом рабочем столе и мониторе. "
-         "Настройка займёт пару минут.";
+  return "Задайте раскладку один раз, и Mosaro сохранит её на каждом рабочем столе и мониторе. Настройка "
+         "займёт пару минут.";
 }
 std::string AccountTexts::accessStepTitle() const { return "Доступ к управлению окнами"; }
 std::string AccountTexts::accessStepText() const {
-  return "Чтобы расставлять окна, Mosaro нужен Универсальный доступ. Он нужен только для положения, размера "
-         "и заголовков окон: содержимое окон Mosaro не читает.";
+  return "Чтобы расставлять окна, Mosaro нужен Универсальный доступ. Он используется только для положения, "
+         "размера и заголовков окон: содержимое окон Mosaro не читает.";
 }
 std::string AccountTexts::openSystemSettings() const { return "Открыть Системные настройки"; }
 std::string AccountTexts::waitingPermission() const { return "Ждём разрешения…"; }
 std::string AccountTexts::granted() const { return "Доступ получен"; }
 std::string AccountTexts::recordTitle() const { return "Плавное перемещение окон"; }
 std::string AccountTexts::recordText() const {
-  return "Запись экрана позволяет окнам плавно вставать в плитки. Снимки окон есть только в памяти и только "
-         "во время анимации: на диск ничего не сохраняется.";
+  return "Запись экрана позволяет окнам плавно вставать в плитки. Снимки окон существуют только в памяти и "
+         "только во время анимации: на диск ничего не сохраняется.";
 }
 std::string AccountTexts::recordNotGranted() const { return "Запись экрана не разрешена"; }
 std::string AccountTexts::recordRestartNote() const {
@@ -95,7 +95,7 @@ std::string AccountTexts::moveNote() const { return "Образ диска бу�
 std::string AccountTexts::moveAndOpen() const { return "Переместить и открыть"; }
 std::string AccountTexts::dontMove() const { return "Не перемещать"; }
 std::string AccountTexts::moveNoPermission() const {
-  return "Нет прав на папку «Программы». Перетащите Mosaro туда сами: Finder спросит пароль.";
+  return "Нет прав на запись в папку «Программы». Перетащите Mosaro туда сами: Finder спросит пароль.";
 }
 std::string AccountTexts::moveFailed(std::string_view reason) const {
   return concat({"Не удалось переместить Mosaro: ", reason});

@@ -5,9 +5,9 @@
 
 namespace mosaro {
 
-// The texts of the onboarding wizard, the first-open dialog and the panel's setup card, in Russian, and the
-// base of the English table. Built and used like Texts ("template" is `template_`); it always switches together
-// with it. Not copyable and trivially destructible for the same reasons.
+// The texts of the onboarding wizard, the first-open dialog and the panel's setup card, in Russian, and
+// the base of the English table. Built and used like Texts ("template" is `template_`), and always
+// switched together with it. Not copyable and trivially destructible for the same reasons.
 class AccountTexts {
  public:
   constexpr AccountTexts() = default;

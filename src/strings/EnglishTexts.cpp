@@ -9,7 +9,8 @@ namespace mosaro {
 std::string EnglishTexts::arranged() const { return "Windows arranged"; }
 std::string EnglishTexts::arrangedNote(std::string_view name, std::string_view app, bool built,
                                        std::optional<std::string_view> usage) const {
-  std::string text = concat({"Preset “", name, "” ", built ? "built" : "adjusted", ". The main app is ", app});
+  std::string text =
+      concat({"Preset “", name, "” ", built ? "built" : "adjusted", ". The main app is ", app});
   text += usage ? concat({": ", *usage, " today"}) : std::string(", as it was active");
   return text + ".";
 }
@@ -95,8 +96,8 @@ std::string EnglishTexts::noPresetLower() const { return "no preset"; }
 std::string EnglishTexts::ok() const { return "OK"; }
 std::string EnglishTexts::otherModeNote(std::string_view wanted, std::string_view actual) const {
   return concat({actual, " is on instead of ", wanted,
-                 ". The cable or hub probably agreed on a lower speed. Reconnect the cable, and Mosaro switches "
-                 "to the right mode by itself."});
+                 ". The cable or hub probably agreed on a lower speed. Reconnect the cable, and Mosaro "
+                 "switches to the right mode by itself."});
 }
 std::string EnglishTexts::otherModeTitle(std::string_view name) const {
   return concat({"“", name, "” connected in another mode"});
@@ -238,8 +239,8 @@ std::string EnglishTexts::measureNote() const {
 }
 std::string EnglishTexts::measureNoWindow(std::string_view app) const {
   return concat({"Mosaro doesn’t see a “", app,
-                 "” window on this desktop. If it’s open, restart Mosaro: right after access is granted, it may "
-                 "not see every window."});
+                 "” window on this desktop. If it’s open, restart Mosaro: right after access is granted, "
+                 "it may not see every window."});
 }
 std::string EnglishTexts::minSize(std::string_view w, std::string_view h) const {
   return concat({"min. ", w, " × ", h});
@@ -341,8 +342,8 @@ std::string EnglishTexts::menuBarClock(std::chrono::local_seconds time) const {
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const ClockFields clock = clockFields(time);
   const int hour = clock.hour % 12 == 0 ? 12 : clock.hour % 12;
-  return concat({kWeekdays[clock.weekday], " ", kMonths[clock.month - 1], " ", number(clock.day), " ", number(hour),
-                 ":", twoDigits(clock.minute), clock.hour < 12 ? " AM" : " PM"});
+  return concat({kWeekdays[clock.weekday], " ", kMonths[clock.month - 1], " ", number(clock.day), " ",
+                 number(hour), ":", twoDigits(clock.minute), clock.hour < 12 ? " AM" : " PM"});
 }
 std::string EnglishTexts::needModifier() const { return "Needs ⌃, ⌥ or ⌘."; }
 std::string EnglishTexts::noShortcut() const { return "None"; }

@@ -23,7 +23,8 @@ std::string _days(int n) {
 std::string Texts::arranged() const { return "Окна расставлены"; }
 std::string Texts::arrangedNote(std::string_view name, std::string_view app, bool built,
                                 std::optional<std::string_view> usage) const {
-  std::string text = concat({"Пресет «", name, "» ", built ? "собран" : "подстроен", ". Главное приложение — ", app});
+  std::string text =
+      concat({"Пресет «", name, "» ", built ? "собран" : "подстроен", ". Главное приложение — ", app});
   text += usage ? concat({": ", *usage, " сегодня"}) : std::string(", оно было активным");
   return text + ".";
 }
@@ -131,14 +132,15 @@ std::string Texts::turnOffBuiltInQuestion() const {
   return "Выключать встроенный дисплей, пока подключён этот монитор?";
 }
 std::string Texts::usageAskText() const {
-  return "Тогда приложение, в котором вы проводите больше всего времени, встанет в центр. Mosaro считает "
+  return "Тогда приложение, в котором вы проводите больше всего времени, окажется в центре. Mosaro считает "
          "только секунды по приложениям, хранит их на этом Mac 30 дней и никуда не отправляет.";
 }
 std::string Texts::usageAskTitle() const { return "Считать время в приложениях?"; }
 std::string Texts::whichPreset() const { return "Какой пресет включать на этом рабочем столе?"; }
 std::string Texts::windowKeepsSize() const { return "Это окно не меняет размер"; }
 std::string Texts::windowKeepsSizeNote(std::string_view app) const {
-  return concat({"Приложение «", app, "» не даёт изменить размер этого окна, поэтому Mosaro только переместил его."});
+  return concat({"Приложение «", app,
+                 "» не даёт изменить размер этого окна, поэтому Mosaro только переместил его."});
 }
 
 // Menu-bar panel.
@@ -247,12 +249,12 @@ std::string Texts::measureNoAccess() const {
   return "Чтобы измерять окна, Mosaro нужен Универсальный доступ.";
 }
 std::string Texts::measureNote() const {
-  return "Mosaro ненадолго уменьшит и увеличит окно приложения, а потом вернёт его как было.";
+  return "Mosaro ненадолго уменьшает и увеличивает окно приложения, а затем возвращает его на место.";
 }
 std::string Texts::measureNoWindow(std::string_view app) const {
   return concat({"Mosaro не видит окно «", app,
-                 "» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: после выдачи доступа он может "
-                 "видеть не все окна до перезапуска."});
+                 "» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: после выдачи доступа "
+                 "он может видеть не все окна до перезапуска."});
 }
 std::string Texts::minSize(std::string_view w, std::string_view h) const {
   return concat({"мин. ", w, " × ", h});
@@ -266,7 +268,7 @@ std::string Texts::noAppsYet() const {
 std::string Texts::notInPreset() const { return "нет в пресете"; }
 std::string Texts::onlyThisWindow() const { return "Меняется только это окно"; }
 std::string Texts::onNoDesktop() const {
-  return "Пока ни на каком. Пресет выбирается на странице «Рабочие столы» или при первом переходе на "
+  return "Пока ни на одном. Пресет выбирается на странице «Рабочие столы» или при первом переходе на "
          "рабочий стол.";
 }
 std::string Texts::placeStaysEmpty() const { return "Плитка остаётся пустой"; }
@@ -277,7 +279,7 @@ std::string Texts::presetHint() const {
 }
 std::string Texts::remember() const { return "Запоминать"; }
 std::string Texts::removeFromTile() const { return "Убрать из плитки"; }
-std::string Texts::resetOwnSize() const { return "Сбросить свой размер окна"; }
+std::string Texts::resetOwnSize() const { return "Сбросить собственный размер окна"; }
 std::string Texts::screen() const { return "Экран"; }
 std::string Texts::severalWindows() const { return "Несколько окон в плитке"; }
 std::string Texts::sideBySide() const { return "Рядом"; }
@@ -313,8 +315,8 @@ std::string Texts::appearance() const { return "Оформление"; }
 std::string Texts::appTime() const { return "Время в приложениях"; }
 std::string Texts::autoMeasure() const { return "Измерять размеры окон автоматически"; }
 std::string Texts::autoMeasureNote() const {
-  return "Перед смарт-пресетом Mosaro один раз измеряет каждое новое приложение, ненадолго уменьшая и "
-         "увеличивая его окно, чтобы ни одна плитка не оказалась меньше, чем позволяет окно.";
+  return "Перед сборкой смарт-пресета Mosaro один раз измеряет каждое новое приложение, ненадолго уменьшая "
+         "и увеличивая его окно, чтобы ни одна плитка не оказалась меньше, чем позволяет окно.";
 }
 std::string Texts::autoMode() const { return "Перестраивать плитки, когда окна открываются и закрываются"; }
 std::string Texts::autoModeNote() const {
@@ -323,9 +325,9 @@ std::string Texts::autoModeNote() const {
 }
 std::string Texts::change() const { return "Изменить"; }
 std::string Texts::checkNow() const { return "Проверить сейчас"; }
-std::string Texts::countAppTime() const { return "Считать, в каких приложениях я провожу больше времени"; }
+std::string Texts::countAppTime() const { return "Считать, какими приложениями я пользуюсь дольше всего"; }
 std::string Texts::countAppTimeNote() const {
-  return "Главное приложение получает больше места. Хранится 30 дней, только на этом Mac.";
+  return "Главное приложение получает больше места. Данные хранятся 30 дней, только на этом Mac.";
 }
 std::string Texts::dark() const { return "Тёмное"; }
 std::string Texts::dividers() const { return "Разделители между окнами"; }
@@ -349,8 +351,8 @@ std::string Texts::leftRightHalf() const { return "Левая и правая п
 std::string Texts::light() const { return "Светлое"; }
 std::string Texts::liveResize() const { return "Менять размер окон во время перетаскивания"; }
 std::string Texts::liveResizeNote() const {
-  return "Если выключено, пока вы тянете разделитель, двигаются только контуры плиток, а окна встают на "
-         "место, когда вы его отпускаете. Некоторые приложения подтормаживают, когда их размер меняется на "
+  return "Когда выключено, при перетаскивании разделителя двигаются только контуры плиток, а окна встают на "
+         "место, когда вы его отпускаете. Некоторые приложения подтормаживают, если менять их размер на "
          "ходу.";
 }
 std::string Texts::menuBarClock(std::chrono::local_seconds time) const {
@@ -395,7 +397,7 @@ std::string Texts::takenBy(std::string_view caps, std::string_view title) const 
   return concat({caps, " уже стоит на «", title, "»."});
 }
 std::string Texts::thirds() const { return "Трети экрана"; }
-std::string Texts::thisWeek() const { return "Эта неделя"; }
+std::string Texts::thisWeek() const { return "За неделю"; }
 std::string Texts::today() const { return "Сегодня"; }
 std::string Texts::topBottomHalf() const { return "Верхняя и нижняя половина"; }
 std::string Texts::twoThirds() const { return "Две трети экрана"; }
@@ -410,7 +412,7 @@ std::string Texts::version(std::string_view version, std::string_view build) con
 }
 std::string Texts::weekStats() const { return "Статистика за неделю"; }
 std::string Texts::weekStatsNote() const {
-  return "Считаются только секунды, когда приложение на переднем плане и Mac используется. Без заголовков "
+  return "Считаются только секунды, пока приложение на переднем плане, а Mac используется. Без заголовков "
          "окон, только на этом Mac, 30 дней.";
 }
 std::string Texts::windows() const { return "Окна"; }
@@ -425,8 +427,8 @@ std::string Texts::builtInDark() const {
          "включён.";
 }
 std::string Texts::builtInSafety() const {
-  return "Если монитор отключится, Mac уйдёт в сон или Mosaro завершится, встроенный дисплей сам включится "
-         "снова.";
+  return "Если монитор отключится, Mac перейдёт в режим сна или Mosaro завершится, встроенный дисплей сам "
+         "включится снова.";
 }
 std::string Texts::builtInStillOn() const { return "Встроенный дисплей всё ещё включён"; }
 std::string Texts::builtInUnavailable() const {
@@ -443,7 +445,7 @@ std::string Texts::onConnect() const { return "При подключении"; }
 std::string Texts::refreshRate() const { return "Частота обновления"; }
 std::string Texts::restoreOnConnect() const { return "Восстанавливать при подключении"; }
 std::string Texts::restoreOnConnectNote() const {
-  return "После подключения монитора и после сна: разрешение и частоту обновления, выбранные для монитора, "
+  return "После подключения монитора и после сна: разрешение и частота обновления, выбранные для монитора, "
          "и места окон вне пресета.";
 }
 std::string Texts::screenResolution() const { return "Разрешение"; }
@@ -459,7 +461,7 @@ std::string Texts::whileConnected(std::string_view name) const {
 std::string Texts::addDesktopNote() const {
   return "Чтобы добавить или удалить рабочий стол, откройте Mission Control: смахните вверх тремя пальцами.";
 }
-std::string Texts::askOnSwitch() const { return "Спросить при переходе"; }
+std::string Texts::askOnSwitch() const { return "Спрашивать при переходе"; }
 std::string Texts::desktopsNote() const {
   return "Когда вы переходите на рабочий стол, включается его пресет. На встроенном дисплее и на мониторе у "
          "рабочего стола могут быть разные пресеты.";

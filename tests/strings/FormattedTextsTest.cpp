@@ -48,38 +48,45 @@ TEST(FormattedTexts, FillTheirArgumentsBetweenTheFixedPieces) {
       {"key taken", [](const Texts& t) { return t.takenBy("⌃⌥1", "Smart Preset"); },
        "⌃⌥1 уже стоит на «Smart Preset».", "⌃⌥1 is already used for “Smart Preset”."},
       {"keys taken", [](const Texts& t) { return t.hotkeysTaken("⌃⌥←, ⌃⌥→"); },
-       "Заняты другой программой и не работают: ⌃⌥←, ⌃⌥→.", "Taken by another app and not working: ⌃⌥←, ⌃⌥→."},
+       "Заняты другой программой и не работают: ⌃⌥←, ⌃⌥→.",
+       "Taken by another app and not working: ⌃⌥←, ⌃⌥→."},
       {"update ready note", [](const Texts& t) { return t.updateReadyNote("2.1"); },
        "Доступна версия 2.1.", "Version 2.1 is available."},
       {"update title", [](const Texts& t) { return t.updateTitle("2.1"); },
        "Доступна версия 2.1", "Version 2.1 is available"},
-      {"version", [](const Texts& t) { return t.version("2.1", "40"); }, "Версия 2.1 (40)", "Version 2.1 (40)"},
-      {"measuring", [](const Texts& t) { return t.measuringApp("Xcode", 1, 4); }, "Xcode · 1 из 4", "Xcode · 1 of 4"},
+      {"version", [](const Texts& t) { return t.version("2.1", "40"); },
+       "Версия 2.1 (40)", "Version 2.1 (40)"},
+      {"measuring", [](const Texts& t) { return t.measuringApp("Xcode", 1, 4); },
+       "Xcode · 1 из 4", "Xcode · 1 of 4"},
       {"while connected", [](const Texts& t) { return t.whileConnected("DELL"); },
        "Пока подключён DELL.", "While DELL is connected."},
-      {"elsewhere", [](const Texts& t) { return t.elsewhere("DELL", "Desktop 1 — Work, Desktop 2 — no preset"); },
+      {"elsewhere",
+       [](const Texts& t) { return t.elsewhere("DELL", "Desktop 1 — Work, Desktop 2 — no preset"); },
        "DELL не подключён. Там: Desktop 1 — Work, Desktop 2 — no preset.",
        "DELL isn’t connected. There: Desktop 1 — Work, Desktop 2 — no preset."},
       {"measure failed", [](const Texts& t) { return t.measureFailed("Xcode"); },
-       "Окно «Xcode» не удалось измерить. Попробуйте ещё раз.", "The “Xcode” window couldn’t be measured. Try again."},
+       "Окно «Xcode» не удалось измерить. Попробуйте ещё раз.",
+       "The “Xcode” window couldn’t be measured. Try again."},
       {"measure found no window", [](const Texts& t) { return t.measureNoWindow("Xcode"); },
-       "Mosaro не видит окно «Xcode» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: после выдачи "
-       "доступа он может видеть не все окна до перезапуска.",
-       "Mosaro doesn’t see a “Xcode” window on this desktop. If it’s open, restart Mosaro: right after access is "
-       "granted, it may not see every window."},
+       "Mosaro не видит окно «Xcode» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: "
+       "после выдачи доступа он может видеть не все окна до перезапуска.",
+       "Mosaro doesn’t see a “Xcode” window on this desktop. If it’s open, restart Mosaro: right after "
+       "access is granted, it may not see every window."},
       {"window keeps its size", [](const Texts& t) { return t.windowKeepsSizeNote("Xcode"); },
        "Приложение «Xcode» не даёт изменить размер этого окна, поэтому Mosaro только переместил его.",
        "“Xcode” doesn’t let this window change size, so Mosaro only moved it."},
       {"step", [](const Texts& t) { return t.stepSize("7", "14"); }, "шаг 7 × 14", "step 7 × 14"},
       {"maximum", [](const Texts& t) { return t.maxSize("1200", "—"); }, "макс. 1200 × —", "max. 1200 × —"},
       {"minimum", [](const Texts& t) { return t.minSize("800", "600"); }, "мин. 800 × 600", "min. 800 × 600"},
-      {"any window", [](const Texts& t) { return t.anyWindowOf("Xcode"); }, "Любое окно Xcode", "Any Xcode window"},
+      {"any window", [](const Texts& t) { return t.anyWindowOf("Xcode"); },
+       "Любое окно Xcode", "Any Xcode window"},
       {"windows of", [](const Texts& t) { return t.windowsOf("Xcode", 2); },
        "Окна Xcode · 2 открыто", "Xcode windows · 2 open"},
       {"window open", [](const Texts& t) { return t.windowOpen(1); }, "Окно · 1 открыто", "Window · 1 open"},
       {"other tile", [](const Texts& t) { return t.inOtherTile("Xcode, Safari"); },
        "в плитке «Xcode, Safari»", "in the “Xcode, Safari” tile"},
-      {"delete question", [](const Texts& t) { return t.deleteQuestion("Work"); }, "Удалить «Work»?", "Delete “Work”?"},
+      {"delete question", [](const Texts& t) { return t.deleteQuestion("Work"); },
+       "Удалить «Work»?", "Delete “Work”?"},
       {"copy", [](const Texts& t) { return t.copyOf("Work"); }, "Work (копия)", "Work (copy)"},
       {"desktop", [](const Texts& t) { return t.desktopName(3); }, "Рабочий стол 3", "Desktop 3"},
       {"sized monitor without grouping", [](const Texts& t) { return t.monitorSized(3440, 1440); },
@@ -90,9 +97,11 @@ TEST(FormattedTexts, FillTheirArgumentsBetweenTheFixedPieces) {
       {"display change refused", [](const Texts& t) { return t.displayRefused(-1); },
        "macOS отказала (код -1)", "macOS refused (code -1)"},
       {"tile too low", [](const Texts& t) { return t.tooLow(120); },
-       "Плитка слишком низкая: половина была бы ниже 120 pt", "The tile is too short: a half would be under 120 pt high"},
+       "Плитка слишком низкая: половина была бы ниже 120 pt",
+       "The tile is too short: a half would be under 120 pt high"},
       {"tile too narrow", [](const Texts& t) { return t.tooNarrow(200); },
-       "Плитка слишком узкая: половина была бы уже 200 pt", "The tile is too narrow: a half would be under 200 pt wide"},
+       "Плитка слишком узкая: половина была бы уже 200 pt",
+       "The tile is too narrow: a half would be under 200 pt wide"},
       {"hours and minutes", [](const Texts& t) { return t.hoursMinutes(12, 0); }, "12 ч 0 мин", "12 h 0 min"},
       {"minutes", [](const Texts& t) { return t.minutes(45); }, "45 мин", "45 min"},
   });
@@ -101,15 +110,16 @@ TEST(FormattedTexts, FillTheirArgumentsBetweenTheFixedPieces) {
 TEST(FormattedTexts, OtherModeNoteNamesTheModesInEachLanguagesOrder) {
   expectBoth({{"wanted 60 Hz, got 30 Hz",
                [](const Texts& t) { return t.otherModeNote("3840 × 2160 · 60 Hz", "3840 × 2160 · 30 Hz"); },
-               "Вместо 3840 × 2160 · 60 Hz включён 3840 × 2160 · 30 Hz. Вероятно, кабель или хаб согласовали меньшую "
-               "скорость. Переподключите кабель, и Mosaro сам включит нужный режим.",
-               "3840 × 2160 · 30 Hz is on instead of 3840 × 2160 · 60 Hz. The cable or hub probably agreed on a lower "
-               "speed. Reconnect the cable, and Mosaro switches to the right mode by itself."}});
+               "Вместо 3840 × 2160 · 60 Hz включён 3840 × 2160 · 30 Hz. Вероятно, кабель или хаб согласовали "
+               "меньшую скорость. Переподключите кабель, и Mosaro сам включит нужный режим.",
+               "3840 × 2160 · 30 Hz is on instead of 3840 × 2160 · 60 Hz. The cable or hub probably agreed on a "
+               "lower speed. Reconnect the cable, and Mosaro switches to the right mode by itself."}});
 }
 
 TEST(FormattedTexts, ArrangedNoteSaysWhyTheMainAppWasChosen) {
   expectBoth({
-      {"built, chosen as active", [](const Texts& t) { return t.arrangedNote("Work", "Xcode", true, std::nullopt); },
+      {"built, chosen as active",
+       [](const Texts& t) { return t.arrangedNote("Work", "Xcode", true, std::nullopt); },
        "Пресет «Work» собран. Главное приложение — Xcode, оно было активным.",
        "Preset “Work” built. The main app is Xcode, as it was active."},
       {"adjusted, chosen by usage",

@@ -163,7 +163,8 @@ TEST(LocalTime, ShiftsByTheZoneInForceAtThatMoment) {
   const sys_days summerDay{2026y / July / 6};
   EXPECT_EQ(toLocalTime(winterDay + 8h + 7min + 30s), local_days{2026y / January / 5} + 9h + 7min + 30s);
   EXPECT_EQ(toLocalTime(summerDay + 22h + 30min), local_days{2026y / July / 7} + 0h + 30min);
-  EXPECT_EQ(textsFor(Language::english).menuBarClock(toLocalTime(summerDay + 22h + 30min)), "Tue Jul 7 12:30 AM");
+  EXPECT_EQ(textsFor(Language::english).menuBarClock(toLocalTime(summerDay + 22h + 30min)),
+            "Tue Jul 7 12:30 AM");
 }
 
 }  // namespace

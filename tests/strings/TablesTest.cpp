@@ -90,7 +90,8 @@ const std::vector<Entry<Texts>> kFormattedTexts = {
     {"newPresetTitle", [](const Texts& t) { return t.newPresetTitle("Work"); }},
     {"connectedTitle", [](const Texts& t) { return t.connectedTitle("DELL U2720Q"); }},
     {"otherModeTitle", [](const Texts& t) { return t.otherModeTitle("DELL U2720Q"); }},
-    {"otherModeNote", [](const Texts& t) { return t.otherModeNote("3840 × 2160 · 60 Hz", "3840 × 2160 · 30 Hz"); }},
+    {"otherModeNote",
+     [](const Texts& t) { return t.otherModeNote("3840 × 2160 · 60 Hz", "3840 × 2160 · 30 Hz"); }},
     {"arrangedNote", [](const Texts& t) { return t.arrangedNote("Work", "Xcode", false, std::nullopt); }},
     {"hintCounter", [](const Texts& t) { return t.hintCounter(1, 3); }},
     {"deletesIn", [](const Texts& t) { return t.deletesIn(3); }},
@@ -181,7 +182,8 @@ TEST(TextTables, EveryFormattedEntryExistsInBothLanguages) {
 
 TEST(TextTables, EveryOnboardingEntryExistsInBothLanguages) {
   expectComplete(kPlainAccountTexts, accountTextsFor(Language::russian), accountTextsFor(Language::english));
-  expectComplete(kFormattedAccountTexts, accountTextsFor(Language::russian), accountTextsFor(Language::english));
+  expectComplete(kFormattedAccountTexts, accountTextsFor(Language::russian),
+                 accountTextsFor(Language::english));
 }
 
 // Entries that are shown side by side with, or in place of, another entry must read the same.
