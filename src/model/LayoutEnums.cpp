@@ -1,0 +1,53 @@
+#include "model/LayoutEnums.h"
+
+
+namespace mosaro {
+
+const json::EnumTable<SplitAxis>& splitAxisNames() {
+  static const json::EnumTable<SplitAxis> table("SplitAxis", {{SplitAxis::row, "row"}, {SplitAxis::column, "column"}});
+  return table;
+}
+
+const json::EnumTable<StackSide>& stackSideNames() {
+  static const json::EnumTable<StackSide> table("StackSide", {{StackSide::automatic, "auto"},
+                                                              {StackSide::top, "top"},
+                                                              {StackSide::bottom, "bottom"},
+                                                              {StackSide::left, "left"},
+                                                              {StackSide::right, "right"}});
+  return table;
+}
+
+const json::EnumTable<DisplayTarget>& displayTargetNames() {
+  static const json::EnumTable<DisplayTarget> table(
+      "DisplayTarget",
+      {{DisplayTarget::main, "main"}, {DisplayTarget::builtin, "builtin"}, {DisplayTarget::external, "external"}});
+  return table;
+}
+
+const json::EnumTable<AutoApply>& autoApplyNames() {
+  static const json::EnumTable<AutoApply> table("AutoApply", {{AutoApply::never, "never"},
+                                                              {AutoApply::externalConnected, "externalConnected"},
+                                                              {AutoApply::builtinOnly, "builtinOnly"}});
+  return table;
+}
+
+const json::EnumTable<ZoneEdge>& zoneEdgeNames() {
+  static const json::EnumTable<ZoneEdge> table(
+      "ZoneEdge",
+      {{ZoneEdge::left, "left"}, {ZoneEdge::top, "top"}, {ZoneEdge::right, "right"}, {ZoneEdge::bottom, "bottom"}});
+  return table;
+}
+
+std::string_view name(SplitAxis value) { return splitAxisNames().name(value); }
+std::string_view name(StackSide value) { return stackSideNames().name(value); }
+std::string_view name(DisplayTarget value) { return displayTargetNames().name(value); }
+std::string_view name(AutoApply value) { return autoApplyNames().name(value); }
+std::string_view name(ZoneEdge value) { return zoneEdgeNames().name(value); }
+
+std::string describe(SplitAxis value) { return splitAxisNames().describe(value); }
+std::string describe(StackSide value) { return stackSideNames().describe(value); }
+std::string describe(DisplayTarget value) { return displayTargetNames().describe(value); }
+std::string describe(AutoApply value) { return autoApplyNames().describe(value); }
+std::string describe(ZoneEdge value) { return zoneEdgeNames().describe(value); }
+
+}  // namespace mosaro
