@@ -1,18 +1,22 @@
 #include "model/DisplayMode.h"
 
 #include <cmath>
+#include <limits>
 
 #include "json/Reader.h"
 #include "model/Decoding.h"
+#include "strings/CurrentTexts.h"
 
 namespace mosaro {
 
-std::int64_t roundedHz(double hz) {
-  // The clamp keeps the conversion defined for absurd rates a host might report.
-  if (!std::isfinite(hz)) return 0;
+int roundedHz(double hz) {
+  // Absurd rates a host might report must not make the conversion undefined.
   const double rounded = std::round(hz);
-  if (rounded >= 9.2e18 || rounded <= -9.2e18) return 0;
-  return static_cast<std::int64_t>(rounded);
+  if (!std::isfinite(rounded) || rounded > std::numeric_limits<int>::max() ||
+      rounded < std::numeric_limits<int>::min()) {
+    return 0;
+  }
+  return static_cast<int>(rounded);
 }
 
 DisplayMode DisplayMode::fromJson(const json::Reader& object) {
@@ -25,6 +29,12 @@ DisplayMode DisplayMode::fromJson(const json::Reader& object) {
   mode.hz = object.number("hz");
   mode.current = object.boolean("current");
   return mode;
+}
+
+std::string DisplayMode::label() const {
+  std::string text = std::to_string(w) + " \u00D7 " + std::to_string(h);
+  if (hz > 0) text += " \u00B7 " + texts().hz(roundedHz(hz));
+  return text;
 }
 
 std::string DisplayMode::choiceKey() const {

@@ -23,11 +23,14 @@ struct DisplayMode {
   // `id`, `w` and `h` are required integers; `pw` defaults to `w`, `hz` to 0.
   static DisplayMode fromJson(const json::Reader& object);
 
+  // The menu text: "1920 × 1080", followed by " · " and the rate when it is known.
+  std::string label() const;
   // Tells the mode apart among a display's modes: "1440×900@60hi".
   std::string choiceKey() const;
 };
 
-// The refresh rate as a whole number, halves away from zero; 0 for a rate that is not a finite number.
-std::int64_t roundedHz(double hz);
+// The refresh rate as a whole number, halves away from zero; 0 for a rate that is not a finite number
+// or does not fit an int.
+int roundedHz(double hz);
 
 }  // namespace mosaro

@@ -24,6 +24,8 @@ struct DisplayStatus {
 
   // Every member is optional; `builtinOnline` alone defaults to true.
   static DisplayStatus fromJson(const json::Reader& object);
+  // The interface text for `error`, or nothing when there is no error.
+  std::optional<std::string> errorText() const;
   // `available`, `builtinDisabled`, `builtinOnline`, `externalOnline`, `error` (null when absent).
   json::Json toJson() const;
 };

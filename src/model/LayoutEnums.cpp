@@ -1,5 +1,6 @@
 #include "model/LayoutEnums.h"
 
+#include "strings/CurrentTexts.h"
 
 namespace mosaro {
 
@@ -49,5 +50,27 @@ std::string describe(StackSide value) { return stackSideNames().describe(value);
 std::string describe(DisplayTarget value) { return displayTargetNames().describe(value); }
 std::string describe(AutoApply value) { return autoApplyNames().describe(value); }
 std::string describe(ZoneEdge value) { return zoneEdgeNames().describe(value); }
+
+std::string title(DisplayTarget value) {
+  const Texts& t = texts();
+  switch (value) {
+    case DisplayTarget::main: return t.mainScreen();
+    case DisplayTarget::builtin: return t.laptopScreen();
+    case DisplayTarget::external: return t.externalMonitor();
+  }
+  return {};
+}
+
+std::string title(StackSide value) {
+  const Texts& t = texts();
+  switch (value) {
+    case StackSide::automatic: return t.sideAuto();
+    case StackSide::top: return t.sideTop();
+    case StackSide::bottom: return t.sideBottom();
+    case StackSide::left: return t.sideLeft();
+    case StackSide::right: return t.sideRight();
+  }
+  return {};
+}
 
 }  // namespace mosaro

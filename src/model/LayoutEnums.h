@@ -43,6 +43,10 @@ std::string describe(DisplayTarget value);
 std::string describe(AutoApply value);
 std::string describe(ZoneEdge value);
 
+// Names for the interface, read from the current text table each time.
+std::string title(DisplayTarget value);
+std::string title(StackSide value);
+
 // The other axis.
 inline SplitAxis crossAxis(SplitAxis axis) { return axis == SplitAxis::row ? SplitAxis::column : SplitAxis::row; }
 

@@ -4,6 +4,7 @@
 
 #include "model/SplitNode.h"
 #include "model/ZoneNode.h"
+#include "strings/CurrentTexts.h"
 
 namespace mosaro {
 
@@ -55,6 +56,19 @@ NodePtr build(LayoutTemplate layoutTemplate, const std::vector<std::vector<std::
     }
   }
   return root;
+}
+
+std::string title(LayoutTemplate layoutTemplate) {
+  const Texts& t = texts();
+  switch (layoutTemplate) {
+    case LayoutTemplate::single: return t.oneWindow();
+    case LayoutTemplate::twoColumns: return t.twoColumns();
+    case LayoutTemplate::threeColumns: return t.threeColumns();
+    case LayoutTemplate::wideCenter: return t.wideCenter();
+    case LayoutTemplate::mainAndStack: return t.mainAndTabs();
+    case LayoutTemplate::grid: return t.grid();
+  }
+  return {};
 }
 
 }  // namespace mosaro

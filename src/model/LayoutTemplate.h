@@ -20,4 +20,7 @@ inline constexpr std::array<LayoutTemplate, 6> kLayoutTemplates = {
 // zone unless it already lists them.
 NodePtr build(LayoutTemplate layoutTemplate, const std::vector<std::vector<std::string>>& groups = {});
 
+// The template's name for the interface, from the current text table.
+std::string title(LayoutTemplate layoutTemplate);
+
 }  // namespace mosaro
