@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/Accessibility.h"
+#include "platform/Input.h"
+#include "platform/MainLoop.h"
+#include "platform/Preferences.h"
+#include "platform/Screens.h"
+#include "platform/Spaces.h"
+#include "platform/SystemFacts.h"
+#include "platform/WindowConstraints.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+
+namespace mosaro::platform {
+
+// Everything the host needs of the operating system, handed to the engine as one object. The services
+// live as long as the platform.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual std::string_view name() const = 0;  // "sim", "x11"
+  virtual MainLoop& mainLoop() = 0;
+  virtual Workspace& workspace() = 0;
+  virtual Accessibility& accessibility() = 0;
+  virtual WindowServer& windowServer() = 0;
+  virtual Screens& screens() = 0;
+  virtual Input& input() = 0;
+  virtual Preferences& preferences() = 0;
+  virtual SystemFacts& system() = 0;
+
+  // Capabilities a backend may lack: null means unsupported.
+  virtual Spaces* spaces() { return nullptr; }
+  virtual WindowConstraints* windowConstraints() { return nullptr; }
+};
+
+}  // namespace mosaro::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mosaro::platform {
+
+struct MemoryFootprint {
+  std::uint64_t current = 0;  // bytes
+  std::uint64_t peak = 0;     // bytes
+};
+
+// Bundle keys the host reads.
+namespace BundleKey {
+inline constexpr const char* shortVersion = "CFBundleShortVersionString";
+inline constexpr const char* version = "CFBundleVersion";
+inline constexpr const char* identifier = "CFBundleIdentifier";
+inline constexpr const char* updateFeed = "SUFeedURL";
+inline constexpr const char* updateKey = "SUPublicEDKey";
+}  // namespace BundleKey
+
+// Facts about this process and its permissions. Any thread.
+class SystemFacts {
+ public:
+  virtual ~SystemFacts() = default;
+  virtual std::int32_t processId() = 0;
+  virtual std::optional<MemoryFootprint> memoryFootprint() = 0;
+  // A text of the program's own bundle settings; nothing when absent.
+  virtual std::optional<std::string> bundleValue(const std::string& key) = 0;
+  // Whether pictures of other programs' windows may be taken; never asks the user.
+  virtual bool screenCaptureAllowed() = 0;
+  virtual void requestScreenCapture() = 0;
+};
+
+}  // namespace mosaro::platform

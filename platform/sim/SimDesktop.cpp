@@ -1,0 +1,575 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mosaro::platform::sim {
+
+Rect SimScreen::visibleFrame() const {
+  Rect r = frame.standardized();
+  r.origin.y += menuBar;
+  r.size.height -= menuBar;
+  switch (dockEdge) {
+    case DockEdge::bottom:
+      r.size.height -= dock;
+      break;
+    case DockEdge::left:
+      r.origin.x += dock;
+      r.size.width -= dock;
+      break;
+    case DockEdge::right:
+      r.size.width -= dock;
+      break;
+  }
+  r.size.width = std::max(0.0, r.size.width);
+  r.size.height = std::max(0.0, r.size.height);
+  return r;
+}
+
+SimDesktop::SimDesktop(MainLoop& loop) : loop_(loop) {
+  self_.pid = 100;
+  self_.bundleId = "app.mosaro.Mosaro";
+  self_.name = "Mosaro";
+  self_.policy = ActivationPolicy::regular;
+  bundle_[BundleKey::shortVersion] = "1.0";
+  bundle_[BundleKey::version] = "1";
+  bundle_[BundleKey::identifier] = "app.mosaro.Mosaro";
+}
+
+SimDesktop::~SimDesktop() { *alive_ = false; }
+
+// --- Building the world
+
+std::uint32_t SimDesktop::addScreen(SimScreen screen) {
+  std::uint32_t id;
+  {
+    std::lock_guard lock(mutex_);
+    if (screen.displayId == 0) screen.displayId = nextDisplay_;
+    nextDisplay_ = std::max(nextDisplay_, screen.displayId + 1);
+    id = screen.displayId;
+    if (!screens_.empty()) screen.menuBar = 0;
+    screens_.push_back(screen);
+    if (!currentSpaces_.contains(id)) {
+      const std::int64_t space = nextSpace_++;
+      spaces_.push_back({space, {}, 0, id});
+      currentSpaces_[id] = space;
+    }
+  }
+  notifyScreens();
+  return id;
+}
+
+void SimDesktop::setScreens(std::vector<SimScreen> screens) {
+  {
+    std::lock_guard lock(mutex_);
+    screens_.clear();
+  }
+  for (auto& screen : screens) addScreen(std::move(screen));
+  notifyScreens();
+}
+
+std::int32_t SimDesktop::launch(SimApp app) {
+  RunningApplication running;
+  {
+    std::lock_guard lock(mutex_);
+    if (app.pid == 0) app.pid = nextPid_;
+    nextPid_ = std::max(nextPid_, app.pid + 1);
+    if (!app.launchDate && app.launchDateKnown) app.launchDate = loop_.wallNow();
+    if (!app.launchDateKnown) app.launchDate.reset();
+    apps_[app.pid] = app;
+    running = snapshot(app);
+  }
+  notifyWorkspace(WorkspaceEvent::didLaunchApplication, running);
+  return app.pid;
+}
+
+void SimDesktop::terminate(std::int32_t pid) {
+  std::optional<RunningApplication> running;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = apps_.find(pid);
+    if (it == apps_.end()) return;
+    running = snapshot(it->second);
+    for (std::uint32_t wid : windowsOf(pid)) forgetWindowLocked(wid);
+    apps_.erase(it);
+    if (frontmost_ == pid) frontmost_ = 0;
+  }
+  notifyWorkspace(WorkspaceEvent::didTerminateApplication, running);
+}
+
+std::uint32_t SimDesktop::openWindow(SimWindow window) {
+  std::lock_guard lock(mutex_);
+  if (window.wid == 0) window.wid = nextWid_;
+  nextWid_ = std::max(nextWid_, window.wid + 1);
+  window.frame = window.frame.standardized();
+  if (window.stepBase == Size{} && window.sizeStep != Size{}) window.stepBase = window.minSize;
+  windows_[window.wid] = window;
+  stacking_.insert(stacking_.begin(), window.wid);
+  notifyAX(window.pid, window.wid, "AXWindowCreated");
+  return window.wid;
+}
+
+void SimDesktop::closeWindow(std::uint32_t wid, bool notifyDestroyed) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return;
+  const std::int32_t pid = it->second.pid;
+  if (notifyDestroyed) notifyAX(pid, wid, "AXUIElementDestroyed");
+  forgetWindowLocked(wid);
+}
+
+void SimDesktop::forgetWindowLocked(std::uint32_t wid) {
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return;
+  auto app = apps_.find(it->second.pid);
+  if (app != apps_.end()) {
+    if (app->second.focusedWindow == wid) app->second.focusedWindow = 0;
+    if (app->second.mainWindow == wid) app->second.mainWindow = 0;
+  }
+  windows_.erase(it);
+  std::erase(stacking_, wid);
+}
+
+void SimDesktop::setOwnProcess(SimApp self) {
+  std::lock_guard lock(mutex_);
+  self_ = std::move(self);
+}
+
+std::int32_t SimDesktop::ownPid() const {
+  std::lock_guard lock(mutex_);
+  return self_.pid;
+}
+
+// --- What users and applications do
+
+void SimDesktop::moveByUser(std::uint32_t wid, Rect frame) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return;
+  frame = frame.standardized();
+  applyPosition(it->second, frame.origin);
+  applySize(it->second, frame.size);
+}
+
+void SimDesktop::activate(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  activateLocked(pid);
+}
+
+void SimDesktop::activateLocked(std::int32_t pid) {
+  auto it = apps_.find(pid);
+  if (it == apps_.end() && pid != self_.pid) return;
+  frontmost_ = pid;
+  if (it != apps_.end()) {
+    it->second.hidden = false;
+    // The application's windows come to the front, keeping their order.
+    std::vector<std::uint32_t> mine = windowsOf(pid);
+    std::erase_if(stacking_, [&](std::uint32_t w) { return std::find(mine.begin(), mine.end(), w) != mine.end(); });
+    stacking_.insert(stacking_.begin(), mine.begin(), mine.end());
+    notifyWorkspace(WorkspaceEvent::didActivateApplication, snapshot(it->second));
+  } else {
+    notifyWorkspace(WorkspaceEvent::didActivateApplication, snapshot(self_));
+  }
+}
+
+void SimDesktop::focusWindow(std::int32_t pid, std::uint32_t wid) {
+  std::lock_guard lock(mutex_);
+  auto app = apps_.find(pid);
+  if (app == apps_.end()) return;
+  activateLocked(pid);
+  app->second.mainWindow = wid;
+  const bool changed = app->second.focusedWindow != wid;
+  app->second.focusedWindow = wid;
+  raiseInStack(wid);
+  if (changed) notifyAX(pid, wid, "AXFocusedWindowChanged");
+}
+
+void SimDesktop::setFocusedWindow(std::int32_t pid, std::uint32_t wid, bool notify) {
+  std::lock_guard lock(mutex_);
+  auto app = apps_.find(pid);
+  if (app == apps_.end()) return;
+  app->second.focusedWindow = wid;
+  if (notify) notifyAX(pid, wid, "AXFocusedWindowChanged");
+}
+
+void SimDesktop::setMainWindow(std::int32_t pid, std::uint32_t wid) {
+  std::lock_guard lock(mutex_);
+  auto app = apps_.find(pid);
+  if (app != apps_.end()) app->second.mainWindow = wid;
+}
+
+void SimDesktop::setMinimized(std::uint32_t wid, bool minimized) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end() || it->second.minimized == minimized) return;
+  it->second.minimized = minimized;
+  notifyAX(it->second.pid, wid, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+}
+
+void SimDesktop::setFullScreen(std::uint32_t wid, bool fullscreen) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it != windows_.end()) it->second.fullscreen = fullscreen;
+}
+
+void SimDesktop::setTitle(std::uint32_t wid, std::string title) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it != windows_.end()) it->second.title = std::move(title);
+}
+
+void SimDesktop::setHidden(std::int32_t pid, bool hidden) {
+  std::optional<RunningApplication> running;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = apps_.find(pid);
+    if (it == apps_.end() || it->second.hidden == hidden) return;
+    it->second.hidden = hidden;
+    running = snapshot(it->second);
+  }
+  notifyWorkspace(hidden ? WorkspaceEvent::didHideApplication : WorkspaceEvent::didUnhideApplication, running);
+}
+
+void SimDesktop::setResponseDelay(std::int32_t pid, Duration delay) {
+  std::lock_guard lock(mutex_);
+  if (auto it = apps_.find(pid); it != apps_.end()) it->second.responseDelay = delay;
+}
+
+void SimDesktop::hang(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  if (auto it = apps_.find(pid); it != apps_.end()) it->second.answers = false;
+}
+
+void SimDesktop::recover(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  if (auto it = apps_.find(pid); it != apps_.end()) {
+    it->second.answers = true;
+    it->second.responseDelay = Duration{0};
+  }
+}
+
+void SimDesktop::setEnhancedUI(std::int32_t pid, std::optional<bool> on) {
+  std::lock_guard lock(mutex_);
+  if (auto it = apps_.find(pid); it != apps_.end()) it->second.enhancedUI = on;
+}
+
+void SimDesktop::failFrameReads(std::uint32_t wid, int afterReads) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(wid); it != windows_.end()) it->second.frameReadsLeft = afterReads;
+}
+
+void SimDesktop::sleep() {
+  notifyWorkspace(WorkspaceEvent::willSleep, std::nullopt);
+  notifyWorkspace(WorkspaceEvent::screensDidSleep, std::nullopt);
+}
+
+void SimDesktop::wake() {
+  notifyWorkspace(WorkspaceEvent::didWake, std::nullopt);
+  notifyWorkspace(WorkspaceEvent::screensDidWake, std::nullopt);
+}
+
+// --- Desktops
+
+std::int64_t SimDesktop::addSpace(std::uint32_t display, std::optional<std::string> uuid, std::int64_t type) {
+  std::lock_guard lock(mutex_);
+  const std::int64_t id = nextSpace_++;
+  spaces_.push_back({id, std::move(uuid), type, display});
+  if (!currentSpaces_.contains(display)) currentSpaces_[display] = id;
+  return id;
+}
+
+void SimDesktop::switchSpace(std::int64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(spaces_.begin(), spaces_.end(), [&](const SimSpace& s) { return s.id == id; });
+    if (it == spaces_.end() || currentSpaces_[it->display] == id) return;
+    currentSpaces_[it->display] = id;
+  }
+  notifyWorkspace(WorkspaceEvent::activeSpaceDidChange, std::nullopt);
+}
+
+void SimDesktop::setWindowSpace(std::uint32_t wid, std::int64_t space) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(wid); it != windows_.end()) it->second.space = space;
+}
+
+std::vector<SimSpace> SimDesktop::spaces() const {
+  std::lock_guard lock(mutex_);
+  return spaces_;
+}
+
+std::int64_t SimDesktop::currentSpace(std::uint32_t display) const {
+  std::lock_guard lock(mutex_);
+  auto it = currentSpaces_.find(display);
+  return it == currentSpaces_.end() ? 0 : it->second;
+}
+
+// --- Input
+
+void SimDesktop::setMouseLocation(Point topLeft) {
+  std::lock_guard lock(mutex_);
+  mouse_ = topLeft;
+}
+
+void SimDesktop::setMouseButtons(std::uint32_t buttons) {
+  std::lock_guard lock(mutex_);
+  buttons_ = buttons;
+}
+
+void SimDesktop::setModifiers(std::uint64_t flags) {
+  std::lock_guard lock(mutex_);
+  modifiers_ = flags;
+}
+
+void SimDesktop::setIdleSeconds(double seconds) {
+  std::lock_guard lock(mutex_);
+  idleSeconds_ = seconds;
+}
+
+void SimDesktop::sendInput(const InputEvent& event) {
+  auto entries = inputHandlers_.matching(eventMask(event.type));
+  loop_.post([alive = std::weak_ptr<bool>(alive_), entries = std::move(entries), event] {
+    if (alive.lock()) SimHandlers<const InputEvent&>::deliver(entries, event);
+  });
+}
+
+void SimDesktop::setRefusesMonitors(bool refuses) {
+  std::lock_guard lock(mutex_);
+  refusesMonitors_ = refuses;
+}
+
+// --- System facts
+
+void SimDesktop::setTrusted(bool trusted) {
+  std::lock_guard lock(mutex_);
+  trusted_ = trusted;
+}
+
+void SimDesktop::setScreenCaptureAllowed(bool allowed) {
+  std::lock_guard lock(mutex_);
+  screenCapture_ = allowed;
+}
+
+void SimDesktop::setMemoryFootprint(std::optional<MemoryFootprint> footprint) {
+  std::lock_guard lock(mutex_);
+  memory_ = footprint;
+}
+
+void SimDesktop::setBundleValue(const std::string& key, std::optional<std::string> value) {
+  std::lock_guard lock(mutex_);
+  if (value) {
+    bundle_[key] = *value;
+  } else {
+    bundle_.erase(key);
+  }
+}
+
+void SimDesktop::setWindowListAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  windowListAvailable_ = available;
+}
+
+// --- Reading
+
+std::optional<SimWindow> SimDesktop::window(std::uint32_t wid) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<SimApp> SimDesktop::app(std::int32_t pid) const {
+  std::lock_guard lock(mutex_);
+  auto it = apps_.find(pid);
+  if (it == apps_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::uint32_t> SimDesktop::stacking() const {
+  std::lock_guard lock(mutex_);
+  return stacking_;
+}
+
+std::int32_t SimDesktop::frontmostPid() const {
+  std::lock_guard lock(mutex_);
+  return frontmost_;
+}
+
+std::vector<SimScreen> SimDesktop::simScreens() const {
+  std::lock_guard lock(mutex_);
+  return screens_;
+}
+
+std::vector<AXCall> SimDesktop::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<AXCall> SimDesktop::callsTo(std::uint32_t wid) const {
+  std::lock_guard lock(mutex_);
+  std::vector<AXCall> out;
+  for (const auto& call : calls_) {
+    if (call.wid == wid) out.push_back(call);
+  }
+  return out;
+}
+
+void SimDesktop::clearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+std::vector<PostedKey> SimDesktop::postedKeys() const {
+  std::lock_guard lock(mutex_);
+  return keys_;
+}
+
+std::vector<std::int32_t> SimDesktop::activations() const {
+  std::lock_guard lock(mutex_);
+  return activations_;
+}
+
+Duration SimDesktop::waited() const {
+  std::lock_guard lock(mutex_);
+  return waited_;
+}
+
+std::size_t SimDesktop::liveObservers(std::int32_t pid) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(observers_.begin(), observers_.end(), [&](const auto& entry) {
+    return entry->pid == pid && entry->attached && entry->owner;
+  }));
+}
+
+// --- Helpers (called with the lock held)
+
+AXError SimDesktop::admitCall(const SimApp& app, double timeout) {
+  const Duration limit = std::chrono::duration_cast<Duration>(
+      std::chrono::duration<double>(timeout > 0 ? timeout : 6.0));
+  if (!app.answers || app.responseDelay > limit) {
+    waited_ += limit;
+    return AXError::cannotComplete;
+  }
+  waited_ += app.responseDelay;
+  return AXError::success;
+}
+
+Size SimDesktop::acceptedSize(const SimWindow& window, Size asked) const {
+  if (window.refusesSize) return window.frame.size;
+  Size size = asked;
+  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return window.frame.size;
+  if (window.keepsAspect && window.frame.height() > 0 && window.frame.width() > 0) {
+    // Keeps its proportions and covers the size asked.
+    const double aspect = window.frame.width() / window.frame.height();
+    const double width = std::max(size.width, size.height * aspect);
+    size = {width, width / aspect};
+  }
+  size.width = std::max(size.width, std::max(window.minSize.width, 1.0));
+  size.height = std::max(size.height, std::max(window.minSize.height, 1.0));
+  if (window.maxSize.width > 0) size.width = std::min(size.width, window.maxSize.width);
+  if (window.maxSize.height > 0) size.height = std::min(size.height, window.maxSize.height);
+  if (window.sizeStep.width > 0 && size.width > window.stepBase.width) {
+    size.width = window.stepBase.width +
+                 std::floor((size.width - window.stepBase.width) / window.sizeStep.width) * window.sizeStep.width;
+  }
+  if (window.sizeStep.height > 0 && size.height > window.stepBase.height) {
+    size.height = window.stepBase.height + std::floor((size.height - window.stepBase.height) /
+                                                      window.sizeStep.height) * window.sizeStep.height;
+  }
+  return size;
+}
+
+void SimDesktop::applySize(SimWindow& window, Size asked) {
+  const Size size = acceptedSize(window, asked);
+  if (size == window.frame.size) return;
+  window.frame.size = size;
+  notifyAX(window.pid, window.wid, "AXWindowResized");
+}
+
+void SimDesktop::applyPosition(SimWindow& window, Point origin) {
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || origin == window.frame.origin) return;
+  window.frame.origin = origin;
+  notifyAX(window.pid, window.wid, "AXWindowMoved");
+}
+
+bool SimDesktop::onScreen(const SimWindow& window) const {
+  if (window.minimized) return false;
+  auto app = apps_.find(window.pid);
+  if (app != apps_.end() && app->second.hidden) return false;
+  if (window.space == 0) return true;
+  for (const auto& [display, current] : currentSpaces_) {
+    if (current == window.space) return true;
+  }
+  return false;
+}
+
+void SimDesktop::raiseInStack(std::uint32_t wid) {
+  std::erase(stacking_, wid);
+  stacking_.insert(stacking_.begin(), wid);
+}
+
+std::vector<std::uint32_t> SimDesktop::windowsOf(std::int32_t pid) const {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t wid : stacking_) {
+    auto it = windows_.find(wid);
+    if (it != windows_.end() && it->second.pid == pid) out.push_back(wid);
+  }
+  return out;
+}
+
+RunningApplication SimDesktop::snapshot(const SimApp& app) const {
+  RunningApplication r;
+  r.processIdentifier = app.pid;
+  r.bundleIdentifier = app.bundleId;
+  r.localizedName = app.name;
+  r.bundlePath = app.bundlePath;
+  r.activationPolicy = app.policy;
+  r.launchDate = app.launchDate;
+  r.hidden = app.hidden;
+  return r;
+}
+
+void SimDesktop::notifyAX(std::int32_t pid, std::uint32_t wid, const std::string& name) {
+  struct Delivery {
+    std::shared_ptr<ObserverEntry> entry;
+    void* refcon;
+  };
+  std::vector<Delivery> deliveries;
+  for (const auto& entry : observers_) {
+    if (entry->pid != pid || !entry->attached) continue;
+    auto own = entry->registrations.find({wid, name});
+    if (own == entry->registrations.end()) own = entry->registrations.find({0, name});
+    if (own != entry->registrations.end()) deliveries.push_back({entry, own->second});
+  }
+  if (deliveries.empty()) return;
+  const AXElement element{pid, wid, 0};
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_), deliveries = std::move(deliveries), element, name] {
+    if (!alive.lock()) return;
+    for (const auto& delivery : deliveries) {
+      AXObserver* owner;
+      {
+        std::lock_guard lock(mutex_);
+        owner = delivery.entry->attached ? delivery.entry->owner : nullptr;
+      }
+      if (owner) delivery.entry->callback(*owner, element, name, delivery.refcon);
+    }
+  });
+}
+
+void SimDesktop::notifyWorkspace(WorkspaceEvent event, std::optional<RunningApplication> app) {
+  auto entries = workspaceHandlers_.matching(std::uint64_t{1} << static_cast<int>(event));
+  loop_.post([alive = std::weak_ptr<bool>(alive_), entries = std::move(entries),
+              note = WorkspaceNotification{event, std::move(app)}] {
+    if (alive.lock()) SimHandlers<const WorkspaceNotification&>::deliver(entries, note);
+  });
+}
+
+void SimDesktop::notifyScreens() {
+  auto entries = screenHandlers_.matching(~std::uint64_t{0});
+  loop_.post([alive = std::weak_ptr<bool>(alive_), entries = std::move(entries)] {
+    if (alive.lock()) SimHandlers<>::deliver(entries);
+  });
+}
+
+}  // namespace mosaro::platform::sim

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimServices.h"
+
+namespace mosaro::platform::sim {
+
+// The simulated backend: every service over one SimDesktop, on the given main loop (a virtual clock in
+// tests, Qt's loop when the whole program runs on it).
+class SimPlatform final : public Platform {
+ public:
+  explicit SimPlatform(std::shared_ptr<MainLoop> loop);
+  ~SimPlatform() override;
+
+  SimDesktop& desktop() { return *desktop_; }
+
+  std::string_view name() const override { return "sim"; }
+  MainLoop& mainLoop() override { return *loop_; }
+  Workspace& workspace() override { return workspace_; }
+  Accessibility& accessibility() override { return accessibility_; }
+  WindowServer& windowServer() override { return windowServer_; }
+  Screens& screens() override { return screens_; }
+  Input& input() override { return input_; }
+  Preferences& preferences() override { return preferences_; }
+  SystemFacts& system() override { return facts_; }
+  Spaces* spaces() override { return &spaces_; }
+  WindowConstraints* windowConstraints() override { return &constraints_; }
+
+ private:
+  std::shared_ptr<MainLoop> loop_;
+  std::unique_ptr<SimDesktop> desktop_;
+  SimWorkspace workspace_;
+  SimAccessibility accessibility_;
+  SimWindowServer windowServer_;
+  SimScreens screens_;
+  SimInput input_;
+  SimPreferences preferences_;
+  SimSystemFacts facts_;
+  SimSpaces spaces_;
+  SimWindowConstraints constraints_;
+};
+
+// Fills an empty desktop with what a user would see on a laptop: one 1440 x 900 screen with menu bar and
+// Dock, and a few applications with windows.
+void furnishStandardDesktop(SimDesktop& desktop);
+
+}  // namespace mosaro::platform::sim
