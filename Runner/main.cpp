@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstdlib>
 
+#include "Engine/MosaroEngine.h"
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
+#include "platform/Backends.h"
+#include "platform/qt/QtMainLoop.h"
 
 namespace {
 
@@ -17,6 +21,28 @@ QString libraryPath() {
       .absoluteFilePath(QStringLiteral("libMosaroApp.so"));
 }
 
+// The desktop to run on: the one MOSARO_PLATFORM names, else X11 when DISPLAY is set, else the
+// simulation. A guessed X11 that cannot run falls back to the simulation; a named one ends the program.
+std::shared_ptr<mosaro::platform::Platform> startPlatform() {
+  using namespace mosaro::platform;
+  const char* named = std::getenv("MOSARO_PLATFORM");
+  const auto choice = chooseBackend(named, std::getenv("DISPLAY"));
+  if (!choice) {
+    std::fprintf(stderr, "Mosaro: MOSARO_PLATFORM must be x11 or sim, not %s\n", named);
+    return nullptr;
+  }
+  auto loop = std::make_shared<QtMainLoop>();
+  std::string error;
+  auto platform = makePlatform(choice->kind, loop, error);
+  if (platform) return platform;
+  if (choice->chosenByUser) {
+    std::fprintf(stderr, "Mosaro: cannot run on %s: %s\n", backendName(choice->kind), error.c_str());
+    return nullptr;
+  }
+  std::fprintf(stderr, "Mosaro: %s; running on the simulated desktop instead\n", error.c_str());
+  return makePlatform(BackendKind::sim, loop, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,6 +50,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Mosaro"));
   QApplication::setQuitOnLastWindowClosed(false);
   mosaro::host::quitOnSignals();
+
+  auto platform = startPlatform();
+  if (!platform) return 1;
+  mosaro::host::MosaroEngine::install(platform);
+  const auto engine = mosaro::host::MosaroEngine::shared();  // created here, on the main thread
 
   mosaro::host::MainWindow window;
 

@@ -103,6 +103,9 @@ std::uint32_t SimDesktop::openWindow(SimWindow window) {
   if (window.wid == 0) window.wid = nextWid_;
   nextWid_ = std::max(nextWid_, window.wid + 1);
   window.frame = window.frame.standardized();
+  if (window.keepsAspect && window.aspectRatio <= 0 && window.frame.height() > 0) {
+    window.aspectRatio = window.frame.width() / window.frame.height();
+  }
   if (window.stepBase == Size{} && window.sizeStep != Size{}) window.stepBase = window.minSize;
   windows_[window.wid] = window;
   stacking_.insert(stacking_.begin(), window.wid);
@@ -459,11 +462,9 @@ Size SimDesktop::acceptedSize(const SimWindow& window, Size asked) const {
   if (window.refusesSize) return window.frame.size;
   Size size = asked;
   if (!std::isfinite(size.width) || !std::isfinite(size.height)) return window.frame.size;
-  if (window.keepsAspect && window.frame.height() > 0 && window.frame.width() > 0) {
-    // Keeps its proportions and covers the size asked.
-    const double aspect = window.frame.width() / window.frame.height();
-    const double width = std::max(size.width, size.height * aspect);
-    size = {width, width / aspect};
+  if (window.keepsAspect && window.aspectRatio > 0) {
+    const double width = std::round(std::max(size.width, size.height * window.aspectRatio));
+    size = {width, std::round(width / window.aspectRatio)};
   }
   size.width = std::max(size.width, std::max(window.minSize.width, 1.0));
   size.height = std::max(size.height, std::max(window.minSize.height, 1.0));

@@ -48,6 +48,7 @@ struct SimApp {
   std::optional<WallTime> launchDate;  // absent at launch(): now
   bool launchDateKnown = true;
   bool hidden = false;
+  bool listed = true;  // false: missing from the workspace's list, as some programs are
   Duration responseDelay{0};
   bool answers = true;                  // false: hung, every call times out
   std::optional<bool> enhancedUI;       // "AXEnhancedUserInterface"; absent: unsupported
@@ -67,7 +68,8 @@ struct SimWindow {
   Size sizeStep;    // 0: any size; else sizes are stepBase + n * step
   Size stepBase;
   bool refusesSize = false;  // ignores every size asked of it
-  bool keepsAspect = false;  // keeps its proportions, covering the size asked
+  bool keepsAspect = false;  // keeps its proportions, covering the size asked in whole points
+  double aspectRatio = 0;    // width / height it keeps; 0: that of its first frame
   bool minimized = false;
   bool fullscreen = false;
   std::int64_t layer = 0;

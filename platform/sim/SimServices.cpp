@@ -12,7 +12,7 @@ std::vector<RunningApplication> SimWorkspace::runningApplications() {
   std::lock_guard lock(desktop_.mutex_);
   std::vector<RunningApplication> out{desktop_.snapshot(desktop_.self_)};
   for (const auto& [pid, app] : desktop_.apps_) {
-    if (pid != desktop_.self_.pid) out.push_back(desktop_.snapshot(app));
+    if (pid != desktop_.self_.pid && app.listed) out.push_back(desktop_.snapshot(app));
   }
   return out;
 }

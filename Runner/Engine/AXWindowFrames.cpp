@@ -1,0 +1,148 @@
+// Writing window frames: setting one frame with its corrections, measuring limits, live-move steps.
+#include <cmath>
+
+#include "Engine/AXAttribute.h"
+#include "Engine/AXWindows.h"
+
+namespace mosaro::host {
+namespace {
+
+using platform::AXElement;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+double aspect(const Rect& r) { return r.size.width / std::max(1.0, r.size.height); }
+
+bool usableTarget(const Rect& r) {
+  return r.isFinite() && r.size.width >= 1 && r.size.height >= 1;
+}
+
+}  // namespace
+
+void AXWindows::writeFrame(const AXElement& window, const Size* size, const Point* position) {
+  if (size) ax_.setAttributeValue(window, "AXSize", platform::AXValue{*size});
+  if (position) ax_.setAttributeValue(window, "AXPosition", platform::AXValue{*position});
+}
+
+bool AXWindows::turnOffEnhancedUI(const AXElement& app) {
+  if (attribute<bool>(ax_, app, enhancedUI) != true) return false;
+  ax_.setAttributeValue(app, enhancedUI, platform::AXValue{false});
+  return true;
+}
+
+bool AXWindows::setFrame(std::int32_t pid, std::uint32_t wid, const Rect& target) {
+  if (isUnresponsive(pid)) return false;
+  if (!usableTarget(target)) return false;
+  const Rect T = target.standardized();
+  const AXElement app = applicationElement(ax_, pid);
+  std::optional<AXElement> found;
+  for (const AXElement& w : windowElements(ax_, app)) {
+    if (windowNumberOf(ax_, w) == wid) {
+      found = w;
+      break;
+    }
+  }
+  if (!found) return false;
+  const AXElement window = *found;
+  const Rect before = frame(window).value_or(T);
+  const bool restoreEnhanced = turnOffEnhancedUI(app);
+
+  writeFrame(window, &T.size, &T.origin);
+  writeFrame(window, &T.size, nullptr);
+
+  Rect actual;
+  if (std::optional<Rect> got = frame(window)) {
+    Rect F = *got;
+    // A window that kept its proportions and came out larger is scaled down into the target.
+    if (F.size.width > 0 && F.size.height > 0 && aspect(before) > 0 &&
+        std::abs(aspect(F) / aspect(before) - 1) < 0.01 && std::abs(aspect(T) / aspect(before) - 1) > 0.02 &&
+        (F.size.width > T.size.width + 1 || F.size.height > T.size.height + 1)) {
+      const double s = std::min(T.size.width / F.size.width, T.size.height / F.size.height);
+      const Size scaled{std::floor(F.size.width * s), std::floor(F.size.height * s)};
+      writeFrame(window, &scaled, nullptr);
+      F = frame(window).value_or(F);
+    }
+    // A window that did not take the size is centred where it is narrower, left- or top-aligned where
+    // it is wider.
+    if (std::abs(F.size.width - T.size.width) > 2 || std::abs(F.size.height - T.size.height) > 2) {
+      const double x = T.size.width >= F.size.width ? T.midX() - F.size.width / 2 : T.minX();
+      const double y = T.size.height >= F.size.height ? T.midY() - F.size.height / 2 : T.minY();
+      const Point position{std::round(x), std::round(y)};
+      writeFrame(window, nullptr, &position);
+    }
+    actual = frame(window).value_or(T);
+  } else {
+    actual = frame(window).value_or(T);
+  }
+
+  const double minWidth = actual.size.width > T.size.width + 32 ? actual.size.width : 0;
+  const double minHeight = actual.size.height > T.size.height + 32 ? actual.size.height : 0;
+  onMain([this, pid, wid, T, actual, before, minWidth, minHeight] {
+    if (onPlaced) onPlaced(pid, wid, T, actual, before);
+    if ((minWidth > 0 || minHeight > 0) && onMinimumSize) onMinimumSize(pid, minWidth, minHeight);
+  });
+  if (restoreEnhanced) ax_.setAttributeValue(app, enhancedUI, platform::AXValue{true});
+  return true;
+}
+
+std::optional<SizeProbe> AXWindows::measureSize(std::int32_t pid, std::uint32_t wid, bool grow) {
+  // An application left alone would make every probe wait for nothing.
+  if (isUnresponsive(pid)) return std::nullopt;
+  const AXElement app = applicationElement(ax_, pid);
+  const std::optional<AXElement> found = window(pid, wid);
+  if (!found) return std::nullopt;
+  const AXElement element = *found;
+  const std::optional<Rect> original = frame(element);
+  if (!original) return std::nullopt;
+  const bool restoreEnhanced = turnOffEnhancedUI(app);
+
+  const Size probe{40, 40};
+  writeFrame(element, &probe, nullptr);
+  const std::optional<Rect> smallest = frame(element);
+  SizeProbe result;
+  if (smallest) {
+    result.smallest = smallest->size;
+    for (double d : {20.0, 27.0}) {
+      const Size asked{smallest->size.width + d, smallest->size.height + d};
+      writeFrame(element, &asked, nullptr);
+      if (const std::optional<Rect> got = frame(element)) {
+        result.growth.push_back({got->size.width - smallest->size.width, got->size.height - smallest->size.height});
+      }
+    }
+    if (grow) {
+      if (const std::optional<Rect> area = visibleArea(*original)) {
+        writeFrame(element, nullptr, &area->origin);
+        writeFrame(element, &area->size, nullptr);
+        if (const std::optional<Rect> got = frame(element)) {
+          result.largest.width = got->size.width < area->size.width - 2 ? got->size.width : 0;
+          result.largest.height = got->size.height < area->size.height - 2 ? got->size.height : 0;
+        }
+      }
+    }
+  }
+  writeFrame(element, &original->size, &original->origin);
+  writeFrame(element, &original->size, nullptr);
+  if (restoreEnhanced) ax_.setAttributeValue(app, enhancedUI, platform::AXValue{true});
+  if (!smallest) return std::nullopt;
+  return result;
+}
+
+void AXWindows::step(const AXElement& window, const std::optional<Rect>& from, const Rect& to) {
+  if (!from) {
+    writeFrame(window, nullptr, &to.origin);
+    writeFrame(window, &to.size, nullptr);
+    return;
+  }
+  const bool moved = from->origin != to.origin;
+  const bool resized = from->size != to.size;
+  if (from->size.width < to.size.width || from->size.height < to.size.height) {
+    if (moved) writeFrame(window, nullptr, &to.origin);
+    if (resized) writeFrame(window, &to.size, nullptr);
+  } else {
+    if (resized) writeFrame(window, &to.size, nullptr);
+    if (moved) writeFrame(window, nullptr, &to.origin);
+  }
+}
+
+}  // namespace mosaro::host

@@ -1,0 +1,109 @@
+#include "Engine/EngineComponents.h"
+#include "Engine/NativeLog.h"
+#include "platform/Platform.h"
+
+namespace mosaro::host {
+namespace {
+
+class QuietHotkeys final : public Hotkeys {
+ public:
+  void install(std::function<void(int)> onPress) override { onPress_ = std::move(onPress); }
+  bool registerHotkey(int, int, int) override { return false; }
+  void unregisterAll() override {}
+
+ private:
+  std::function<void(int)> onPress_;
+};
+
+class QuietTray final : public Tray {
+ public:
+  void install() override {}
+};
+
+class QuietMainMenu final : public MainMenu {
+ public:
+  void install() override {}
+};
+
+class QuietLinkKeys final : public LinkKeys {
+ public:
+  void setUp() override {}
+};
+
+class QuietDisplayManager final : public DisplayManager {
+ public:
+  void start() override {}
+};
+
+class QuietGuardLink final : public GuardLink {
+ public:
+  void start() override {}
+};
+
+class BundleUpdates final : public Updates {
+ public:
+  explicit BundleUpdates(platform::SystemFacts& facts) : facts_(facts) {}
+  bool isOn() const override {
+    const auto feed = facts_.bundleValue(platform::BundleKey::updateFeed);
+    const auto key = facts_.bundleValue(platform::BundleKey::updateKey);
+    return feed && !feed->empty() && key && !key->empty();
+  }
+  void start() override {
+    if (!isOn()) debugLog("updates: not a distribution build, not checking");
+  }
+  void checkNow() override {}
+
+ private:
+  platform::SystemFacts& facts_;
+};
+
+class StillOverlays final : public DesktopOverlays {
+ public:
+  void windowsChanged() override {}
+  void parkAll() override {}
+  void setMissionControl(bool up) override { missionControl_ = up; }
+  bool dragging() const override { return false; }
+  void clearPreview() override {}
+
+ private:
+  bool missionControl_ = false;
+};
+
+class QuietToasts final : public Toasts {};
+
+// Has no pictures to glide with, so every batch jumps.
+class JumpingAnimator final : public WindowAnimator {
+ public:
+  explicit JumpingAnimator(DesktopOverlays& overlays) : overlays_(overlays) {}
+  void apply(const std::vector<WindowMove>& moves, const std::optional<Choreography>& choreography,
+             std::function<void(const WindowMove&)> move,
+             std::function<std::optional<platform::Rect>(const WindowMove&)>, std::function<void()> done) override {
+    if (choreography) overlays_.clearPreview();
+    for (const WindowMove& m : moves) move(m);
+    done();
+  }
+  void prepare(const std::vector<std::uint32_t>&) override {}
+  void covering(std::int32_t, std::uint32_t, const platform::Rect&, std::function<void()> body) override { body(); }
+
+ private:
+  DesktopOverlays& overlays_;
+};
+
+}  // namespace
+
+EngineComponents makeMinimalComponents(platform::Platform& platform) {
+  EngineComponents c;
+  c.hotkeys = std::make_unique<QuietHotkeys>();
+  c.tray = std::make_unique<QuietTray>();
+  c.mainMenu = std::make_unique<QuietMainMenu>();
+  c.linkKeys = std::make_unique<QuietLinkKeys>();
+  c.displays = std::make_unique<QuietDisplayManager>();
+  c.overlays = std::make_unique<StillOverlays>();
+  c.animator = std::make_unique<JumpingAnimator>(*c.overlays);
+  c.toasts = std::make_unique<QuietToasts>();
+  c.guardLink = std::make_unique<QuietGuardLink>();
+  c.updates = std::make_unique<BundleUpdates>(platform.system());
+  return c;
+}
+
+}  // namespace mosaro::host
