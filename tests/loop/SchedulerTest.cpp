@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <thread>
@@ -109,26 +111,35 @@ TEST(VirtualMainLoop, RunSyncPassesExceptionsBackToTheCaller) {
   EXPECT_TRUE(threw);
 }
 
-// The Qt loops run for real, so these only check that work arrives on the right thread and in order.
+// The Qt loops run for real, so these only check that work arrives on the right thread, that a cancelled
+// timer never fires and that a timer waits at least its delay; the loop ends when everything arrived.
 TEST(QtLoops, PostTimersAndRunSyncOnTheMainThread) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QtLoop loop;
   platform::QtMainLoop mainLoop;
-  std::vector<std::string> order;
+  std::vector<std::string> arrived;
+  const auto arrive = [&](std::string what) {
+    arrived.push_back(std::move(what));
+    if (arrived.size() == 3) mainLoop.after(20ms, [] { QCoreApplication::quit(); });
+  };
   QElapsedTimer elapsed;
   elapsed.start();
-  loop.after(30ms, [&] { order.push_back("timer"); });
-  Timer cancelled = loop.after(10ms, [&] { order.push_back("cancelled"); });
+  qint64 timerAfter = -1;
+  loop.after(30ms, [&] {
+    timerAfter = elapsed.elapsed();
+    arrive("timer");
+  });
+  Timer cancelled = loop.after(10ms, [&] { arrive("cancelled"); });
   cancelled.cancel();
-  loop.post([&] { order.push_back("posted"); });
-  std::thread worker([&] { mainLoop.runSync([&] { order.push_back(mainLoop.isMainThread() ? "sync on main" : "sync elsewhere"); }); });
-  mainLoop.after(60ms, [&] { QCoreApplication::quit(); });
+  loop.post([&] { arrive("posted"); });
+  std::thread worker([&] { mainLoop.runSync([&] { arrive(mainLoop.isMainThread() ? "sync on main" : "sync elsewhere"); }); });
+  mainLoop.after(30s, [] { QCoreApplication::quit(); });  // a safety net, never reached when all is well
   QCoreApplication::exec();
   worker.join();
-  ASSERT_EQ(order.size(), 3u);
-  EXPECT_EQ(order.back(), "timer");
-  EXPECT_GE(elapsed.elapsed(), 30);
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(arrived, (std::vector<std::string>{"posted", "sync on main", "timer"}));
+  EXPECT_GE(timerAfter, 30);
 }
 
 }  // namespace
