@@ -1,0 +1,93 @@
+#include "platform/x11/Autostart.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/x11/DesktopEntries.h"
+
+namespace mosaro::platform::x11 {
+
+namespace fs = std::filesystem;
+
+Autostart::Autostart(std::string configHome, std::string id) : configHome_(std::move(configHome)), id_(std::move(id)) {}
+
+std::string Autostart::userConfigHome() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config == '/') return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.config";
+}
+
+std::string Autostart::path() const { return (fs::path(configHome_) / "autostart" / (id_ + ".desktop")).string(); }
+
+bool Autostart::enabled() const {
+  std::ifstream in(path(), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const DesktopEntry e = parseDesktopEntry(text.str(), "C");
+  if (e.hidden) return false;
+  // GNOME's own switch is kept in the same file.
+  std::istringstream lines(text.str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("X-GNOME-Autostart-enabled", 0) == 0 && line.find("false") != std::string::npos) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> execArgument(std::string_view path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    switch (c) {
+      // Inside quotes these four take a backslash; the file's own escaping then doubles every backslash.
+      case '"': quoted += "\\\\\""; break;
+      case '`': quoted += "\\\\`"; break;
+      case '$': quoted += "\\\\$"; break;
+      case '\\': quoted += "\\\\\\\\"; break;
+      case '%': quoted += "%%"; break;
+      default: quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+bool Autostart::setEnabled(bool on, const std::string& program, const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const fs::path file = path();
+  std::error_code ec;
+  if (!on) {
+    fs::remove(file, ec);
+    if (ec) return fail(ec.message());
+    return true;
+  }
+  const auto exec = execArgument(program);
+  if (!exec) return fail("the program path holds control characters");
+  std::string safeName;
+  for (char c : name) safeName += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return fail(ec.message());
+  const fs::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << "[Desktop Entry]\nType=Application\nName=" << safeName << "\nExec=" << *exec
+        << "\nX-GNOME-Autostart-enabled=true\n";
+    out.close();
+    if (!out) return fail("cannot write " + temporary.string());
+  }
+  fs::rename(temporary, file, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return fail("cannot write " + file.string());
+  }
+  return true;
+}
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,139 @@
+#include "platform/x11/Monitors.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/XConnection.h"
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+std::string atomName(XConnection& x, xcb_atom_t atom) {
+  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
+  if (!reply) return {};
+  std::string name(xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+  std::free(reply);
+  return name;
+}
+
+std::string edidOf(XConnection& x, xcb_randr_output_t output) {
+  const char* edidName = "EDID";
+  auto* atomReply = xcb_intern_atom_reply(x.raw(), xcb_intern_atom(x.raw(), 1, 4, edidName), nullptr);
+  if (!atomReply) return {};
+  const xcb_atom_t edid = atomReply->atom;
+  std::free(atomReply);
+  if (edid == XCB_NONE) return {};
+  auto* reply = xcb_randr_get_output_property_reply(
+      x.raw(), xcb_randr_get_output_property(x.raw(), output, edid, XCB_ATOM_ANY, 0, 256, 0, 0), nullptr);
+  if (!reply) return {};
+  std::string bytes(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply)),
+                    static_cast<std::size_t>(xcb_randr_get_output_property_data_length(reply)));
+  std::free(reply);
+  return bytes;
+}
+
+std::string outputName(XConnection& x, xcb_randr_output_t output) {
+  auto* reply = xcb_randr_get_output_info_reply(x.raw(), xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME),
+                                                nullptr);
+  if (!reply) return {};
+  std::string name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(reply)),
+                   static_cast<std::size_t>(xcb_randr_get_output_info_name_length(reply)));
+  std::free(reply);
+  return name;
+}
+
+}  // namespace
+
+std::vector<Monitor> readMonitors(XConnection& x) {
+  std::vector<Monitor> out;
+  const auto* randr = xcb_get_extension_data(x.raw(), &xcb_randr_id);
+  if (randr && randr->present) {
+    auto* version = xcb_randr_query_version_reply(x.raw(), xcb_randr_query_version(x.raw(), 1, 5), nullptr);
+    const bool hasMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
+    std::free(version);
+    if (hasMonitors) {
+      if (auto* reply = xcb_randr_get_monitors_reply(x.raw(), xcb_randr_get_monitors(x.raw(), x.root(), 1), nullptr)) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
+          const xcb_randr_monitor_info_t& info = *it.data;
+          Monitor m;
+          m.name = atomName(x, info.name);
+          m.primary = info.primary;
+          m.area = {info.x, info.y, info.width, info.height};
+          const int outputs = xcb_randr_monitor_info_outputs_length(it.data);
+          const xcb_randr_output_t* list = xcb_randr_monitor_info_outputs(it.data);
+          m.id = outputs > 0 && list[0] != XCB_NONE ? list[0] : info.name;
+          if (outputs > 0 && list[0] != XCB_NONE) {
+            m.product = edidProductName(edidOf(x, list[0]));
+            m.builtin = isBuiltinOutputName(outputName(x, list[0]));
+          }
+          if (m.name.empty()) m.name = "monitor-" + std::to_string(m.id);
+          if (!m.area.empty()) out.push_back(std::move(m));
+        }
+        std::free(reply);
+      }
+    }
+  }
+  if (out.empty()) {
+    out.push_back({"screen", 1, {}, true, false, {0, 0, x.screen().width_in_pixels, x.screen().height_in_pixels}});
+  }
+  std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+  return out;
+}
+
+Box visibleArea(const Box& monitor, const std::optional<Box>& workarea, std::span<const Strut> struts, int rootW,
+                int rootH) {
+  Box area = monitor;
+  if (workarea) {
+    const Box inside = intersection(area, *workarea);
+    if (!inside.empty()) area = inside;
+  }
+  auto spans = [](int start, int end, int from, int to) { return start < to && end >= from; };
+  // A strut counts for a monitor when its inner edge lies inside the monitor: struts are measured from
+  // the root window's edges, so a panel of a neighbouring monitor reaches across this one entirely.
+  auto inside = [](int edge, int from, int to) { return edge > from && edge < to; };
+  int left = area.x, top = area.y, right = area.right(), bottom = area.bottom();
+  for (const Strut& s : struts) {
+    if (s.left > 0 && inside(s.left, monitor.x, monitor.right()) &&
+        spans(s.leftStartY, s.leftEndY, monitor.y, monitor.bottom()))
+      left = std::max(left, s.left);
+    if (s.right > 0 && inside(rootW - s.right, monitor.x, monitor.right()) &&
+        spans(s.rightStartY, s.rightEndY, monitor.y, monitor.bottom()))
+      right = std::min(right, rootW - s.right);
+    if (s.top > 0 && inside(s.top, monitor.y, monitor.bottom()) &&
+        spans(s.topStartX, s.topEndX, monitor.x, monitor.right()))
+      top = std::max(top, s.top);
+    if (s.bottom > 0 && inside(rootH - s.bottom, monitor.y, monitor.bottom()) &&
+        spans(s.bottomStartX, s.bottomEndX, monitor.x, monitor.right()))
+      bottom = std::min(bottom, rootH - s.bottom);
+  }
+  if (right <= left || bottom <= top) return area;  // struts that would leave nothing are not believed
+  return {left, top, right - left, bottom - top};
+}
+
+std::string edidProductName(std::string_view edid) {
+  if (edid.size() < 128) return {};
+  for (std::size_t offset : {54u, 72u, 90u, 108u}) {
+    const auto* d = reinterpret_cast<const unsigned char*>(edid.data()) + offset;
+    if (d[0] == 0 && d[1] == 0 && d[3] == 0xFC) {
+      std::string name;
+      for (std::size_t i = 5; i < 18 && d[i] != 0x0A; ++i) {
+        if (d[i] >= 0x20 && d[i] < 0x7F) name += static_cast<char>(d[i]);
+      }
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      return name;
+    }
+  }
+  return {};
+}
+
+bool isBuiltinOutputName(std::string_view name) {
+  for (std::string_view prefix : {"eDP", "LVDS", "DSI"})
+    if (name.starts_with(prefix)) return true;
+  return false;
+}
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,300 @@
+#include "platform/x11/WindowFacts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/TextDecoding.h"
+#include "platform/x11/XConnection.h"
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+// One property value as read: its type, format and raw bytes.
+struct Property {
+  xcb_atom_t type = XCB_NONE;
+  std::uint8_t format = 0;
+  std::string data;
+
+  std::vector<std::uint32_t> words() const {
+    if (format != 32) return {};
+    std::vector<std::uint32_t> out(data.size() / 4);
+    std::memcpy(out.data(), data.data(), out.size() * 4);
+    return out;
+  }
+  std::optional<std::uint32_t> word() const {
+    auto w = words();
+    if (w.empty()) return std::nullopt;
+    return w[0];
+  }
+  std::string text() const {
+    std::string t = data;
+    while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+  }
+};
+
+constexpr std::uint32_t maxWords = 1u << 16;
+
+xcb_get_property_cookie_t ask(XConnection& x, xcb_window_t w, xcb_atom_t property) {
+  return xcb_get_property(x.raw(), 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords);
+}
+
+std::optional<Property> take(XConnection& x, xcb_get_property_cookie_t cookie) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(x.raw(), cookie, nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<Property> out;
+  if (reply->type != XCB_NONE) {
+    // The value length xcb reports is in bytes, whatever the format.
+    out = Property{reply->type, reply->format,
+                   std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)))};
+  }
+  std::free(reply);
+  return out;
+}
+
+Extents extentsOf(const std::optional<Property>& p) {
+  if (!p) return {};
+  const auto w = p->words();
+  if (w.size() < 4) return {};
+  auto clampSide = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 4096)); };
+  return {clampSide(w[0]), clampSide(w[1]), clampSide(w[2]), clampSide(w[3])};
+}
+
+std::vector<Atom> knownAtoms(XConnection& x, const std::optional<Property>& p) {
+  std::vector<Atom> out;
+  if (!p) return out;
+  for (std::uint32_t a : p->words())
+    if (auto known = x.known(a)) out.push_back(*known);
+  return out;
+}
+
+std::optional<Strut> strutOf(const std::optional<Property>& partial, const std::optional<Property>& plain) {
+  auto toInt = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 20)); };
+  if (partial) {
+    const auto w = partial->words();
+    if (w.size() >= 12) {
+      return Strut{toInt(w[0]), toInt(w[1]), toInt(w[2]),  toInt(w[3]),  toInt(w[4]),  toInt(w[5]),
+                   toInt(w[6]), toInt(w[7]), toInt(w[8]), toInt(w[9]), toInt(w[10]), toInt(w[11])};
+    }
+  }
+  if (plain) {
+    const auto w = plain->words();
+    if (w.size() >= 4) {
+      // Without ranges a strut spans its whole edge.
+      constexpr int all = 1 << 20;
+      return Strut{toInt(w[0]), toInt(w[1]), toInt(w[2]), toInt(w[3]), 0, all, 0, all, 0, all, 0, all};
+    }
+  }
+  return std::nullopt;
+}
+
+struct Pending {
+  xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{};
+  xcb_get_property_cookie_t netName{}, wmName{}, visibleName{};
+  xcb_get_property_cookie_t types{}, states{}, transient{}, desktop{};
+  xcb_get_property_cookie_t frameExtents{}, gtkExtents{};
+  xcb_get_geometry_cookie_t geometry{};
+  xcb_translate_coordinates_cookie_t origin{};
+  xcb_get_window_attributes_cookie_t attributes{};
+  xcb_get_property_cookie_t hints{};
+  xcb_get_property_cookie_t strutPartial{}, strut{};
+};
+
+}  // namespace
+
+bool WindowFacts::hasState(Atom state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
+
+WindowKind WindowFacts::kind() const {
+  for (Atom type : types) {
+    switch (type) {
+      case Atom::_NET_WM_WINDOW_TYPE_NORMAL: return transientFor != XCB_NONE ? WindowKind::Transient : WindowKind::Normal;
+      case Atom::_NET_WM_WINDOW_TYPE_DIALOG: return WindowKind::Dialog;
+      case Atom::_NET_WM_WINDOW_TYPE_UTILITY: return WindowKind::Utility;
+      case Atom::_NET_WM_WINDOW_TYPE_SPLASH: return WindowKind::Splash;
+      case Atom::_NET_WM_WINDOW_TYPE_DOCK:
+      case Atom::_NET_WM_WINDOW_TYPE_DESKTOP:
+      case Atom::_NET_WM_WINDOW_TYPE_TOOLBAR:
+      case Atom::_NET_WM_WINDOW_TYPE_MENU:
+      case Atom::_NET_WM_WINDOW_TYPE_NOTIFICATION:
+      case Atom::_NET_WM_WINDOW_TYPE_DROPDOWN_MENU:
+      case Atom::_NET_WM_WINDOW_TYPE_POPUP_MENU:
+      case Atom::_NET_WM_WINDOW_TYPE_TOOLTIP:
+      case Atom::_NET_WM_WINDOW_TYPE_COMBO:
+      case Atom::_NET_WM_WINDOW_TYPE_DND: return WindowKind::Other;
+      default: break;  // a type we do not know: the next one in the list is the fallback
+    }
+  }
+  // No usable type: EWMH says transients are dialogs and everything else is normal.
+  return transientFor != XCB_NONE ? WindowKind::Transient : WindowKind::Normal;
+}
+
+std::string titleFrom(const TitleSources& s, xcb_atom_t utf8Type, xcb_atom_t compoundType) {
+  if (s.netWmName && !s.netWmName->empty()) return textToUtf8(*s.netWmName, TextEncoding::Utf8);
+  if (s.wmName && !s.wmName->empty()) {
+    TextEncoding encoding = TextEncoding::Unknown;
+    if (s.wmNameType == XCB_ATOM_STRING) encoding = TextEncoding::Latin1;
+    else if (s.wmNameType == utf8Type) encoding = TextEncoding::Utf8;
+    else if (s.wmNameType == compoundType) encoding = TextEncoding::CompoundText;
+    return textToUtf8(*s.wmName, encoding);
+  }
+  if (s.visibleName) return textToUtf8(*s.visibleName, TextEncoding::Utf8);
+  return {};
+}
+
+std::pair<std::string, std::string> parseWmClass(std::string_view bytes) {
+  const std::size_t split = bytes.find('\0');
+  std::string_view instance = bytes.substr(0, split);
+  std::string_view cls;
+  if (split != std::string_view::npos) {
+    cls = bytes.substr(split + 1);
+    cls = cls.substr(0, cls.find('\0'));
+  }
+  return {latin1ToUtf8(instance), latin1ToUtf8(cls)};
+}
+
+std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts) {
+  xcb_connection_t* c = x.raw();
+  std::vector<Pending> pending(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const xcb_window_t w = windows[i];
+    Pending& p = pending[i];
+    p.geometry = xcb_get_geometry(c, w);
+    if (parts & Identity) {
+      p.pid = ask(x, w, x.atom(Atom::_NET_WM_PID));
+      p.wmClass = ask(x, w, XCB_ATOM_WM_CLASS);
+      p.gtkId = ask(x, w, x.atom(Atom::_GTK_APPLICATION_ID));
+      p.kdeFile = ask(x, w, x.atom(Atom::_KDE_NET_WM_DESKTOP_FILE));
+    }
+    if (parts & Title) {
+      p.netName = ask(x, w, x.atom(Atom::_NET_WM_NAME));
+      p.wmName = ask(x, w, XCB_ATOM_WM_NAME);
+      p.visibleName = ask(x, w, x.atom(Atom::_NET_WM_VISIBLE_NAME));
+    }
+    if (parts & Kind) {
+      p.types = ask(x, w, x.atom(Atom::_NET_WM_WINDOW_TYPE));
+      p.states = ask(x, w, x.atom(Atom::_NET_WM_STATE));
+      p.transient = ask(x, w, XCB_ATOM_WM_TRANSIENT_FOR);
+      p.desktop = ask(x, w, x.atom(Atom::_NET_WM_DESKTOP));
+    }
+    if (parts & Geometry) {
+      p.origin = xcb_translate_coordinates(c, w, x.root(), 0, 0);
+      p.attributes = xcb_get_window_attributes(c, w);
+      p.frameExtents = ask(x, w, x.atom(Atom::_NET_FRAME_EXTENTS));
+      p.gtkExtents = ask(x, w, x.atom(Atom::_GTK_FRAME_EXTENTS));
+    }
+    if (parts & Hints) p.hints = ask(x, w, XCB_ATOM_WM_NORMAL_HINTS);
+    if (parts & Struts) {
+      p.strutPartial = ask(x, w, x.atom(Atom::_NET_WM_STRUT_PARTIAL));
+      p.strut = ask(x, w, x.atom(Atom::_NET_WM_STRUT));
+    }
+  }
+
+  std::vector<WindowFacts> out(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    Pending& p = pending[i];
+    WindowFacts& f = out[i];
+    f.id = windows[i];
+    if (auto* g = xcb_get_geometry_reply(c, p.geometry, nullptr)) {
+      f.exists = true;
+      f.client = {g->x, g->y, g->width, g->height};
+      std::free(g);
+    }
+    if (parts & Identity) {
+      if (auto pid = take(x, p.pid); pid && pid->word()) f.pid = *pid->word();
+      if (auto cls = take(x, p.wmClass)) std::tie(f.instance, f.className) = parseWmClass(cls->data);
+      if (auto id = take(x, p.gtkId)) f.gtkApplicationId = textToUtf8(id->text(), TextEncoding::Utf8);
+      if (auto file = take(x, p.kdeFile)) f.kdeDesktopFile = textToUtf8(file->text(), TextEncoding::Utf8);
+    }
+    if (parts & Title) {
+      TitleSources sources;
+      if (auto n = take(x, p.netName)) sources.netWmName = n->text();
+      if (auto n = take(x, p.wmName)) {
+        sources.wmName = n->text();
+        sources.wmNameType = n->type;
+      }
+      if (auto n = take(x, p.visibleName)) sources.visibleName = n->text();
+      f.title = titleFrom(sources, x.atom(Atom::UTF8_STRING), x.atom(Atom::COMPOUND_TEXT));
+    }
+    if (parts & Kind) {
+      f.types = knownAtoms(x, take(x, p.types));
+      f.states = knownAtoms(x, take(x, p.states));
+      if (auto t = take(x, p.transient); t && t->word()) f.transientFor = *t->word();
+      if (auto d = take(x, p.desktop); d && d->word()) f.desktop = *d->word();
+    }
+    if (parts & Geometry) {
+      if (auto* t = xcb_translate_coordinates_reply(c, p.origin, nullptr)) {
+        f.client.x = t->dst_x;
+        f.client.y = t->dst_y;
+        std::free(t);
+      }
+      if (auto* a = xcb_get_window_attributes_reply(c, p.attributes, nullptr)) {
+        f.mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+      }
+      f.decorations = extentsOf(take(x, p.frameExtents));
+      f.shadows = extentsOf(take(x, p.gtkExtents));
+    }
+    if (parts & Hints) {
+      if (auto h = take(x, p.hints)) {
+        const auto words = h->words();
+        f.hints = parseSizeHints(words.data(), words.size());
+      }
+    }
+    if (parts & Struts) {
+      auto partial = take(x, p.strutPartial);
+      auto plain = take(x, p.strut);
+      f.strut = strutOf(partial, plain);
+    }
+  }
+  return out;
+}
+
+std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list) {
+  auto p = take(x, ask(x, x.root(), x.atom(list)));
+  if (!p) return {};
+  auto words = p->words();
+  return {words.begin(), words.end()};
+}
+
+xcb_window_t readActiveWindow(XConnection& x) {
+  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_ACTIVE_WINDOW)));
+  return p && p->word() ? *p->word() : XCB_NONE;
+}
+
+DesktopState readDesktopState(XConnection& x) {
+  auto count = ask(x, x.root(), x.atom(Atom::_NET_NUMBER_OF_DESKTOPS));
+  auto current = ask(x, x.root(), x.atom(Atom::_NET_CURRENT_DESKTOP));
+  auto names = ask(x, x.root(), x.atom(Atom::_NET_DESKTOP_NAMES));
+  auto workarea = ask(x, x.root(), x.atom(Atom::_NET_WORKAREA));
+  DesktopState s;
+  if (auto p = take(x, count); p && p->word()) s.count = std::clamp<std::uint32_t>(*p->word(), 1, 1024);
+  if (auto p = take(x, current); p && p->word()) s.current = *p->word();
+  if (auto p = take(x, names)) {
+    std::string_view all = p->data;
+    while (!all.empty()) {
+      const std::size_t end = all.find('\0');
+      s.names.push_back(textToUtf8(all.substr(0, end), TextEncoding::Utf8));
+      if (end == std::string_view::npos) break;
+      all.remove_prefix(end + 1);
+    }
+  }
+  if (auto p = take(x, workarea)) {
+    const auto w = p->words();
+    for (std::size_t i = 0; i + 3 < w.size(); i += 4) {
+      s.workareas.push_back({static_cast<std::int32_t>(w[i]), static_cast<std::int32_t>(w[i + 1]),
+                             static_cast<int>(std::min<std::uint32_t>(w[i + 2], 1u << 20)),
+                             static_cast<int>(std::min<std::uint32_t>(w[i + 3], 1u << 20))});
+    }
+  }
+  return s;
+}
+
+bool windowManagerRuns(XConnection& x) {
+  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_SUPPORTING_WM_CHECK)));
+  return p && p->word() && *p->word() != XCB_NONE;
+}
+
+}  // namespace mosaro::platform::x11

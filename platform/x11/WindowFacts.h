@@ -1,0 +1,94 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/x11/Atoms.h"
+#include "platform/x11/FrameGeometry.h"
+#include "platform/x11/SizeHints.h"
+
+namespace mosaro::platform::x11 {
+
+class XConnection;
+
+// What a managed window is, from its EWMH type and ICCCM transient-for.
+enum class WindowKind { Normal, Dialog, Utility, Splash, Transient, Other };
+
+// Space reserved at the screen edges by a panel, in root coordinates (_NET_WM_STRUT_PARTIAL order).
+struct Strut {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  int leftStartY = 0, leftEndY = 0, rightStartY = 0, rightEndY = 0;
+  int topStartX = 0, topEndX = 0, bottomStartX = 0, bottomEndX = 0;
+  bool operator==(const Strut&) const = default;
+};
+
+// Everything the backend reads of one client window. Parts not asked for stay at their defaults.
+struct WindowFacts {
+  xcb_window_t id = XCB_NONE;
+  bool exists = false;  // the server still knows the window (its geometry was read)
+  bool mapped = false;
+  std::uint32_t pid = 0;  // 0: the client did not say
+  std::string instance, className;
+  std::string title;
+  std::string gtkApplicationId, kdeDesktopFile;
+  std::vector<Atom> types, states;  // only the atoms the backend knows
+  xcb_window_t transientFor = XCB_NONE;
+  std::optional<std::uint32_t> desktop;  // 0xFFFFFFFF: every desktop
+  Extents decorations, shadows;
+  std::optional<SizeHints> hints;
+  std::optional<Strut> strut;
+  Box client;  // the client area in root coordinates
+
+  bool hasState(Atom state) const;
+  bool maximized() const { return hasState(Atom::_NET_WM_STATE_MAXIMIZED_VERT) || hasState(Atom::_NET_WM_STATE_MAXIMIZED_HORZ); }
+  bool minimized() const { return hasState(Atom::_NET_WM_STATE_HIDDEN); }
+  bool fullscreen() const { return hasState(Atom::_NET_WM_STATE_FULLSCREEN); }
+  bool sticky() const { return (desktop && *desktop == 0xFFFFFFFFu) || hasState(Atom::_NET_WM_STATE_STICKY); }
+  WindowKind kind() const;
+  Box frame() const { return outerFrame(client, decorations, shadows); }
+};
+
+enum FactParts : unsigned {
+  Identity = 1,   // pid, class, application id hints
+  Title = 2,
+  Kind = 4,       // types, states, transient-for, desktop
+  Geometry = 8,   // client area, decorations, shadows, mapped
+  Hints = 16,
+  Struts = 32,
+  AllFacts = 63,
+};
+
+// Reads the asked parts of many windows with all requests in flight at once. Order follows `windows`.
+std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts);
+
+// The title rules: _NET_WM_NAME, else WM_NAME in its own encoding, else _NET_WM_VISIBLE_NAME.
+struct TitleSources {
+  std::optional<std::string> netWmName;  // UTF-8
+  std::optional<std::string> wmName;
+  xcb_atom_t wmNameType = XCB_NONE;
+  std::optional<std::string> visibleName;
+};
+std::string titleFrom(const TitleSources& sources, xcb_atom_t utf8Type, xcb_atom_t compoundType);
+
+// Reads the WM_CLASS value "instance\0class\0" (Latin-1).
+std::pair<std::string, std::string> parseWmClass(std::string_view bytes);
+
+// Root window state.
+std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list);
+xcb_window_t readActiveWindow(XConnection& x);
+struct DesktopState {
+  std::uint32_t count = 1;
+  std::uint32_t current = 0;
+  std::vector<std::string> names;
+  std::vector<Box> workareas;  // one per desktop, may be empty
+};
+DesktopState readDesktopState(XConnection& x);
+// Whether an EWMH window manager runs (it names its check window on the root).
+bool windowManagerRuns(XConnection& x);
+
+}  // namespace mosaro::platform::x11

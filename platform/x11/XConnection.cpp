@@ -1,0 +1,243 @@
+#include "platform/x11/XConnection.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+constexpr const char* atomNames[] = {
+#define MOSARO_X11_ATOM_NAME(name) #name,
+    MOSARO_X11_ATOMS(MOSARO_X11_ATOM_NAME)
+#undef MOSARO_X11_ATOM_NAME
+};
+
+constexpr std::uint32_t wakeToStop = 1;
+
+void freeEvent(const xcb_generic_event_t* e) { std::free(const_cast<xcb_generic_event_t*>(e)); }
+
+}  // namespace
+
+EventWatch::EventWatch(XConnection& connection, EventMatch match)
+    : connection_(connection), match_(std::move(match)) {}
+
+EventWatch::~EventWatch() { connection_.unwatch(this); }
+
+bool EventWatch::wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(connection_.mutex_);
+  return connection_.changed_.wait_for(lock, timeout, [&] { return !matched_.empty() || connection_.broken_.load(); }) &&
+         !matched_.empty();
+}
+
+std::vector<Event> EventWatch::take() {
+  std::lock_guard lock(connection_.mutex_);
+  return std::exchange(matched_, {});
+}
+
+std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<XConnection> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  int screenNumber = 0;
+  xcb_connection_t* raw = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+  if (!raw || xcb_connection_has_error(raw)) {
+    if (raw) xcb_disconnect(raw);
+    return fail("cannot connect to the X server " + (display.empty() ? std::string("of DISPLAY") : display));
+  }
+  std::unique_ptr<XConnection> c(new XConnection());
+  c->connection_ = raw;
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(raw));
+  for (int i = 0; roots.rem && i < screenNumber; ++i) xcb_screen_next(&roots);
+  if (!roots.rem) {
+    c->broken_ = true;  // no reader to stop
+    return fail("the X server has no screen " + std::to_string(screenNumber));
+  }
+  c->screen_ = roots.data;
+
+  std::array<xcb_intern_atom_cookie_t, static_cast<std::size_t>(Atom::Count)> cookies{};
+  for (std::size_t i = 0; i < cookies.size(); ++i)
+    cookies[i] = xcb_intern_atom(raw, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    if (auto* reply = xcb_intern_atom_reply(raw, cookies[i], nullptr)) {
+      c->atoms_[i] = reply->atom;
+      std::free(reply);
+    }
+  }
+
+  c->helper_ = xcb_generate_id(raw);
+  const std::uint32_t helperEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(raw, XCB_COPY_FROM_PARENT, c->helper_, c->root(), -10, -10, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &helperEvents);
+  c->roundTrip();
+  if (xcb_connection_has_error(raw)) return fail("the X server closed the connection");
+  c->reader_ = std::thread([conn = c.get()] { conn->readEvents(); });
+  return c;
+}
+
+XConnection::~XConnection() {
+  if (reader_.joinable()) {
+    if (!broken_) {
+      // The reader sleeps in xcb_wait_for_event: wake it with a message to ourselves.
+      xcb_client_message_event_t wake{};
+      wake.response_type = XCB_CLIENT_MESSAGE;
+      wake.format = 32;
+      wake.window = helper_;
+      wake.type = atom(Atom::_MOSARO_WAKE);
+      wake.data.data32[0] = wakeToStop;
+      xcb_send_event(connection_, 0, helper_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+      xcb_flush(connection_);
+    }
+    reader_.join();
+  }
+  if (connection_) xcb_disconnect(connection_);
+}
+
+std::optional<std::uint8_t> XConnection::extensionEventBase(xcb_extension_t* extension) const {
+  const auto* data = xcb_get_extension_data(connection_, extension);
+  if (!data || !data->present) return std::nullopt;
+  return data->first_event;
+}
+
+std::optional<Atom> XConnection::known(xcb_atom_t value) const {
+  if (value == XCB_NONE) return std::nullopt;
+  for (std::size_t i = 0; i < atoms_.size(); ++i)
+    if (atoms_[i] == value) return static_cast<Atom>(i);
+  return std::nullopt;
+}
+
+void XConnection::roundTrip() {
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+bool XConnection::windowManagerSyncs() {
+  if (wmSyncs_ < 0) syncWithWindowManager(std::chrono::milliseconds(250));
+  return wmSyncs_ == 1;
+}
+
+bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
+  if (wmSyncs_ == 0) {
+    roundTrip();
+    return false;
+  }
+  // A window manager answers _NET_REQUEST_FRAME_EXTENTS by setting the property on the window: since it
+  // handles our messages in order, the answer for our helper comes after everything we sent before.
+  std::uint64_t ticket = 0;
+  {
+    std::lock_guard sendLock(syncMutex_);
+    ticket = ++syncsAsked_;
+    sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
+    flush();
+  }
+  std::unique_lock lock(mutex_);
+  const bool answered =
+      changed_.wait_for(lock, timeout, [&] { return syncsAnswered_ >= ticket || broken_.load(); }) &&
+      syncsAnswered_ >= ticket;
+  lock.unlock();
+  if (wmSyncs_ < 0) wmSyncs_ = answered ? 1 : 0;
+  return answered;
+}
+
+void XConnection::selectEvents(xcb_window_t window, std::uint32_t mask) {
+  auto cookie = xcb_get_window_attributes(connection_, window);
+  auto* reply = xcb_get_window_attributes_reply(connection_, cookie, nullptr);
+  if (!reply) return;
+  const std::uint32_t merged = reply->your_event_mask | mask;
+  std::free(reply);
+  xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &merged);
+}
+
+void XConnection::sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
+  xcb_send_event(connection_, 0, root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+}
+
+std::vector<Event> XConnection::takeEvents() {
+  std::lock_guard lock(mutex_);
+  readyPending_ = false;
+  return std::exchange(queue_, {});
+}
+
+void XConnection::setEventsReady(std::function<void()> ready) {
+  std::lock_guard lock(mutex_);
+  ready_ = std::move(ready);
+  readyPending_ = false;
+}
+
+std::unique_ptr<EventWatch> XConnection::watch(EventMatch match) {
+  std::unique_ptr<EventWatch> w(new EventWatch(*this, std::move(match)));
+  std::lock_guard lock(mutex_);
+  watches_.push_back(w.get());
+  return w;
+}
+
+void XConnection::unwatch(EventWatch* watch) {
+  std::lock_guard lock(mutex_);
+  watches_.remove(watch);
+}
+
+std::uint64_t XConnection::requestCounter() { return xcb_no_operation(connection_).sequence; }
+
+void XConnection::readEvents() {
+  const xcb_atom_t wakeAtom = atom(Atom::_MOSARO_WAKE);
+  const xcb_atom_t extentsAtom = atom(Atom::_NET_FRAME_EXTENTS);
+  for (;;) {
+    xcb_generic_event_t* raw = xcb_wait_for_event(connection_);
+    if (!raw) {
+      broken_ = true;
+      std::function<void()> ready;
+      {
+        std::lock_guard lock(mutex_);
+        ready = ready_;
+      }
+      changed_.notify_all();
+      if (ready) ready();
+      return;
+    }
+    Event event(raw, freeEvent);
+    const std::uint8_t type = eventType(*raw);
+    if (type == 0) continue;  // an error of a request nobody checks: the window was gone, most often
+    if (type == XCB_CLIENT_MESSAGE) {
+      const auto& m = *reinterpret_cast<const xcb_client_message_event_t*>(raw);
+      if (m.window == helper_ && m.type == wakeAtom && m.data.data32[0] == wakeToStop) return;
+    }
+    std::function<void()> ready;
+    {
+      std::lock_guard lock(mutex_);
+      if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& p = *reinterpret_cast<const xcb_property_notify_event_t*>(raw);
+        if (p.window == helper_ && p.atom == extentsAtom) {
+          ++syncsAnswered_;
+          if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
+          changed_.notify_all();
+          continue;
+        }
+      }
+      bool hit = false;
+      for (EventWatch* w : watches_) {
+        if (w->match_(*raw)) {
+          w->matched_.push_back(event);
+          hit = true;
+        }
+      }
+      if (hit) changed_.notify_all();
+      queue_.push_back(std::move(event));
+      if (!readyPending_ && ready_) {
+        readyPending_ = true;
+        ready = ready_;
+      }
+    }
+    if (ready) ready();
+  }
+}
+
+}  // namespace mosaro::platform::x11

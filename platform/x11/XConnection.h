@@ -1,0 +1,124 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/Atoms.h"
+
+namespace mosaro::platform::x11 {
+
+using Event = std::shared_ptr<const xcb_generic_event_t>;
+using EventMatch = std::function<bool(const xcb_generic_event_t&)>;
+
+// The response type of an event without the "sent by another client" bit.
+inline std::uint8_t eventType(const xcb_generic_event_t& e) { return e.response_type & 0x7f; }
+
+class XConnection;
+
+// Collects the matching events that arrive after the watch was made. Make it before sending the
+// request whose answers it waits for. The events still reach the owner's queue as well.
+class EventWatch {
+ public:
+  ~EventWatch();
+  EventWatch(const EventWatch&) = delete;
+  EventWatch& operator=(const EventWatch&) = delete;
+  // True when a matching event that was not taken yet is there, at once when it already is; false
+  // after `timeout`.
+  bool wait(std::chrono::milliseconds timeout);
+  // The matching events so far, oldest first; they are not given again.
+  std::vector<Event> take();
+
+ private:
+  friend class XConnection;
+  EventWatch(XConnection& connection, EventMatch match);
+  XConnection& connection_;
+  EventMatch match_;
+  std::vector<Event> matched_;  // guarded by the connection's mutex
+};
+
+// The one connection of the backend to the X server. Requests may be made from any thread (xcb is
+// thread-safe); events are read by a thread of its own and queued until the owner takes them.
+class XConnection {
+ public:
+  // Connects to `display` (the DISPLAY variable when empty). Nothing when no server answers; `error` then
+  // says why.
+  static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  xcb_connection_t* raw() const { return connection_; }
+  const xcb_screen_t& screen() const { return *screen_; }
+  xcb_window_t root() const { return screen_->root; }
+  xcb_atom_t atom(Atom which) const { return atoms_[static_cast<std::size_t>(which)]; }
+  // The backend's name for an atom, when it is one of ours.
+  std::optional<Atom> known(xcb_atom_t atom) const;
+  // An unmapped window of our own: the target of synchronising requests and of our wake-up message.
+  xcb_window_t helperWindow() const { return helper_; }
+  // The first event number of an extension, or nothing when the server lacks it.
+  std::optional<std::uint8_t> extensionEventBase(xcb_extension_t* extension) const;
+
+  bool alive() const { return !broken_.load(); }
+  void flush() { xcb_flush(connection_); }
+  // Returns once the server has handled every request sent before.
+  void roundTrip();
+  // Returns true once the window manager has handled every request we sent it before, false when it did
+  // not say so within `timeout` or does not take part (then only a round trip was made).
+  bool syncWithWindowManager(std::chrono::milliseconds timeout);
+  // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
+  bool windowManagerSyncs();
+
+  // Adds `mask` to the events we receive for `window`; other clients' masks are untouched.
+  void selectEvents(xcb_window_t window, std::uint32_t mask);
+  // A client message to the root window, the way EWMH asks window managers for changes.
+  void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
+
+  // The events read so far, oldest first; the queue is emptied.
+  std::vector<Event> takeEvents();
+  // Called on the reader thread whenever the queue turns non-empty; the owner posts a drain to its loop.
+  void setEventsReady(std::function<void()> ready);
+  std::unique_ptr<EventWatch> watch(EventMatch match);
+
+  // The sequence number of the next request: differences count the requests made in between.
+  std::uint64_t requestCounter();
+
+ private:
+  friend class EventWatch;
+  XConnection() = default;
+  void readEvents();
+  void unwatch(EventWatch* watch);
+
+  xcb_connection_t* connection_ = nullptr;
+  const xcb_screen_t* screen_ = nullptr;
+  xcb_window_t helper_ = XCB_NONE;
+  std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> atoms_{};
+
+  std::thread reader_;
+  std::atomic<bool> broken_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> queue_;
+  std::list<EventWatch*> watches_;
+  std::function<void()> ready_;
+  bool readyPending_ = false;
+
+  std::mutex syncMutex_;
+  std::uint64_t syncsAsked_ = 0;
+  std::uint64_t syncsAnswered_ = 0;  // guarded by mutex_
+  std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
+};
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/x11/AppIdentity.h"
+#include "platform/x11/DesktopEntries.h"
+#include "platform/x11/IconTheme.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+TEST(DesktopEntryParse, ReadsTheFirstGroupWithLocalizedNames) {
+  const std::string text =
+      "# comment\n"
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Files\n"
+      "Name[ru]=Файлы\n"
+      "Name[ru_RU]=Файлы России\n"
+      "Name[de]=Dateien\n"
+      "Icon = org.gnome.Nautilus \n"
+      "Exec=nautilus --new-window %U\n"
+      "StartupWMClass=Org.gnome.Nautilus\n"
+      "NoDisplay=false\n"
+      "Comment=Line\\none\\sand\\\\two\n"
+      "[Desktop Action new-window]\n"
+      "Name=New Window\n"
+      "Exec=other\n";
+  struct Case {
+    const char* locale;
+    const char* name;
+  } cases[] = {{"C", "Files"},           {"ru_RU.UTF-8", "Файлы России"}, {"ru_UA.UTF-8", "Файлы"},
+               {"de_DE@euro", "Dateien"}, {"fr_FR.UTF-8", "Files"}};
+  for (const auto& c : cases) {
+    const DesktopEntry e = parseDesktopEntry(text, c.locale);
+    EXPECT_EQ(e.name, c.name) << c.locale;
+    EXPECT_EQ(e.exec, "nautilus --new-window %U") << "the action group must not win";
+    EXPECT_EQ(e.icon, "org.gnome.Nautilus");
+    EXPECT_EQ(e.startupWMClass, "Org.gnome.Nautilus");
+    EXPECT_TRUE(e.listed());
+  }
+  EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nNoDisplay=true\n", "C").listed());
+  EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\n", "C").listed());
+  EXPECT_EQ(parseDesktopEntry("[Other]\nName=x\n", "C").name, "");
+}
+
+class DesktopWorld : public ::testing::Test {
+ protected:
+  // Two data folders: the user's (first) and the system's.
+  void SetUp() override {
+    write(user() / "applications/firefox-esr.desktop", "[Desktop Entry]\nType=Application\nName=Mine\n");
+    write(user() / "applications/gone.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
+    write(system() / "applications/firefox-esr.desktop", "[Desktop Entry]\nType=Application\nName=System\n");
+    write(system() / "applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\n");
+    write(system() / "applications/debian-xterm.desktop",
+          "[Desktop Entry]\nType=Application\nName=XTerm\nStartupWMClass=XTerm\nIcon=mini.xterm\n");
+    write(system() / "applications/kde/org.kde.konsole.desktop", "[Desktop Entry]\nType=Application\nName=Konsole\n");
+    write(system() / "applications/org.gnome.Nautilus.desktop", "[Desktop Entry]\nType=Application\nName=Files\n");
+    write(system() / "applications/readme.txt", "not an entry");
+    index = DesktopEntryIndex::scan({user().string(), system().string(), (root() / "missing").string()}, "C");
+  }
+  fs::path root() const { return dir.path(); }
+  fs::path user() const { return root() / "user"; }
+  fs::path system() const { return root() / "system"; }
+
+  testing::TempDir dir;
+  DesktopEntryIndex index;
+};
+
+TEST_F(DesktopWorld, TheMoreImportantFolderWinsAndHiddenEntriesStayDeleted) {
+  ASSERT_NE(index.byId("firefox-esr"), nullptr);
+  EXPECT_EQ(index.byId("firefox-esr")->name, "Mine");
+  EXPECT_EQ(index.byId("firefox-esr.desktop")->name, "Mine");
+  EXPECT_EQ(index.byId("gone"), nullptr);
+  ASSERT_NE(index.byId("kde-org.kde.konsole"), nullptr) << "subfolders join the id with a dash";
+  EXPECT_EQ(index.byId("kde-org.kde.konsole")->path, (system() / "applications/kde/org.kde.konsole.desktop").string());
+  EXPECT_EQ(index.byId("org.gnome.nautilus")->id, "org.gnome.Nautilus") << "ids compare without case at last";
+  EXPECT_EQ(index.byStartupWMClass("XTerm")->id, "debian-xterm");
+  EXPECT_EQ(index.byStartupWMClass(""), nullptr);
+  EXPECT_EQ(index.entries().size(), 4u);
+}
+
+TEST_F(DesktopWorld, ApplicationIdentifierTakesTheFirstRuleThatApplies) {
+  struct Case {
+    const char* name;
+    IdentityHints hints;
+    std::string id;
+  } cases[] = {
+      {"GtkApplicationId", {"org.gnome.Calculator", "x", "xterm", "XTerm"}, "org.gnome.Calculator"},
+      {"KdeDesktopFile", {"", "/usr/share/applications/org.kde.dolphin.desktop", "dolphin", "dolphin"},
+       "org.kde.dolphin"},
+      {"StartupWMClassOfAnEntry", {"", "", "xterm", "XTerm"}, "debian-xterm"},
+      {"EntryIdFromTheLowerCasedClass", {"", "", "Navigator", "Firefox-esr"}, "firefox-esr"},
+      {"EntryIdFromTheInstance", {"", "", "org.gnome.Nautilus", "Org.gnome.Nautilus"}, "org.gnome.Nautilus"},
+      {"ClassWhenNothingMatches", {"", "", "blender", "Blender"}, "Blender"},
+      {"InstanceWhenNoClass", {"", "", "tool", ""}, "tool"},
+      {"NothingAtAll", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(applicationIdentifier(c.hints, index), c.id) << c.name;
+}
+
+TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {
+  testing::TempDir dir;
+  const fs::path icons = fs::path(dir.path()) / "icons";
+  const fs::path pixmaps = fs::path(dir.path()) / "pixmaps";
+  write(icons / "Mine/index.theme",
+        "[Icon Theme]\nName=Mine\nInherits=Base\nDirectories=48x48/apps,scalable/apps\n"
+        "[48x48/apps]\nSize=48\nType=Fixed\n[scalable/apps]\nSize=64\nMinSize=16\nMaxSize=512\nType=Scalable\n");
+  write(icons / "Base/index.theme",
+        "[Icon Theme]\nName=Base\nDirectories=16x16/apps,128x128/apps\n"
+        "[16x16/apps]\nSize=16\nType=Fixed\n[128x128/apps]\nSize=128\nType=Fixed\n");
+  write(icons / "hicolor/index.theme", "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n[32x32/apps]\nSize=32\n");
+  write(icons / "Mine/48x48/apps/editor.png", "png");
+  write(icons / "Mine/scalable/apps/editor.svg", "svg");
+  write(icons / "Mine/scalable/apps/vector.svg", "svg");
+  write(icons / "Base/16x16/apps/shell.png", "png");
+  write(icons / "Base/128x128/apps/shell.png", "png");
+  write(icons / "hicolor/32x32/apps/viewer.png", "png");
+  write(pixmaps / "legacy.xpm", "xpm");
+  write(pixmaps / "mini.xterm_32x32.xpm", "xpm");
+  write(pixmaps / "mini.xterm_48x48.xpm", "xpm");
+  const IconTheme theme({icons.string()}, {pixmaps.string()}, "Mine");
+  struct Case {
+    const char* icon;
+    int size;
+    std::optional<fs::path> file;
+  } cases[] = {
+      {"editor", 48, icons / "Mine/48x48/apps/editor.png"},
+      {"editor", 256, icons / "Mine/48x48/apps/editor.png"},  // raster first, even at another size
+      {"vector", 256, icons / "Mine/scalable/apps/vector.svg"},
+      {"shell", 100, icons / "Base/128x128/apps/shell.png"},  // inherited, the closest size
+      {"shell", 20, icons / "Base/16x16/apps/shell.png"},
+      {"viewer", 32, icons / "hicolor/32x32/apps/viewer.png"},  // hicolor always comes last
+      {"legacy", 64, pixmaps / "legacy.xpm"},
+      {"mini.xterm", 64, pixmaps / "mini.xterm_48x48.xpm"},
+      {"missing", 32, std::nullopt},
+      {"", 32, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto found = theme.find(c.icon, c.size);
+    if (c.file) EXPECT_EQ(found, c.file->string()) << c.icon << " at " << c.size;
+    else EXPECT_FALSE(found) << c.icon;
+  }
+  const std::string absolute = (pixmaps / "legacy.xpm").string();
+  EXPECT_EQ(theme.find(absolute, 32), absolute);
+  EXPECT_FALSE(theme.find("/no/such/icon.png", 32));
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

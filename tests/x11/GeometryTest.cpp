@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/x11/FrameGeometry.h"
+#include "platform/x11/Monitors.h"
+#include "platform/x11/SizeHints.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+std::vector<std::uint32_t> hintWords(std::uint32_t flags, int minW, int minH, int maxW, int maxH, int incW, int incH,
+                                     int baseW, int baseH) {
+  std::vector<std::uint32_t> w(18, 0);
+  w[0] = flags;
+  w[5] = static_cast<std::uint32_t>(minW), w[6] = static_cast<std::uint32_t>(minH);
+  w[7] = static_cast<std::uint32_t>(maxW), w[8] = static_cast<std::uint32_t>(maxH);
+  w[9] = static_cast<std::uint32_t>(incW), w[10] = static_cast<std::uint32_t>(incH);
+  w[15] = static_cast<std::uint32_t>(baseW), w[16] = static_cast<std::uint32_t>(baseH);
+  return w;
+}
+
+TEST(SizeHintsParse, MinimumAndBaseStandInForEachOther) {
+  auto words = hintWords(16 | 64, 10, 17, 0, 0, 6, 13, 0, 0);
+  auto onlyMin = parseSizeHints(words.data(), words.size());
+  ASSERT_TRUE(onlyMin);
+  EXPECT_EQ(onlyMin->baseW, 10);
+  EXPECT_EQ(onlyMin->baseH, 17);
+
+  words = hintWords(256, 0, 0, 0, 0, 0, 0, 4, 4);
+  auto onlyBase = parseSizeHints(words.data(), words.size());
+  ASSERT_TRUE(onlyBase);
+  EXPECT_EQ(onlyBase->minW, 4);
+  EXPECT_EQ(onlyBase->incW, 1);
+
+  words = hintWords(32, 0, 0, -5, 1 << 30, 0, 0, 0, 0);
+  auto wild = parseSizeHints(words.data(), words.size());
+  ASSERT_TRUE(wild);
+  EXPECT_EQ(wild->maxW, 0) << "negative sizes are read as none";
+  EXPECT_EQ(wild->maxH, 1 << 20);
+
+  EXPECT_FALSE(parseSizeHints(words.data(), 4));
+  EXPECT_FALSE(parseSizeHints(nullptr, 0));
+}
+
+TEST(SizeHintsConstrain, FollowsMinimumMaximumAndIncrements) {
+  SizeHints xterm;  // measured on xterm with its built-in font
+  xterm.minW = 10, xterm.minH = 17, xterm.baseW = 4, xterm.baseH = 4, xterm.incW = 6, xterm.incH = 13;
+  SizeHints bounded;
+  bounded.minW = 300, bounded.minH = 200, bounded.maxW = 800, bounded.maxH = 600;
+  bounded.baseW = 300, bounded.baseH = 200;
+  struct Case {
+    const char* name;
+    SizeHints hints;
+    int w, h;
+    std::pair<int, int> expected;
+  } cases[] = {
+      {"RoundsDownToTheCellGrid", xterm, 500, 300, {496, 290}},
+      {"AlreadyOnTheGrid", xterm, 496, 290, {496, 290}},
+      {"NeverBelowTheMinimum", xterm, 3, 3, {10, 17}},
+      {"StopsAtTheMinimum", bounded, 100, 100, {300, 200}},
+      {"StopsAtTheMaximum", bounded, 1000, 1000, {800, 600}},
+      {"FreeInBetween", bounded, 555, 444, {555, 444}},
+      {"NoHintsKeepsTheSize", SizeHints{}, 123, 45, {123, 45}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.hints.constrain(c.w, c.h), c.expected) << c.name;
+}
+
+TEST(OuterFrame, AddsDecorationsAndRemovesClientShadows) {
+  const Extents openbox{1, 1, 19, 1};
+  const Extents none{};
+  const Extents gtkShadows{23, 23, 15, 31};
+  struct Case {
+    const char* name;
+    Box client;
+    Extents decorations, shadows;
+    Box frame;
+  } cases[] = {
+      {"Decorated", {101, 219, 400, 300}, openbox, none, {100, 200, 402, 320}},
+      {"Bare", {10, 20, 30, 40}, none, none, {10, 20, 30, 40}},
+      {"ClientSideDecorated", {77, 85, 846, 646}, none, gtkShadows, {100, 100, 800, 600}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outerFrame(c.client, c.decorations, c.shadows), c.frame) << c.name;
+    // What we ask for with north-west gravity puts that frame back where it was.
+    const MoveRequest r = requestFor(c.frame, c.decorations, c.shadows);
+    EXPECT_EQ(r.clientW, c.client.w) << c.name;
+    EXPECT_EQ(r.clientH, c.client.h) << c.name;
+    EXPECT_EQ(r.x, c.client.x - c.decorations.left) << c.name;
+    EXPECT_EQ(r.y, c.client.y - c.decorations.top) << c.name;
+  }
+}
+
+TEST(OuterFrame, ATargetSmallerThanTheDecorationsAsksForOnePixel) {
+  const MoveRequest r = requestFor({0, 0, 1, 1}, {5, 5, 20, 5}, {});
+  EXPECT_EQ(r.clientW, 1);
+  EXPECT_EQ(r.clientH, 1);
+}
+
+TEST(VisibleArea, LeavesOutWorkAreaAndPanelStruts) {
+  const Box left{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024};
+  constexpr int rootW = 3200, rootH = 1080;
+  Strut topPanelOnLeft{};
+  topPanelOnLeft.top = 30, topPanelOnLeft.topStartX = 0, topPanelOnLeft.topEndX = 1919;
+  Strut bottomPanelOnRight{};
+  bottomPanelOnRight.bottom = 56 + (rootH - 1024), bottomPanelOnRight.bottomStartX = 1920,
+  bottomPanelOnRight.bottomEndX = 3199;
+  Strut dockLeftOfRight{};  // a dock on the left edge of the right monitor reaches across the left one
+  dockLeftOfRight.left = 1920 + 48, dockLeftOfRight.leftStartY = 0, dockLeftOfRight.leftEndY = 1023;
+  struct Case {
+    const char* name;
+    Box monitor;
+    std::optional<Box> workarea;
+    std::vector<Strut> struts;
+    Box visible;
+  } cases[] = {
+      {"WholeMonitor", left, std::nullopt, {}, left},
+      {"WorkAreaCutsTheTop", left, Box{0, 25, 3200, 1055}, {}, {0, 25, 1920, 1055}},
+      {"WorkAreaMissingTheMonitorIsIgnored", right, Box{0, 0, 100, 100}, {}, right},
+      {"TopPanelOnlyOnItsMonitor", left, std::nullopt, {topPanelOnLeft}, {0, 30, 1920, 1050}},
+      {"TopPanelLeavesTheOtherMonitor", right, std::nullopt, {topPanelOnLeft}, right},
+      {"BottomPanelOfAShorterMonitor", right, std::nullopt, {bottomPanelOnRight}, {1920, 0, 1280, 968}},
+      {"DockOfTheNeighbourDoesNotEatThisMonitor", left, std::nullopt, {dockLeftOfRight}, left},
+      {"DockOnItsOwnMonitor", right, std::nullopt, {dockLeftOfRight}, {1968, 0, 1232, 1024}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(visibleArea(c.monitor, c.workarea, c.struts, rootW, rootH), c.visible) << c.name;
+}
+
+TEST(MonitorNames, ReadTheEdidNameAndTellBuiltInPanels) {
+  std::string edid(128, '\0');
+  const char descriptor[] = {0, 0, 0, '\xfc', 0, 'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 'Q', '\n', ' '};
+  std::copy(std::begin(descriptor), std::end(descriptor), edid.begin() + 72);
+  EXPECT_EQ(edidProductName(edid), "DELL U2720Q");
+  EXPECT_EQ(edidProductName(std::string(64, '\0')), "");
+  EXPECT_EQ(edidProductName(std::string(128, '\0')), "");
+  EXPECT_TRUE(isBuiltinOutputName("eDP-1"));
+  EXPECT_TRUE(isBuiltinOutputName("LVDS1"));
+  EXPECT_FALSE(isBuiltinOutputName("HDMI-1"));
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

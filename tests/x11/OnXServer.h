@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Process.h"
+#include "XServer.h"
+#include "platform/x11/XConnection.h"
+
+namespace mosaro::platform::x11 {
+
+// Tests of one suite share one private X server with openbox; each test gets its own connection and
+// may start the test client and xterm on it.
+class OnXServer : public ::testing::Test {
+ protected:
+  static constexpr auto bound = std::chrono::seconds(10);
+
+  static void SetUpTestSuite() { server_ = new testing::XServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static testing::XServer& server() { return *server_; }
+
+  void SetUp() override {
+    std::string error;
+    x = XConnection::open(server().display(), &error);
+    ASSERT_TRUE(x) << error;
+    x->selectEvents(x->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  }
+
+  // Our test client, ready for commands.
+  std::unique_ptr<testing::Process> startClient() {
+    testing::Process::Options o;
+    o.talk = true;
+    return server().start({MOSARO_X11_CLIENT}, o);
+  }
+
+  // Makes a window with the client (options "key=value" joined by tabs) and waits until the window
+  // manager lists it.
+  xcb_window_t makeWindow(testing::Process& client, const std::string& options) {
+    client.send("window\t" + options);
+    const auto id = client.expect("window ", bound);
+    if (!id) {
+      ADD_FAILURE() << "no window for " << options;
+      return XCB_NONE;
+    }
+    const auto window = static_cast<xcb_window_t>(std::stoul(*id));
+    EXPECT_TRUE(eventually([&] { return listed(window); })) << options;
+    return window;
+  }
+
+  bool listed(xcb_window_t window);
+
+  // Checks `condition` after every X event that reaches us until it holds or `timeout` passes.
+  // Windows whose changes matter must have their events selected.
+  bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      auto anyEvent = x->watch([](const xcb_generic_event_t&) { return true; });
+      if (condition()) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      anyEvent->wait(left);
+      x->takeEvents();
+    }
+  }
+
+  std::unique_ptr<XConnection> x;
+
+ private:
+  static inline testing::XServer* server_ = nullptr;
+};
+
+}  // namespace mosaro::platform::x11

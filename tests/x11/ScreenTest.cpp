@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "OnXServer.h"
+#include "platform/x11/Monitors.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/XInput.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+class ScreenTest : public OnXServer {
+ protected:
+  // Runs xrandr on the test server and waits for it to finish.
+  void xrandr(std::vector<std::string> args) {
+    args.insert(args.begin(), testing::findProgram("xrandr"));
+    auto run = server().start(args);
+    EXPECT_EQ(run->wait(std::chrono::seconds(10)), 0) << args[1];
+  }
+
+  static std::vector<std::string> names(const std::vector<Monitor>& monitors) {
+    std::vector<std::string> out;
+    for (const auto& m : monitors) out.push_back(m.name);
+    return out;
+  }
+};
+
+TEST_F(ScreenTest, MonitorsFollowXrandrAndThePrimaryComesFirst) {
+  auto initial = readMonitors(*x);
+  ASSERT_EQ(initial.size(), 1u);
+  EXPECT_EQ(initial[0].area, (Box{0, 0, 1920, 1080}));
+
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
+  ASSERT_TRUE(eventually([&] {
+    const auto n = names(readMonitors(*x));
+    return std::find(n.begin(), n.end(), "RIGHT") != n.end() && std::find(n.begin(), n.end(), "LEFT") != n.end();
+  }));
+  const auto monitors = readMonitors(*x);
+  EXPECT_EQ(monitors[0].name, "RIGHT");
+  EXPECT_TRUE(monitors[0].primary);
+  EXPECT_EQ(monitors[0].area, (Box{960, 0, 960, 1080}));
+  const auto left = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.name == "LEFT"; });
+  EXPECT_EQ(left->area, (Box{0, 0, 960, 1080}));
+  EXPECT_NE(left->id, monitors[0].id);
+
+  xrandr({"--delmonitor", "LEFT"});
+  xrandr({"--delmonitor", "RIGHT"});
+  EXPECT_TRUE(eventually([&] { return readMonitors(*x).size() == initial.size(); }));
+}
+
+TEST_F(ScreenTest, APanelStrutShrinksTheVisibleArea) {
+  auto client = startClient();
+  const xcb_window_t panel = makeWindow(*client, "type=dock\tstrut=0,0,40,0\tgeometry=1920x40+0+0");
+  ASSERT_TRUE(eventually([&] {
+    const auto d = readDesktopState(*x);
+    return !d.workareas.empty() && d.workareas[0].y == 40;
+  }));
+  const auto facts = readWindowFacts(*x, std::vector<xcb_window_t>{panel}, AllFacts);
+  EXPECT_EQ(facts[0].kind(), WindowKind::Other);
+  ASSERT_TRUE(facts[0].strut);
+  const auto monitor = readMonitors(*x)[0];
+  const auto desktops = readDesktopState(*x);
+  const std::vector<Strut> struts{*facts[0].strut};
+  EXPECT_EQ(visibleArea(monitor.area, desktops.workareas[0], struts, 1920, 1080), (Box{0, 40, 1920, 1040}));
+  EXPECT_EQ(visibleArea(monitor.area, std::nullopt, struts, 1920, 1080), (Box{0, 40, 1920, 1040}));
+}
+
+TEST_F(ScreenTest, PostsKeysWithModifiersAndReadsIdleTimeAndPointer) {
+  auto client = startClient();
+  const xcb_window_t w = makeWindow(*client, "title=keys\tkeys=1");
+  ASSERT_EQ(client->expect("focus ", bound), std::to_string(w));
+  XInput input(*x);
+  std::vector<std::string> modifierKeycodes;
+  for (const auto& m : modifierKeys()) modifierKeycodes.push_back(std::to_string(input.keycodeFor(m.keysym, m.evdev)) + " ");
+  // The next key press that is not one of the modifier keys held around it.
+  auto nextKey = [&]() -> std::optional<std::string> {
+    for (;;) {
+      auto key = client->expect("key ", bound);
+      if (!key) return key;
+      if (std::none_of(modifierKeycodes.begin(), modifierKeycodes.end(),
+                       [&](const std::string& m) { return key->rfind(m, 0) == 0; }))
+        return key;
+    }
+  };
+  struct Case {
+    std::uint16_t mac;
+    std::uint64_t flags;
+    unsigned keycode;
+    unsigned state;
+  } cases[] = {
+      {0x00, 0, 38, 0},                                   // a
+      {0x00, macflags::command, 38, xmods::mod4},         // Command-A: Super
+      {0x7B, macflags::option | macflags::shift, 113, xmods::mod1 | xmods::shift},  // Left with Alt and Shift
+      {0x24, macflags::control, 36, xmods::control},      // Return
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(input.postKey(c.mac, c.flags));
+    const auto key = nextKey();
+    ASSERT_TRUE(key) << c.mac;
+    EXPECT_EQ(*key, std::to_string(c.keycode) + " " + std::to_string(c.state)) << c.mac;
+  }
+  EXPECT_FALSE(input.postKey(0x0A, 0));
+
+  const auto idle = input.idleSeconds();
+  ASSERT_TRUE(idle);
+  EXPECT_GE(*idle, 0.0);
+  EXPECT_LT(*idle, 60.0) << "keys were just posted";
+  const auto pointer = input.pointer();
+  ASSERT_TRUE(pointer);
+  EXPECT_GE(pointer->x, 0);
+  EXPECT_LT(pointer->x, 1920);
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <map>
+
+#include "OnXServer.h"
+#include "platform/x11/WindowFacts.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+using WindowFactsTest = OnXServer;
+
+TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
+  auto client = startClient();
+  struct Case {
+    const char* name;
+    std::string options;
+    std::string title;
+    std::string instance, className;
+    WindowKind kind;
+    bool hasPid;
+  };
+  std::vector<Case> cases = {
+      {"Utf8Title", "class=editor,Editor\ttitle=Ünïcode ✓", "Ünïcode ✓", "editor", "Editor", WindowKind::Normal, true},
+      {"Latin1Title", "class=latin,Latin\twmname=STRING:" + hex("caf\xe9"), "café", "latin", "Latin",
+       WindowKind::Normal, true},
+      {"CompoundTitle", "wmname=COMPOUND_TEXT:" + hex("\x1b-L\xbf\xe0\xd8\xd2\xd5\xe2"), "Привет", "mosaro-test",
+       "MosaroTest", WindowKind::Normal, true},
+      {"Dialog", "type=dialog\ttitle=d", "d", "mosaro-test", "MosaroTest", WindowKind::Dialog, true},
+      {"Utility", "type=utility\ttitle=u", "u", "mosaro-test", "MosaroTest", WindowKind::Utility, true},
+      {"Splash", "type=splash\ttitle=s", "s", "mosaro-test", "MosaroTest", WindowKind::Splash, true},
+      {"NoPid", "pid=0\ttitle=p", "p", "mosaro-test", "MosaroTest", WindowKind::Normal, false},
+  };
+  std::vector<xcb_window_t> ids;
+  for (const auto& c : cases) ids.push_back(makeWindow(*client, c.options));
+  const xcb_window_t transient = makeWindow(*client, "type=none\ttransient=" + std::to_string(ids[0]));
+  const xcb_window_t sized =
+      makeWindow(*client, "title=sized\tmin=300x200\tmax=900x700\tinc=10x20\tbase=6x8\tgeometry=400x300+200+150");
+
+  const auto facts = readWindowFacts(*x, ids, AllFacts);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto& f = facts[i];
+    EXPECT_TRUE(f.exists) << c.name;
+    EXPECT_TRUE(f.mapped) << c.name;
+    EXPECT_EQ(f.title, c.title) << c.name;
+    EXPECT_EQ(f.instance, c.instance) << c.name;
+    EXPECT_EQ(f.className, c.className) << c.name;
+    EXPECT_EQ(f.kind(), c.kind) << c.name;
+    EXPECT_EQ(f.pid, c.hasPid ? static_cast<std::uint32_t>(client->pid()) : 0u) << c.name;
+    if (c.kind == WindowKind::Normal) {
+      EXPECT_GT(f.decorations.top, 0) << c.name << ": openbox draws a title bar";
+    }
+    EXPECT_EQ(f.frame().y, f.client.y - f.decorations.top) << c.name;
+  }
+  const auto more = readWindowFacts(*x, std::vector<xcb_window_t>{transient, sized}, AllFacts);
+  EXPECT_EQ(more[0].kind(), WindowKind::Transient);
+  EXPECT_EQ(more[0].transientFor, ids[0]);
+  ASSERT_TRUE(more[1].hints);
+  EXPECT_EQ(*more[1].hints, (SizeHints{300, 200, 900, 700, 6, 8, 10, 20}));
+  EXPECT_EQ(more[1].client.w, 396) << "the window manager keeps whole increments over the base";
+  EXPECT_EQ(more[1].desktop, 0u);
+  EXPECT_FALSE(more[1].maximized());
+
+  const auto gone = readWindowFacts(*x, std::vector<xcb_window_t>{0x7ffffff}, AllFacts);
+  EXPECT_FALSE(gone[0].exists);
+}
+
+TEST_F(WindowFactsTest, FollowsTitlesStatesAndTheActiveWindow) {
+  auto client = startClient();
+  const xcb_window_t first = makeWindow(*client, "title=one");
+  const xcb_window_t second = makeWindow(*client, "title=two\tstate=maximized");
+  x->selectEvents(first, XCB_EVENT_MASK_PROPERTY_CHANGE);
+
+  EXPECT_TRUE(eventually([&] { return readActiveWindow(*x) == second; })) << "openbox focuses new windows";
+  EXPECT_TRUE(readWindowFacts(*x, std::vector<xcb_window_t>{second}, Kind)[0].maximized());
+
+  client->send("title\t" + std::to_string(first) + "\tрenamed");
+  EXPECT_TRUE(eventually([&] { return readWindowFacts(*x, std::vector<xcb_window_t>{first}, Title)[0].title == "рenamed"; }));
+  client->send("wmname\t" + std::to_string(first) + "\tSTRING:" + hex("\xe0 la carte"));
+  EXPECT_TRUE(eventually([&] { return readWindowFacts(*x, std::vector<xcb_window_t>{first}, Title)[0].title == "à la carte"; }));
+
+  const auto stacking = readWindowList(*x, Atom::_NET_CLIENT_LIST_STACKING);
+  const auto firstAt = std::find(stacking.begin(), stacking.end(), first);
+  const auto secondAt = std::find(stacking.begin(), stacking.end(), second);
+  ASSERT_NE(firstAt, stacking.end());
+  ASSERT_NE(secondAt, stacking.end());
+  EXPECT_LT(firstAt, secondAt) << "the stacking list runs bottom to top";
+
+  client->send("close\t" + std::to_string(second));
+  EXPECT_TRUE(eventually([&] { return !listed(second); }));
+}
+
+TEST_F(WindowFactsTest, ReadsTheDesktopsOfTheWindowManager) {
+  DesktopState desktops = readDesktopState(*x);
+  EXPECT_EQ(desktops.count, 4u);
+  EXPECT_EQ(desktops.current, 0u);
+  ASSERT_EQ(desktops.workareas.size(), 4u);
+  EXPECT_EQ(desktops.workareas[0], (Box{0, 0, 1920, 1080}));
+  EXPECT_TRUE(windowManagerRuns(*x));
+
+  x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {2, 0, 0, 0, 0});
+  x->flush();
+  EXPECT_TRUE(eventually([&] { return readDesktopState(*x).current == 2; }));
+  x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {0, 0, 0, 0, 0});
+  x->flush();
+  EXPECT_TRUE(eventually([&] { return readDesktopState(*x).current == 0; }));
+}
+
+TEST_F(WindowFactsTest, TheWindowManagerAnswersOurSynchronisingRequest) {
+  EXPECT_TRUE(x->windowManagerSyncs());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(x->syncWithWindowManager(std::chrono::seconds(2)));
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,214 @@
+// A small X client for the tests: it makes windows with the classes, titles, types, process ids and
+// size hints it is told on standard input, one command a line, fields separated by tabs, and answers
+// on standard output.
+//
+//   window <key=value>...   makes and maps a window; answers "window <id>" once it is mapped
+//     class=instance,Class  title=<UTF-8 _NET_WM_NAME>  wmname=<STRING|COMPOUND_TEXT|UTF8_STRING>:<hex>
+//     type=normal|dialog|utility|splash|dock|none  pid=<n> (0: none; default: our own)
+//     min=WxH max=WxH inc=WxH base=WxH  geometry=WxH+X+Y  transient=<id>  gtk=<id>  kde=<file>
+//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized
+//     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
+//     key press)
+//   title <id> <text>       sets _NET_WM_NAME
+//   wmname <id> <type>:<hex> sets WM_NAME and removes _NET_WM_NAME
+//   close <id>              destroys the window; answers "closed <id>"
+//   sync                    answers "sync" after a round trip
+//   quit
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* c;
+xcb_screen_t* screen;
+std::map<xcb_window_t, bool> waitingForMap;
+
+xcb_atom_t atom(const std::string& name) {
+  auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+  xcb_atom_t a = r ? r->atom : XCB_NONE;
+  std::free(r);
+  return a;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = s.find(sep, start);
+    out.push_back(s.substr(start, at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+bool pair(const std::string& v, int& a, int& b) { return std::sscanf(v.c_str(), "%dx%d", &a, &b) == 2; }
+
+std::string unhex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+void setText(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& bytes) {
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<uint32_t>(bytes.size()), bytes.data());
+}
+
+void setRawName(xcb_window_t w, const std::string& spec) {
+  const auto colon = spec.find(':');
+  const std::string type = spec.substr(0, colon);
+  const std::string bytes = unhex(spec.substr(colon + 1));
+  setText(w, XCB_ATOM_WM_NAME, type == "STRING" ? static_cast<xcb_atom_t>(XCB_ATOM_STRING) : atom(type), bytes);
+}
+
+void makeWindow(const std::vector<std::string>& fields) {
+  std::map<std::string, std::string> o;
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    const auto eq = fields[i].find('=');
+    if (eq != std::string::npos) o[fields[i].substr(0, eq)] = fields[i].substr(eq + 1);
+  }
+  int w = 400, h = 300, x = 50, y = 50;
+  if (o.count("geometry")) std::sscanf(o["geometry"].c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
+  const xcb_window_t id = xcb_generate_id(c);
+  const uint32_t values[] = {screen->white_pixel,
+                             static_cast<uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY) | (o.count("keys") ? static_cast<uint32_t>(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE) : 0u)};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                    static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+  std::string cls = o.count("class") ? o["class"] : "mosaro-test,MosaroTest";
+  const auto comma = cls.find(',');
+  std::string wmClass = cls.substr(0, comma) + '\0' + (comma == std::string::npos ? "" : cls.substr(comma + 1)) + '\0';
+  setText(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
+  if (o.count("title")) setText(id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), o["title"]);
+  if (o.count("wmname")) setRawName(id, o["wmname"]);
+  const uint32_t pid = o.count("pid") ? static_cast<uint32_t>(std::stoul(o["pid"])) : static_cast<uint32_t>(getpid());
+  if (pid) xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+  const std::string type = o.count("type") ? o["type"] : "normal";
+  if (type != "none") {
+    std::string name = "_NET_WM_WINDOW_TYPE_" + type;
+    for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const xcb_atom_t t = atom(name);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &t);
+  }
+  uint32_t hints[18] = {};
+  int a = 0, b = 0;
+  if (o.count("min") && pair(o["min"], a, b)) hints[0] |= 16, hints[5] = a, hints[6] = b;
+  if (o.count("max") && pair(o["max"], a, b)) hints[0] |= 32, hints[7] = a, hints[8] = b;
+  if (o.count("inc") && pair(o["inc"], a, b)) hints[0] |= 64, hints[9] = a, hints[10] = b;
+  if (o.count("base") && pair(o["base"], a, b)) hints[0] |= 256, hints[15] = a, hints[16] = b;
+  hints[0] |= 1 | 2;  // USPosition, USSize: put the window where we say
+  hints[1] = x, hints[2] = y, hints[3] = w, hints[4] = h;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+  if (o.count("transient")) {
+    const uint32_t parent = static_cast<uint32_t>(std::stoul(o["transient"]));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
+  }
+  if (o.count("gtk")) setText(id, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), o["gtk"]);
+  if (o.count("kde")) setText(id, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), o["kde"]);
+  if (o.count("strut")) {
+    uint32_t s[4] = {};
+    std::sscanf(o["strut"].c_str(), "%u,%u,%u,%u", &s[0], &s[1], &s[2], &s[3]);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, s);
+  }
+  if (o["state"] == "maximized") {
+    const xcb_atom_t s[] = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, s);
+  }
+  const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
+  xcb_map_window(c, id);
+  waitingForMap[id] = true;
+  xcb_flush(c);
+}
+
+void closeWindow(xcb_window_t id) {
+  xcb_destroy_window(c, id);
+  xcb_flush(c);
+  waitingForMap.erase(id);
+  std::printf("closed %u\n", id);
+  std::fflush(stdout);
+}
+
+bool command(const std::string& line) {
+  const auto f = split(line, '\t');
+  if (f[0] == "quit") return false;
+  if (f[0] == "window") makeWindow(f);
+  else if (f[0] == "title" && f.size() >= 3) {
+    setText(static_cast<xcb_window_t>(std::stoul(f[1])), atom("_NET_WM_NAME"), atom("UTF8_STRING"), f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "wmname" && f.size() >= 3) {
+    const auto id = static_cast<xcb_window_t>(std::stoul(f[1]));
+    xcb_delete_property(c, id, atom("_NET_WM_NAME"));
+    setRawName(id, f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "close" && f.size() >= 2) {
+    closeWindow(static_cast<xcb_window_t>(std::stoul(f[1])));
+  } else if (f[0] == "sync") {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("sync\n");
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+void events() {
+  static const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+  while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    const uint8_t type = e->response_type & 0x7f;
+    if (type == XCB_MAP_NOTIFY) {
+      const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+      if (waitingForMap.erase(m->window)) {
+        std::printf("window %u\n", m->window);
+        std::fflush(stdout);
+      }
+    } else if (type == XCB_FOCUS_IN) {
+      std::printf("focus %u\n", reinterpret_cast<xcb_focus_in_event_t*>(e)->event);
+      std::fflush(stdout);
+    } else if (type == XCB_KEY_PRESS) {
+      const auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
+      std::printf("key %u %u\n", k->detail, k->state);
+      std::fflush(stdout);
+    } else if (type == XCB_CLIENT_MESSAGE) {
+      const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+      if (m->data.data32[0] == deleteWindow) closeWindow(m->window);
+    }
+    std::free(e);
+  }
+}
+
+}  // namespace
+
+int main() {
+  c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "mosaro test client: no X server\n");
+    return 1;
+  }
+  screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+    events();
+    if (poll(fds, 2, -1) < 0) continue;
+    if (xcb_connection_has_error(c)) return 1;
+    if (fds[0].revents) {
+      char buffer[4096];
+      const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got <= 0) return 0;
+      pending.append(buffer, static_cast<std::size_t>(got));
+      for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+        const std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (!command(line)) return 0;
+      }
+    }
+  }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+
+namespace mosaro::testing {
+
+// A private X server for one group of tests: Xvfb on a display number it picks itself, with openbox
+// (a configuration without key bindings) unless asked otherwise. Never touches the user's display.
+class XServer {
+ public:
+  struct Options {
+    int width = 1920, height = 1080;
+    bool windowManager = true;
+  };
+  XServer();
+  explicit XServer(Options options);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& display() const { return display_; }  // ":N"
+  // The environment entries a program on this server needs.
+  std::vector<std::string> env() const;
+  // Starts a program on this server.
+  std::unique_ptr<Process> start(std::vector<std::string> argv, Process::Options options = {}) const;
+
+ private:
+  void waitForWindowManager();
+
+  std::unique_ptr<Process> server_, windowManager_;
+  std::string display_;
+  std::string home_;
+};
+
+}  // namespace mosaro::testing
