@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-namespace mosaro::detail {
+namespace mosaro {
 
 void* lookUpHostSymbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
-}  // namespace mosaro::detail
+}  // namespace mosaro
