@@ -69,9 +69,9 @@ std::string describeCurrentException() {
 }  // namespace mosaro
 
 // Every throw in the library's own code passes here first, so that an error that reaches the loop can
-// be logged with the stack where it arose: C++ exceptions carry no stack of their own. The library
-// links this with hidden visibility, so the program's own throws are untouched.
-// The type is passed on untouched, so it is declared as the compiler itself declares it.
+// be logged with the stack where it arose: C++ exceptions carry no stack of their own. The library does
+// not export it (see src/main), so the program's own throws are untouched. The type is passed on as it
+// is, so it is declared the way the compiler itself declares it.
 extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*)) {
   using Throw = void (*)(void*, void*, void (*)(void*));
   static const Throw next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
