@@ -1,0 +1,182 @@
+#include "store/DataFolder.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace mosaro {
+namespace {
+
+constexpr std::string_view kFolderInHome = "/Library/Application Support/Mosaro";
+
+[[noreturn]] void failWith(const std::string& action, const std::string& path, int error) {
+  throw StoreError("could not " + action + " " + path + ": " + std::strerror(error));
+}
+
+// The account's home directory from the password database; empty when it has none.
+std::string accountHome() {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr) return {};
+  return found->pw_dir;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close is seen.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      failWith("write", path, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void writeFile(const std::string& path, std::string_view bytes, bool flush) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (file.get() < 0) failWith("open", path, errno);
+  writeAll(file.get(), bytes, path);
+  if (flush && ::fsync(file.get()) != 0) failWith("flush", path, errno);
+  if (file.close() != 0) failWith("close", path, errno);
+}
+
+void flushFolder(const std::string& path) {
+  Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) failWith("open", path, errno);
+  if (::fsync(folder.get()) != 0) failWith("flush", path, errno);
+}
+
+}  // namespace
+
+DataFolder::DataFolder(std::string path, std::string problem) : path_(std::move(path)), problem_(std::move(problem)) {}
+
+DataFolder::DataFolder(std::string path) {
+  if (!path.empty() && path.front() == '/') {
+    path_ = std::move(path);
+  } else {
+    problem_ = "the data folder \"" + path + "\" is not an absolute path";
+  }
+}
+
+DataFolder DataFolder::inHome() {
+  const char* variable = std::getenv("HOME");
+  std::string home = variable != nullptr ? variable : "";
+  if (home.empty()) {
+    home = accountHome();
+    if (home.empty()) return DataFolder({}, "no home folder: HOME is not set and the account has none");
+  }
+  if (home.front() != '/') return DataFolder({}, "the home folder \"" + home + "\" is not an absolute path");
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home == "/") home.clear();
+  return DataFolder(home + std::string(kFolderInHome), {});
+}
+
+bool DataFolder::isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+void DataFolder::requireUsable() const {
+  if (!usable()) throw StoreError(problem_);
+}
+
+std::string DataFolder::fileFor(std::string_view name) const {
+  requireUsable();
+  if (!isPlainName(name)) throw StoreError("not a plain file name: \"" + std::string(name) + "\"");
+  return path_ + "/" + std::string(name);
+}
+
+void DataFolder::create() const {
+  requireUsable();
+  std::error_code error;
+  std::filesystem::create_directories(path_, error);
+  if (error) throw StoreError("could not create " + path_ + ": " + error.message());
+  if (!std::filesystem::is_directory(path_, error)) throw StoreError("could not create " + path_ + ": not a folder");
+}
+
+std::optional<std::string> DataFolder::read(std::string_view name) const {
+  const std::string path = fileFor(name);
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    failWith("read", path, errno);
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failWith("read", path, errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+void DataFolder::replace(std::string_view name, std::string_view bytes) const {
+  const std::string path = fileFor(name);
+  const std::string temporary = path + ".tmp";
+  create();
+  try {
+    writeFile(temporary, bytes, true);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) failWith("replace", path, errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  flushFolder(path_);
+}
+
+void DataFolder::write(std::string_view name, std::string_view bytes) const {
+  const std::string path = fileFor(name);
+  create();
+  writeFile(path, bytes, false);
+}
+
+void DataFolder::remove(std::string_view name) const {
+  const std::string path = fileFor(name);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failWith("delete", path, errno);
+}
+
+void DataFolder::rename(std::string_view from, std::string_view to) const {
+  const std::string source = fileFor(from);
+  const std::string target = fileFor(to);
+  if (::rename(source.c_str(), target.c_str()) != 0) failWith("rename", source, errno);
+}
+
+}  // namespace mosaro

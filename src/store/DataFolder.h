@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mosaro {
+
+// A file operation of the data folder that failed; what() names the path and the system's reason.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The folder that holds the library's files, and the only code that touches it. Every file is named by a
+// plain name inside it; every operation throws StoreError on failure.
+class DataFolder {
+ public:
+  // The folder under the user's home: "$HOME/Library/Application Support/Mosaro". HOME, when set and not
+  // empty, must be an absolute path; when it is unset or empty the account's home directory from the
+  // password database is used. Without an absolute home the folder is unusable: every operation fails
+  // and nothing is ever written.
+  static DataFolder inHome();
+  // A folder at `path`, which must be absolute.
+  explicit DataFolder(std::string path);
+
+  // The folder's path; empty when there is none.
+  const std::string& path() const { return path_; }
+  bool usable() const { return !path_.empty(); }
+  // Why the folder is unusable; empty when it is usable.
+  const std::string& problem() const { return problem_; }
+
+  // True for a name that stays inside the folder: not empty, no "/", not "." or "..".
+  static bool isPlainName(std::string_view name);
+  // The path of file `name`.
+  std::string fileFor(std::string_view name) const;
+
+  // Creates the folder and its parents when missing.
+  void create() const;
+  // The file's bytes; nothing when it does not exist.
+  std::optional<std::string> read(std::string_view name) const;
+  // Replaces the file in one step: the bytes go to the name with ".tmp" appended, are flushed to disk,
+  // and that file is renamed over the real one; the folder is flushed after the rename. A crash or power
+  // loss leaves the old or the new content, never a mix. Creates the folder when missing.
+  void replace(std::string_view name, std::string_view bytes) const;
+  // Writes the file in place (diagnostics, which need no such care). Creates the folder when missing.
+  void write(std::string_view name, std::string_view bytes) const;
+  // Deletes the file if it exists.
+  void remove(std::string_view name) const;
+  // Renames file `from` to `to`, replacing `to`.
+  void rename(std::string_view from, std::string_view to) const;
+
+ private:
+  DataFolder(std::string path, std::string problem);
+  void requireUsable() const;
+
+  std::string path_;
+  std::string problem_;
+};
+
+}  // namespace mosaro

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/DataFolder.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets HOME for one scope (or unsets it) and puts the old value back.
+class HomeVariable {
+ public:
+  explicit HomeVariable(const char* value) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    if (value) {
+      setenv("HOME", value, 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  ~HomeVariable() {
+    if (old_) {
+      setenv("HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::string accountHome() {
+  const passwd* entry = getpwuid(getuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+TEST(DataFolder, FollowsHomeAndFallsBackToTheAccountsHome) {
+  const std::string account = accountHome();
+  struct Row {
+    const char* name;
+    const char* home;
+    std::string folder;  // empty: unusable
+  };
+  const std::vector<Row> rows = {
+      {"home set", "/home/ana", "/home/ana/Library/Application Support/Mosaro"},
+      {"trailing slash", "/home/ana/", "/home/ana/Library/Application Support/Mosaro"},
+      {"root", "/", "/Library/Application Support/Mosaro"},
+      {"unset", nullptr, account.empty() ? "" : account + "/Library/Application Support/Mosaro"},
+      {"empty", "", account.empty() ? "" : account + "/Library/Application Support/Mosaro"},
+      {"relative", "home/ana", ""},
+      {"dot", ".", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HomeVariable home(row.home);
+    const DataFolder folder = DataFolder::inHome();
+    EXPECT_EQ(folder.path(), row.folder);
+    EXPECT_EQ(folder.usable(), !row.folder.empty());
+    EXPECT_EQ(folder.problem().empty(), folder.usable());
+  }
+}
+
+TEST(DataFolder, WithoutAnAbsoluteHomeEveryOperationFailsAndNothingIsWritten) {
+  testing::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    HomeVariable home("relative/home");
+    const DataFolder folder = DataFolder::inHome();
+    EXPECT_THROW(folder.create(), StoreError);
+    EXPECT_THROW(folder.replace("config.json", "{}"), StoreError);
+    EXPECT_THROW(folder.write("dump.json", "{}"), StoreError);
+    EXPECT_THROW(folder.read("config.json"), StoreError);
+    EXPECT_THROW(folder.remove("usage.json"), StoreError);
+    try {
+      folder.replace("config.json", "{}");
+    } catch (const StoreError& error) {
+      EXPECT_NE(std::string(error.what()).find("not an absolute path"), std::string::npos) << error.what();
+    }
+  }
+  fs::current_path(before);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(DataFolder, AcceptsOnlyPlainFileNames) {
+  struct Row {
+    std::string name;
+    bool plain;
+  };
+  const std::vector<Row> rows = {
+      {"inspect.json", true}, {"snapshot.png", true},     {".hidden", true},       {"..x", true},
+      {"", false},            {".", false},               {"..", false},           {"../config.json", false},
+      {"a/b", false},         {"/etc/passwd", false},     {std::string("a\0b", 3), false},
+  };
+  testing::TempDir dir;
+  const DataFolder folder(dir.path() + "/data");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DataFolder::isPlainName(row.name), row.plain);
+    if (!row.plain) {
+      EXPECT_THROW(folder.write(row.name, "x"), StoreError);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "/config.json"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/data/b"));
+}
+
+TEST(DataFolder, ReplaceCreatesTheFolderAndLeavesNoTemporaryFile) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path() + "/a/b");
+  EXPECT_EQ(folder.read("config.json"), std::nullopt);
+  folder.replace("config.json", "first");
+  folder.replace("config.json", "second");
+  EXPECT_EQ(folder.read("config.json"), "second");
+  EXPECT_FALSE(fs::exists(folder.fileFor("config.json.tmp")));
+}
+
+TEST(DataFolder, FailedReplaceKeepsTheOldContent) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path());
+  folder.replace("state.json", "old");
+  // A folder in the way of the temporary file makes the write fail before the rename.
+  fs::create_directory(folder.fileFor("state.json.tmp"));
+  EXPECT_THROW(folder.replace("state.json", "new"), StoreError);
+  EXPECT_EQ(folder.read("state.json"), "old");
+}
+
+TEST(DataFolder, FileOperationsReportWhatFailed) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path());
+  folder.write("dump.json", "{}");
+  EXPECT_EQ(contentOf(dir.path() + "/dump.json"), "{}");
+  folder.remove("dump.json");
+  folder.remove("dump.json");  // already gone: fine
+  EXPECT_FALSE(fs::exists(dir.path() + "/dump.json"));
+
+  folder.write("config.json", "x");
+  folder.write("config.json.broken", "older");
+  folder.rename("config.json", "config.json.broken");
+  EXPECT_EQ(folder.read("config.json.broken"), "x");
+  EXPECT_EQ(folder.read("config.json"), std::nullopt);
+
+  try {
+    folder.rename("missing.json", "other.json");
+    FAIL() << "no error";
+  } catch (const StoreError& error) {
+    EXPECT_NE(std::string(error.what()).find("missing.json"), std::string::npos) << error.what();
+  }
+  // A file where the folder should be.
+  const DataFolder blocked(dir.path() + "/config.json.broken/sub");
+  EXPECT_THROW(blocked.replace("config.json", "{}"), StoreError);
+}
+
+}  // namespace
+}  // namespace mosaro
