@@ -47,6 +47,13 @@ class Pending {
     if (state_->error) std::rethrow_exception(state_->error);
     return *state_->value;
   }
+  // Waits, then moves the value out (for values that cannot be copied); the one taker's call. Throws the
+  // failure again.
+  T take() const {
+    wait();
+    if (state_->error) std::rethrow_exception(state_->error);
+    return std::move(*state_->value);
+  }
   // The failure once ready; null on success or while pending.
   std::exception_ptr error() const {
     std::lock_guard lock(state_->mutex);

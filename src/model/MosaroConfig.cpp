@@ -1,0 +1,174 @@
+#include "model/MosaroConfig.h"
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "json/Reader.h"
+#include "model/Decoding.h"
+
+namespace mosaro {
+namespace {
+
+// Lenient names: anything that is not exactly a value name, of any JSON type, gives the default.
+template <class E>
+E lenientName(const json::EnumTable<E>& table, const json::Reader& object, std::string_view key, E fallback) {
+  const json::Reader value = object.member(key);
+  if (!value.value().is_string()) return fallback;
+  return table.find(value.value().template get_ref<const std::string&>()).value_or(fallback);
+}
+
+template <class E>
+void readLenient(const json::EnumTable<E>& table, const json::Reader& object, std::string_view key, E& field) {
+  field = lenientName(table, object, key, field);
+}
+
+void readHotkeys(const json::Reader& object, HotkeyOverrides& hotkeys) {
+  for (const auto& [groupName, value] : object.entries("hotkeys")) {
+    const auto group = hotkeyGroupNames().find(groupName);
+    if (!group) continue;
+    if (value.isNull()) {
+      hotkeys.set(*group, std::nullopt);
+    } else {
+      hotkeys.set(*group, Hotkey::fromJson(value));
+    }
+  }
+}
+
+void readDesktopSets(const json::Reader& object, OrderedMap<DesktopBinding>& bindings) {
+  // Keys written in the current form always win; an old key without a display part fills its new key
+  // only when the file has no binding of its own there.
+  for (const auto& [rawKey, value] : object.entries("desktopSets")) {
+    const std::string key = decoding::repaired(rawKey);
+    const DesktopBinding binding = DesktopBinding::fromJson(value);
+    if (key.find('@') != std::string::npos) {
+      bindings.set(key, binding);
+    } else {
+      const std::string newKey = DesktopBinding::keyOf(key, binding.display);
+      if (!bindings.contains(newKey)) bindings.set(newKey, binding);
+    }
+  }
+}
+
+json::Json sizesJson(const auto& sizes) {
+  json::Json object = json::Json::object();
+  for (const auto& [bundle, size] : sizes) object[bundle] = size.toJson();
+  return object;
+}
+
+}  // namespace
+
+MosaroConfig::MosaroConfig(std::vector<Layout> layouts) : layouts(std::move(layouts)) {}
+
+json::Json MosaroConfig::toJson() const {
+  json::Json out = json::Json::object();
+  out["version"] = 1;
+  out["gap"] = json::jd(gap);
+  out["autoMode"] = autoMode;
+  out["displayPolicy"] = name(displayPolicy);
+  out["animate"] = animate;
+  out["dividers"] = dividers;
+  out["liveDrag"] = liveDrag;
+  out["restoreWorkspace"] = restoreWorkspace;
+  if (!autoMeasure) out["autoMeasure"] = false;
+  if (tabBar != TabBarPlacement::lastUsed) out["tabBar"] = name(tabBar);
+  if (lastTabBarInside) out["lastTabBarInside"] = true;
+  if (usageTracking) out["usageTracking"] = *usageTracking;
+  if (appearance != Appearance::system) out["appearance"] = name(appearance);
+  if (language != AppLanguage::system) out["language"] = name(language);
+  if (!gestureHints) out["gestureHints"] = false;
+  if (!hintsDone.empty()) {
+    // std::set keeps the enumeration's order, whatever the order of insertion.
+    json::Json hints = json::Json::array();
+    for (GestureHint hint : hintsDone) hints.push_back(name(hint));
+    out["hintsDone"] = std::move(hints);
+  }
+  if (!hotkeys.empty()) {
+    json::Json groups = json::Json::object();
+    for (const auto& [group, hotkey] : hotkeys) {
+      groups[std::string(name(group))] = hotkey ? hotkey->toJson() : json::Json(nullptr);
+    }
+    out["hotkeys"] = std::move(groups);
+  }
+  if (!usageExcluded.empty()) {
+    std::vector<std::string> sorted(usageExcluded.begin(), usageExcluded.end());
+    std::sort(sorted.begin(), sorted.end());
+    out["usageExcluded"] = sorted;
+  }
+  out["minSizes"] = sizesJson(minSizes);
+  if (!maxSizes.empty()) out["maxSizes"] = sizesJson(maxSizes);
+  json::Json names = json::Json::object();
+  for (const auto& [desktop, desktopName] : desktopNames) names[desktop] = desktopName;
+  out["desktopNames"] = std::move(names);
+  json::Json sets = json::Json::object();
+  for (const auto& [key, binding] : desktopSets) sets[key] = binding.toJson();
+  out["desktopSets"] = std::move(sets);
+  json::Json displays = json::Json::object();
+  for (const auto& [uuid, display] : knownDisplays) displays[uuid] = display.toJson();
+  out["knownDisplays"] = std::move(displays);
+  json::Json presets = json::Json::array();
+  for (const Layout& layout : layouts) presets.push_back(layout.toJson());
+  out["layouts"] = std::move(presets);
+  if (!trash.empty()) {
+    json::Json trashed = json::Json::array();
+    for (const TrashedSet& entry : trash) trashed.push_back(entry.toJson());
+    out["trash"] = std::move(trashed);
+  }
+  if (!steps.empty()) out["steps"] = sizesJson(steps);
+  return out;
+}
+
+MosaroConfig MosaroConfig::fromJson(const json::Reader& object) {
+  return fromJson(object, json::toTimestamp(std::chrono::system_clock::now()));
+}
+
+MosaroConfig MosaroConfig::fromJson(const json::Reader& object, json::Timestamp now) {
+  object.requireObject();
+  MosaroConfig config;
+  for (const json::Reader& preset : object.array("layouts")) {
+    preset.requireObject();
+    config.layouts.push_back(Layout::fromJson(preset));
+  }
+  config.gap = object.number("gap", config.gap);
+  config.autoMode = object.boolean("autoMode", config.autoMode);
+  config.animate = object.boolean("animate", config.animate);
+  config.dividers = object.boolean("dividers", config.dividers);
+  config.liveDrag = object.boolean("liveDrag", config.liveDrag);
+  config.restoreWorkspace = object.boolean("restoreWorkspace", config.restoreWorkspace);
+  config.autoMeasure = object.boolean("autoMeasure", config.autoMeasure);
+  config.lastTabBarInside = object.boolean("lastTabBarInside", config.lastTabBarInside);
+  config.gestureHints = object.boolean("gestureHints", config.gestureHints);
+  config.usageTracking = object.optionalBoolean("usageTracking");
+
+  config.displayPolicy = displayPolicyNames().strict(object, "displayPolicy", config.displayPolicy);
+  readLenient(tabBarPlacementNames(), object, "tabBar", config.tabBar);
+  readLenient(appearanceNames(), object, "appearance", config.appearance);
+  readLenient(appLanguageNames(), object, "language", config.language);
+
+  readHotkeys(object, config.hotkeys);
+  for (GestureHint hint : gestureHintNames().skipUnknown(object, "hintsDone")) config.hintsDone.insert(hint);
+  for (const json::Reader& bundle : object.array("usageExcluded")) {
+    config.usageExcluded.insert(decoding::asText(bundle));
+  }
+
+  for (const auto& [bundle, size] : object.entries("minSizes")) {
+    config.minSizes.set(decoding::repaired(bundle), MinSize::fromJson(size));
+  }
+  for (const auto& [bundle, size] : object.entries("maxSizes")) {
+    config.maxSizes.set(decoding::repaired(bundle), MaxSize::fromJson(size));
+  }
+  for (const auto& [desktop, desktopName] : object.entries("desktopNames")) {
+    config.desktopNames.set(decoding::repaired(desktop), decoding::asText(desktopName));
+  }
+  readDesktopSets(object, config.desktopSets);
+  for (const auto& [uuid, display] : object.entries("knownDisplays")) {
+    config.knownDisplays.set(decoding::repaired(uuid), KnownDisplay::fromJson(display));
+  }
+  for (const json::Reader& entry : object.array("trash")) config.trash.push_back(TrashedSet::fromJson(entry, now));
+  for (const auto& [bundle, windowSteps] : object.entries("steps")) {
+    config.steps.set(decoding::repaired(bundle), WindowSteps::fromJson(windowSteps));
+  }
+  return config;
+}
+
+}  // namespace mosaro

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/DateTime.h"
+#include "loop/ManualLoop.h"
+#include "store/ConfigStore.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDefaultConfigText =
+    "{\n"
+    "  \"version\": 1,\n"
+    "  \"gap\": 8.0,\n"
+    "  \"autoMode\": true,\n"
+    "  \"displayPolicy\": \"none\",\n"
+    "  \"animate\": false,\n"
+    "  \"dividers\": true,\n"
+    "  \"liveDrag\": false,\n"
+    "  \"restoreWorkspace\": true,\n"
+    "  \"minSizes\": {},\n"
+    "  \"desktopNames\": {},\n"
+    "  \"desktopSets\": {},\n"
+    "  \"knownDisplays\": {},\n"
+    "  \"layouts\": []\n"
+    "}";
+
+Layout preset(const std::string& id, const std::string& name) {
+  const json::Json value = json::parse(R"({"id":")" + id + R"(","name":")" + name +
+                                       R"(","root":{"type":"zone","id":"z","weight":1.0,"apps":[]}})");
+  return Layout::fromJson(json::Reader(value));
+}
+
+// A store whose jobs run as tasks of a manual loop, so each test decides when files are touched.
+class ConfigStoreTest : public ::testing::Test {
+ protected:
+  ConfigStoreTest() { store = makeStore(DataFolder(folderPath)); }
+
+  std::unique_ptr<ConfigStore> makeStore(DataFolder folder) {
+    return std::make_unique<ConfigStore>(std::move(folder), loop, std::make_unique<LoopRunner>(loop),
+                                         std::make_unique<LoopRunner>(loop));
+  }
+
+  template <class T>
+  const Pending<T>& finish(const Pending<T>& pending) {
+    loop.runPending();
+    EXPECT_TRUE(pending.ready());
+    return pending;
+  }
+
+  std::string path(const std::string& name) const { return folderPath + "/" + name; }
+  bool exists(const std::string& name) const { return fs::exists(path(name)); }
+  std::string fileText(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void putFile(const std::string& name, const std::string& text) const {
+    fs::create_directories(folderPath);
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  json::Json fileJson(const std::string& name) const { return json::parse(fileText(name)); }
+
+  testing::TempDir dir;
+  const std::string folderPath = dir.path() + "/Library/Application Support/Mosaro";
+  ManualLoop loop;
+  std::unique_ptr<ConfigStore> store;
+};
+
+TEST_F(ConfigStoreTest, FirstLoadWritesTheDefaultsIntoANewFolder) {
+  const auto loaded = store->load();
+  EXPECT_FALSE(loaded.ready());
+  finish(loaded);
+  EXPECT_EQ(json::dumpCompact(loaded.take().toJson()), json::dumpCompact(MosaroConfig::defaults().toJson()));
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+  EXPECT_FALSE(exists("drafts.json"));
+  EXPECT_FALSE(exists("config.json.tmp"));
+}
+
+TEST_F(ConfigStoreTest, TextThatIsNotJsonIsMovedAsideAndReplacedByTheDefaults) {
+  putFile("config.json", R"({"gap": 12.0, "layouts": [)");
+  putFile("config.json.broken", "an older broken file");
+  putFile("drafts.json", R"({"p1":{}})");
+  const auto loaded = finish(store->load());
+  EXPECT_FALSE(loaded.failed()) << loaded.errorMessage();
+  EXPECT_EQ(loaded.take().gap, 8.0);
+  EXPECT_EQ(fileText("config.json.broken"), R"({"gap": 12.0, "layouts": [)");
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+  EXPECT_FALSE(exists("drafts.json"));
+}
+
+TEST_F(ConfigStoreTest, FilesThatParseButAreWrongFailTheLoadAndStayUntouched) {
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {"top level is an array", R"([{"gap": 8}])", "expected an object"},
+      {"member of the wrong type", R"({"gap": "wide"})", "gap: expected a number"},
+      {"unknown display policy", R"({"displayPolicy": "sometimes"})",
+       "displayPolicy: unknown DisplayPolicy value \"sometimes\""},
+      {"bad preset", R"({"layouts": [{"root": {"type": "zone", "weight": "heavy"}}]})", "weight"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    putFile("config.json", row.text);
+    putFile("drafts.json", "{}");
+    const auto loaded = finish(store->load());
+    EXPECT_TRUE(loaded.failed());
+    EXPECT_NE(loaded.errorMessage().find(row.error), std::string::npos) << loaded.errorMessage();
+    EXPECT_THROW(loaded.get(), json::DecodeError);
+    EXPECT_EQ(fileText("config.json"), row.text);
+    EXPECT_TRUE(exists("drafts.json"));
+    EXPECT_FALSE(exists("config.json.broken"));
+  }
+}
+
+TEST_F(ConfigStoreTest, LenientNamesStillLoad) {
+  putFile("config.json", R"({"tabBar": "sideways", "language": "klingon", "gap": 10})");
+  const auto loaded = finish(store->load());
+  const MosaroConfig config = loaded.take();
+  EXPECT_EQ(config.tabBar, TabBarPlacement::lastUsed);
+  EXPECT_EQ(config.language, AppLanguage::system);
+  EXPECT_EQ(config.gap, 10.0);
+}
+
+TEST_F(ConfigStoreTest, DraftsKeepTheEditsWhileTheConfigurationKeepsTheKeptVersions) {
+  MosaroConfig config;
+  config.layouts.push_back(preset("A", "A edited"));
+  config.layouts.push_back(preset("B", "B new"));
+  config.layouts.push_back(preset("C", "C"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  drafts["B"] = json::Json::parse(R"({"new": true})");
+  EXPECT_FALSE(finish(store->save(config, drafts)).failed());
+
+  const json::Json written = fileJson("config.json");
+  std::vector<std::string> names;
+  for (const auto& layout : written["layouts"]) names.push_back(layout["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"A kept", "C"}));
+  const json::Json savedDrafts = fileJson("drafts.json");
+  EXPECT_EQ(savedDrafts["A"]["name"], "A edited");
+  EXPECT_EQ(savedDrafts["B"]["name"], "B new");
+  EXPECT_EQ(savedDrafts.size(), 2u);
+  // Compact, with the characters as they are.
+  EXPECT_EQ(fileText("drafts.json").find('\n'), std::string::npos);
+  EXPECT_FALSE(exists("drafts.json.tmp"));
+
+  const auto loadedDrafts = finish(store->loadDrafts());
+  EXPECT_EQ(loadedDrafts.get(), savedDrafts);
+
+  // Without drafts the file goes away.
+  EXPECT_FALSE(finish(store->save(config)).failed());
+  EXPECT_FALSE(exists("drafts.json"));
+  EXPECT_EQ(fileJson("config.json")["layouts"].size(), 3u);
+}
+
+TEST_F(ConfigStoreTest, SaveWritesWhatWasGivenAtTheCall) {
+  MosaroConfig config;
+  config.gap = 4;
+  config.layouts.push_back(preset("A", "A edited"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  const Completion saved = store->save(config, drafts);
+  // The caller goes on changing both before the job runs.
+  config.gap = 16;
+  drafts.erase("A");
+  UsageLog log;
+  log.add("app", 10, json::Timestamp{});
+  const Completion usage = store->saveUsage(log);
+  log.forget("app");
+  json::Json state = json::Json::parse(R"({"active": {}})");
+  const Completion stateSaved = store->saveState(state);
+  state["active"]["x"] = 1;
+
+  finish(saved);
+  EXPECT_EQ(fileJson("config.json")["gap"], 4.0);
+  EXPECT_EQ(fileJson("config.json")["layouts"][0]["name"], "A kept");
+  EXPECT_EQ(fileJson("drafts.json")["A"]["name"], "A edited");
+  EXPECT_EQ(fileText("usage.json"), R"({"1970-01-01":{"app":10}})");
+  EXPECT_EQ(fileText("state.json"), R"({"active":{}})");
+  EXPECT_FALSE(usage.failed());
+  EXPECT_FALSE(stateSaved.failed());
+}
+
+TEST_F(ConfigStoreTest, SavesRunInCallOrderAndAFailedOneDoesNotStopTheRest) {
+  MosaroConfig first;
+  first.gap = 1;
+  first.layouts.push_back(preset("A", "A"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = json::Json::object();
+  // A folder in the way of the drafts' temporary file makes only the first save fail.
+  fs::create_directories(path("drafts.json.tmp") + "/blocked");
+  const Completion one = store->save(first, drafts);
+  MosaroConfig second;
+  second.gap = 2;
+  const Completion two = store->save(second);
+  MosaroConfig third;
+  third.gap = 3;
+  const Completion three = store->save(third);
+
+  std::vector<std::string> reported;
+  for (const Completion* done : {&one, &two, &three}) {
+    done->then([&reported](const Completion& c) { reported.push_back(c.failed() ? "failed" : "ok"); });
+  }
+  finish(three);
+  EXPECT_EQ(reported, (std::vector<std::string>{"failed", "ok", "ok"}));
+  EXPECT_NE(one.errorMessage().find("drafts.json.tmp"), std::string::npos) << one.errorMessage();
+  EXPECT_EQ(fileJson("config.json")["gap"], 3.0);
+}
+
+TEST_F(ConfigStoreTest, UsageSavesAndDeletionsKeepTheirOrder) {
+  UsageLog log;
+  log.add("app", 30, json::Timestamp{});
+  store->saveUsage(log);
+  finish(store->deleteUsage());
+  EXPECT_FALSE(exists("usage.json"));
+
+  store->deleteUsage();
+  finish(store->saveUsage(log));
+  EXPECT_TRUE(exists("usage.json"));
+  EXPECT_EQ(finish(store->loadUsage()).get(), log);
+}
+
+TEST_F(ConfigStoreTest, OtherFilesReadEmptyWhenMissingOrMalformed) {
+  EXPECT_EQ(finish(store->loadDrafts()).get(), json::Json::object());
+  EXPECT_EQ(finish(store->loadState()).get(), json::Json::object());
+  EXPECT_EQ(finish(store->loadUsage()).get(), UsageLog());
+
+  for (const char* name : {"drafts.json", "state.json", "usage.json"}) putFile(name, "{not json");
+  EXPECT_EQ(finish(store->loadDrafts()).get(), json::Json::object());
+  EXPECT_EQ(finish(store->loadState()).get(), json::Json::object());
+  EXPECT_EQ(finish(store->loadUsage()).get(), UsageLog());
+  for (const char* name : {"drafts.json", "state.json", "usage.json"}) EXPECT_EQ(fileText(name), "{not json");
+
+  // The next save replaces the malformed log.
+  UsageLog log;
+  log.add("app", 1, json::Timestamp{});
+  finish(store->saveUsage(log));
+  EXPECT_EQ(finish(store->loadUsage()).get(), log);
+
+  // Valid JSON of the wrong shape is an error the caller sees.
+  putFile("state.json", "[1, 2]");
+  putFile("usage.json", R"({"2024-03-01": 5})");
+  EXPECT_TRUE(finish(store->loadState()).failed());
+  EXPECT_TRUE(finish(store->loadUsage()).failed());
+  EXPECT_EQ(fileText("usage.json"), R"({"2024-03-01": 5})");
+}
+
+TEST_F(ConfigStoreTest, NumbersThatAreNotFiniteFailTheSaveAndLeaveTheFileAlone) {
+  finish(store->load());
+  MosaroConfig config;
+  config.gap = std::nan("");
+  EXPECT_TRUE(finish(store->save(config)).failed());
+  json::Json state = json::Json::object();
+  state["zoom"] = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(finish(store->saveState(state)).failed());
+  EXPECT_TRUE(finish(store->writeDump(state)).failed());
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+  EXPECT_FALSE(exists("state.json"));
+  EXPECT_FALSE(exists("dump.json"));
+}
+
+TEST_F(ConfigStoreTest, DiagnosticFilesStayInsideTheFolder) {
+  json::Json dump = json::Json::parse(R"({"windows": [], "name": "Заметки"})");
+  EXPECT_FALSE(finish(store->writeDump(dump)).failed());
+  EXPECT_EQ(fileText("dump.json"), "{\n  \"windows\": [],\n  \"name\": \"Заметки\"\n}");
+  EXPECT_FALSE(finish(store->writeFile("snapshot.png", std::string("\x89PNG\0\1", 6))).failed());
+  EXPECT_EQ(fileText("snapshot.png"), std::string("\x89PNG\0\1", 6));
+  for (const char* name : {"../escape.json", "..", ".", "", "sub/inspect.json"}) {
+    SCOPED_TRACE(name);
+    const Completion written = store->writeFile(name, "x");
+    EXPECT_TRUE(written.failed());
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "/Library/Application Support/escape.json"));
+}
+
+TEST_F(ConfigStoreTest, WithoutAHomeEveryLoadAndSaveFailsAndNothingIsWritten) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", "not/absolute", 1);
+  auto homeless = makeStore(DataFolder::inHome());
+  if (old) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  EXPECT_EQ(homeless->folder(), "");
+  const auto loaded = homeless->load();
+  const Completion configSaved = homeless->save(MosaroConfig::defaults());
+  const Completion usageSaved = homeless->saveUsage(UsageLog());
+  const Completion stateSaved = homeless->saveState(json::Json::object());
+  const Completion dumped = homeless->writeDump(json::Json::object());
+  const auto state = homeless->loadState();
+  loop.runPending();
+  EXPECT_NE(loaded.errorMessage().find("not an absolute path"), std::string::npos) << loaded.errorMessage();
+  for (const Completion* done : {&configSaved, &usageSaved, &stateSaved, &dumped}) EXPECT_TRUE(done->failed());
+  EXPECT_TRUE(state.failed());
+  EXPECT_FALSE(fs::exists("not"));
+}
+
+TEST(ConfigStoreThreads, SavesAndLoadsOnWorkerThreads) {
+  testing::TempDir home;
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", home.path().c_str(), 1);
+  ManualLoop loop;
+  {
+    auto store = ConfigStore::defaultLocation(loop);
+    if (old) {
+      setenv("HOME", saved.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    EXPECT_EQ(store->folder(), home.path() + "/Library/Application Support/Mosaro");
+    EXPECT_EQ(store->load().take().gap, 8.0);
+    MosaroConfig config;
+    for (int i = 1; i <= 20; ++i) {
+      config.gap = i;
+      store->save(config);
+    }
+    config.gap = 21;
+    store->save(config).get();
+    EXPECT_EQ(store->load().take().gap, 21.0);
+    config.gap = 22;
+    store->save(config);
+  }
+  // The store finished its queue before it went away.
+  std::ifstream in(home.path() + "/Library/Application Support/Mosaro/config.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(json::parse(text.str())["gap"], 22.0);
+}
+
+}  // namespace
+}  // namespace mosaro
