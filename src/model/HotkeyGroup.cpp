@@ -59,14 +59,26 @@ const std::vector<HotkeyBinding>& defaults(HotkeyGroup group) {
 
 bool isOneKeyGroup(HotkeyGroup group) { return defaults(group).size() == 1; }
 
-std::optional<Hotkey> quickActionDefault(int id) {
-  if (id < 1 || id > kQuickActionCount) return std::nullopt;
-  for (HotkeyGroup group : kHotkeyGroups) {
-    for (const HotkeyBinding& binding : defaults(group)) {
-      if (binding.id == id) return binding.hotkey;
+int hotkeyId(QuickAction action) { return static_cast<int>(action) + 1; }
+
+std::optional<QuickAction> quickActionOfHotkey(int id) {
+  const auto& actions = allQuickActions();
+  if (id < 1 || id > static_cast<int>(actions.size())) return std::nullopt;
+  return actions[static_cast<std::size_t>(id - 1)];
+}
+
+Hotkey defaultHotkey(QuickAction action) {
+  // Built once from the group defaults, so that the two can never disagree.
+  static const std::array<Hotkey, 13> table = [] {
+    std::array<Hotkey, 13> built{};
+    for (HotkeyGroup group : kHotkeyGroups) {
+      for (const HotkeyBinding& binding : defaults(group)) {
+        if (const auto found = quickActionOfHotkey(binding.id)) built[static_cast<std::size_t>(*found)] = binding.hotkey;
+      }
     }
-  }
-  return std::nullopt;
+    return built;
+  }();
+  return table[static_cast<std::size_t>(action)];
 }
 
 }  // namespace mosaro

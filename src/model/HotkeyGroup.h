@@ -7,6 +7,7 @@
 
 #include "json/Enum.h"
 #include "model/Hotkey.h"
+#include "model/QuickAction.h"
 
 namespace mosaro {
 
@@ -39,8 +40,6 @@ std::string_view name(HotkeyGroup group);
 inline constexpr int kFirstLayoutHotkeyId = 100;  // presets 1 to 9 are 100 to 108
 inline constexpr int kSmartPresetHotkeyId = 91;
 inline constexpr int kBuiltinDisplayHotkeyId = 90;
-// Quick actions are 1 to 13, in the order of the quick actions.
-inline constexpr int kQuickActionCount = 13;
 
 // One hot key in force under its registration id.
 struct HotkeyBinding {
@@ -57,7 +56,11 @@ const std::vector<HotkeyBinding>& defaults(HotkeyGroup group);
 // modifiers.
 bool isOneKeyGroup(HotkeyGroup group);
 
-// The default hot key of quick action `id` (1 to 13); nothing for any other id.
-std::optional<Hotkey> quickActionDefault(int id);
+// The registration id of a quick action: its position in the enumeration plus 1.
+int hotkeyId(QuickAction action);
+// The quick action of a registration id 1 to 13; nothing for any other id.
+std::optional<QuickAction> quickActionOfHotkey(int id);
+// The built-in hot key of a quick action, from the defaults of its group.
+Hotkey defaultHotkey(QuickAction action);
 
 }  // namespace mosaro

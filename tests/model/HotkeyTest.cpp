@@ -44,6 +44,21 @@ TEST(HotkeyMap, DefaultsRegisterEveryGroupInOrder) {
   EXPECT_EQ(map.byId(13), Hotkey(kRight, 6400));
 }
 
+TEST(HotkeyMap, QuickActionsUseIdsOneToThirteenInTheirOrder) {
+  const HotkeyMap map;
+  for (QuickAction action : allQuickActions()) {
+    SCOPED_TRACE(describe(action));
+    EXPECT_EQ(quickActionOfHotkey(hotkeyId(action)), action);
+    EXPECT_EQ(map.byId(hotkeyId(action)), defaultHotkey(action));
+  }
+  EXPECT_EQ(hotkeyId(QuickAction::maximize), 1);
+  EXPECT_EQ(hotkeyId(QuickAction::nextDisplay), 13);
+  EXPECT_EQ(defaultHotkey(QuickAction::leftHalf), Hotkey(kLeft, kCtrlOpt));
+  EXPECT_EQ(defaultHotkey(QuickAction::restore), Hotkey(51, kCtrlOpt));
+  EXPECT_EQ(defaultHotkey(QuickAction::nextDisplay), Hotkey(kRight, kCtrlOpt | kCmd));
+  for (int id : {0, 14, 90, 91, 100}) EXPECT_EQ(quickActionOfHotkey(id), std::nullopt) << id;
+}
+
 TEST(HotkeyMap, OverridesMoveOneKeyGroupsWholeAndMultiKeyGroupsOnlyByModifiers) {
   const HotkeyMap map(HotkeyOverrides{
       {HotkeyGroup::leftRight, Hotkey(kKeyG, kCmd | kShift)},
