@@ -10,6 +10,9 @@ function(mosaro_test name)
   add_executable(${name} ${T_SOURCES})
   mosaro_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  # Test sources all pull in GoogleTest and most pull in nlohmann: parse those once per test program.
+  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>
+    <functional> <memory> <optional> <string> <vector>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit)
