@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
 
   auto platform = startPlatform();
   if (!platform) return 1;
+  std::fprintf(stderr, "Mosaro: running on %.*s\n", static_cast<int>(platform->name().size()),
+               platform->name().data());
   mosaro::host::MosaroEngine::install(platform);
   const auto engine = mosaro::host::MosaroEngine::shared();  // created here, on the main thread
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/sim/SimPlatform.h"
+#include "platform/x11/X11Platform.h"
 
 namespace mosaro::platform {
 
@@ -25,8 +26,7 @@ std::shared_ptr<Platform> makePlatform(BackendKind kind, std::shared_ptr<MainLoo
       return platform;
     }
     case BackendKind::x11:
-      error = "the X11 backend is not available yet";
-      return nullptr;
+      return x11::X11Platform::open(std::move(loop), "", error);
   }
   error = "unknown backend";
   return nullptr;

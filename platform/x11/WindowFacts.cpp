@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/x11/TextDecoding.h"
 #include "platform/x11/XConnection.h"
@@ -91,8 +92,25 @@ std::optional<Strut> strutOf(const std::optional<Property>& partial, const std::
   return std::nullopt;
 }
 
+const std::string& localHostName() {
+  static const std::string name = [] {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+    return std::string(buffer);
+  }();
+  return name;
+}
+
+// Whether a client's machine name is this machine; a short name and its full name are the same.
+bool sameMachine(const std::string& client, const std::string& local) {
+  if (client.empty() || local.empty() || client == local) return true;
+  const std::string& shorter = client.size() < local.size() ? client : local;
+  const std::string& longer = client.size() < local.size() ? local : client;
+  return longer.compare(0, shorter.size(), shorter) == 0 && longer[shorter.size()] == '.';
+}
+
 struct Pending {
-  xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{};
+  xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{}, machine{};
   xcb_get_property_cookie_t netName{}, wmName{}, visibleName{};
   xcb_get_property_cookie_t types{}, states{}, transient{}, desktop{};
   xcb_get_property_cookie_t frameExtents{}, gtkExtents{};
@@ -167,6 +185,7 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       p.wmClass = ask(x, w, XCB_ATOM_WM_CLASS);
       p.gtkId = ask(x, w, x.atom(Atom::_GTK_APPLICATION_ID));
       p.kdeFile = ask(x, w, x.atom(Atom::_KDE_NET_WM_DESKTOP_FILE));
+      p.machine = ask(x, w, XCB_ATOM_WM_CLIENT_MACHINE);
     }
     if (parts & Title) {
       p.netName = ask(x, w, x.atom(Atom::_NET_WM_NAME));
@@ -207,6 +226,9 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       if (auto cls = take(x, p.wmClass)) std::tie(f.instance, f.className) = parseWmClass(cls->data);
       if (auto id = take(x, p.gtkId)) f.gtkApplicationId = textToUtf8(id->text(), TextEncoding::Utf8);
       if (auto file = take(x, p.kdeFile)) f.kdeDesktopFile = textToUtf8(file->text(), TextEncoding::Utf8);
+      if (auto m = take(x, p.machine)) f.machine = latin1ToUtf8(m->text());
+      // A process id means nothing on another machine.
+      if (!sameMachine(f.machine, localHostName())) f.pid = 0;
     }
     if (parts & Title) {
       TitleSources sources;

@@ -32,7 +32,8 @@ struct WindowFacts {
   xcb_window_t id = XCB_NONE;
   bool exists = false;  // the server still knows the window (its geometry was read)
   bool mapped = false;
-  std::uint32_t pid = 0;  // 0: the client did not say
+  std::uint32_t pid = 0;  // 0: the client did not say, or it runs on another machine
+  std::string machine;    // WM_CLIENT_MACHINE
   std::string instance, className;
   std::string title;
   std::string gtkApplicationId, kdeDesktopFile;

@@ -36,7 +36,16 @@ xcb_keycode_t XInput::keycodeFor(std::uint32_t keysym, std::uint16_t evdev) {
   return found;
 }
 
+std::uint32_t XInput::keysymOf(xcb_keycode_t keycode) {
+  std::lock_guard lock(mutex_);
+  return symbols_ ? xcb_key_symbols_get_keysym(symbols_, keycode, 0) : 0;
+}
+
 bool XInput::postKey(std::uint16_t macCode, std::uint64_t flags) {
+  return postKeyEvent(macCode, flags, true) && postKeyEvent(macCode, flags, false);
+}
+
+bool XInput::postKeyEvent(std::uint16_t macCode, std::uint64_t flags, bool down) {
   const auto* xtest = xcb_get_extension_data(x_.raw(), &xcb_test_id);
   if (!xtest || !xtest->present) return false;
   const auto cap = keyForMacCode(macCode);
@@ -48,10 +57,31 @@ bool XInput::postKey(std::uint16_t macCode, std::uint64_t flags) {
   auto fake = [&](std::uint8_t type, xcb_keycode_t code) {
     xcb_test_fake_input(x_.raw(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   };
-  for (auto code : held) fake(XCB_KEY_PRESS, code);
-  fake(XCB_KEY_PRESS, key);
-  fake(XCB_KEY_RELEASE, key);
-  for (auto it = held.rbegin(); it != held.rend(); ++it) fake(XCB_KEY_RELEASE, *it);
+  if (down) {
+    for (auto code : held) fake(XCB_KEY_PRESS, code);
+    fake(XCB_KEY_PRESS, key);
+  } else {
+    fake(XCB_KEY_RELEASE, key);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) fake(XCB_KEY_RELEASE, *it);
+  }
+  x_.flush();
+  return true;
+}
+
+bool XInput::sendKeyEvent(xcb_window_t window, std::uint16_t macCode, std::uint64_t flags, bool down) {
+  const auto cap = keyForMacCode(macCode);
+  if (!cap || window == XCB_NONE) return false;
+  xcb_key_press_event_t e{};
+  e.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+  e.detail = keycodeFor(cap->keysym, cap->evdev);
+  e.time = XCB_CURRENT_TIME;
+  e.root = x_.root();
+  e.event = window;
+  e.child = XCB_NONE;
+  e.state = xModifiersFromMac(flags);
+  e.same_screen = 1;
+  xcb_send_event(x_.raw(), 0, window, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                 reinterpret_cast<const char*>(&e));
   x_.flush();
   return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/Backends.h"
 #include "platform/ProcessMemory.h"
 #include "platform/sim/VirtualMainLoop.h"
@@ -34,11 +36,14 @@ TEST(Backends, ChoiceFollowsTheOverrideThenTheDisplay) {
   }
 }
 
-TEST(Backends, X11SaysItIsNotAvailableAndSimStartsFurnished) {
+TEST(Backends, X11WithoutAServerSaysSoAndSimStartsFurnished) {
   auto loop = std::make_shared<sim::VirtualMainLoop>();
   std::string error;
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", "/nonexistent/mosaro-x11:0", 1);  // a socket path no server listens on
   EXPECT_EQ(makePlatform(BackendKind::x11, loop, error), nullptr);
-  EXPECT_EQ(error, "the X11 backend is not available yet");
+  EXPECT_NE(error.find("cannot connect to the X server"), std::string::npos) << error;
+  setenv("DISPLAY", display.c_str(), 1);
 
   error.clear();
   auto platform = makePlatform(BackendKind::sim, loop, error);

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "platform/x11/Autostart.h"
+#include "platform/x11/FilePreferences.h"
+#include "platform/x11/X11Services.h"
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/ProcessInfo.h"
 #include "support/ChildProcess.h"
@@ -106,6 +108,43 @@ TEST(AutostartEntry, WritesReadsAndRemovesTheEntry) {
   EXPECT_TRUE(item.setEnabled(false, "", "")) << "removing twice is no failure";
   EXPECT_FALSE(item.setEnabled(true, "/bad\npath", "Mosaro", &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(FileDefaults, KeepEachDomainInItsOwnFileAndReadWhatOthersWrote) {
+  testing::TempDir dir;
+  FilePreferences defaults(dir.path() + "/Preferences");
+  EXPECT_FALSE(defaults.value("app.mosaro.Mosaro", "missing"));
+  const std::vector<std::pair<std::string, PreferenceValue>> values = {
+      {"flag", true}, {"count", std::int64_t{42}}, {"ratio", 0.5}, {"name", std::string("Сетка")},
+      {"list", std::vector<std::string>{"a", "b"}}};
+  for (const auto& [key, value] : values) defaults.setValue("app.mosaro.Mosaro", key, value);
+  for (const auto& [key, value] : values) EXPECT_EQ(defaults.value("app.mosaro.Mosaro", key), value) << key;
+  EXPECT_FALSE(defaults.value("app.mosaro.Guard", "flag")) << "domains are apart";
+
+  // Another program (the watchdog) writes the same file; we read its value.
+  std::ofstream(defaults.fileOf("app.mosaro.Guard")) << R"({"builtinOff": true, "odd": {"x": 1}})";
+  EXPECT_EQ(defaults.value("app.mosaro.Guard", "builtinOff"), PreferenceValue{true});
+  EXPECT_FALSE(defaults.value("app.mosaro.Guard", "odd")) << "a value of no known kind is absent";
+  std::ofstream(defaults.fileOf("broken")) << "{not json";
+  EXPECT_FALSE(defaults.value("broken", "x"));
+  defaults.setValue("broken", "x", std::int64_t{1});
+  EXPECT_EQ(defaults.value("broken", "x"), PreferenceValue{std::int64_t{1}}) << "a broken file is written anew";
+
+  defaults.removeValue("app.mosaro.Mosaro", "flag");
+  EXPECT_FALSE(defaults.value("app.mosaro.Mosaro", "flag"));
+  EXPECT_TRUE(defaults.value("app.mosaro.Mosaro", "count"));
+  EXPECT_EQ(fs::path(defaults.fileOf("../../etc/passwd")).parent_path(), fs::path(dir.path() + "/Preferences"));
+  EXPECT_EQ(fs::path(defaults.fileOf("..")).filename(), "_.json");
+}
+
+TEST(DesktopKeys, NameMonitorAndDesktopWithoutTheSeparatorsOfOtherKeys) {
+  EXPECT_EQ(desktopKey("HDMI-1", 0), "HDMI-1/desktop-1");
+  EXPECT_EQ(desktopKey("odd:name@x", 3), "odd_name_x/desktop-4");
+  for (std::size_t monitor : {0u, 1u, 7u})
+    for (std::uint32_t desktop : {0u, 1u, 31u})
+      EXPECT_EQ(desktopOfSpaceId(static_cast<std::uint64_t>(spaceIdOf(monitor, desktop))), desktop);
+  EXPECT_NE(spaceIdOf(0, 1), spaceIdOf(1, 1));
+  EXPECT_FALSE(desktopOfSpaceId(0));
 }
 
 }  // namespace

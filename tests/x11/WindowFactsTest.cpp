@@ -39,6 +39,8 @@ TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
       {"Utility", "type=utility\ttitle=u", "u", "mosaro-test", "MosaroTest", WindowKind::Utility, true},
       {"Splash", "type=splash\ttitle=s", "s", "mosaro-test", "MosaroTest", WindowKind::Splash, true},
       {"NoPid", "pid=0\ttitle=p", "p", "mosaro-test", "MosaroTest", WindowKind::Normal, false},
+      {"AnotherMachine", "machine=elsewhere.example\ttitle=r", "r", "mosaro-test", "MosaroTest", WindowKind::Normal,
+       false},
   };
   std::vector<xcb_window_t> ids;
   for (const auto& c : cases) ids.push_back(makeWindow(*client, c.options));

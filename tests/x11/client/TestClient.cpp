@@ -6,7 +6,8 @@
 //     class=instance,Class  title=<UTF-8 _NET_WM_NAME>  wmname=<STRING|COMPOUND_TEXT|UTF8_STRING>:<hex>
 //     type=normal|dialog|utility|splash|dock|none  pid=<n> (0: none; default: our own)
 //     min=WxH max=WxH inc=WxH base=WxH  geometry=WxH+X+Y  transient=<id>  gtk=<id>  kde=<file>
-//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized
+//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized  iconic=1 (starts minimized)
+//     machine=<name> (WM_CLIENT_MACHINE)
 //     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
 //     key press)
 //   title <id> <text>       sets _NET_WM_NAME
@@ -30,6 +31,7 @@ namespace {
 xcb_connection_t* c;
 xcb_screen_t* screen;
 std::map<xcb_window_t, bool> waitingForMap;
+std::map<xcb_window_t, bool> waitingForState;
 
 xcb_atom_t atom(const std::string& name) {
   auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
@@ -111,6 +113,7 @@ void makeWindow(const std::vector<std::string>& fields) {
     const uint32_t parent = static_cast<uint32_t>(std::stoul(o["transient"]));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
   }
+  if (o.count("machine")) setText(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, o["machine"]);
   if (o.count("gtk")) setText(id, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), o["gtk"]);
   if (o.count("kde")) setText(id, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), o["kde"]);
   if (o.count("strut")) {
@@ -122,10 +125,21 @@ void makeWindow(const std::vector<std::string>& fields) {
     const xcb_atom_t s[] = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, s);
   }
+  if (o.count("iconic")) {
+    const uint32_t wmHints[9] = {2, 0, 3, 0, 0, 0, 0, 0, 0};  // StateHint, IconicState
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+  }
   const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
   xcb_map_window(c, id);
   waitingForMap[id] = true;
+  if (o.count("iconic")) {
+    // An iconic window is never mapped: answer once the window manager has taken it (WM_STATE set).
+    const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, mask);
+    waitingForState[id] = true;
+    waitingForMap.erase(id);
+  }
   xcb_flush(c);
 }
 
@@ -167,6 +181,13 @@ void events() {
       const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
       if (waitingForMap.erase(m->window)) {
         std::printf("window %u\n", m->window);
+        std::fflush(stdout);
+      }
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+      const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+      static const xcb_atom_t wmState = atom("WM_STATE");
+      if (p->atom == wmState && waitingForState.erase(p->window)) {
+        std::printf("window %u\n", p->window);
         std::fflush(stdout);
       }
     } else if (type == XCB_FOCUS_IN) {

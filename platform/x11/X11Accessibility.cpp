@@ -1,0 +1,327 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+bool processExists(std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The notification names of the desktop's changes.
+std::vector<const char*> notificationsOf(DesktopChange::Kind kind) {
+  using K = DesktopChange::Kind;
+  switch (kind) {
+    case K::windowCreated: return {"AXWindowCreated"};
+    case K::windowDestroyed: return {"AXUIElementDestroyed"};
+    case K::windowMoved: return {"AXWindowMoved"};
+    case K::windowResized: return {"AXWindowResized"};
+    case K::titleChanged: return {"AXTitleChanged"};
+    case K::minimized: return {"AXWindowMiniaturized"};
+    case K::deminimized: return {"AXWindowDeminiaturized"};
+    case K::focusChanged: return {"AXFocusedWindowChanged", "AXMainWindowChanged"};
+    case K::appActivated: return {"AXApplicationActivated"};
+    default: return {};
+  }
+}
+
+class X11Observer final : public AXObserver {
+ public:
+  struct State {
+    std::mutex mutex;
+    std::int32_t pid = 0;
+    AXObserverCallback callback = nullptr;
+    std::map<std::pair<std::uint64_t, std::string>, void*> registrations;
+    bool attached = false;
+    X11Observer* owner = nullptr;
+  };
+
+  X11Observer(X11Desktop& desktop, std::int32_t pid, AXObserverCallback callback)
+      : desktop_(desktop), state_(std::make_shared<State>()) {
+    state_->pid = pid;
+    state_->callback = callback;
+    state_->owner = this;
+    subscription_ = desktop.listen([weak = std::weak_ptr<State>(state_)](const DesktopChange& change) {
+      auto state = weak.lock();
+      if (!state) return;
+      for (const char* name : notificationsOf(change.kind)) deliver(*state, change, name);
+    });
+  }
+
+  ~X11Observer() override {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->owner = nullptr;
+      state_->attached = false;
+    }
+    subscription_.cancel();
+  }
+
+  AXError addNotification(const AXElement& element, const std::string& notification, void* refcon) override {
+    if (element.pid != state_->pid) return AXError::illegalArgument;
+    if (!element.isApplication()) {
+      const auto window = desktop_.client(static_cast<xcb_window_t>(element.id));
+      if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
+    }
+    std::lock_guard lock(state_->mutex);
+    const bool added = state_->registrations.try_emplace({element.id, notification}, refcon).second;
+    return added ? AXError::success : AXError::notificationAlreadyRegistered;
+  }
+
+  AXError removeNotification(const AXElement& element, const std::string& notification) override {
+    std::lock_guard lock(state_->mutex);
+    return state_->registrations.erase({element.id, notification}) ? AXError::success
+                                                                    : AXError::notificationNotRegistered;
+  }
+
+  void addToMainRunLoop() override {
+    std::lock_guard lock(state_->mutex);
+    state_->attached = true;
+  }
+
+  void removeFromMainRunLoop() override {
+    std::lock_guard lock(state_->mutex);
+    state_->attached = false;
+  }
+
+ private:
+  // Runs on the main thread as the desktop hands its changes out.
+  static void deliver(State& state, const DesktopChange& change, const char* name) {
+    X11Observer* owner = nullptr;
+    void* refcon = nullptr;
+    {
+      std::lock_guard lock(state.mutex);
+      if (!state.attached || !state.owner || change.pid != state.pid) return;
+      auto it = state.registrations.find({change.wid, name});
+      if (it == state.registrations.end()) it = state.registrations.find({0, name});
+      if (it == state.registrations.end()) return;
+      owner = state.owner;
+      refcon = it->second;
+    }
+    const AXElement element{change.pid, change.wid, 0};
+    state.callback(*owner, element, name, refcon);
+  }
+
+  X11Desktop& desktop_;
+  std::shared_ptr<State> state_;
+  Subscription subscription_;
+};
+
+}  // namespace
+
+const char* subroleOf(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Normal: return "AXStandardWindow";
+    case WindowKind::Dialog:
+    case WindowKind::Transient: return "AXDialog";
+    case WindowKind::Utility: return "AXFloatingWindow";
+    case WindowKind::Splash: return "AXSystemDialog";
+    case WindowKind::Other: break;
+  }
+  return "AXUnknown";
+}
+
+bool X11Accessibility::isProcessTrusted(bool) { return true; }
+
+AXElement X11Accessibility::createApplication(std::int32_t pid) { return AXElement{pid, 0, 0}; }
+
+AXError X11Accessibility::setMessagingTimeout(AXElement& element, double seconds) {
+  if (!(seconds >= 0)) return AXError::illegalArgument;
+  element.messagingTimeout = seconds;
+  return AXError::success;
+}
+
+std::optional<xcb_window_t> X11Accessibility::mainWindow(std::int32_t pid, bool normalOnly) {
+  // A window we just asked to activate is the main one already, as it would be at once on other systems.
+  if (const auto asked = desktop_.activationAsked(pid)) {
+    const auto c = desktop_.client(*asked);
+    if (c && (!normalOnly || c->facts.kind() == WindowKind::Normal)) return *asked;
+  }
+  const xcb_window_t active = desktop_.activeWindow();
+  std::optional<xcb_window_t> fallback;
+  for (xcb_window_t w : desktop_.windowsOf(pid)) {
+    const auto c = desktop_.client(w);
+    if (!c) continue;
+    const WindowKind kind = c->facts.kind();
+    if (kind == WindowKind::Other || (normalOnly && kind != WindowKind::Normal)) continue;
+    if (w == active) return w;
+    if (!fallback && !c->facts.minimized()) fallback = w;
+  }
+  return fallback;
+}
+
+AXError X11Accessibility::readApp(std::int32_t pid, std::string_view attribute, AXValue& value) {
+  const auto windows = desktop_.windowsOf(pid);
+  if (windows.empty() && !processExists(pid)) return AXError::invalidUIElement;
+  if (attribute == "AXWindows") {
+    std::vector<AXElement> elements;
+    for (xcb_window_t w : windows) elements.push_back(AXElement{pid, w, 0});
+    value = std::move(elements);
+  } else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+    const auto w = mainWindow(pid, attribute == "AXMainWindow");
+    if (!w) return AXError::noValue;
+    value = AXElement{pid, *w, 0};
+  } else if (attribute == "AXRole") {
+    value = std::string("AXApplication");
+  } else if (attribute == "AXTitle") {
+    const auto app = desktop_.application(pid);
+    value = app && app->localizedName ? *app->localizedName : std::string();
+  } else if (attribute == "AXFrontmost") {
+    value = desktop_.ownerOf(desktop_.activeWindow()) == pid;
+  } else if (attribute == "AXHidden") {
+    value = false;
+  } else {
+    return AXError::attributeUnsupported;
+  }
+  return AXError::success;
+}
+
+AXError X11Accessibility::readWindow(const AXElement& element, const ClientWindow& window, std::string_view attribute,
+                                     AXValue& value) {
+  const auto wid = static_cast<xcb_window_t>(element.id);
+  if (attribute == "AXRole") {
+    value = std::string("AXWindow");
+  } else if (attribute == "AXSubrole") {
+    value = std::string(subroleOf(window.facts.kind()));
+  } else if (attribute == "AXTitle") {
+    value = window.facts.title;
+  } else if (attribute == "AXPosition" || attribute == "AXSize") {
+    const auto frame = desktop_.frame(wid);
+    if (!frame) return AXError::invalidUIElement;
+    const Rect r = desktop_.rectTopLeft(*frame);
+    if (attribute == "AXPosition") value = r.origin;
+    else value = r.size;
+  } else if (attribute == "AXMinimized") {
+    value = window.facts.minimized();
+  } else if (attribute == "AXFullScreen") {
+    value = window.facts.fullscreen();
+  } else if (attribute == "AXMain") {
+    value = mainWindow(element.pid, true) == wid;
+  } else if (attribute == "AXFocused") {
+    value = desktop_.activeWindow() == wid;
+  } else {
+    return AXError::attributeUnsupported;
+  }
+  return AXError::success;
+}
+
+AXError X11Accessibility::copyAttributeValue(const AXElement& element, std::string_view attribute, AXValue& value) {
+  if (element.pid <= 0) return AXError::illegalArgument;
+  if (element.isApplication()) return readApp(element.pid, attribute, value);
+  const auto window = desktop_.client(static_cast<xcb_window_t>(element.id));
+  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
+  return readWindow(element, *window, attribute, value);
+}
+
+AXError X11Accessibility::copyAttributeNames(const AXElement& element, std::vector<std::string>& names) {
+  if (element.isApplication()) {
+    if (desktop_.windowsOf(element.pid).empty() && !processExists(element.pid)) return AXError::invalidUIElement;
+    names = {"AXRole", "AXTitle", "AXWindows", "AXFocusedWindow", "AXMainWindow", "AXFrontmost", "AXHidden"};
+    return AXError::success;
+  }
+  if (!desktop_.client(static_cast<xcb_window_t>(element.id))) return AXError::invalidUIElement;
+  names = {"AXRole",      "AXSubrole",  "AXTitle", "AXPosition", "AXSize",
+           "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"};
+  return AXError::success;
+}
+
+AXError X11Accessibility::setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) {
+  if (element.pid <= 0) return AXError::illegalArgument;
+  const bool* flag = std::get_if<bool>(&value);
+  if (element.isApplication()) {
+    const auto windows = desktop_.windowsOf(element.pid);
+    if (windows.empty() && !processExists(element.pid)) return AXError::invalidUIElement;
+    if (attribute == "AXFrontmost") {
+      if (!flag) return AXError::illegalArgument;
+      if (*flag) {
+        const auto w = mainWindow(element.pid, false);
+        if (!w) return AXError::cannotComplete;
+        desktop_.activate(*w);
+      }
+      return AXError::success;
+    }
+    if (attribute == "AXHidden") {
+      if (!flag) return AXError::illegalArgument;
+      for (xcb_window_t w : windows) {
+        if (*flag) desktop_.minimize(w);
+        else desktop_.activate(w);
+      }
+      return AXError::success;
+    }
+    if (attribute == "AXRole" || attribute == "AXTitle" || attribute == "AXWindows" || attribute == "AXFocusedWindow" ||
+        attribute == "AXMainWindow")
+      return AXError::illegalArgument;
+    return AXError::attributeUnsupported;
+  }
+  const auto wid = static_cast<xcb_window_t>(element.id);
+  const auto window = desktop_.client(wid);
+  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
+  if (attribute == "AXPosition") {
+    const Point* p = std::get_if<Point>(&value);
+    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return AXError::illegalArgument;
+    desktop_.writePosition(wid, *p);
+  } else if (attribute == "AXSize") {
+    const Size* s = std::get_if<Size>(&value);
+    if (!s || !std::isfinite(s->width) || !std::isfinite(s->height) || s->width < 1 || s->height < 1)
+      return AXError::illegalArgument;
+    desktop_.writeSize(wid, *s);
+  } else if (attribute == "AXMinimized") {
+    if (!flag) return AXError::illegalArgument;
+    if (*flag) desktop_.minimize(wid);
+    else desktop_.activate(wid);
+  } else if (attribute == "AXFullScreen") {
+    if (!flag) return AXError::illegalArgument;
+    desktop_.setFullscreen(wid, *flag);
+  } else if (attribute == "AXMain" || attribute == "AXFocused") {
+    if (!flag) return AXError::illegalArgument;
+    if (*flag) desktop_.activate(wid);
+  } else if (attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXTitle") {
+    return AXError::illegalArgument;
+  } else {
+    return AXError::attributeUnsupported;
+  }
+  return AXError::success;
+}
+
+AXError X11Accessibility::performAction(const AXElement& element, std::string_view action) {
+  if (element.isApplication()) return AXError::actionUnsupported;
+  const auto wid = static_cast<xcb_window_t>(element.id);
+  const auto window = desktop_.client(wid);
+  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
+  if (action != "AXRaise") return AXError::actionUnsupported;
+  desktop_.raise(wid);
+  return AXError::success;
+}
+
+AXError X11Accessibility::pid(const AXElement& element, std::int32_t& pid) {
+  // A destroyed window still names its process, so that its notification can be handled.
+  if (element.pid <= 0) return AXError::invalidUIElement;
+  pid = element.pid;
+  return AXError::success;
+}
+
+AXError X11Accessibility::windowNumber(const AXElement& element, std::uint32_t& wid) {
+  if (element.isApplication()) return AXError::illegalArgument;
+  wid = static_cast<std::uint32_t>(element.id);
+  return AXError::success;
+}
+
+std::shared_ptr<AXObserver> X11Accessibility::createObserver(std::int32_t pid, AXObserverCallback callback,
+                                                             AXError& error) {
+  if (!callback || pid <= 0) {
+    error = AXError::illegalArgument;
+    return nullptr;
+  }
+  if (desktop_.windowsOf(pid).empty() && !processExists(pid)) {
+    error = AXError::invalidUIElement;
+    return nullptr;
+  }
+  error = AXError::success;
+  return std::make_shared<X11Observer>(desktop_, pid, callback);
+}
+
+}  // namespace mosaro::platform::x11

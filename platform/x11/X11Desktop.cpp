@@ -1,0 +1,628 @@
+#include "platform/x11/X11Desktop.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/x11/AppIdentity.h"
+#include "platform/x11/ProcessInfo.h"
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr std::uint32_t fromPager = 2;  // EWMH source indication: a request on the user's behalf
+constexpr auto entriesLifetime = std::chrono::seconds(30);
+
+bool contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+DesktopChange makeChange(DesktopChange::Kind kind, std::int32_t pid = 0, xcb_window_t wid = XCB_NONE,
+                         std::optional<RunningApplication> app = std::nullopt) {
+  DesktopChange change;
+  change.kind = kind;
+  change.pid = pid;
+  change.wid = wid;
+  change.app = std::move(app);
+  return change;
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(XConnection& x, MainLoop& loop) : x_(x), loop_(loop), mover_(x) {}
+
+X11Desktop::~X11Desktop() {
+  *alive_ = false;
+  x_.setEventsReady(nullptr);
+}
+
+void X11Desktop::start() {
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  x_.selectEvents(x_.root(), rootEvents);
+  randrEvents_ = x_.extensionEventBase(&xcb_randr_id);
+  if (randrEvents_) {
+    xcb_randr_select_input(x_.raw(), x_.root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  }
+  readAll();
+  x_.setEventsReady([this, alive = std::weak_ptr<bool>(alive_)] {
+    loop_.post([this, alive] {
+      if (alive.lock()) handleEvents();
+    });
+  });
+  // Events that came while we read are in the queue already.
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) handleEvents();
+  });
+}
+
+void X11Desktop::readAll() {
+  const auto list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
+  auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
+  if (stacking.empty()) stacking = list;
+  for (xcb_window_t w : list) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
+  const auto facts = readWindowFacts(x_, list, AllFacts);
+  std::map<xcb_window_t, ClientWindow> clients;
+  for (const auto& f : facts) {
+    if (!f.exists) continue;
+    ClientWindow c{f, identify(f), f.frame()};
+    clients.emplace(f.id, std::move(c));
+  }
+  const xcb_window_t active = readActiveWindow(x_);
+  DesktopState desktops = readDesktopState(x_);
+  std::vector<Monitor> monitors = readMonitors(x_);
+  std::lock_guard lock(mutex_);
+  clients_ = std::move(clients);
+  stacking_ = std::move(stacking);
+  std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
+  active_ = active;
+  activePid_ = clients_.contains(active) ? static_cast<std::int32_t>(clients_[active].facts.pid) : 0;
+  desktops_ = std::move(desktops);
+  monitors_ = std::move(monitors);
+}
+
+std::string X11Desktop::identify(const WindowFacts& f) const {
+  return applicationIdentifier({f.gtkApplicationId, f.kdeDesktopFile, f.instance, f.className}, *desktopEntries());
+}
+
+std::shared_ptr<const DesktopEntryIndex> X11Desktop::desktopEntries() const {
+  std::lock_guard lock(entriesMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!entries_ || now - entriesRead_ > entriesLifetime) {
+    entries_ = std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::scan(xdgDataDirs(), messageLocale()));
+    entriesRead_ = now;
+  }
+  return entries_;
+}
+
+// --- Events
+
+void X11Desktop::handleEvents() {
+  const auto events = x_.takeEvents();
+  if (events.empty()) return;
+  bool clientList = false, active = false, desktops = false, screens = false;
+  std::map<xcb_window_t, unsigned> parts;
+  std::set<xcb_window_t> moved;
+  std::set<xcb_window_t> known;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [w, c] : clients_) known.insert(w);
+  }
+  const xcb_window_t root = x_.root();
+  for (const auto& e : events) {
+    const std::uint8_t type = eventType(*e);
+    if (type == XCB_PROPERTY_NOTIFY) {
+      const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(*e);
+      const auto atom = x_.known(p.atom);
+      if (p.window == root) {
+        if (!atom) continue;
+        switch (*atom) {
+          case Atom::_NET_CLIENT_LIST:
+          case Atom::_NET_CLIENT_LIST_STACKING: clientList = true; break;
+          case Atom::_NET_ACTIVE_WINDOW: active = true; break;
+          case Atom::_NET_CURRENT_DESKTOP:
+          case Atom::_NET_NUMBER_OF_DESKTOPS:
+          case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
+          case Atom::_NET_WORKAREA: desktops = screens = true; break;
+          default: break;
+        }
+        continue;
+      }
+      if (!known.contains(p.window)) continue;
+      unsigned part = 0;
+      if (p.atom == XCB_ATOM_WM_NAME) part = Title;
+      else if (p.atom == XCB_ATOM_WM_CLASS) part = Identity;
+      else if (p.atom == XCB_ATOM_WM_NORMAL_HINTS) part = Hints;
+      else if (p.atom == XCB_ATOM_WM_TRANSIENT_FOR) part = Kind;
+      else if (atom) {
+        switch (*atom) {
+          case Atom::_NET_WM_NAME:
+          case Atom::_NET_WM_VISIBLE_NAME: part = Title; break;
+          case Atom::_NET_WM_STATE:
+          case Atom::_NET_WM_DESKTOP:
+          case Atom::_NET_WM_WINDOW_TYPE: part = Kind; break;
+          case Atom::_NET_WM_PID:
+          case Atom::_GTK_APPLICATION_ID:
+          case Atom::_KDE_NET_WM_DESKTOP_FILE: part = Identity; break;
+          case Atom::_NET_WM_STRUT:
+          case Atom::_NET_WM_STRUT_PARTIAL: part = Struts; break;
+          case Atom::_NET_FRAME_EXTENTS:
+          case Atom::_GTK_FRAME_EXTENTS: moved.insert(p.window); break;
+          default: break;
+        }
+      }
+      if (part) parts[p.window] |= part;
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+      const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
+      if (c.window == root) screens = true;
+      else if (known.contains(c.window)) moved.insert(c.window);
+    } else if (type == XCB_DESTROY_NOTIFY) {
+      clientList = true;
+    } else if (randrEvents_ && (type == *randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                type == *randrEvents_ + XCB_RANDR_NOTIFY)) {
+      screens = true;
+    }
+  }
+
+  std::vector<DesktopChange> changes;
+  if (clientList) syncClients(changes);
+  if (!parts.empty()) refreshWindows(parts, changes);
+  for (const auto& [w, p] : parts)
+    if (p & Struts) screens = true;
+  if (!moved.empty()) refreshGeometry(moved, changes);
+  if (active) syncActive(changes);
+  if (desktops) {
+    DesktopState now = readDesktopState(x_);
+    bool switched = false;
+    {
+      std::lock_guard lock(mutex_);
+      switched = now.current != desktops_.current || now.count != desktops_.count;
+      desktops_ = std::move(now);
+    }
+    if (switched) changes.push_back(makeChange(DesktopChange::Kind::desktopChanged));
+  }
+  if (screens) {
+    refreshScreens();
+    changes.push_back(makeChange(DesktopChange::Kind::screensChanged));
+  }
+  deliver(changes);
+
+  std::vector<std::shared_ptr<std::function<void(const xcb_generic_event_t&)>>> raw;
+  {
+    std::lock_guard lock(listenersMutex_);
+    for (const auto& [id, l] : rawListeners_) raw.push_back(l);
+  }
+  if (!raw.empty()) {
+    for (const auto& e : events)
+      for (const auto& l : raw) (*l)(*e);
+  }
+}
+
+void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
+  const auto list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
+  auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
+  if (stacking.empty()) stacking = list;
+  std::vector<xcb_window_t> added, removed;
+  {
+    std::lock_guard lock(mutex_);
+    for (xcb_window_t w : list)
+      if (!clients_.contains(w)) added.push_back(w);
+    for (const auto& [w, c] : clients_)
+      if (!contains(list, w)) removed.push_back(w);
+  }
+  for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
+  const auto facts = readWindowFacts(x_, added, AllFacts);
+
+  std::lock_guard lock(mutex_);
+  for (xcb_window_t w : removed) {
+    const std::int32_t pid = static_cast<std::int32_t>(clients_[w].facts.pid);
+    const auto app = applicationLocked(pid);
+    clients_.erase(w);
+    changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
+    if (pid > 0 && app && !applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
+  }
+  for (const auto& f : facts) {
+    if (!f.exists) continue;
+    const std::int32_t pid = static_cast<std::int32_t>(f.pid);
+    const bool newApp = pid > 0 && !applicationLocked(pid);
+    clients_[f.id] = ClientWindow{f, identify(f), f.frame()};
+    if (newApp) {
+      if (auto app = applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, pid, XCB_NONE, app));
+    }
+    changes.push_back(makeChange(DesktopChange::Kind::windowCreated, pid, f.id));
+  }
+  stacking_ = std::move(stacking);
+  std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
+  for (xcb_window_t w : list)
+    if (clients_.contains(w) && !contains(stacking_, w)) stacking_.push_back(w);
+}
+
+void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes) {
+  // One read for all windows of the same parts keeps the requests in flight together.
+  std::map<unsigned, std::vector<xcb_window_t>> byParts;
+  for (const auto& [w, p] : parts) byParts[p].push_back(w);
+  for (const auto& [p, windows] : byParts) {
+    const auto facts = readWindowFacts(x_, windows, p);
+    std::lock_guard lock(mutex_);
+    for (const auto& f : facts) {
+      auto it = clients_.find(f.id);
+      if (it == clients_.end() || !f.exists) continue;
+      WindowFacts& old = it->second.facts;
+      const std::int32_t pid = static_cast<std::int32_t>(old.pid);
+      if (p & Title) {
+        if (f.title != old.title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
+        old.title = f.title;
+      }
+      if (p & Kind) {
+        if (f.minimized() != old.minimized())
+          changes.push_back(makeChange(f.minimized() ? DesktopChange::Kind::minimized : DesktopChange::Kind::deminimized, pid, f.id));
+        old.types = f.types;
+        old.states = f.states;
+        old.transientFor = f.transientFor;
+        old.desktop = f.desktop;
+      }
+      if (p & Hints) old.hints = f.hints;
+      if (p & Struts) old.strut = f.strut;
+      if (p & Identity) {
+        old.instance = f.instance;
+        old.className = f.className;
+        old.gtkApplicationId = f.gtkApplicationId;
+        old.kdeDesktopFile = f.kdeDesktopFile;
+        old.pid = f.pid;
+        it->second.appId = identify(old);
+      }
+    }
+  }
+}
+
+void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes) {
+  const std::vector<xcb_window_t> list(windows.begin(), windows.end());
+  const auto facts = readWindowFacts(x_, list, Geometry);
+  std::lock_guard lock(mutex_);
+  for (const auto& f : facts) {
+    auto it = clients_.find(f.id);
+    if (it == clients_.end() || !f.exists) continue;
+    const Box now = f.frame();
+    const std::optional<Box> before = it->second.frame;
+    it->second.frame = now;
+    it->second.facts.decorations = f.decorations;
+    it->second.facts.shadows = f.shadows;
+    it->second.facts.client = f.client;
+    it->second.facts.mapped = f.mapped;
+    const auto pid = static_cast<std::int32_t>(it->second.facts.pid);
+    if (!before || before->x != now.x || before->y != now.y)
+      changes.push_back(makeChange(DesktopChange::Kind::windowMoved, pid, f.id));
+    if (!before || before->w != now.w || before->h != now.h)
+      changes.push_back(makeChange(DesktopChange::Kind::windowResized, pid, f.id));
+  }
+}
+
+void X11Desktop::syncActive(std::vector<DesktopChange>& changes) {
+  const xcb_window_t active = readActiveWindow(x_);
+  std::lock_guard lock(mutex_);
+  if (active == active_) return;
+  active_ = active;
+  auto it = clients_.find(active);
+  // No window in front (between two windows, say) is no switch of application: the last one stays.
+  if (it == clients_.end()) return;
+  const auto pid = static_cast<std::int32_t>(it->second.facts.pid);
+  changes.push_back(makeChange(DesktopChange::Kind::focusChanged, pid, active));
+  if (pid > 0 && pid != activePid_) {
+    changes.push_back(makeChange(DesktopChange::Kind::appActivated, pid, active, applicationLocked(pid)));
+  }
+  if (pid > 0) activePid_ = pid;
+}
+
+void X11Desktop::refreshScreens() {
+  auto monitors = readMonitors(x_);
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
+}
+
+void X11Desktop::deliver(const std::vector<DesktopChange>& changes) {
+  if (changes.empty()) return;
+  std::vector<std::shared_ptr<std::function<void(const DesktopChange&)>>> listeners;
+  {
+    std::lock_guard lock(listenersMutex_);
+    for (const auto& [id, l] : listeners_) listeners.push_back(l);
+  }
+  for (const auto& change : changes)
+    for (const auto& l : listeners) (*l)(change);
+}
+
+Subscription X11Desktop::listen(std::function<void(const DesktopChange&)> listener) {
+  std::lock_guard lock(listenersMutex_);
+  const std::uint64_t id = nextListener_++;
+  listeners_[id] = std::make_shared<std::function<void(const DesktopChange&)>>(std::move(listener));
+  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    std::lock_guard lock(listenersMutex_);
+    listeners_.erase(id);
+  });
+}
+
+Subscription X11Desktop::listenRaw(std::function<void(const xcb_generic_event_t&)> listener) {
+  std::lock_guard lock(listenersMutex_);
+  const std::uint64_t id = nextListener_++;
+  rawListeners_[id] = std::make_shared<std::function<void(const xcb_generic_event_t&)>>(std::move(listener));
+  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    std::lock_guard lock(listenersMutex_);
+    rawListeners_.erase(id);
+  });
+}
+
+// --- The model
+
+std::vector<xcb_window_t> X11Desktop::windowsFrontToBack() const {
+  std::lock_guard lock(mutex_);
+  return {stacking_.rbegin(), stacking_.rend()};
+}
+
+std::optional<ClientWindow> X11Desktop::client(xcb_window_t wid) const {
+  std::lock_guard lock(mutex_);
+  auto it = clients_.find(wid);
+  if (it == clients_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<xcb_window_t> X11Desktop::windowsOf(std::int32_t pid) const {
+  std::vector<xcb_window_t> out;
+  if (pid <= 0) return out;
+  std::lock_guard lock(mutex_);
+  for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+    auto c = clients_.find(*it);
+    if (c != clients_.end() && static_cast<std::int32_t>(c->second.facts.pid) == pid) out.push_back(*it);
+  }
+  return out;
+}
+
+xcb_window_t X11Desktop::activeWindow() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+std::int32_t X11Desktop::ownerOf(xcb_window_t wid) const {
+  std::lock_guard lock(mutex_);
+  auto it = clients_.find(wid);
+  return it == clients_.end() ? 0 : static_cast<std::int32_t>(it->second.facts.pid);
+}
+
+std::optional<RunningApplication> X11Desktop::applicationLocked(std::int32_t pid) const {
+  if (pid <= 0) return std::nullopt;
+  const ClientWindow* first = nullptr;
+  bool regular = false;
+  for (auto it = stacking_.begin(); it != stacking_.end(); ++it) {
+    auto c = clients_.find(*it);
+    if (c == clients_.end() || static_cast<std::int32_t>(c->second.facts.pid) != pid) continue;
+    const bool ordinary = c->second.facts.kind() != WindowKind::Other;
+    if (!first || (ordinary && !regular)) first = &c->second;
+    regular = regular || ordinary;
+  }
+  // Windows added since the stacking list was read are not in it yet.
+  for (const auto& [w, c] : clients_) {
+    if (static_cast<std::int32_t>(c.facts.pid) != pid) continue;
+    const bool ordinary = c.facts.kind() != WindowKind::Other;
+    if (!first || (ordinary && !regular)) first = &c;
+    regular = regular || ordinary;
+  }
+  if (!first) return std::nullopt;
+  RunningApplication app;
+  app.processIdentifier = pid;
+  app.activationPolicy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
+  if (!first->appId.empty()) app.bundleIdentifier = first->appId;
+  return app;
+}
+
+std::vector<RunningApplication> X11Desktop::applications() const {
+  std::set<std::int32_t> pids;
+  std::vector<RunningApplication> out;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+      auto c = clients_.find(*it);
+      if (c == clients_.end()) continue;
+      const auto pid = static_cast<std::int32_t>(c->second.facts.pid);
+      if (pid > 0 && pids.insert(pid).second) out.push_back(*applicationLocked(pid));
+    }
+    for (const auto& [w, c] : clients_) {
+      const auto pid = static_cast<std::int32_t>(c.facts.pid);
+      if (pid > 0 && pids.insert(pid).second) out.push_back(*applicationLocked(pid));
+    }
+  }
+  for (auto& app : out) {
+    if (auto full = application(app.processIdentifier)) app = std::move(*full);
+  }
+  return out;
+}
+
+std::optional<RunningApplication> X11Desktop::application(std::int32_t pid) const {
+  std::optional<RunningApplication> app;
+  {
+    std::lock_guard lock(mutex_);
+    app = applicationLocked(pid);
+  }
+  if (!app) return app;
+  // Names and places come from the desktop entry, else from the process itself.
+  const auto process = readProcess(pid);
+  if (process) app->launchDate = process->started;
+  const DesktopEntry* entry = app->bundleIdentifier ? desktopEntries()->byId(*app->bundleIdentifier) : nullptr;
+  if (entry && !entry->name.empty()) app->localizedName = entry->name;
+  else if (process && !process->name.empty()) app->localizedName = process->name;
+  if (entry) app->bundlePath = entry->path;
+  else if (process && !process->executable.empty()) app->bundlePath = process->executable;
+  return app;
+}
+
+std::optional<RunningApplication> X11Desktop::frontmost() const { return application(ownerOf(activeWindow())); }
+
+DesktopState X11Desktop::desktops() const {
+  std::lock_guard lock(mutex_);
+  return desktops_;
+}
+
+std::vector<Monitor> X11Desktop::monitors() const {
+  std::lock_guard lock(mutex_);
+  return monitors_;
+}
+
+std::vector<Strut> X11Desktop::struts() const {
+  std::vector<Strut> out;
+  std::lock_guard lock(mutex_);
+  for (const auto& [w, c] : clients_)
+    if (c.facts.strut) out.push_back(*c.facts.strut);
+  return out;
+}
+
+// --- Coordinates
+
+Point X11Desktop::toTopLeft(const Box& root) const {
+  std::lock_guard lock(mutex_);
+  const Box origin = monitors_.empty() ? Box{} : monitors_.front().area;
+  return {static_cast<double>(root.x - origin.x), static_cast<double>(root.y - origin.y)};
+}
+
+Rect X11Desktop::rectTopLeft(const Box& root) const {
+  const Point p = toTopLeft(root);
+  return Rect::make(p.x, p.y, root.w, root.h);
+}
+
+Box X11Desktop::toRoot(const Rect& topLeft) const {
+  Box origin;
+  {
+    std::lock_guard lock(mutex_);
+    if (!monitors_.empty()) origin = monitors_.front().area;
+  }
+  const Rect r = topLeft.standardized();
+  auto whole = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -1000000L, 1000000L)); };
+  return {whole(r.minX()) + origin.x, whole(r.minY()) + origin.y, whole(r.width()), whole(r.height())};
+}
+
+// --- Frames
+
+void X11Desktop::writePosition(xcb_window_t wid, Point topLeft) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_[wid].position = topLeft;
+  }
+  scheduleFlush();
+}
+
+void X11Desktop::writeSize(xcb_window_t wid, Size size) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_[wid].size = size;
+  }
+  scheduleFlush();
+}
+
+void X11Desktop::scheduleFlush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (flushScheduled_) return;
+    flushScheduled_ = true;
+  }
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    {
+      std::lock_guard lock(mutex_);
+      flushScheduled_ = false;
+    }
+    flushWrites();
+  });
+}
+
+std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_t>& windows) {
+  // Writes waiting for these windows go out first, all in one batch.
+  std::map<xcb_window_t, PendingFrame> pending;
+  {
+    std::lock_guard lock(mutex_);
+    for (xcb_window_t w : windows) {
+      if (auto it = pending_.find(w); it != pending_.end()) {
+        pending.insert(*it);
+        pending_.erase(it);
+      }
+    }
+  }
+  if (!pending.empty()) {
+    std::vector<xcb_window_t> targets;
+    for (const auto& [w, p] : pending) targets.push_back(w);
+    const auto now = mover_.frames(targets);
+    std::vector<MoveOrder> orders;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (!now[i]) continue;
+      const PendingFrame& p = pending[targets[i]];
+      Rect target = rectTopLeft(*now[i]);
+      if (p.position) target.origin = *p.position;
+      if (p.size) target.size = *p.size;
+      orders.push_back({targets[i], toRoot(target)});
+    }
+    if (!orders.empty()) mover_.move(orders);
+  }
+  return mover_.frames(windows);
+}
+
+std::optional<Box> X11Desktop::frame(xcb_window_t wid) { return frames({wid})[0]; }
+
+void X11Desktop::flushWrites() {
+  std::vector<xcb_window_t> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [w, p] : pending_) windows.push_back(w);
+  }
+  if (!windows.empty()) frames(windows);
+}
+
+// --- Requests
+
+void X11Desktop::activate(xcb_window_t wid) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = clients_.find(wid); it != clients_.end())
+      activations_[static_cast<std::int32_t>(it->second.facts.pid)] = {wid, std::chrono::steady_clock::now()};
+  }
+  x_.sendToRoot(wid, x_.atom(Atom::_NET_ACTIVE_WINDOW), {fromPager, XCB_CURRENT_TIME, XCB_NONE, 0, 0});
+  x_.flush();
+}
+
+std::optional<xcb_window_t> X11Desktop::activationAsked(std::int32_t pid) const {
+  constexpr auto young = std::chrono::seconds(2);
+  std::lock_guard lock(mutex_);
+  auto it = activations_.find(pid);
+  if (it == activations_.end() || std::chrono::steady_clock::now() - it->second.second > young) return std::nullopt;
+  if (!clients_.contains(it->second.first) || active_ == it->second.first) return std::nullopt;
+  return it->second.first;
+}
+
+void X11Desktop::raise(xcb_window_t wid) {
+  x_.sendToRoot(wid, x_.atom(Atom::_NET_RESTACK_WINDOW), {fromPager, XCB_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+  x_.flush();
+}
+
+void X11Desktop::minimize(xcb_window_t wid) {
+  constexpr std::uint32_t iconicState = 3;
+  x_.sendToRoot(wid, x_.atom(Atom::WM_CHANGE_STATE), {iconicState, 0, 0, 0, 0});
+  x_.flush();
+}
+
+void X11Desktop::setFullscreen(xcb_window_t wid, bool on) {
+  x_.sendToRoot(wid, x_.atom(Atom::_NET_WM_STATE),
+                {on ? 1u : 0u, x_.atom(Atom::_NET_WM_STATE_FULLSCREEN), XCB_NONE, fromPager, 0});
+  x_.flush();
+}
+
+void X11Desktop::setCurrentDesktop(std::uint32_t desktop) {
+  x_.sendToRoot(x_.root(), x_.atom(Atom::_NET_CURRENT_DESKTOP), {desktop, XCB_CURRENT_TIME, 0, 0, 0});
+  x_.flush();
+}
+
+void X11Desktop::moveToDesktop(xcb_window_t wid, std::uint32_t desktop) {
+  x_.sendToRoot(wid, x_.atom(Atom::_NET_WM_DESKTOP), {desktop, fromPager, 0, 0, 0});
+  x_.flush();
+}
+
+}  // namespace mosaro::platform::x11

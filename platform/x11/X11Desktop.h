@@ -1,0 +1,169 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/MainLoop.h"
+#include "platform/Subscription.h"
+#include "platform/Workspace.h"
+#include "platform/x11/DesktopEntries.h"
+#include "platform/x11/Monitors.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/WindowMover.h"
+#include "platform/x11/XConnection.h"
+
+namespace mosaro::platform::x11 {
+
+// What changed on the desktop, as the backend's services hear it.
+struct DesktopChange {
+  enum class Kind {
+    windowCreated,
+    windowDestroyed,
+    windowMoved,
+    windowResized,
+    titleChanged,
+    minimized,
+    deminimized,
+    focusChanged,  // the active window is now `wid` of `pid`
+    appLaunched,
+    appTerminated,
+    appActivated,
+    desktopChanged,  // the current desktop
+    screensChanged,  // monitors, work area or panel struts
+  } kind = Kind::windowCreated;
+  std::int32_t pid = 0;
+  xcb_window_t wid = XCB_NONE;
+  std::optional<RunningApplication> app;  // for the application changes
+};
+
+// One managed window as the backend keeps it.
+struct ClientWindow {
+  WindowFacts facts;  // identity, title, kind, hints and struts; geometry is read when asked
+  std::string appId;
+  std::optional<Box> frame;  // the last outer frame seen, to tell moves from resizes
+};
+
+// The backend's model of the X desktop: the window manager's clients and what they say, the active
+// window, the desktops and the monitors. It is kept current from X events on the main thread; queries
+// may come from any thread and see the model as of the last events handled. Geometry is always read
+// from the server, and frames written are collected per window and sent as one request when the frame
+// is read again or the main loop comes round.
+class X11Desktop {
+ public:
+  X11Desktop(XConnection& x, MainLoop& loop);
+  ~X11Desktop();
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  // Reads the whole desktop and starts following it. Main thread.
+  void start();
+  // Handles the X events read so far. Main thread; the loop runs it whenever events come.
+  void handleEvents();
+
+  XConnection& connection() { return x_; }
+  MainLoop& loop() { return loop_; }
+
+  // --- The model (any thread)
+  // Managed windows, front to back.
+  std::vector<xcb_window_t> windowsFrontToBack() const;
+  std::optional<ClientWindow> client(xcb_window_t wid) const;
+  // The windows of one process, front to back.
+  std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
+  xcb_window_t activeWindow() const;
+  std::int32_t ownerOf(xcb_window_t wid) const;
+  std::vector<RunningApplication> applications() const;
+  std::optional<RunningApplication> application(std::int32_t pid) const;
+  std::optional<RunningApplication> frontmost() const;
+  DesktopState desktops() const;
+  std::vector<Monitor> monitors() const;
+  std::vector<Strut> struts() const;
+  // Desktop entries, read again when they are older than half a minute.
+  std::shared_ptr<const DesktopEntryIndex> desktopEntries() const;
+
+  // --- Coordinates: the origin of the windows' top-left space is the primary monitor's corner.
+  Point toTopLeft(const Box& root) const;
+  Rect rectTopLeft(const Box& root) const;
+  Box toRoot(const Rect& topLeft) const;
+
+  // --- Frames (any thread)
+  // The outer frame now, after sending what was written to it; nothing when the window is gone.
+  std::optional<Box> frame(xcb_window_t wid);
+  std::vector<std::optional<Box>> frames(const std::vector<xcb_window_t>& windows);
+  // Records a position (top-left of the outer frame) or a size for the window; sent on the next read of
+  // its frame or when the main loop comes round, whichever is first.
+  void writePosition(xcb_window_t wid, Point topLeft);
+  void writeSize(xcb_window_t wid, Size size);
+  void flushWrites();
+  WindowMover& mover() { return mover_; }
+
+  // --- Requests to the window manager (any thread)
+  void activate(xcb_window_t wid);
+  // The window of `pid` we last asked the window manager to activate, while that request is young
+  // (the window manager takes it in its own time); nothing otherwise.
+  std::optional<xcb_window_t> activationAsked(std::int32_t pid) const;
+  void raise(xcb_window_t wid);
+  void minimize(xcb_window_t wid);
+  void setFullscreen(xcb_window_t wid, bool on);
+  void setCurrentDesktop(std::uint32_t desktop);
+  void moveToDesktop(xcb_window_t wid, std::uint32_t desktop);
+
+  // Hears every change, on the main thread, after the model took it in.
+  Subscription listen(std::function<void(const DesktopChange&)> listener);
+  // Hears the raw X events after the model handled them (input monitors), on the main thread.
+  Subscription listenRaw(std::function<void(const xcb_generic_event_t&)> listener);
+
+ private:
+  struct PendingFrame {
+    std::optional<Point> position;  // top-left space
+    std::optional<Size> size;
+  };
+
+  void readAll();
+  void syncClients(std::vector<DesktopChange>& changes);
+  void syncActive(std::vector<DesktopChange>& changes);
+  void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
+  void refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes);
+  void refreshScreens();
+  void deliver(const std::vector<DesktopChange>& changes);
+  std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
+  std::string identify(const WindowFacts& facts) const;
+  void scheduleFlush();
+
+  XConnection& x_;
+  MainLoop& loop_;
+  WindowMover mover_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::optional<std::uint8_t> randrEvents_;
+
+  mutable std::mutex mutex_;
+  std::map<xcb_window_t, ClientWindow> clients_;
+  std::vector<xcb_window_t> stacking_;  // bottom to top
+  xcb_window_t active_ = XCB_NONE;
+  std::int32_t activePid_ = 0;
+  DesktopState desktops_;
+  std::vector<Monitor> monitors_;
+  std::map<xcb_window_t, PendingFrame> pending_;
+  std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
+  bool flushScheduled_ = false;
+  mutable std::shared_ptr<const DesktopEntryIndex> entries_;
+  mutable std::chrono::steady_clock::time_point entriesRead_;
+  mutable std::mutex entriesMutex_;
+
+  std::mutex listenersMutex_;
+  std::uint64_t nextListener_ = 1;
+  std::map<std::uint64_t, std::shared_ptr<std::function<void(const DesktopChange&)>>> listeners_;
+  std::map<std::uint64_t, std::shared_ptr<std::function<void(const xcb_generic_event_t&)>>> rawListeners_;
+};
+
+}  // namespace mosaro::platform::x11

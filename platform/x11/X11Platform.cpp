@@ -1,0 +1,40 @@
+#include "platform/x11/X11Platform.h"
+
+namespace mosaro::platform::x11 {
+
+std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, const std::string& display,
+                                               std::string& error) {
+  auto connection = XConnection::open(display, &error);
+  if (!connection) return nullptr;
+  std::shared_ptr<X11Platform> p(new X11Platform());
+  p->loop_ = std::move(loop);
+  p->connection_ = std::move(connection);
+  p->desktop_ = std::make_unique<X11Desktop>(*p->connection_, *p->loop_);
+  p->xinput_ = std::make_unique<XInput>(*p->connection_);
+  p->workspace_ = std::make_unique<X11Workspace>(*p->desktop_);
+  p->accessibility_ = std::make_unique<X11Accessibility>(*p->desktop_);
+  p->windowServer_ = std::make_unique<X11WindowServer>(*p->desktop_);
+  p->screens_ = std::make_unique<X11Screens>(*p->desktop_);
+  p->input_ = std::make_unique<X11Input>(*p->desktop_, *p->xinput_);
+  p->preferences_ = std::make_unique<FilePreferences>(FilePreferences::defaultFolder());
+  p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
+  p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
+  p->desktop_->start();
+  return p;
+}
+
+X11Platform::~X11Platform() {
+  // The services go before the desktop they watch, the desktop before the connection it reads.
+  constraints_.reset();
+  spaces_.reset();
+  input_.reset();
+  screens_.reset();
+  windowServer_.reset();
+  accessibility_.reset();
+  workspace_.reset();
+  xinput_.reset();
+  desktop_.reset();
+  connection_.reset();
+}
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/x11/FilePreferences.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Services.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XInput.h"
+
+namespace mosaro::platform::x11 {
+
+// The real backend: every service over one xcb connection to the X server and its window manager.
+class X11Platform final : public Platform {
+ public:
+  // Connects to `display` (DISPLAY when empty) and reads the desktop. Null, with `error` set, when no X
+  // server answers. Call on the main thread of `loop`.
+  static std::shared_ptr<X11Platform> open(std::shared_ptr<MainLoop> loop, const std::string& display,
+                                           std::string& error);
+  ~X11Platform() override;
+
+  X11Desktop& desktop() { return *desktop_; }
+  XConnection& connection() { return *connection_; }
+
+  std::string_view name() const override { return "x11"; }
+  MainLoop& mainLoop() override { return *loop_; }
+  Workspace& workspace() override { return *workspace_; }
+  Accessibility& accessibility() override { return *accessibility_; }
+  WindowServer& windowServer() override { return *windowServer_; }
+  Screens& screens() override { return *screens_; }
+  Input& input() override { return *input_; }
+  Preferences& preferences() override { return *preferences_; }
+  SystemFacts& system() override { return facts_; }
+  Spaces* spaces() override { return spaces_.get(); }
+  WindowConstraints* windowConstraints() override { return constraints_.get(); }
+
+ private:
+  X11Platform() = default;
+
+  std::shared_ptr<MainLoop> loop_;
+  std::unique_ptr<XConnection> connection_;
+  std::unique_ptr<X11Desktop> desktop_;
+  std::unique_ptr<XInput> xinput_;
+  std::unique_ptr<X11Workspace> workspace_;
+  std::unique_ptr<X11Accessibility> accessibility_;
+  std::unique_ptr<X11WindowServer> windowServer_;
+  std::unique_ptr<X11Screens> screens_;
+  std::unique_ptr<X11Input> input_;
+  std::unique_ptr<FilePreferences> preferences_;
+  X11SystemFacts facts_;
+  std::unique_ptr<X11Spaces> spaces_;
+  std::unique_ptr<X11WindowConstraints> constraints_;
+};
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,433 @@
+#include "platform/x11/X11Services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xinput.h>
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/ProcessMemory.h"
+#include "platform/x11/KeyTable.h"
+
+extern char** environ;
+
+namespace mosaro::platform::x11 {
+
+namespace {
+
+constexpr std::int64_t spacesPerMonitor = 4096;
+constexpr std::uint32_t allDesktops = 0xFFFFFFFFu;
+
+// The frontmost window of a process that a user would bring forward.
+std::optional<xcb_window_t> frontWindow(X11Desktop& desktop, std::int32_t pid) {
+  if (const auto asked = desktop.activationAsked(pid)) return asked;
+  const xcb_window_t active = desktop.activeWindow();
+  std::optional<xcb_window_t> fallback;
+  for (xcb_window_t w : desktop.windowsOf(pid)) {
+    const auto c = desktop.client(w);
+    if (!c || c->facts.kind() == WindowKind::Other) continue;
+    if (w == active) return w;
+    if (!fallback && !c->facts.minimized()) fallback = w;
+  }
+  if (!fallback) {
+    const auto all = desktop.windowsOf(pid);
+    if (!all.empty()) fallback = all.front();
+  }
+  return fallback;
+}
+
+std::size_t monitorOf(const std::vector<Monitor>& monitors, const Box& frame) {
+  std::size_t best = 0;
+  long bestArea = -1;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Box overlap = intersection(monitors[i].area, frame);
+    const long area = overlap.empty() ? 0 : static_cast<long>(overlap.w) * overlap.h;
+    if (area > bestArea) {
+      best = i;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string desktopKey(const std::string& monitor, std::uint32_t desktop) {
+  std::string name = monitor;
+  for (char& c : name)
+    if (c == ':' || c == '@') c = '_';
+  return name + "/desktop-" + std::to_string(desktop + 1);
+}
+
+std::int64_t spaceIdOf(std::size_t monitor, std::uint32_t desktop) {
+  return static_cast<std::int64_t>(monitor) * spacesPerMonitor + desktop + 1;
+}
+
+std::optional<std::uint32_t> desktopOfSpaceId(std::uint64_t spaceId) {
+  const auto n = static_cast<std::int64_t>(spaceId % spacesPerMonitor);
+  if (n == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(n - 1);
+}
+
+// --- Workspace
+
+std::vector<RunningApplication> X11Workspace::runningApplications() { return desktop_.applications(); }
+
+std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t pid) {
+  return desktop_.application(pid);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() { return desktop_.frontmost(); }
+
+bool X11Workspace::activate(std::int32_t pid) {
+  const auto w = frontWindow(desktop_, pid);
+  if (!w) return false;
+  desktop_.activate(*w);
+  return true;
+}
+
+bool X11Workspace::hide(std::int32_t pid) {
+  const auto windows = desktop_.windowsOf(pid);
+  for (xcb_window_t w : windows) desktop_.minimize(w);
+  return !windows.empty();
+}
+
+bool X11Workspace::unhide(std::int32_t pid) {
+  const auto windows = desktop_.windowsOf(pid);
+  for (xcb_window_t w : windows) {
+    const auto c = desktop_.client(w);
+    if (c && c->facts.minimized()) desktop_.activate(w);
+  }
+  return !windows.empty();
+}
+
+std::optional<std::string> X11Workspace::urlForApplication(const std::string& bundleIdentifier) {
+  if (const DesktopEntry* e = desktop_.desktopEntries()->byId(bundleIdentifier)) return e->path;
+  return std::nullopt;
+}
+
+bool X11Workspace::openURL(const std::string& url) {
+  if (url.empty()) return false;
+  // The address is one argument of its own: no shell ever reads it.
+  std::string program = "xdg-open", argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  return true;
+}
+
+Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
+  return desktop_.listen([event, handler = std::move(handler)](const DesktopChange& change) {
+    std::optional<WorkspaceEvent> heard;
+    switch (change.kind) {
+      case DesktopChange::Kind::appActivated: heard = WorkspaceEvent::didActivateApplication; break;
+      case DesktopChange::Kind::appLaunched: heard = WorkspaceEvent::didLaunchApplication; break;
+      case DesktopChange::Kind::appTerminated: heard = WorkspaceEvent::didTerminateApplication; break;
+      case DesktopChange::Kind::desktopChanged: heard = WorkspaceEvent::activeSpaceDidChange; break;
+      default: break;
+    }
+    if (heard == event) handler(WorkspaceNotification{event, change.app});
+  });
+}
+
+// --- Window list
+
+std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uint32_t options) {
+  const auto windows = desktop_.windowsFrontToBack();
+  const auto facts = readWindowFacts(desktop_.connection(), windows, Geometry);
+  std::map<std::int32_t, std::string> names;
+  std::vector<WindowListEntry> out;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const auto c = desktop_.client(windows[i]);
+    if (!c || !facts[i].exists) continue;
+    const bool desktopWindow =
+        std::find(c->facts.types.begin(), c->facts.types.end(), Atom::_NET_WM_WINDOW_TYPE_DESKTOP) != c->facts.types.end();
+    if ((options & WindowListOption::excludeDesktopElements) && desktopWindow) continue;
+    const bool onScreen = facts[i].mapped;
+    if ((options & WindowListOption::onScreenOnly) && !onScreen) continue;
+    WindowListEntry entry;
+    entry.number = windows[i];
+    entry.layer = c->facts.kind() == WindowKind::Other ? (desktopWindow ? -2147483623LL : 25) : 0;
+    const auto pid = static_cast<std::int32_t>(c->facts.pid);
+    if (pid > 0) {
+      entry.ownerPid = pid;
+      auto name = names.find(pid);
+      if (name == names.end()) {
+        const auto app = desktop_.application(pid);
+        name = names.emplace(pid, app && app->localizedName ? *app->localizedName : std::string()).first;
+      }
+      entry.ownerName = name->second;
+    }
+    entry.alpha = 1.0;
+    entry.bounds = desktop_.rectTopLeft(facts[i].frame());
+    entry.onScreen = onScreen;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// --- Screens
+
+std::vector<Screen> X11Screens::screens() {
+  const auto monitors = desktop_.monitors();
+  if (monitors.empty()) return {};
+  const auto desktops = desktop_.desktops();
+  const auto struts = desktop_.struts();
+  const auto& root = desktop_.connection().screen();
+  std::optional<Box> workarea;
+  if (desktops.current < desktops.workareas.size()) workarea = desktops.workareas[desktops.current];
+  const Box main = monitors.front().area;
+  const double height = main.h;
+  // Root coordinates to the screens' own: origin at the main screen's bottom-left corner, y upward.
+  auto bottomLeft = [&](const Box& b) {
+    return Rect::make(b.x - main.x, height - (b.y - main.y) - b.h, b.w, b.h);
+  };
+  std::vector<Screen> out;
+  for (const auto& m : monitors) {
+    Screen s;
+    s.displayId = m.id;
+    s.uuid = m.name;
+    s.name = m.product.empty() ? m.name : m.product;
+    s.builtin = m.builtin;
+    s.backingScale = 1;
+    s.frame = bottomLeft(m.area);
+    s.visibleFrame = bottomLeft(visibleArea(m.area, workarea, struts, root.width_in_pixels, root.height_in_pixels));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+Subscription X11Screens::onParametersChanged(Task handler) {
+  return desktop_.listen([handler = std::move(handler)](const DesktopChange& change) {
+    if (change.kind == DesktopChange::Kind::screensChanged) handler();
+  });
+}
+
+// --- Input
+
+Point X11Input::bottomLeft(int rootX, int rootY) {
+  const Point topLeft = desktop_.toTopLeft(Box{rootX, rootY, 0, 0});
+  const auto monitors = desktop_.monitors();
+  const double height = monitors.empty() ? 0 : monitors.front().area.h;
+  return {topLeft.x, height - topLeft.y};
+}
+
+Point X11Input::mouseLocation() {
+  const auto p = input_.pointer();
+  if (!p) return {};
+  return bottomLeft(p->x, p->y);
+}
+
+std::uint32_t X11Input::pressedMouseButtons() {
+  const auto p = input_.pointer();
+  if (!p) return 0;
+  std::uint32_t buttons = 0;
+  if (p->state & XCB_BUTTON_MASK_1) buttons |= 1;
+  if (p->state & XCB_BUTTON_MASK_3) buttons |= 2;
+  if (p->state & XCB_BUTTON_MASK_2) buttons |= 4;
+  return buttons;
+}
+
+std::uint64_t X11Input::modifierFlags() {
+  const auto p = input_.pointer();
+  return p ? macFlagsFromX(p->state) : 0;
+}
+
+bool X11Input::postKey(const KeyEvent& event, std::optional<std::int32_t> toPid) {
+  if (toPid && desktop_.ownerOf(desktop_.activeWindow()) != *toPid) {
+    const auto w = frontWindow(desktop_, *toPid);
+    return w && input_.sendKeyEvent(*w, event.keyCode, event.flags, event.down);
+  }
+  return input_.postKeyEvent(event.keyCode, event.flags, event.down);
+}
+
+double X11Input::idleSeconds() { return input_.idleSeconds().value_or(0); }
+
+bool X11Input::startRawEvents() {
+  XConnection& x = desktop_.connection();
+  const auto* ext = xcb_get_extension_data(x.raw(), &xcb_input_id);
+  if (!ext || !ext->present) return false;
+  auto* version = xcb_input_xi_query_version_reply(x.raw(), xcb_input_xi_query_version(x.raw(), 2, 2), nullptr);
+  const bool ok = version && version->major_version >= 2;
+  std::free(version);
+  if (!ok) return false;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t mask;
+  } select{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+  xcb_input_xi_select_events(x.raw(), x.root(), 1, &select.head);
+  x.flush();
+  xinputOpcode_ = ext->major_opcode;
+  raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { rawEvent(e); });
+  return true;
+}
+
+std::optional<Subscription> X11Input::addGlobalMonitor(std::uint64_t mask, std::function<void(const InputEvent&)> handler) {
+  std::lock_guard lock(mutex_);
+  if (!xinputOpcode_ && !startRawEvents()) return std::nullopt;
+  const std::uint64_t id = nextMonitor_++;
+  monitors_[id] = std::make_shared<Monitor>(Monitor{mask, std::move(handler)});
+  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    std::lock_guard lock(mutex_);
+    monitors_.erase(id);
+  });
+}
+
+void X11Input::rawEvent(const xcb_generic_event_t& e) {
+  if (eventType(e) != XCB_GE_GENERIC) return;
+  const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(e);
+  if (!xinputOpcode_ || ge.extension != *xinputOpcode_) return;
+  const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(e);
+  std::optional<InputEventType> type;
+  std::uint16_t keyCode = 0;
+  const auto pointer = input_.pointer();
+  const std::uint16_t state = pointer ? pointer->state : 0;
+  switch (ge.event_type) {
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+      const bool down = ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+      if (raw.detail == 1) type = down ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
+      else if (raw.detail == 3) type = down ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
+      else if (raw.detail == 2 || raw.detail >= 8) type = down ? InputEventType::otherMouseDown : InputEventType::otherMouseUp;
+      break;  // 4 to 7 are wheel steps
+    }
+    case XCB_INPUT_RAW_MOTION:
+      type = (state & XCB_BUTTON_MASK_1) ? InputEventType::leftMouseDragged : InputEventType::mouseMoved;
+      break;
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE: {
+      const std::uint32_t keysym = input_.keysymOf(static_cast<xcb_keycode_t>(raw.detail));
+      // Modifier keys report a change of flags with the Mac code of the key.
+      static const std::map<std::uint32_t, std::uint16_t> modifierCodes = {
+          {XK_Shift_L, 0x38},   {XK_Shift_R, 0x3C}, {XK_Control_L, 0x3B}, {XK_Control_R, 0x3E},
+          {XK_Alt_L, 0x3A},     {XK_Alt_R, 0x3D},   {XK_Super_L, 0x37},   {XK_Super_R, 0x36},
+          {XK_Caps_Lock, 0x39}, {XK_Meta_L, 0x3A},  {XK_Meta_R, 0x3D}};
+      if (auto m = modifierCodes.find(keysym); m != modifierCodes.end()) {
+        type = InputEventType::flagsChanged;
+        keyCode = m->second;
+      } else {
+        type = ge.event_type == XCB_INPUT_RAW_KEY_PRESS ? InputEventType::keyDown : InputEventType::keyUp;
+        keyCode = macCodeForKeysym(keysym).value_or(0xFFFF);
+      }
+      break;
+    }
+    default: break;
+  }
+  if (!type) return;
+  InputEvent event;
+  event.type = *type;
+  event.modifierFlags = macFlagsFromX(state);
+  event.keyCode = keyCode;
+  event.location = pointer ? bottomLeft(pointer->x, pointer->y) : Point{};
+  std::vector<std::shared_ptr<Monitor>> wanted;
+  {
+    std::lock_guard lock(mutex_);
+    if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+      const auto now = std::chrono::steady_clock::now();
+      const bool again = raw.detail == lastButton_ && now - lastDown_ < std::chrono::milliseconds(500) &&
+                         std::abs(event.location.x - lastDownAt_.x) <= 4 && std::abs(event.location.y - lastDownAt_.y) <= 4;
+      clicks_ = again ? clicks_ + 1 : 1;
+      lastButton_ = raw.detail;
+      lastDown_ = now;
+      lastDownAt_ = event.location;
+    }
+    if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS || ge.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
+      event.clickCount = clicks_;
+    for (const auto& [id, m] : monitors_)
+      if (m->mask & eventMask(*type)) wanted.push_back(m);
+  }
+  for (const auto& m : wanted) m->handler(event);
+}
+
+// --- System facts
+
+std::int32_t X11SystemFacts::processId() { return static_cast<std::int32_t>(getpid()); }
+
+std::optional<MemoryFootprint> X11SystemFacts::memoryFootprint() { return readProcessMemory(); }
+
+std::optional<std::string> X11SystemFacts::bundleValue(const std::string& key) {
+  if (key == BundleKey::shortVersion) return std::string(MOSARO_X11_VERSION);
+  if (key == BundleKey::version) return std::string(MOSARO_X11_BUILD);
+  if (key == BundleKey::identifier) return std::string(MOSARO_X11_BUNDLE_ID);
+  return std::nullopt;
+}
+
+// --- Desktops
+
+std::optional<std::vector<DisplaySpaces>> X11Spaces::managedDisplaySpaces() {
+  const auto monitors = desktop_.monitors();
+  const auto desktops = desktop_.desktops();
+  std::vector<DisplaySpaces> out;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    DisplaySpaces display;
+    display.displayIdentifier = monitors[i].name;
+    for (std::uint32_t n = 0; n < desktops.count; ++n) {
+      SpaceRecord space;
+      space.uuid = desktopKey(monitors[i].name, n);
+      space.managedSpaceId = spaceIdOf(i, n);
+      space.id64 = spaceIdOf(i, n);
+      space.type = 0;
+      if (n == desktops.current) display.currentSpace = space;
+      display.spaces.push_back(std::move(space));
+    }
+    out.push_back(std::move(display));
+  }
+  return out;
+}
+
+std::optional<std::vector<std::int64_t>> X11Spaces::spacesForWindow(std::uint32_t wid) {
+  const auto c = desktop_.client(wid);
+  if (!c) return std::nullopt;
+  const auto frame = desktop_.frames({wid})[0];
+  if (!frame) return std::nullopt;
+  const auto monitors = desktop_.monitors();
+  const auto desktops = desktop_.desktops();
+  const std::size_t monitor = monitorOf(monitors, *frame);
+  std::vector<std::int64_t> out;
+  if (c->facts.sticky()) {
+    for (std::uint32_t n = 0; n < desktops.count; ++n) out.push_back(spaceIdOf(monitor, n));
+  } else {
+    // A window that names no desktop is where the user is.
+    const std::uint32_t n = c->facts.desktop.value_or(desktops.current);
+    if (n < desktops.count) out.push_back(spaceIdOf(monitor, n));
+  }
+  return out;
+}
+
+void X11Spaces::moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) {
+  const auto desktop = desktopOfSpaceId(spaceId);
+  if (!desktop || *desktop == allDesktops || *desktop >= desktop_.desktops().count) return;
+  for (std::uint32_t wid : wids)
+    if (desktop_.client(wid)) desktop_.moveToDesktop(wid, *desktop);
+}
+
+// --- Size limits
+
+std::optional<SizeLimits> X11WindowConstraints::limits(std::uint32_t wid) {
+  const auto c = desktop_.client(wid);
+  if (!c) return std::nullopt;
+  const auto facts = readWindowFacts(desktop_.connection(), std::vector<xcb_window_t>{wid}, Geometry | Hints)[0];
+  if (!facts.exists) return std::nullopt;
+  SizeLimits limits;
+  if (!facts.hints) return limits;
+  const Extents& d = facts.decorations;
+  const Extents& s = facts.shadows;
+  const int extraW = d.left + d.right - s.left - s.right, extraH = d.top + d.bottom - s.top - s.bottom;
+  if (facts.hints->minW > 0 || facts.hints->minH > 0)
+    limits.minimum = {static_cast<double>(facts.hints->minW + extraW), static_cast<double>(facts.hints->minH + extraH)};
+  if (facts.hints->maxW > 0) limits.maximum.width = facts.hints->maxW + extraW;
+  if (facts.hints->maxH > 0) limits.maximum.height = facts.hints->maxH + extraH;
+  return limits;
+}
+
+}  // namespace mosaro::platform::x11

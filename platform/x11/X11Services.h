@@ -1,0 +1,144 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/Input.h"
+#include "platform/Screens.h"
+#include "platform/Spaces.h"
+#include "platform/SystemFacts.h"
+#include "platform/WindowConstraints.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/XInput.h"
+
+namespace mosaro::platform::x11 {
+
+// The running applications are the processes that own managed windows; an application is launched
+// with its first window and terminated with its last. Sleep and wake are not heard here.
+class X11Workspace final : public Workspace {
+ public:
+  explicit X11Workspace(X11Desktop& desktop) : desktop_(desktop) {}
+  std::vector<RunningApplication> runningApplications() override;
+  std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+  std::optional<RunningApplication> frontmostApplication() override;
+  bool activate(std::int32_t pid) override;
+  bool hide(std::int32_t pid) override;
+  bool unhide(std::int32_t pid) override;
+  // The desktop entry of the application identifier.
+  std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) override;
+  // Hands the address to xdg-open.
+  bool openURL(const std::string& url) override;
+  Subscription addObserver(WorkspaceEvent event, Handler handler) override;
+
+ private:
+  X11Desktop& desktop_;
+};
+
+// The managed windows front to back: layer 0 for application windows, other layers for panels and
+// desktops; bounds are the outer frames.
+class X11WindowServer final : public WindowServer {
+ public:
+  explicit X11WindowServer(X11Desktop& desktop) : desktop_(desktop) {}
+  std::optional<std::vector<WindowListEntry>> windowList(std::uint32_t options) override;
+
+ private:
+  X11Desktop& desktop_;
+};
+
+// RandR monitors, the primary first; the visible frame leaves out the work area's margins and panels.
+class X11Screens final : public Screens {
+ public:
+  explicit X11Screens(X11Desktop& desktop) : desktop_(desktop) {}
+  std::vector<Screen> screens() override;
+  Subscription onParametersChanged(Task handler) override;
+
+ private:
+  X11Desktop& desktop_;
+};
+
+// The pointer and keyboard of the X server, XTEST for posted keys, XInput 2 raw events for global
+// monitors, the screen saver extension for idle time. Option is Alt and Command is Super.
+class X11Input final : public Input {
+ public:
+  X11Input(X11Desktop& desktop, XInput& input) : desktop_(desktop), input_(input) {}
+  ~X11Input() override { *alive_ = false; }
+  Point mouseLocation() override;
+  std::uint32_t pressedMouseButtons() override;
+  std::uint64_t modifierFlags() override;
+  // To a process: through XTEST when it owns the active window, else sent to its front window.
+  bool postKey(const KeyEvent& event, std::optional<std::int32_t> toPid) override;
+  std::optional<Subscription> addGlobalMonitor(std::uint64_t mask, std::function<void(const InputEvent&)> handler) override;
+  double idleSeconds() override;
+
+ private:
+  struct Monitor {
+    std::uint64_t mask;
+    std::function<void(const InputEvent&)> handler;
+  };
+  bool startRawEvents();
+  void rawEvent(const xcb_generic_event_t& event);
+  Point bottomLeft(int rootX, int rootY);
+
+  X11Desktop& desktop_;
+  XInput& input_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex mutex_;
+  std::map<std::uint64_t, std::shared_ptr<Monitor>> monitors_;
+  std::uint64_t nextMonitor_ = 1;
+  std::optional<std::uint8_t> xinputOpcode_;
+  Subscription raw_;
+  // Click counting.
+  std::uint32_t lastButton_ = 0;
+  std::chrono::steady_clock::time_point lastDown_{};
+  Point lastDownAt_;
+  int clicks_ = 0;
+};
+
+// Facts of this process. The bundle values are the build's version, build number and identifier;
+// pictures of windows need no permission on X11.
+class X11SystemFacts final : public SystemFacts {
+ public:
+  std::int32_t processId() override;
+  std::optional<MemoryFootprint> memoryFootprint() override;
+  std::optional<std::string> bundleValue(const std::string& key) override;
+  bool screenCaptureAllowed() override { return true; }
+  void requestScreenCapture() override {}
+};
+
+// EWMH desktops as desktops of every monitor: each monitor shows the window manager's current desktop,
+// and each (monitor, desktop) pair is one desktop record whose key names both, so bindings per display
+// and desktop stay apart and stay the same across restarts.
+class X11Spaces final : public Spaces {
+ public:
+  explicit X11Spaces(X11Desktop& desktop) : desktop_(desktop) {}
+  std::optional<std::vector<DisplaySpaces>> managedDisplaySpaces() override;
+  // The desktop of the window on the monitor that holds most of it; every desktop of that monitor for a
+  // window shown on all desktops.
+  std::optional<std::vector<std::int64_t>> spacesForWindow(std::uint32_t wid) override;
+  void moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) override;
+
+ private:
+  X11Desktop& desktop_;
+};
+
+// The size limits a client declares in WM_NORMAL_HINTS, grown by its decorations to outer frames.
+class X11WindowConstraints final : public WindowConstraints {
+ public:
+  explicit X11WindowConstraints(X11Desktop& desktop) : desktop_(desktop) {}
+  std::optional<SizeLimits> limits(std::uint32_t wid) override;
+
+ private:
+  X11Desktop& desktop_;
+};
+
+// The desktop key of a monitor's desktop (0-based): "<monitor>/desktop-<n>" with n counted from 1; the
+// monitor name loses the characters that separate keys elsewhere (":" and "@").
+std::string desktopKey(const std::string& monitor, std::uint32_t desktop);
+// A space id holding a monitor's position and a desktop number, and back.
+std::int64_t spaceIdOf(std::size_t monitor, std::uint32_t desktop);
+std::optional<std::uint32_t> desktopOfSpaceId(std::uint64_t spaceId);
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Engine/MosaroEngine.h"
+#include "OnXServer.h"
+#include "platform/sim/VirtualMainLoop.h"
+#include "platform/x11/X11Platform.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::platform::x11 {
+
+// The host engine over the X11 backend on the suite's private server, on a virtual main loop that the
+// test pumps as X events arrive.
+class EngineOnX11 : public OnXServer {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the loop's tasks as they come until `done` holds.
+  bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = bound);
+  // Runs what is pending, then moves the virtual clock past the engine's debounces.
+  void settleDebounces();
+
+  nlohmann::json windowsJson();
+  // The entries of mosaro_windows for one process.
+  nlohmann::json windowsOf(std::int32_t pid);
+
+  std::unique_ptr<testing::Process> startXterm(xcb_window_t& window);
+
+  mosaro::testing::TempDir temp;
+  std::shared_ptr<sim::VirtualMainLoop> loop;
+  std::shared_ptr<X11Platform> platform;
+  std::shared_ptr<host::MosaroEngine> engine;
+};
+
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,225 @@
+#include <signal.h>
+
+#include <algorithm>
+
+#include "EngineOnX11.h"
+#include "Engine/MosaroInterface.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Services.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class EngineSystemTest : public EngineOnX11 {
+ protected:
+  xcb_window_t window(testing::Process& client, const std::string& options) {
+    const xcb_window_t w = makeWindow(client, options);
+    EXPECT_TRUE(pump([&] { return platform->desktop().client(w).has_value(); })) << options;
+    return w;
+  }
+
+  void xrandr(std::vector<std::string> args) {
+    args.insert(args.begin(), testing::findProgram("xrandr"));
+    EXPECT_EQ(server().start(args)->wait(10s), 0) << args[1];
+  }
+};
+
+TEST_F(EngineSystemTest, TheWorkspaceHearsLaunchActivationAndTermination) {
+  std::vector<std::pair<WorkspaceEvent, std::int32_t>> heard;
+  std::vector<Subscription> subscriptions;
+  for (auto event : {WorkspaceEvent::didLaunchApplication, WorkspaceEvent::didActivateApplication,
+                     WorkspaceEvent::didTerminateApplication}) {
+    subscriptions.push_back(platform->workspace().addObserver(event, [&heard](const WorkspaceNotification& n) {
+      heard.emplace_back(n.event, n.application ? n.application->processIdentifier : 0);
+    }));
+  }
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  window(*client, "class=tool,Tool\ttitle=one");
+  window(*client, "title=two");
+  ASSERT_TRUE(pump([&] { return heard.size() >= 2; }));
+  EXPECT_EQ(heard, (std::vector<std::pair<WorkspaceEvent, std::int32_t>>{
+                       {WorkspaceEvent::didLaunchApplication, pid}, {WorkspaceEvent::didActivateApplication, pid}}))
+      << "one launch for two windows";
+
+  const auto app = platform->workspace().runningApplication(pid);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->bundleIdentifier, "Tool");
+  EXPECT_EQ(app->localizedName, "mosaro_x11_test");
+  EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
+  ASSERT_TRUE(app->launchDate);
+  EXPECT_LT(std::chrono::system_clock::now() - *app->launchDate, 1min);
+  ASSERT_TRUE(pump([&] {
+    const auto front = platform->workspace().frontmostApplication();
+    return front && front->processIdentifier == pid;
+  }));
+  const auto regular = engine->regularApps();
+  EXPECT_TRUE(std::any_of(regular.begin(), regular.end(), [&](const auto& a) { return a.first == pid; }));
+
+  heard.clear();
+  client->send("quit");
+  ASSERT_TRUE(pump([&] { return !heard.empty() && heard.back().first == WorkspaceEvent::didTerminateApplication; }));
+  EXPECT_EQ(heard, (std::vector<std::pair<WorkspaceEvent, std::int32_t>>{{WorkspaceEvent::didTerminateApplication, pid}}));
+  EXPECT_FALSE(platform->workspace().runningApplication(pid));
+}
+
+TEST_F(EngineSystemTest, TheWindowCommandsFocusRaiseAndPostKeys) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t typing = window(*client, "title=typing\tkeys=1\tgeometry=300x200+10+10");
+  ASSERT_TRUE(client->expect("focus ", bound));
+  const xcb_window_t other = window(*client, "title=other\tgeometry=300x200+100+100");
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == other; }));
+
+  mosaro_focus_window(pid, typing);
+  ASSERT_EQ(client->expect("focus ", bound), std::to_string(typing));
+  // The window manager handles the requests one after another: the focus must stay where it went.
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == typing; }));
+  EXPECT_EQ(readActiveWindow(*x), typing);
+  engine->lastFrontPid = pid;
+  char* focused = mosaro_focused_window();
+  ASSERT_TRUE(focused);
+  const json record = json::parse(focused);
+  mosaro_free(focused);
+  EXPECT_EQ(record["wid"], typing);
+  EXPECT_EQ(record["focused"], true);
+
+  // Command-A reaches the focused window as Super and the key of "a".
+  mosaro_post_key(0x00, 0x100000);
+  const auto key = client->expect("key 38 ", bound);
+  ASSERT_TRUE(key) << "the key of a";
+  EXPECT_EQ(*key, std::to_string(64));
+
+  EXPECT_TRUE(mosaro_raise(pid, other));
+  EXPECT_TRUE(eventually([&] {
+    const auto stacking = readWindowList(*x, Atom::_NET_CLIENT_LIST_STACKING);
+    return !stacking.empty() && stacking.back() == other;
+  }));
+  EXPECT_FALSE(mosaro_raise(pid, 0x7ffffff));
+}
+
+TEST_F(EngineSystemTest, ScreensFollowMonitorsAndPanels) {
+  int changes = 0;
+  auto subscription = platform->screens().onParametersChanged([&] { ++changes; });
+  auto screens = platform->screens().screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].frame, Rect::make(0, 0, 1920, 1080));
+  EXPECT_EQ(screens[0].visibleFrame, Rect::make(0, 0, 1920, 1080));
+  ASSERT_TRUE(screens[0].uuid);
+
+  auto client = startClient();
+  window(*client, "type=dock\tstrut=0,0,40,0\tgeometry=1920x40+0+0");
+  ASSERT_TRUE(pump([&] { return platform->screens().screens()[0].visibleFrame.size.height == 1040; }));
+  // Bottom-left coordinates: a panel at the top shortens the visible frame from above.
+  EXPECT_EQ(platform->screens().screens()[0].visibleFrame, Rect::make(0, 0, 1920, 1040));
+  const auto area = engine->windows.visibleArea(Rect::make(100, 100, 10, 10));
+  ASSERT_TRUE(area);
+  EXPECT_EQ(*area, Rect::make(0, 40, 1920, 1040)) << "top-left coordinates for windows";
+
+  changes = 0;
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
+  ASSERT_TRUE(pump([&] {
+    const auto s = platform->screens().screens();
+    return s.size() >= 2 && s[0].uuid == "RIGHT";
+  }));
+  EXPECT_GT(changes, 0);
+  screens = platform->screens().screens();
+  EXPECT_EQ(screens[0].frame, Rect::make(0, 0, 960, 1080)) << "the primary monitor is the main screen";
+  const auto left = std::find_if(screens.begin(), screens.end(), [](const Screen& s) { return s.uuid == "LEFT"; });
+  ASSERT_NE(left, screens.end());
+  EXPECT_EQ(left->frame, Rect::make(-960, 0, 960, 1080));
+  EXPECT_NE(left->displayId, screens[0].displayId);
+  // Windows are placed in the main screen's top-left space: x 0 is the primary monitor's left edge.
+  const auto windowsOnLeft = engine->windows.visibleArea(Rect::make(-500, 100, 10, 10));
+  ASSERT_TRUE(windowsOnLeft);
+  EXPECT_EQ(windowsOnLeft->origin.x, -960);
+  xrandr({"--delmonitor", "LEFT"});
+  xrandr({"--delmonitor", "RIGHT"});
+  EXPECT_TRUE(pump([&] { return platform->screens().screens().size() == 1; }));
+}
+
+TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
+  Spaces* spaces = platform->spaces();
+  ASSERT_NE(spaces, nullptr);
+  const std::string monitor = platform->desktop().monitors()[0].name;
+  auto displays = spaces->managedDisplaySpaces();
+  ASSERT_TRUE(displays);
+  ASSERT_EQ(displays->size(), 1u);
+  const DisplaySpaces& display = displays->front();
+  EXPECT_EQ(display.displayIdentifier, monitor);
+  ASSERT_EQ(display.spaces.size(), 4u);
+  EXPECT_EQ(display.spaces[1].uuid, desktopKey(monitor, 1));
+  ASSERT_TRUE(display.currentSpace);
+  EXPECT_EQ(display.currentSpace->uuid, desktopKey(monitor, 0));
+
+  int switches = 0;
+  auto heard = platform->workspace().addObserver(WorkspaceEvent::activeSpaceDidChange,
+                                                 [&](const WorkspaceNotification&) { ++switches; });
+  x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {1, 0, 0, 0, 0});
+  x->flush();
+  ASSERT_TRUE(pump([&] { return switches == 1; }));
+  EXPECT_EQ(spaces->managedDisplaySpaces()->front().currentSpace->uuid, desktopKey(monitor, 1));
+
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=travels");
+  EXPECT_EQ(spaces->spacesForWindow(w), (std::vector<std::int64_t>{*display.spaces[1].managedSpaceId}));
+  x->selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  spaces->moveWindowsToSpace({w}, static_cast<std::uint64_t>(*display.spaces[3].managedSpaceId));
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(w)->facts.desktop == 3u; }));
+  // The window manager hides the window a little after it changed the property.
+  ASSERT_TRUE(eventually([&] { return !readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].mapped; }));
+  EXPECT_EQ(spaces->spacesForWindow(w), (std::vector<std::int64_t>{*display.spaces[3].managedSpaceId}));
+  const auto onScreen = platform->windowServer().windowList(WindowListOption::onScreenOnly);
+  ASSERT_TRUE(onScreen);
+  EXPECT_TRUE(std::none_of(onScreen->begin(), onScreen->end(), [&](const auto& e) { return e.number == w; }))
+      << "a window on another desktop is not on screen";
+  const auto all = platform->windowServer().windowList(WindowListOption::all);
+  const auto entry = std::find_if(all->begin(), all->end(), [&](const auto& e) { return e.number == w; });
+  ASSERT_NE(entry, all->end());
+  EXPECT_EQ(entry->layer, 0);
+  EXPECT_EQ(entry->ownerPid, client->pid());
+  EXPECT_FALSE(entry->onScreen);
+
+  x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {0, 0, 0, 0, 0});
+  x->flush();
+  EXPECT_TRUE(pump([&] { return switches == 2; }));
+}
+
+TEST_F(EngineSystemTest, SizeLimitsAreTheHintsOfTheOuterFrame) {
+  WindowConstraints* constraints = platform->windowConstraints();
+  ASSERT_NE(constraints, nullptr);
+  auto client = startClient();
+  const xcb_window_t bounded = window(*client, "title=b\tmin=300x200\tmax=900x700\tgeometry=400x300+10+10");
+  const xcb_window_t free = window(*client, "title=f");
+  const Extents d = readWindowFacts(*x, std::vector<xcb_window_t>{bounded}, Geometry)[0].decorations;
+  const auto limits = constraints->limits(bounded);
+  ASSERT_TRUE(limits);
+  EXPECT_EQ(limits->minimum, (Size{300.0 + d.left + d.right, 200.0 + d.top + d.bottom}));
+  EXPECT_EQ(limits->maximum, (Size{900.0 + d.left + d.right, 700.0 + d.top + d.bottom}));
+  const auto none = constraints->limits(free);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->maximum, (Size{0, 0}));
+  EXPECT_FALSE(constraints->limits(0x7ffffff));
+}
+
+TEST_F(EngineSystemTest, TheProgramRunsOnTheX11Desktop) {
+  mosaro::testing::TempDir home;
+  std::vector<std::string> env = server().env();
+  env.push_back("HOME=" + home.path());
+  env.push_back("XDG_RUNTIME_DIR=" + home.path());
+  env.push_back("MOSARO_PLATFORM=");
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  mosaro::testing::ChildProcess mosaro({MOSARO_BINARY}, env);
+  ASSERT_TRUE(mosaro.waitForError("Mosaro: running on x11", 30s)) << mosaro.errorOutput();
+  ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+  mosaro.signal(SIGTERM);
+  EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,245 @@
+#include <cstdlib>
+
+#include "EngineOnX11.h"
+#include "Engine/MosaroInterface.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/WindowMover.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using nlohmann::json;
+
+class EngineWindowsTest : public EngineOnX11 {
+ protected:
+  // Makes a window and waits until the backend knows it.
+  xcb_window_t window(testing::Process& client, const std::string& options) {
+    const xcb_window_t w = makeWindow(client, options);
+    EXPECT_TRUE(pump([&] { return platform->desktop().client(w).has_value(); })) << options;
+    return w;
+  }
+
+  // The outer frame in the top-left space of the windows, as the test's own connection reads it.
+  json frameOf(xcb_window_t w) {
+    const auto f = readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].frame();
+    return {{"x", double(f.x)}, {"y", double(f.y)}, {"w", double(f.w)}, {"h", double(f.h)}};
+  }
+
+  static bool within1(const Rect& a, const Rect& b) {
+    return std::abs(a.origin.x - b.origin.x) <= 1 && std::abs(a.origin.y - b.origin.y) <= 1 &&
+           std::abs(a.size.width - b.size.width) <= 1 && std::abs(a.size.height - b.size.height) <= 1;
+  }
+};
+
+TEST_F(EngineWindowsTest, ListsExactlyTheStandardWindowsWithTheirMembers) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t normal = window(*client, "class=editor,Editor\ttitle=Ünïcode ✓\tgeometry=400x300+100+100");
+  const xcb_window_t minimized = window(*client, "title=later\ticonic=1");
+  window(*client, "type=dialog\ttitle=dialog");
+  window(*client, "type=utility\ttitle=palette");
+  window(*client, "type=splash\ttitle=splash");
+  window(*client, "type=none\ttitle=transient\ttransient=" + std::to_string(normal));
+  window(*client, "type=dock\ttitle=panel\tgeometry=300x20+0+0");
+  const xcb_window_t elsewhere = window(*client, "title=elsewhere");
+  platform->desktop().moveToDesktop(elsewhere, 2);
+  ASSERT_TRUE(eventually([&] { return !readWindowFacts(*x, std::vector<xcb_window_t>{elsewhere}, Geometry)[0].mapped; }));
+  xcb_window_t terminal = XCB_NONE;
+  auto xterm = startXterm(terminal);
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == terminal; }));
+  engine->lastFrontPid = static_cast<std::int32_t>(xterm->pid());
+
+  const json mine = windowsOf(pid);
+  ASSERT_EQ(mine.size(), 2u) << mine.dump(1);
+  const json first = mine[0]["wid"] == normal ? mine[0] : mine[1];
+  const json second = mine[0]["wid"] == normal ? mine[1] : mine[0];
+  EXPECT_EQ(first, (json{{"pid", pid},
+                         {"wid", normal},
+                         {"bundle", "Editor"},
+                         {"app", "mosaro_x11_test"},
+                         {"title", "Ünïcode ✓"},
+                         {"frame", frameOf(normal)},
+                         {"minimized", false},
+                         {"fullscreen", false},
+                         {"focused", false}}));
+  EXPECT_EQ(second["wid"], minimized);
+  EXPECT_EQ(second["minimized"], true);
+  EXPECT_EQ(second["bundle"], "Editor") << "the identifier belongs to the application";
+
+  const json terminals = windowsOf(static_cast<std::int32_t>(xterm->pid()));
+  ASSERT_EQ(terminals.size(), 1u);
+  EXPECT_EQ(terminals[0]["wid"], terminal);
+  EXPECT_EQ(terminals[0]["bundle"], "debian-xterm") << "its desktop entry names XTerm as its class";
+  EXPECT_EQ(terminals[0]["app"], "XTerm");
+  EXPECT_EQ(terminals[0]["focused"], true);
+  EXPECT_EQ(terminals[0]["frame"], frameOf(terminal));
+
+  // The window on the other desktop comes back with its desktop.
+  platform->desktop().setCurrentDesktop(2);
+  ASSERT_TRUE(eventually([&] { return readWindowFacts(*x, std::vector<xcb_window_t>{elsewhere}, Geometry)[0].mapped; }));
+  ASSERT_TRUE(pump([&] { return platform->desktop().desktops().current == 2; }));
+  bool listed = false;
+  for (const auto& w : windowsOf(pid)) listed = listed || w["wid"] == elsewhere;
+  EXPECT_TRUE(listed);
+  platform->desktop().setCurrentDesktop(0);
+  ASSERT_TRUE(pump([&] { return platform->desktop().desktops().current == 0; }));
+}
+
+TEST_F(EngineWindowsTest, SetFrameLandsOuterFramesAndReportsWhatEachWindowTook) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t plain = window(*client, "title=plain\tgeometry=300x200+10+10");
+  const xcb_window_t bounded = window(*client, "title=bounded\tmin=500x400\tgeometry=600x500+50+50");
+  xcb_window_t terminal = XCB_NONE;
+  auto xterm = startXterm(terminal);
+  const auto xtermPid = static_cast<std::int32_t>(xterm->pid());
+
+  struct Placed {
+    std::uint32_t wid;
+    Rect target, actual;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::pair<double, double>> minimums;
+  engine->windows.onPlaced = [&](std::int32_t, std::uint32_t wid, Rect target, Rect actual, Rect) {
+    placed.push_back({wid, target, actual});
+  };
+  engine->windows.onMinimumSize = [&](std::int32_t, double w, double h) { minimums.emplace_back(w, h); };
+
+  const Rect plainTarget = Rect::make(100, 80, 640, 480);
+  ASSERT_TRUE(engine->windows.setFrame(pid, plain, plainTarget));
+  const Rect boundedTarget = Rect::make(800, 60, 300, 200);
+  ASSERT_TRUE(engine->windows.setFrame(pid, bounded, boundedTarget));
+  const Rect terminalTarget = Rect::make(20, 500, 500, 300);
+  ASSERT_TRUE(engine->windows.setFrame(xtermPid, terminal, terminalTarget));
+  EXPECT_FALSE(engine->windows.setFrame(pid, 0x7ffffff, plainTarget)) << "no such window";
+  loop->runPending();
+
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_TRUE(within1(placed[0].actual, plainTarget));
+  const auto facts = readWindowFacts(*x, std::vector<xcb_window_t>{bounded, terminal}, AllFacts);
+  const Extents& d = facts[0].decorations;
+  EXPECT_EQ(placed[1].actual, Rect::make(800, 60, 500 + d.left + d.right, 400 + d.top + d.bottom))
+      << "stops at its minimum, on the target's corner";
+  ASSERT_EQ(minimums.size(), 1u);
+  EXPECT_EQ(minimums[0], (std::pair<double, double>{500.0 + d.left + d.right, 400.0 + d.top + d.bottom}));
+
+  const Rect t = placed[2].actual;
+  const SizeHints cells = *facts[1].hints;
+  const Extents& xd = facts[1].decorations;
+  EXPECT_LE(t.size.width, 500);
+  EXPECT_GT(t.size.width, 500 - cells.incW);
+  EXPECT_EQ(int(t.size.width - xd.left - xd.right - cells.baseW) % cells.incW, 0) << "whole character cells";
+  EXPECT_EQ(int(t.size.height - xd.top - xd.bottom - cells.baseH) % cells.incH, 0);
+  EXPECT_GE(t.minX(), terminalTarget.minX());
+  EXPECT_LE(t.maxX(), terminalTarget.maxX());
+  EXPECT_GE(t.minY(), terminalTarget.minY());
+  EXPECT_LE(t.maxY(), terminalTarget.maxY());
+  // What was reported is what the windows keep.
+  const std::pair<std::int32_t, std::uint32_t> owners[] = {{pid, plain}, {pid, bounded}, {xtermPid, terminal}};
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const auto element = engine->windows.window(owners[i].first, owners[i].second);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(engine->windows.frame(*element), placed[i].actual) << i;
+  }
+}
+
+TEST_F(EngineWindowsTest, MeasuringFindsTheMinimumAndTheStepsAndRestoresTheWindow) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t bounded = window(*client, "title=bounded\tmin=500x400\tgeometry=600x500+50+50");
+  xcb_window_t terminal = XCB_NONE;
+  auto xterm = startXterm(terminal);
+  const auto xtermPid = static_cast<std::int32_t>(xterm->pid());
+  const auto before = readWindowFacts(*x, std::vector<xcb_window_t>{bounded, terminal}, AllFacts);
+
+  const auto probe = engine->windows.measureSize(pid, bounded, false);
+  ASSERT_TRUE(probe);
+  const Extents& d = before[0].decorations;
+  EXPECT_EQ(probe->smallest, (Size{500.0 + d.left + d.right, 400.0 + d.top + d.bottom}));
+  EXPECT_EQ(probe->growth, (std::vector<Size>{{20, 20}, {27, 27}}));
+  EXPECT_EQ(probe->largest, (Size{0, 0}));
+
+  const auto steps = engine->windows.measureSize(xtermPid, terminal, false);
+  ASSERT_TRUE(steps);
+  const SizeHints cells = *before[1].hints;
+  const Extents& xd = before[1].decorations;
+  // The smallest probe asks for 40 by 40: wide enough for whole cells, too low for the minimum.
+  const auto [smallestW, smallestH] = cells.constrain(40 - xd.left - xd.right, 40 - xd.top - xd.bottom);
+  EXPECT_EQ(steps->smallest, (Size{double(smallestW + xd.left + xd.right), double(smallestH + xd.top + xd.bottom)}));
+  EXPECT_EQ(smallestH, cells.minH);
+  // Probes 20 and 27 points larger come out as whole cells.
+  auto cellsIn = [](int grow, int cell) { return double(grow / cell * cell); };
+  EXPECT_EQ(steps->growth, (std::vector<Size>{{cellsIn(20, cells.incW), cellsIn(20, cells.incH)},
+                                              {cellsIn(27, cells.incW), cellsIn(27, cells.incH)}}));
+
+  // The restoring writes go out when the main loop comes round.
+  loop->runPending();
+  const auto after = readWindowFacts(*x, std::vector<xcb_window_t>{bounded, terminal}, Geometry);
+  EXPECT_EQ(after[0].frame(), before[0].frame()) << "restored";
+  EXPECT_EQ(after[1].frame(), before[1].frame()) << "restored";
+  EXPECT_FALSE(engine->windows.measureSize(pid, 0x7ffffff, false));
+}
+
+TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t first = window(*client, "title=first\tgeometry=300x200+10+10");
+  std::vector<std::int32_t> changes, focus;
+  std::vector<std::tuple<std::uint32_t, bool>> motions;
+  engine->windows.onChange = [&](std::int32_t p) { changes.push_back(p); };
+  engine->windows.onFocusChange = [&](std::int32_t p) { focus.push_back(p); };
+  engine->windows.onMotion = [&](std::int32_t, std::uint32_t wid, bool resized) { motions.emplace_back(wid, resized); };
+  engine->windows.observe(pid);
+
+  // A window that comes: one change after the debounce.
+  const xcb_window_t second = window(*client, "title=second\tgeometry=300x200+400+10");
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+  ASSERT_TRUE(pump([&] { return !focus.empty(); })) << "the new window took the focus";
+
+  // Moves and resizes by someone else are heard at once, each once.
+  WindowMover other(*x);
+  other.move(std::vector<MoveOrder>{{first, {50, 300, 300 + 2, 200 + 25}}});
+  ASSERT_TRUE(pump([&] { return !motions.empty(); }));
+  EXPECT_EQ(motions, (std::vector<std::tuple<std::uint32_t, bool>>{{first, false}}));
+  motions.clear();
+  const auto now = readWindowFacts(*x, std::vector<xcb_window_t>{first}, Geometry)[0].frame();
+  other.move(std::vector<MoveOrder>{{first, {now.x, now.y, now.w + 60, now.h}}});
+  ASSERT_TRUE(pump([&] { return !motions.empty(); }));
+  EXPECT_EQ(std::get<1>(motions.back()), true) << "a resize";
+
+  // A title change reaches an observer that asked for it.
+  std::vector<std::string> heard;
+  AXError error = AXError::success;
+  auto observer = platform->accessibility().createObserver(
+      pid, [](AXObserver&, const AXElement& element, const std::string& name, void* refcon) {
+        static_cast<std::vector<std::string>*>(refcon)->push_back(name + " " + std::to_string(element.id));
+      },
+      error);
+  ASSERT_TRUE(observer);
+  ASSERT_EQ(observer->addNotification(platform->accessibility().createApplication(pid), "AXTitleChanged", &heard),
+            AXError::success);
+  observer->addToMainRunLoop();
+  client->send("title\t" + std::to_string(second) + "\tрenamed");
+  ASSERT_TRUE(pump([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, std::vector<std::string>{"AXTitleChanged " + std::to_string(second)});
+  AXValue title;
+  ASSERT_EQ(platform->accessibility().copyAttributeValue(AXElement{pid, second, 0}, "AXTitle", title), AXError::success);
+  EXPECT_EQ(std::get<std::string>(title), "рenamed");
+
+  // Minimizing and closing are window-set changes too.
+  changes.clear();
+  ASSERT_EQ(platform->accessibility().setAttributeValue(AXElement{pid, second, 0}, "AXMinimized", AXValue{true}),
+            AXError::success);
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(second)->facts.minimized(); }));
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+  changes.clear();
+  client->send("close\t" + std::to_string(first));
+  ASSERT_TRUE(pump([&] { return !platform->desktop().client(first); }));
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
