@@ -1,8 +1,8 @@
 #include "platform/x11/WindowMover.h"
 
 #include <algorithm>
+#include <map>
 
-#include "platform/x11/WindowFacts.h"
 #include "platform/x11/XConnection.h"
 
 namespace mosaro::platform::x11 {
@@ -32,6 +32,28 @@ void WindowMover::watchWindows(std::span<const xcb_window_t> windows) {
   }
 }
 
+std::vector<std::optional<KnownGeometry>> WindowMover::geometry(std::span<const xcb_window_t> windows) {
+  // Epochs first: an event that comes during the read makes the answer old at once.
+  std::vector<std::uint64_t> epochs;
+  for (xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
+  const auto facts = readWindowFacts(x_, windows, Geometry);
+  std::vector<std::optional<KnownGeometry>> out;
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    if (facts[i].exists) out.push_back(KnownGeometry{facts[i], epochs[i]});
+    else out.push_back(std::nullopt);
+  }
+  return out;
+}
+
+std::vector<std::optional<Box>> WindowMover::frames(std::span<const xcb_window_t> windows) {
+  std::vector<std::optional<Box>> out;
+  for (const auto& f : readWindowFacts(x_, windows, Geometry)) {
+    if (f.exists) out.push_back(f.frame());
+    else out.push_back(std::nullopt);
+  }
+  return out;
+}
+
 void WindowMover::liftMaximized(std::span<const xcb_window_t> windows) {
   const xcb_atom_t state = x_.atom(Atom::_NET_WM_STATE);
   const std::vector<xcb_window_t> list(windows.begin(), windows.end());
@@ -54,87 +76,17 @@ void WindowMover::liftMaximized(std::span<const xcb_window_t> windows) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !watch->wait(left)) break;
     watch->take();
+    const auto facts = readWindowFacts(x_, pending, Kind);
     std::erase_if(pending, [&](xcb_window_t w) {
-      const auto f = readWindowFacts(x_, std::vector<xcb_window_t>{w}, Kind)[0];
-      return !f.exists || !f.maximized();
+      const auto f = std::find_if(facts.begin(), facts.end(), [&](const WindowFacts& g) { return g.id == w; });
+      return f == facts.end() || !f->exists || !f->maximized();
     });
   }
   x_.syncWithWindowManager(settleBound_);
 }
 
-void WindowMover::awaitGeometry(EventWatch& watch, std::vector<std::pair<xcb_window_t, Box>> expected,
-                                std::chrono::steady_clock::time_point deadline) {
-  while (!expected.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !watch.wait(left)) return;
-    std::vector<xcb_window_t> touched;
-    for (const auto& e : watch.take()) {
-      const xcb_window_t w = reinterpret_cast<const xcb_configure_notify_event_t&>(*e).window;
-      if (!contains(touched, w)) touched.push_back(w);
-    }
-    std::vector<xcb_window_t> reread;
-    for (const auto& [w, box] : expected)
-      if (contains(touched, w)) reread.push_back(w);
-    if (reread.empty()) continue;
-    const auto facts = readWindowFacts(x_, reread, Geometry);
-    for (const auto& f : facts) {
-      if (!f.exists || f.client == std::find_if(expected.begin(), expected.end(), [&](auto& p) { return p.first == f.id; })->second)
-        std::erase_if(expected, [&](auto& p) { return p.first == f.id; });
-    }
-  }
-}
-
-std::vector<MoveResult> WindowMover::move(std::span<const MoveOrder> orders) {
-  std::vector<xcb_window_t> windows;
-  for (const auto& o : orders) windows.push_back(o.window);
-  watchWindows(windows);
-  auto facts = readWindowFacts(x_, windows, Geometry | Kind | Hints);
-
-  std::vector<MoveResult> results(orders.size());
-  std::vector<xcb_window_t> maximized;
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    results[i] = {orders[i].window, facts[i].exists, facts[i].exists ? facts[i].frame() : orders[i].target,
-                  orders[i].target};
-    if (facts[i].exists && facts[i].maximized()) maximized.push_back(orders[i].window);
-  }
-  if (!maximized.empty()) {
-    // Decorations differ between the two states: read them again once the window manager restored it.
-    liftMaximized(maximized);
-    const auto again = readWindowFacts(x_, maximized, Geometry | Kind | Hints);
-    for (const auto& f : again)
-      for (auto& old : facts)
-        if (old.id == f.id) old = f;
-  }
-
-  place(orders, facts);
-  if (!maximized.empty()) {
-    // A window manager may change the decorations of a restored window only after it said so: place
-    // those windows once more with the decorations they have now.
-    std::vector<MoveOrder> again;
-    std::vector<WindowFacts> now;
-    for (const auto& f : readWindowFacts(x_, maximized, Geometry | Kind | Hints)) {
-      const auto used = std::find_if(facts.begin(), facts.end(), [&](const WindowFacts& o) { return o.id == f.id; });
-      if (!f.exists || (f.decorations == used->decorations && f.shadows == used->shadows)) continue;
-      for (const auto& o : orders)
-        if (o.window == f.id) again.push_back(o);
-      now.push_back(f);
-    }
-    if (!again.empty()) place(again, now);
-  }
-
-  std::vector<xcb_window_t> found;
-  for (const auto& r : results)
-    if (r.found) found.push_back(r.window);
-  auto after = frames(found);
-  for (std::size_t i = 0, k = 0; i < results.size(); ++i) {
-    if (!results[i].found) continue;
-    if (after[k]) results[i].frame = *after[k];
-    ++k;
-  }
-  return results;
-}
-
-void WindowMover::place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts) {
+std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const MoveOrder> orders,
+                                                             std::span<const WindowFacts> facts, bool direct) {
   std::vector<xcb_window_t> windows;
   for (const auto& o : orders) windows.push_back(o.window);
   // The watch is made before the requests, so no configure notification can slip past it.
@@ -142,15 +94,25 @@ void WindowMover::place(std::span<const MoveOrder> orders, std::span<const Windo
     return eventType(e) == XCB_CONFIGURE_NOTIFY &&
            contains(windows, reinterpret_cast<const xcb_configure_notify_event_t&>(e).window);
   });
-  const bool direct = !windowManagerRuns(x_);
-  std::vector<std::pair<xcb_window_t, Box>> expected;
+
+  struct Pending {
+    std::size_t index;
+    Box expected;  // the client area, root coordinates
+    Box seen;      // what the notifications say so far
+    bool placeSeen = false;  // `seen` has a root position from a synthetic notification
+  };
+  std::vector<std::optional<KnownGeometry>> finals(orders.size());
+  std::vector<Pending> pending;
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
     MoveRequest r = requestFor(orders[i].target, f.decorations, f.shadows);
     if (f.hints) std::tie(r.clientW, r.clientH) = f.hints->constrain(r.clientW, r.clientH);
     const Box client{r.x + f.decorations.left, r.y + f.decorations.top, r.clientW, r.clientH};
-    if (client == f.client) continue;
+    if (client == f.client) {
+      finals[i] = KnownGeometry{f, x_.epoch(f.id)};
+      continue;
+    }
     if (direct) {
       const std::uint32_t values[] = {word(r.x), word(r.y), word(r.clientW), word(r.clientH)};
       xcb_configure_window(x_.raw(), f.id,
@@ -160,20 +122,126 @@ void WindowMover::place(std::span<const MoveOrder> orders, std::span<const Windo
       x_.sendToRoot(f.id, x_.atom(Atom::_NET_MOVERESIZE_WINDOW),
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
-    expected.emplace_back(f.id, client);
+    ++moveRequests_;
+    pending.push_back({i, client, f.client, true});
   }
-  if (expected.empty()) return;
+  if (pending.empty()) return finals;
   x_.flush();
-  awaitGeometry(*watch, std::move(expected), std::chrono::steady_clock::now() + settleBound_);
+
+  // Settled: the notifications show the client where it was sent. A synthetic notification gives the root
+  // position, a real one only the size; then one read tells whether the frame moved as well.
+  auto settled = [&](const Pending& p, const KnownGeometry& g) { finals[p.index] = g; };
+  const auto deadline = std::chrono::steady_clock::now() + settleBound_;
+  while (!pending.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !watch->wait(left)) break;
+    std::map<xcb_window_t, std::uint64_t> epochs;
+    for (const auto& p : pending) epochs[orders[p.index].window] = x_.epoch(orders[p.index].window);
+    for (const auto& e : watch->take()) {
+      const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
+      for (auto& p : pending) {
+        if (orders[p.index].window != c.window) continue;
+        p.seen.w = c.width;
+        p.seen.h = c.height;
+        if (e->response_type & 0x80) {
+          p.seen.x = c.x + c.border_width;
+          p.seen.y = c.y + c.border_width;
+          p.placeSeen = true;
+        } else {
+          p.placeSeen = false;
+        }
+      }
+    }
+    std::vector<xcb_window_t> confirm;
+    std::erase_if(pending, [&](const Pending& p) {
+      if (p.seen.w != p.expected.w || p.seen.h != p.expected.h) return false;
+      if (!p.placeSeen) {
+        confirm.push_back(orders[p.index].window);
+        return false;
+      }
+      if (p.seen.x != p.expected.x || p.seen.y != p.expected.y) return false;
+      WindowFacts f = facts[p.index];
+      f.client = p.expected;
+      settled(p, KnownGeometry{f, epochs[f.id]});
+      return true;
+    });
+    if (confirm.empty()) continue;
+    const auto read = geometry(confirm);
+    std::erase_if(pending, [&](const Pending& p) {
+      const auto at = std::find(confirm.begin(), confirm.end(), orders[p.index].window);
+      if (at == confirm.end()) return false;
+      const auto& g = read[static_cast<std::size_t>(at - confirm.begin())];
+      if (g && g->facts.client != p.expected) return false;
+      finals[p.index] = g;
+      return true;
+    });
+  }
+  // What did not settle in time is read as it is.
+  if (!pending.empty()) {
+    std::vector<xcb_window_t> rest;
+    for (const auto& p : pending) rest.push_back(orders[p.index].window);
+    const auto read = geometry(rest);
+    for (std::size_t k = 0; k < pending.size(); ++k) finals[pending[k].index] = read[k];
+  }
+  return finals;
 }
 
-std::vector<std::optional<Box>> WindowMover::frames(std::span<const xcb_window_t> windows) {
-  std::vector<std::optional<Box>> out;
-  for (const auto& f : readWindowFacts(x_, windows, Geometry)) {
-    if (f.exists) out.push_back(f.frame());
-    else out.push_back(std::nullopt);
+std::vector<std::optional<KnownGeometry>> WindowMover::moveKnown(std::span<const MoveOrder> orders,
+                                                                 std::vector<WindowFacts> facts, bool direct) {
+  std::vector<xcb_window_t> maximized;
+  for (const auto& f : facts)
+    if (f.exists && f.maximized()) maximized.push_back(f.id);
+  if (!maximized.empty()) {
+    // Decorations differ between the two states: read them again once the window manager restored it.
+    liftMaximized(maximized);
+    for (const auto& f : readWindowFacts(x_, maximized, Geometry | Kind | Hints))
+      for (auto& old : facts)
+        if (old.id == f.id) old = f;
   }
-  return out;
+  auto finals = place(orders, facts, direct);
+  if (maximized.empty()) return finals;
+
+  // A window manager may change the decorations of a restored window only after it said so: place those
+  // windows once more with the decorations they have now.
+  std::vector<MoveOrder> again;
+  std::vector<WindowFacts> now;
+  std::vector<std::size_t> where;
+  const auto current = geometry(maximized);
+  for (std::size_t k = 0; k < maximized.size(); ++k) {
+    if (!current[k]) continue;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      if (orders[i].window != maximized[k] || !finals[i]) continue;
+      finals[i] = current[k];
+      if (current[k]->facts.decorations == facts[i].decorations && current[k]->facts.shadows == facts[i].shadows) continue;
+      WindowFacts f = facts[i];
+      f.decorations = current[k]->facts.decorations;
+      f.shadows = current[k]->facts.shadows;
+      f.client = current[k]->facts.client;
+      again.push_back(orders[i]);
+      now.push_back(f);
+      where.push_back(i);
+    }
+  }
+  if (!again.empty()) {
+    const auto corrected = place(again, now, direct);
+    for (std::size_t k = 0; k < where.size(); ++k) finals[where[k]] = corrected[k];
+  }
+  return finals;
+}
+
+std::vector<MoveResult> WindowMover::move(std::span<const MoveOrder> orders) {
+  std::vector<xcb_window_t> windows;
+  for (const auto& o : orders) windows.push_back(o.window);
+  watchWindows(windows);
+  const auto facts = readWindowFacts(x_, windows, Geometry | Kind | Hints);
+  const auto finals = moveKnown(orders, facts, !windowManagerRuns(x_));
+  std::vector<MoveResult> results(orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    results[i] = {orders[i].window, facts[i].exists, facts[i].exists ? facts[i].frame() : orders[i].target,
+                  orders[i].target};
+    if (finals[i]) results[i].frame = finals[i]->facts.frame();
+  }
+  return results;
 }
 
 }  // namespace mosaro::platform::x11

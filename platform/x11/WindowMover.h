@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -10,11 +12,12 @@
 #include <vector>
 
 #include "platform/x11/FrameGeometry.h"
+#include "platform/x11/WindowFacts.h"
 
 namespace mosaro::platform::x11 {
 
 class XConnection;
-struct WindowFacts;
+class EventWatch;
 
 struct MoveOrder {
   xcb_window_t window = XCB_NONE;
@@ -28,35 +31,51 @@ struct MoveResult {
   Box frame;   // the outer frame obtained (the target when the window was not found)
 };
 
+// A window's geometry as it was known at a moment, with the window's event epoch of that moment: while
+// the epoch stands, nothing has changed it.
+struct KnownGeometry {
+  WindowFacts facts;  // the Geometry part
+  std::uint64_t epoch = 0;
+};
+
 // Moves and resizes the outer frames of managed windows through the window manager.
 class WindowMover {
  public:
   explicit WindowMover(XConnection& x, std::chrono::milliseconds settleBound = std::chrono::milliseconds(150));
 
-  // Lifts a maximized state, asks the window manager once per window for the frame (with the client's
-  // size hints applied, so the request is what the window will take), waits until each window stands
-  // where it was sent or the bound passed, and answers what each window took. Windows already at their
-  // target are not asked. Any thread.
+  // Reads what it needs and moves: see moveKnown(). Any thread.
   std::vector<MoveResult> move(std::span<const MoveOrder> orders);
+
+  // Moves windows whose facts are known (the Geometry, Kind and Hints parts, one per order): lifts a
+  // maximized state, asks the window manager once per window for the frame (with the client's size
+  // hints applied, so that the request is what the window will take), and waits, bounded, until each
+  // window stands where it was sent, as its configure notifications tell and one read confirms where they
+  // cannot. Windows already at their target are not asked. Answers each window's geometry afterwards;
+  // nothing for a window that is gone. `direct` configures the windows itself, for a server without a
+  // window manager. Any thread.
+  std::vector<std::optional<KnownGeometry>> moveKnown(std::span<const MoveOrder> orders, std::vector<WindowFacts> facts,
+                                                      bool direct);
 
   // The outer frames of the windows now; nothing for a window that is gone.
   std::vector<std::optional<Box>> frames(std::span<const xcb_window_t> windows);
+  // The geometry of the windows now with their epochs; nothing for a window that is gone.
+  std::vector<std::optional<KnownGeometry>> geometry(std::span<const xcb_window_t> windows);
+
+  // Selects the events the mover waits on, once per window.
+  void watchWindows(std::span<const xcb_window_t> windows);
+  // How many move requests were sent so far, for the benchmark.
+  std::uint64_t moveRequests() const { return moveRequests_.load(); }
 
  private:
-  void watchWindows(std::span<const xcb_window_t> windows);
-  // Waits until no window of `expected` is still short of its client area (root coordinates), driven by
-  // the windows' configure notifications and bounded.
-  void awaitGeometry(class EventWatch& watch, std::vector<std::pair<xcb_window_t, Box>> expected,
-                     std::chrono::steady_clock::time_point deadline);
+  std::vector<std::optional<KnownGeometry>> place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                                                  bool direct);
   void liftMaximized(std::span<const xcb_window_t> windows);
-  // Sends the requests that put each window's outer frame on its target with the decorations it has
-  // now and waits for them; windows already there are left alone.
-  void place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts);
 
   XConnection& x_;
   std::chrono::milliseconds settleBound_;
   std::mutex mutex_;
   std::unordered_set<xcb_window_t> watched_;
+  std::atomic<std::uint64_t> moveRequests_{0};
 };
 
 }  // namespace mosaro::platform::x11

@@ -75,7 +75,9 @@ void X11Desktop::readAll() {
   const xcb_window_t active = readActiveWindow(x_);
   DesktopState desktops = readDesktopState(x_);
   std::vector<Monitor> monitors = readMonitors(x_);
+  const bool direct = !windowManagerRuns(x_);
   std::lock_guard lock(mutex_);
+  direct_ = direct;
   clients_ = std::move(clients);
   stacking_ = std::move(stacking);
   std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
@@ -128,6 +130,12 @@ void X11Desktop::handleEvents() {
           case Atom::_NET_NUMBER_OF_DESKTOPS:
           case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
           case Atom::_NET_WORKAREA: desktops = screens = true; break;
+          case Atom::_NET_SUPPORTING_WM_CHECK: {
+            const bool direct = !windowManagerRuns(x_);
+            std::lock_guard lock(mutex_);
+            direct_ = direct;
+            break;
+          }
           default: break;
         }
         continue;
@@ -222,6 +230,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
     const std::int32_t pid = static_cast<std::int32_t>(clients_[w].facts.pid);
     const auto app = applicationLocked(pid);
     clients_.erase(w);
+    geometry_.erase(w);
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
     if (pid > 0 && app && !applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
   }
@@ -281,11 +290,14 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
 
 void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes) {
   const std::vector<xcb_window_t> list(windows.begin(), windows.end());
-  const auto facts = readWindowFacts(x_, list, Geometry);
+  const auto known = mover_.geometry(list);
   std::lock_guard lock(mutex_);
-  for (const auto& f : facts) {
+  for (const auto& g : known) {
+    if (!g) continue;
+    const WindowFacts& f = g->facts;
+    geometry_[f.id] = *g;
     auto it = clients_.find(f.id);
-    if (it == clients_.end() || !f.exists) continue;
+    if (it == clients_.end()) continue;
     const Box now = f.frame();
     const std::optional<Box> before = it->second.frame;
     it->second.frame = now;
@@ -536,6 +548,29 @@ void X11Desktop::scheduleFlush() {
   });
 }
 
+std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::vector<xcb_window_t>& windows) {
+  std::vector<std::optional<KnownGeometry>> out(windows.size());
+  std::vector<xcb_window_t> stale;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      auto it = geometry_.find(windows[i]);
+      if (it != geometry_.end() && it->second.epoch == x_.epoch(windows[i])) out[i] = it->second;
+      else stale.push_back(windows[i]);
+    }
+  }
+  if (stale.empty()) return out;
+  const auto read = mover_.geometry(stale);
+  std::lock_guard lock(mutex_);
+  for (std::size_t k = 0; k < stale.size(); ++k) {
+    if (read[k]) geometry_[stale[k]] = *read[k];
+    else geometry_.erase(stale[k]);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+      if (windows[i] == stale[k]) out[i] = read[k];
+  }
+  return out;
+}
+
 std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_t>& windows) {
   // Writes waiting for these windows go out first, all in one batch.
   std::map<xcb_window_t, PendingFrame> pending;
@@ -551,19 +586,48 @@ std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_
   if (!pending.empty()) {
     std::vector<xcb_window_t> targets;
     for (const auto& [w, p] : pending) targets.push_back(w);
-    const auto now = mover_.frames(targets);
+    const auto known = knownGeometry(targets);
     std::vector<MoveOrder> orders;
+    std::vector<WindowFacts> facts;
+    bool direct = false;
+    {
+      std::lock_guard lock(mutex_);
+      direct = direct_;
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        auto c = clients_.find(targets[i]);
+        if (!known[i] || c == clients_.end()) continue;
+        // What the window says of itself is kept current by its events; where it is was just read.
+        WindowFacts f = c->second.facts;
+        const WindowFacts& g = known[i]->facts;
+        f.exists = true;
+        f.client = g.client;
+        f.decorations = g.decorations;
+        f.shadows = g.shadows;
+        f.mapped = g.mapped;
+        facts.push_back(f);
+      }
+    }
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      if (!now[i]) continue;
+      if (!known[i] || !std::any_of(facts.begin(), facts.end(), [&](const WindowFacts& f) { return f.id == targets[i]; }))
+        continue;
       const PendingFrame& p = pending[targets[i]];
-      Rect target = rectTopLeft(*now[i]);
+      Rect target = rectTopLeft(known[i]->facts.frame());
       if (p.position) target.origin = *p.position;
       if (p.size) target.size = *p.size;
       orders.push_back({targets[i], toRoot(target)});
     }
-    if (!orders.empty()) mover_.move(orders);
+    if (!orders.empty()) {
+      const auto finals = mover_.moveKnown(orders, facts, direct);
+      std::lock_guard lock(mutex_);
+      for (std::size_t i = 0; i < orders.size(); ++i) {
+        if (finals[i]) geometry_[orders[i].window] = *finals[i];
+        else geometry_.erase(orders[i].window);
+      }
+    }
   }
-  return mover_.frames(windows);
+  std::vector<std::optional<Box>> out;
+  for (const auto& g : knownGeometry(windows)) out.push_back(g ? std::optional<Box>(g->facts.frame()) : std::nullopt);
+  return out;
 }
 
 std::optional<Box> X11Desktop::frame(xcb_window_t wid) { return frames({wid})[0]; }

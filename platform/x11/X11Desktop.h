@@ -139,6 +139,8 @@ class X11Desktop {
   std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
   std::string identify(const WindowFacts& facts) const;
   void scheduleFlush();
+  // The windows' geometry, from what is known while nothing changed it, else read now.
+  std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);
 
   XConnection& x_;
   MainLoop& loop_;
@@ -154,6 +156,8 @@ class X11Desktop {
   DesktopState desktops_;
   std::vector<Monitor> monitors_;
   std::map<xcb_window_t, PendingFrame> pending_;
+  std::map<xcb_window_t, KnownGeometry> geometry_;  // valid while the window's epoch stands
+  bool direct_ = false;  // no window manager runs: configure windows ourselves
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
   mutable std::shared_ptr<const DesktopEntryIndex> entries_;

@@ -185,6 +185,28 @@ void XConnection::unwatch(EventWatch* watch) {
   watches_.remove(watch);
 }
 
+std::uint64_t XConnection::epoch(xcb_window_t window) {
+  std::lock_guard lock(mutex_);
+  auto it = epochs_.find(window);
+  return it == epochs_.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The window an event is about, for the epochs.
+xcb_window_t subjectOf(const xcb_generic_event_t& e) {
+  switch (eventType(e)) {
+    case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window;
+    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
+    case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
+    case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
+    case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window;
+    default: return XCB_NONE;
+  }
+}
+
+}  // namespace
+
 std::uint64_t XConnection::requestCounter() { return xcb_no_operation(connection_).sequence; }
 
 void XConnection::readEvents() {
@@ -229,6 +251,8 @@ void XConnection::readEvents() {
           hit = true;
         }
       }
+      // After the watches took it: whoever read the epoch before taking from a watch got the event.
+      if (const xcb_window_t subject = subjectOf(*raw)) ++epochs_[subject];
       if (hit) changed_.notify_all();
       queue_.push_back(std::move(event));
       if (!readyPending_ && ready_) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/x11/Atoms.h"
@@ -92,6 +93,10 @@ class XConnection {
   void setEventsReady(std::function<void()> ready);
   std::unique_ptr<EventWatch> watch(EventMatch match);
 
+  // Counts the events read that concern one window (configure, property, map, unmap, destroy). A value
+  // read before taking a watch's events covers every event taken. Any thread.
+  std::uint64_t epoch(xcb_window_t window);
+
   // The sequence number of the next request: differences count the requests made in between.
   std::uint64_t requestCounter();
 
@@ -114,6 +119,7 @@ class XConnection {
   std::list<EventWatch*> watches_;
   std::function<void()> ready_;
   bool readyPending_ = false;
+  std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
 
   std::mutex syncMutex_;
   std::uint64_t syncsAsked_ = 0;
