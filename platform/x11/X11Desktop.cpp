@@ -1,6 +1,8 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <time.h>
 #include <xcb/randr.h>
+#include <xcb/screensaver.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +32,23 @@ DesktopChange makeChange(DesktopChange::Kind kind, std::int32_t pid = 0, xcb_win
   return change;
 }
 
+std::chrono::nanoseconds clockNow(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 }  // namespace
+
+bool sleptBetween(std::chrono::nanoseconds monotonic, std::chrono::nanoseconds boottime) {
+  return boottime - monotonic > std::chrono::seconds(2);
+}
 
 X11Desktop::X11Desktop(XConnection& x, MainLoop& loop) : x_(x), loop_(loop), mover_(x) {}
 
 X11Desktop::~X11Desktop() {
   *alive_ = false;
+  sleepWatch_.cancel();
   x_.setEventsReady(nullptr);
 }
 
@@ -48,7 +61,20 @@ void X11Desktop::start() {
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
   }
+  saverEvents_ = x_.extensionEventBase(&xcb_screensaver_id);
+  if (saverEvents_) xcb_screensaver_select_input(x_.raw(), x_.root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
   readAll();
+  // X says nothing of sleep; the clocks tell a wake afterwards.
+  lastMonotonic_ = clockNow(CLOCK_MONOTONIC);
+  lastBoottime_ = clockNow(CLOCK_BOOTTIME);
+  sleepWatch_ = loop_.every(std::chrono::seconds(5), [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    const auto monotonic = clockNow(CLOCK_MONOTONIC), boottime = clockNow(CLOCK_BOOTTIME);
+    const bool slept = sleptBetween(monotonic - lastMonotonic_, boottime - lastBoottime_);
+    lastMonotonic_ = monotonic;
+    lastBoottime_ = boottime;
+    if (slept) deliver({makeChange(DesktopChange::Kind::systemWoke)});
+  });
   x_.setEventsReady([this, alive = std::weak_ptr<bool>(alive_)] {
     loop_.post([this, alive] {
       if (alive.lock()) handleEvents();
@@ -107,6 +133,7 @@ void X11Desktop::handleEvents() {
   const auto events = x_.takeEvents();
   if (events.empty()) return;
   bool clientList = false, active = false, desktops = false, screens = false;
+  std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
   std::set<xcb_window_t> known;
@@ -173,6 +200,10 @@ void X11Desktop::handleEvents() {
     } else if (randrEvents_ && (type == *randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 type == *randrEvents_ + XCB_RANDR_NOTIFY)) {
       screens = true;
+    } else if (saverEvents_ && type == *saverEvents_ + XCB_SCREENSAVER_NOTIFY) {
+      const auto& n = reinterpret_cast<const xcb_screensaver_notify_event_t&>(*e);
+      if (n.state == XCB_SCREENSAVER_STATE_ON) saver.push_back(makeChange(DesktopChange::Kind::screensSlept));
+      else if (n.state == XCB_SCREENSAVER_STATE_OFF) saver.push_back(makeChange(DesktopChange::Kind::screensWoke));
     }
   }
 
@@ -197,6 +228,7 @@ void X11Desktop::handleEvents() {
     refreshScreens();
     changes.push_back(makeChange(DesktopChange::Kind::screensChanged));
   }
+  changes.insert(changes.end(), saver.begin(), saver.end());
   deliver(changes);
 
   std::vector<std::shared_ptr<std::function<void(const xcb_generic_event_t&)>>> raw;

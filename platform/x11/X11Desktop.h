@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Timer.h"
 #include "platform/Geometry.h"
 #include "platform/MainLoop.h"
 #include "platform/Subscription.h"
@@ -24,6 +25,10 @@
 #include "platform/x11/XConnection.h"
 
 namespace mosaro::platform::x11 {
+
+// Whether the computer slept between two looks at its clocks: the boot-time clock runs on during sleep,
+// the monotonic one does not. Small differences are noise.
+bool sleptBetween(std::chrono::nanoseconds monotonic, std::chrono::nanoseconds boottime);
 
 // What changed on the desktop, as the backend's services hear it.
 struct DesktopChange {
@@ -41,6 +46,9 @@ struct DesktopChange {
     appActivated,
     desktopChanged,  // the current desktop
     screensChanged,  // monitors, work area or panel struts
+    screensSlept,    // the screen saver came on
+    screensWoke,     // the screen saver went off
+    systemWoke,      // the computer was asleep
   } kind = Kind::windowCreated;
   std::int32_t pid = 0;
   xcb_window_t wid = XCB_NONE;
@@ -147,6 +155,9 @@ class X11Desktop {
   WindowMover mover_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<std::uint8_t> randrEvents_;
+  std::optional<std::uint8_t> saverEvents_;
+  Timer sleepWatch_;
+  std::chrono::nanoseconds lastMonotonic_{}, lastBoottime_{};
 
   mutable std::mutex mutex_;
   std::map<xcb_window_t, ClientWindow> clients_;

@@ -130,6 +130,9 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
       case DesktopChange::Kind::appLaunched: heard = WorkspaceEvent::didLaunchApplication; break;
       case DesktopChange::Kind::appTerminated: heard = WorkspaceEvent::didTerminateApplication; break;
       case DesktopChange::Kind::desktopChanged: heard = WorkspaceEvent::activeSpaceDidChange; break;
+      case DesktopChange::Kind::screensSlept: heard = WorkspaceEvent::screensDidSleep; break;
+      case DesktopChange::Kind::screensWoke: heard = WorkspaceEvent::screensDidWake; break;
+      case DesktopChange::Kind::systemWoke: heard = WorkspaceEvent::didWake; break;
       default: break;
     }
     if (heard == event) handler(WorkspaceNotification{event, change.app});

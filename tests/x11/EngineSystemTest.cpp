@@ -66,6 +66,20 @@ TEST_F(EngineSystemTest, TheWorkspaceHearsLaunchActivationAndTermination) {
   EXPECT_FALSE(platform->workspace().runningApplication(pid));
 }
 
+TEST_F(EngineSystemTest, ScreensSleepAndWakeWithTheScreenSaver) {
+  std::vector<WorkspaceEvent> heard;
+  std::vector<Subscription> subscriptions;
+  for (auto event : {WorkspaceEvent::screensDidSleep, WorkspaceEvent::screensDidWake}) {
+    subscriptions.push_back(platform->workspace().addObserver(
+        event, [&heard](const WorkspaceNotification& n) { heard.push_back(n.event); }));
+  }
+  EXPECT_EQ(server().start({testing::findProgram("xset"), "s", "activate"})->wait(10s), 0);
+  ASSERT_TRUE(pump([&] { return heard.size() == 1; }));
+  EXPECT_EQ(server().start({testing::findProgram("xset"), "s", "reset"})->wait(10s), 0);
+  ASSERT_TRUE(pump([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard, (std::vector<WorkspaceEvent>{WorkspaceEvent::screensDidSleep, WorkspaceEvent::screensDidWake}));
+}
+
 TEST_F(EngineSystemTest, TheWindowCommandsFocusRaiseAndPostKeys) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

@@ -7,6 +7,7 @@
 
 #include "platform/x11/Autostart.h"
 #include "platform/x11/FilePreferences.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/ProcessInfo.h"
@@ -135,6 +136,19 @@ TEST(FileDefaults, KeepEachDomainInItsOwnFileAndReadWhatOthersWrote) {
   EXPECT_TRUE(defaults.value("app.mosaro.Mosaro", "count"));
   EXPECT_EQ(fs::path(defaults.fileOf("../../etc/passwd")).parent_path(), fs::path(dir.path() + "/Preferences"));
   EXPECT_EQ(fs::path(defaults.fileOf("..")).filename(), "_.json");
+}
+
+TEST(SleepWatch, TellsASleepByTheBootClockRunningAhead) {
+  using namespace std::chrono;
+  struct Case {
+    nanoseconds monotonic, boottime;
+    bool slept;
+  } cases[] = {{seconds(5), seconds(5), false},
+               {seconds(5), seconds(5) + milliseconds(300), false},
+               {seconds(5), seconds(65), true},
+               {seconds(5), seconds(7) + milliseconds(100), true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(sleptBetween(c.monotonic, c.boottime), c.slept) << c.boottime.count();
 }
 
 TEST(DesktopKeys, NameMonitorAndDesktopWithoutTheSeparatorsOfOtherKeys) {
