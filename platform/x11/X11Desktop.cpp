@@ -256,6 +256,9 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   const auto facts = readWindowFacts(x_, added, AllFacts);
+  // Identities may read the desktop entries from disk: not while the model is locked.
+  std::vector<std::string> identities;
+  for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
 
   std::lock_guard lock(mutex_);
   for (xcb_window_t w : removed) {
@@ -266,11 +269,12 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
     if (pid > 0 && app && !applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
   }
-  for (const auto& f : facts) {
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const WindowFacts& f = facts[i];
     if (!f.exists) continue;
     const std::int32_t pid = static_cast<std::int32_t>(f.pid);
     const bool newApp = pid > 0 && !applicationLocked(pid);
-    clients_[f.id] = ClientWindow{f, identify(f), f.frame()};
+    clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
     if (newApp) {
       if (auto app = applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, pid, XCB_NONE, app));
     }
@@ -288,6 +292,12 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
   for (const auto& [w, p] : parts) byParts[p].push_back(w);
   for (const auto& [p, windows] : byParts) {
     const auto facts = readWindowFacts(x_, windows, p);
+    std::map<xcb_window_t, std::string> identities;
+    if (p & Identity) {
+      // Identities may read the desktop entries from disk: not while the model is locked.
+      for (const auto& f : facts)
+        if (f.exists) identities[f.id] = identify(f);
+    }
     std::lock_guard lock(mutex_);
     for (const auto& f : facts) {
       auto it = clients_.find(f.id);
@@ -314,7 +324,7 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
         old.gtkApplicationId = f.gtkApplicationId;
         old.kdeDesktopFile = f.kdeDesktopFile;
         old.pid = f.pid;
-        it->second.appId = identify(old);
+        it->second.appId = identities[f.id];
       }
     }
   }

@@ -113,6 +113,9 @@ class X11Desktop {
   void writePosition(xcb_window_t wid, Point topLeft);
   void writeSize(xcb_window_t wid, Size size);
   void flushWrites();
+  // The windows' geometry, from what is known while nothing changed it, else read now (writes waiting
+  // for them are not sent).
+  std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);
   WindowMover& mover() { return mover_; }
 
   // --- Requests to the window manager (any thread)
@@ -147,8 +150,6 @@ class X11Desktop {
   std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
   std::string identify(const WindowFacts& facts) const;
   void scheduleFlush();
-  // The windows' geometry, from what is known while nothing changed it, else read now.
-  std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);
 
   XConnection& x_;
   MainLoop& loop_;

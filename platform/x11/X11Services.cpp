@@ -143,7 +143,8 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
 
 std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uint32_t options) {
   const auto windows = desktop_.windowsFrontToBack();
-  const auto facts = readWindowFacts(desktop_.connection(), windows, Geometry);
+  std::vector<WindowFacts> facts;
+  for (const auto& g : desktop_.knownGeometry(windows)) facts.push_back(g ? g->facts : WindowFacts{});
   std::map<std::int32_t, std::string> names;
   std::vector<WindowListEntry> out;
   for (std::size_t i = 0; i < windows.size(); ++i) {

@@ -5,7 +5,10 @@
 
 #include "platform/x11/AppIdentity.h"
 #include "platform/x11/DesktopEntries.h"
+#include "platform/x11/IconPicture.h"
 #include "platform/x11/IconTheme.h"
+
+#include <QImage>
 #include "support/ChildProcess.h"
 
 namespace mosaro::platform::x11 {
@@ -153,6 +156,29 @@ TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {
   const std::string absolute = (pixmaps / "legacy.xpm").string();
   EXPECT_EQ(theme.find(absolute, 32), absolute);
   EXPECT_FALSE(theme.find("/no/such/icon.png", 32));
+}
+
+TEST(IconPictures, FitThePictureIntoASquareWithItsProportions) {
+  testing::TempDir dir;
+  const std::string wide = dir.path() + "/wide.png";
+  QImage source(16, 8, QImage::Format_ARGB32);
+  source.fill(Qt::red);
+  ASSERT_TRUE(source.save(QString::fromStdString(wide)));
+
+  const auto png = iconPicturePNG(wide, 32);
+  ASSERT_TRUE(png);
+  QImage picture;
+  ASSERT_TRUE(picture.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"));
+  EXPECT_EQ(picture.size(), QSize(32, 32));
+  EXPECT_EQ(QColor(picture.pixel(16, 16)), QColor(Qt::red));
+  EXPECT_EQ(qAlpha(picture.pixel(16, 2)), 0) << "the wide picture leaves the top clear";
+  EXPECT_EQ(qAlpha(picture.pixel(16, 29)), 0);
+
+  EXPECT_FALSE(iconPicturePNG(wide, 0));
+  EXPECT_FALSE(iconPicturePNG(wide, 1025));
+  EXPECT_FALSE(iconPicturePNG(dir.path() + "/missing.png", 32));
+  std::ofstream(dir.path() + "/broken.png") << "not a picture";
+  EXPECT_FALSE(iconPicturePNG(dir.path() + "/broken.png", 32));
 }
 
 }  // namespace

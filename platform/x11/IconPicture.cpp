@@ -1,0 +1,27 @@
+#include "platform/x11/IconPicture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace mosaro::platform::x11 {
+
+std::optional<std::vector<std::uint8_t>> iconPicturePNG(const std::string& imageFile, int size) {
+  if (size < 1 || size > 1024) return std::nullopt;
+  QImage source;
+  if (!source.load(QString::fromStdString(imageFile)) || source.isNull()) return std::nullopt;
+  const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage canvas(size, size, QImage::Format_ARGB32);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!canvas.save(&buffer, "PNG") || bytes.isEmpty()) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace mosaro::platform::x11
