@@ -271,6 +271,7 @@ bool X11Input::startRawEvents() {
   xcb_input_xi_select_events(x.raw(), x.root(), 1, &select.head);
   x.flush();
   xinputOpcode_ = ext->major_opcode;
+  if (const auto pointer = input_.pointer()) heldFlags_ = macFlagsFromX(pointer->state) & ~macflags::capsLock;
   raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { rawEvent(e); });
   return true;
 }
@@ -319,6 +320,15 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
       if (auto m = modifierCodes.find(keysym); m != modifierCodes.end()) {
         type = InputEventType::flagsChanged;
         keyCode = m->second;
+        static const std::map<std::uint16_t, std::uint64_t> flagOf = {
+            {0x38, ModifierFlag::shift},   {0x3C, ModifierFlag::shift},   {0x3B, ModifierFlag::control},
+            {0x3E, ModifierFlag::control}, {0x3A, ModifierFlag::option},  {0x3D, ModifierFlag::option},
+            {0x37, ModifierFlag::command}, {0x36, ModifierFlag::command}};
+        if (auto flag = flagOf.find(keyCode); flag != flagOf.end()) {
+          std::lock_guard lock(mutex_);
+          if (ge.event_type == XCB_INPUT_RAW_KEY_PRESS) heldFlags_ |= flag->second;
+          else heldFlags_ &= ~flag->second;
+        }
       } else {
         type = ge.event_type == XCB_INPUT_RAW_KEY_PRESS ? InputEventType::keyDown : InputEventType::keyUp;
         keyCode = macCodeForKeysym(keysym).value_or(0xFFFF);
@@ -330,7 +340,10 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
   if (!type) return;
   InputEvent event;
   event.type = *type;
-  event.modifierFlags = macFlagsFromX(state);
+  {
+    std::lock_guard lock(mutex_);
+    event.modifierFlags = heldFlags_ | (macFlagsFromX(state) & macflags::capsLock);
+  }
   event.keyCode = keyCode;
   event.location = pointer ? bottomLeft(pointer->x, pointer->y) : Point{};
   std::vector<std::shared_ptr<Monitor>> wanted;

@@ -91,6 +91,8 @@ class X11Input final : public Input {
   std::uint64_t nextMonitor_ = 1;
   std::optional<std::uint8_t> xinputOpcode_;
   Subscription raw_;
+  // The modifier keys held, from the key events themselves: the pointer's state is read too late.
+  std::uint64_t heldFlags_ = 0;
   // Click counting.
   std::uint32_t lastButton_ = 0;
   std::chrono::steady_clock::time_point lastDown_{};

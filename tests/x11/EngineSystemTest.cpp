@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 
@@ -114,6 +115,41 @@ TEST_F(EngineSystemTest, TheWindowCommandsFocusRaiseAndPostKeys) {
     return !stacking.empty() && stacking.back() == other;
   }));
   EXPECT_FALSE(mosaro_raise(pid, 0x7ffffff));
+}
+
+TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLeft) {
+  std::vector<InputEvent> heard;
+  auto monitor = platform->input().addGlobalMonitor(
+      eventMask(InputEventType::keyDown) | eventMask(InputEventType::leftMouseDown) |
+          eventMask(InputEventType::leftMouseUp),
+      [&](const InputEvent& e) { heard.push_back(e); });
+  ASSERT_TRUE(monitor);
+  xcb_warp_pointer(x->raw(), XCB_NONE, x->root(), 0, 0, 0, 0, 100, 200);
+  x->roundTrip();
+  EXPECT_EQ(platform->input().mouseLocation(), (Point{100, 880}));
+
+  ASSERT_TRUE(platform->input().postKey(KeyEvent{0x00, ModifierFlag::command, true}, std::nullopt));
+  ASSERT_TRUE(platform->input().postKey(KeyEvent{0x00, ModifierFlag::command, false}, std::nullopt));
+  for (std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)})
+    xcb_test_fake_input(x->raw(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  x->flush();
+  ASSERT_TRUE(pump([&] { return heard.size() >= 3; }));
+  ASSERT_EQ(heard.size(), 3u) << "the modifier key and the releases were not asked for";
+  EXPECT_EQ(heard[0].type, InputEventType::keyDown);
+  EXPECT_EQ(heard[0].keyCode, 0x00);
+  EXPECT_EQ(heard[0].modifierFlags & ModifierFlag::command, ModifierFlag::command);
+  EXPECT_EQ(heard[1].type, InputEventType::leftMouseDown);
+  EXPECT_EQ(heard[1].clickCount, 1);
+  EXPECT_EQ(heard[1].location, (Point{100, 880}));
+  EXPECT_EQ(heard[2].type, InputEventType::leftMouseUp);
+
+  monitor->cancel();
+  heard.clear();
+  ASSERT_TRUE(platform->input().postKey(KeyEvent{0x01, 0, true}, std::nullopt));
+  ASSERT_TRUE(platform->input().postKey(KeyEvent{0x01, 0, false}, std::nullopt));
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+  loop->runPending();
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(EngineSystemTest, ScreensFollowMonitorsAndPanels) {
