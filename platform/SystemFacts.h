@@ -30,7 +30,16 @@ class SystemFacts {
   virtual std::optional<std::string> bundleValue(const std::string& key) = 0;
   // Whether pictures of other programs' windows may be taken; never asks the user.
   virtual bool screenCaptureAllowed() = 0;
+  // Asks for that permission; the system may prompt the user. Its answer is not reported.
   virtual void requestScreenCapture() = 0;
+
+  // The program's login item, through the system's login-item service. Without such a service (older
+  // systems) loginItemSupported() is false, loginItemEnabled() false and nothing may be changed.
+  virtual bool loginItemSupported() = 0;
+  virtual bool loginItemEnabled() = 0;
+  // Registers (on) or unregisters (off) the program as a login item; false, with the system's
+  // description of the failure in `error`, when the system refuses.
+  virtual bool setLoginItem(bool on, std::string& error) = 0;
 };
 
 }  // namespace mosaro::platform

@@ -16,7 +16,8 @@ struct SizeLimits {
 class WindowConstraints {
  public:
   virtual ~WindowConstraints() = default;
-  // Nothing when the query for that window fails.
+  // The limits of one window, or nothing when the server finds no such single window or the query fails.
+  // The backend releases whatever it asked the server for on every path, answered or not.
   virtual std::optional<SizeLimits> limits(std::uint32_t wid) = 0;
 };
 

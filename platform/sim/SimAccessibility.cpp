@@ -49,8 +49,9 @@ class SimObserver final : public AXObserver {
   std::shared_ptr<SimDesktop::ObserverEntry> entry_;
 };
 
-bool SimAccessibility::isProcessTrusted(bool) {
+bool SimAccessibility::isProcessTrusted(bool prompt) {
   std::lock_guard lock(desktop_.mutex_);
+  if (prompt && !desktop_.trusted_) ++desktop_.trustPrompts_;
   return desktop_.trusted_;
 }
 

@@ -297,6 +297,34 @@ void SimDesktop::setWindowSpace(std::uint32_t wid, std::int64_t space) {
   if (auto it = windows_.find(wid); it != windows_.end()) it->second.space = space;
 }
 
+void SimDesktop::setWindowSpaces(std::uint32_t wid, const std::vector<std::int64_t>& spaces) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return;
+  it->second.space = spaces.empty() ? 0 : spaces.front();
+  it->second.alsoOnSpaces.assign(spaces.empty() ? spaces.end() : spaces.begin() + 1, spaces.end());
+}
+
+void SimDesktop::setSpacesAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  spacesAvailable_ = available;
+}
+
+void SimDesktop::setWindowConstraintsAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  constraintsAvailable_ = available;
+}
+
+bool SimDesktop::spacesAvailable() const {
+  std::lock_guard lock(mutex_);
+  return spacesAvailable_;
+}
+
+bool SimDesktop::windowConstraintsAvailable() const {
+  std::lock_guard lock(mutex_);
+  return constraintsAvailable_;
+}
+
 std::vector<SimSpace> SimDesktop::spaces() const {
   std::lock_guard lock(mutex_);
   return spaces_;
@@ -306,6 +334,24 @@ std::int64_t SimDesktop::currentSpace(std::uint32_t display) const {
   std::lock_guard lock(mutex_);
   auto it = currentSpaces_.find(display);
   return it == currentSpaces_.end() ? 0 : it->second;
+}
+
+// --- Installed applications
+
+void SimDesktop::install(SimInstalledApp app) {
+  std::lock_guard lock(mutex_);
+  if (app.displayName.empty()) app.displayName = app.path.substr(app.path.find_last_of('/') + 1);
+  installed_[app.path] = std::move(app);
+}
+
+void SimDesktop::setHomeFolder(std::string path) {
+  std::lock_guard lock(mutex_);
+  home_ = std::move(path);
+}
+
+std::string SimDesktop::homeFolder() const {
+  std::lock_guard lock(mutex_);
+  return home_;
 }
 
 // --- Input
@@ -373,6 +419,21 @@ void SimDesktop::setWindowListAvailable(bool available) {
   windowListAvailable_ = available;
 }
 
+void SimDesktop::setLoginItemSupported(bool supported) {
+  std::lock_guard lock(mutex_);
+  loginItemSupported_ = supported;
+}
+
+void SimDesktop::setLoginItemRefusal(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  loginItemRefusal_ = std::move(error);
+}
+
+bool SimDesktop::loginItemEnabled() const {
+  std::lock_guard lock(mutex_);
+  return loginItemEnabled_;
+}
+
 // --- Reading
 
 std::optional<SimWindow> SimDesktop::window(std::uint32_t wid) const {
@@ -431,6 +492,21 @@ std::vector<PostedKey> SimDesktop::postedKeys() const {
 std::vector<std::int32_t> SimDesktop::activations() const {
   std::lock_guard lock(mutex_);
   return activations_;
+}
+
+std::vector<std::string> SimDesktop::openedURLs() const {
+  std::lock_guard lock(mutex_);
+  return openedURLs_;
+}
+
+int SimDesktop::screenCaptureRequests() const {
+  std::lock_guard lock(mutex_);
+  return screenCaptureRequests_;
+}
+
+int SimDesktop::trustPrompts() const {
+  std::lock_guard lock(mutex_);
+  return trustPrompts_;
 }
 
 Duration SimDesktop::waited() const {
@@ -501,6 +577,9 @@ bool SimDesktop::onScreen(const SimWindow& window) const {
   if (window.space == 0) return true;
   for (const auto& [display, current] : currentSpaces_) {
     if (current == window.space) return true;
+    if (std::find(window.alsoOnSpaces.begin(), window.alsoOnSpaces.end(), current) != window.alsoOnSpaces.end()) {
+      return true;
+    }
   }
   return false;
 }

@@ -74,6 +74,7 @@ struct SimWindow {
   bool fullscreen = false;
   std::int64_t layer = 0;
   std::int64_t space = 0;  // 0: on every desktop
+  std::vector<std::int64_t> alsoOnSpaces;  // further desktops it is on besides `space`
   double alpha = 1;
   std::optional<int> frameReadsLeft;  // reads of its position that still succeed; absent: all
 };
@@ -91,6 +92,14 @@ struct AXCall {
 struct PostedKey {
   KeyEvent event;
   std::optional<std::int32_t> pid;
+};
+
+// An application installed on disk.
+struct SimInstalledApp {
+  std::string path;  // "/Applications/Notes.app"
+  std::optional<std::string> bundleId;
+  std::string displayName;  // empty: the last part of the path
+  std::optional<std::uint32_t> iconColour = 0xFF2F6FDEu;  // ARGB; absent: the system has no icon for it
 };
 
 struct SimSpace {
@@ -148,8 +157,22 @@ class SimDesktop {
   std::int64_t addSpace(std::uint32_t display, std::optional<std::string> uuid = {}, std::int64_t type = 0);
   void switchSpace(std::int64_t id);
   void setWindowSpace(std::uint32_t wid, std::int64_t space);
+  // Puts the window on several desktops at once (the first as its `space`); empty: on every desktop.
+  void setWindowSpaces(std::uint32_t wid, const std::vector<std::int64_t>& spaces);
+  // Switches the window server's desktop calls, or its size-limit queries, off: the platform then offers
+  // no such capability, as on systems that lack them.
+  void setSpacesAvailable(bool available);
+  void setWindowConstraintsAvailable(bool available);
+  bool spacesAvailable() const;
+  bool windowConstraintsAvailable() const;
   std::vector<SimSpace> spaces() const;
   std::int64_t currentSpace(std::uint32_t display) const;
+
+  // --- Installed applications
+  // Installs (or replaces) the application at its path; the folder is the path's parent.
+  void install(SimInstalledApp app);
+  void setHomeFolder(std::string path);  // "/Users/user" at first
+  std::string homeFolder() const;
 
   // --- Input
   void setMouseLocation(Point topLeft);
@@ -165,6 +188,11 @@ class SimDesktop {
   void setMemoryFootprint(std::optional<MemoryFootprint> footprint);
   void setBundleValue(const std::string& key, std::optional<std::string> value);
   void setWindowListAvailable(bool available);
+  // Without a login-item service the login item cannot be read or changed.
+  void setLoginItemSupported(bool supported);
+  // The system refuses every change of the login item with this description; nothing: it accepts.
+  void setLoginItemRefusal(std::optional<std::string> error);
+  bool loginItemEnabled() const;
 
   // --- Reading
   std::optional<SimWindow> window(std::uint32_t wid) const;
@@ -177,6 +205,9 @@ class SimDesktop {
   void clearCalls();
   std::vector<PostedKey> postedKeys() const;
   std::vector<std::int32_t> activations() const;  // pids activated through the workspace
+  std::vector<std::string> openedURLs() const;
+  int screenCaptureRequests() const;
+  int trustPrompts() const;  // trust checks that asked the user
   Duration waited() const;  // time the simulated callers spent waiting on slow applications
   std::size_t liveObservers(std::int32_t pid) const;
 
@@ -245,6 +276,16 @@ class SimDesktop {
   bool windowListAvailable_ = true;
   std::optional<MemoryFootprint> memory_;
   std::map<std::string, std::string> bundle_;
+  bool spacesAvailable_ = true;
+  bool constraintsAvailable_ = true;
+  std::map<std::string, SimInstalledApp> installed_;  // by path
+  std::string home_ = "/Users/user";
+  bool loginItemSupported_ = true;
+  bool loginItemEnabled_ = false;
+  std::optional<std::string> loginItemRefusal_;
+  std::vector<std::string> openedURLs_;
+  int screenCaptureRequests_ = 0;
+  int trustPrompts_ = 0;
   std::map<std::string, std::map<std::string, PreferenceValue>> preferences_;
 
   std::vector<AXCall> calls_;

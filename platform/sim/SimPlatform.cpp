@@ -28,10 +28,14 @@ void furnishStandardDesktop(SimDesktop& desktop) {
   desktop.addScreen(screen);
 
   const auto app = [&](const char* bundle, const char* name) {
+    SimInstalledApp installed;
+    installed.path = std::string("/Applications/") + name + ".app";
+    installed.bundleId = bundle;
+    desktop.install(installed);
     SimApp a;
     a.bundleId = bundle;
     a.name = name;
-    a.bundlePath = std::string("/usr/share/applications/") + name + ".desktop";
+    a.bundlePath = installed.path;
     return desktop.launch(a);
   };
   const std::int32_t notes = app("org.example.Notes", "Notes");

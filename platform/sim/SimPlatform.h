@@ -27,8 +27,10 @@ class SimPlatform final : public Platform {
   Input& input() override { return input_; }
   Preferences& preferences() override { return preferences_; }
   SystemFacts& system() override { return facts_; }
-  Spaces* spaces() override { return &spaces_; }
-  WindowConstraints* windowConstraints() override { return &constraints_; }
+  Spaces* spaces() override { return desktop_->spacesAvailable() ? &spaces_ : nullptr; }
+  WindowConstraints* windowConstraints() override {
+    return desktop_->windowConstraintsAvailable() ? &constraints_ : nullptr;
+  }
 
  private:
   std::shared_ptr<MainLoop> loop_;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimServices.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <algorithm>
 
 #include "platform/ProcessMemory.h"
@@ -57,13 +59,61 @@ bool SimWorkspace::unhide(std::int32_t pid) {
 
 std::optional<std::string> SimWorkspace::urlForApplication(const std::string& bundleIdentifier) {
   std::lock_guard lock(desktop_.mutex_);
+  for (const auto& [path, app] : desktop_.installed_) {
+    if (app.bundleId == bundleIdentifier) return path;
+  }
   for (const auto& [pid, app] : desktop_.apps_) {
     if (app.bundleId == bundleIdentifier && app.bundlePath) return app.bundlePath;
   }
   return std::nullopt;
 }
 
-bool SimWorkspace::openURL(const std::string&) { return true; }
+bool SimWorkspace::openURL(const std::string& url) {
+  std::lock_guard lock(desktop_.mutex_);
+  desktop_.openedURLs_.push_back(url);
+  return true;
+}
+
+std::vector<std::string> SimWorkspace::applicationFolders() {
+  std::lock_guard lock(desktop_.mutex_);
+  return {"/Applications", "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities",
+          desktop_.home_ + "/Applications"};
+}
+
+std::vector<std::string> SimWorkspace::applicationsIn(const std::string& folder) {
+  std::lock_guard lock(desktop_.mutex_);
+  std::vector<std::string> out;
+  const std::string prefix = folder + "/";
+  for (const auto& [path, app] : desktop_.installed_) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string name = path.substr(prefix.size());
+    if (name.find('/') == std::string::npos && name.ends_with(".app")) out.push_back(path);
+  }
+  return out;
+}
+
+std::optional<ApplicationBundle> SimWorkspace::applicationBundle(const std::string& path) {
+  std::lock_guard lock(desktop_.mutex_);
+  auto it = desktop_.installed_.find(path);
+  if (it == desktop_.installed_.end()) return std::nullopt;
+  return ApplicationBundle{it->second.bundleId, it->second.displayName};
+}
+
+std::optional<std::vector<std::uint8_t>> SimWorkspace::iconPNG(const std::string& path, int size) {
+  std::uint32_t colour;
+  {
+    std::lock_guard lock(desktop_.mutex_);
+    auto it = desktop_.installed_.find(path);
+    if (it == desktop_.installed_.end() || !it->second.iconColour || size < 1 || size > 1024) return std::nullopt;
+    colour = *it->second.iconColour;
+  }
+  QImage picture(size, size, QImage::Format_ARGB32);
+  picture.fill(QColor::fromRgba(colour));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
 
 Subscription SimWorkspace::addObserver(WorkspaceEvent event, Handler handler) {
   return desktop_.workspaceHandlers_.add(std::move(handler), std::uint64_t{1} << static_cast<int>(event));
@@ -204,6 +254,35 @@ bool SimSystemFacts::screenCaptureAllowed() {
   return desktop_.screenCapture_;
 }
 
+void SimSystemFacts::requestScreenCapture() {
+  std::lock_guard lock(desktop_.mutex_);
+  ++desktop_.screenCaptureRequests_;
+}
+
+bool SimSystemFacts::loginItemSupported() {
+  std::lock_guard lock(desktop_.mutex_);
+  return desktop_.loginItemSupported_;
+}
+
+bool SimSystemFacts::loginItemEnabled() {
+  std::lock_guard lock(desktop_.mutex_);
+  return desktop_.loginItemSupported_ && desktop_.loginItemEnabled_;
+}
+
+bool SimSystemFacts::setLoginItem(bool on, std::string& error) {
+  std::lock_guard lock(desktop_.mutex_);
+  if (!desktop_.loginItemSupported_) {
+    error = "the login-item service is not available";
+    return false;
+  }
+  if (desktop_.loginItemRefusal_) {
+    error = *desktop_.loginItemRefusal_;
+    return false;
+  }
+  desktop_.loginItemEnabled_ = on;
+  return true;
+}
+
 // --- Desktops
 
 std::optional<std::vector<DisplaySpaces>> SimSpaces::managedDisplaySpaces() {
@@ -237,7 +316,11 @@ std::optional<std::vector<std::int64_t>> SimSpaces::spacesForWindow(std::uint32_
   std::lock_guard lock(desktop_.mutex_);
   auto it = desktop_.windows_.find(wid);
   if (it == desktop_.windows_.end()) return std::vector<std::int64_t>{};
-  if (it->second.space != 0) return std::vector<std::int64_t>{it->second.space};
+  if (it->second.space != 0) {
+    std::vector<std::int64_t> on{it->second.space};
+    on.insert(on.end(), it->second.alsoOnSpaces.begin(), it->second.alsoOnSpaces.end());
+    return on;
+  }
   std::vector<std::int64_t> all;
   for (const SimSpace& space : desktop_.spaces_) all.push_back(space.id);
   return all;
@@ -252,6 +335,7 @@ void SimSpaces::moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::
   for (std::uint32_t wid : wids) {
     if (auto it = desktop_.windows_.find(wid); it != desktop_.windows_.end()) {
       it->second.space = static_cast<std::int64_t>(spaceId);
+      it->second.alsoOnSpaces.clear();
     }
   }
 }

@@ -26,6 +26,10 @@ class SimWorkspace final : public Workspace {
   std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) override;
   bool openURL(const std::string& url) override;
   Subscription addObserver(WorkspaceEvent event, Handler handler) override;
+  std::vector<std::string> applicationFolders() override;
+  std::vector<std::string> applicationsIn(const std::string& folder) override;
+  std::optional<ApplicationBundle> applicationBundle(const std::string& path) override;
+  std::optional<std::vector<std::uint8_t>> iconPNG(const std::string& path, int size) override;
 
  private:
   SimDesktop& desktop_;
@@ -83,7 +87,10 @@ class SimSystemFacts final : public SystemFacts {
   std::optional<MemoryFootprint> memoryFootprint() override;
   std::optional<std::string> bundleValue(const std::string& key) override;
   bool screenCaptureAllowed() override;
-  void requestScreenCapture() override {}
+  void requestScreenCapture() override;
+  bool loginItemSupported() override;
+  bool loginItemEnabled() override;
+  bool setLoginItem(bool on, std::string& error) override;
 
  private:
   SimDesktop& desktop_;

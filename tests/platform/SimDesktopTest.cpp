@@ -245,6 +245,48 @@ TEST_F(SimDesktopTest, WindowListIsFrontToBackAndOnScreenLeavesOutHiddenMinimize
   EXPECT_FALSE(platform.windowServer().windowList(WindowListOption::all));
 }
 
+TEST_F(SimDesktopTest, AWindowOnSeveralDesktopsIsShownWhenAnyOfThemIsAndPinningMakesItOne) {
+  const std::uint32_t display = desktop().simScreens().front().displayId;
+  const std::int64_t first = desktop().currentSpace(display);
+  const std::int64_t second = desktop().addSpace(display, "B-UUID");
+  const std::int64_t third = desktop().addSpace(display, "C-UUID");
+  desktop().setWindowSpaces(wid, {second, third});
+  const auto onScreen = [&] {
+    return platform.windowServer().windowList(WindowListOption::onScreenOnly)->size() == 1;
+  };
+  EXPECT_FALSE(onScreen());
+  desktop().switchSpace(third);
+  EXPECT_TRUE(onScreen());
+  EXPECT_EQ(platform.spaces()->spacesForWindow(wid), (std::vector<std::int64_t>{second, third}));
+  platform.spaces()->moveWindowsToSpace({wid}, static_cast<std::uint64_t>(first));
+  EXPECT_EQ(platform.spaces()->spacesForWindow(wid), std::vector<std::int64_t>{first});
+  EXPECT_FALSE(onScreen());
+
+  desktop().setSpacesAvailable(false);
+  desktop().setWindowConstraintsAvailable(false);
+  EXPECT_EQ(platform.spaces(), nullptr);
+  EXPECT_EQ(platform.windowConstraints(), nullptr);
+}
+
+TEST_F(SimDesktopTest, InstalledApplicationsAreFoundByFolderPathAndIdentifier) {
+  SimInstalledApp notes;
+  notes.path = "/Applications/Notes.app";
+  notes.bundleId = "org.example.Notes";
+  desktop().install(notes);
+  SimInstalledApp text = notes;
+  text.path = "/Applications/Read Me.txt";
+  desktop().install(text);
+  SimInstalledApp deep = notes;
+  deep.path = "/Applications/Tools/Deep.app";
+  desktop().install(deep);
+  auto& workspace = platform.workspace();
+  EXPECT_EQ(workspace.applicationsIn("/Applications"), std::vector<std::string>{"/Applications/Notes.app"});
+  EXPECT_EQ(workspace.applicationBundle("/Applications/Notes.app")->displayName, "Notes.app");
+  EXPECT_FALSE(workspace.applicationBundle("/Applications/Missing.app"));
+  EXPECT_EQ(workspace.urlForApplication("org.example.Notes"), "/Applications/Notes.app");
+  EXPECT_EQ(workspace.applicationFolders().back(), "/Users/user/Applications");
+}
+
 TEST_F(SimDesktopTest, CallsFromAnotherThreadAreSafeAndNotificationsStillComeOnTheMainLoop) {
   AXError error;
   auto observer = ax().createObserver(pid, &record, error);
