@@ -181,4 +181,6 @@ void MosaroEngine::logMemory() {
            std::to_string(footprint->peak / mb) + " MB");
 }
 
+void MosaroEngine::settle(const std::vector<std::pair<std::int32_t, std::uint32_t>>&) {}
+
 }  // namespace mosaro::host

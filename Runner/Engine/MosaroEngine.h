@@ -57,6 +57,9 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   std::int32_t pid(const platform::RunningApplication& app);
   // Logs "memory: N MB, at most M MB"; nothing when the numbers cannot be read.
   void logMemory();
+  // Hands windows that a batch of moves has just placed, as (pid, window number), to the guard against
+  // the system's own tiling. Main thread. Until that guard exists the windows are left as they are.
+  void settle(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows);
 
  private:
   std::vector<AppPair> windowOwners();

@@ -24,6 +24,35 @@ MOSARO_EXPORT void mosaro_post_key(int32_t keyCode, uint64_t flags);
 MOSARO_EXPORT void mosaro_post_key_to_pid(int32_t pid, int32_t keyCode, uint64_t flags);
 MOSARO_EXPORT char* mosaro_app_info(void);
 
+// Window moves and measurements.
+MOSARO_EXPORT void mosaro_apply_moves(const char* json);
+MOSARO_EXPORT bool mosaro_set_frame(int32_t pid, uint32_t wid, double x, double y, double w, double h);
+MOSARO_EXPORT void mosaro_measure_min_size(int32_t pid, uint32_t wid);
+MOSARO_EXPORT void mosaro_prepare_glide(const char* json);
+MOSARO_EXPORT void mosaro_set_animation(bool on);
+MOSARO_EXPORT void mosaro_raw_move(int32_t pid, double x, double y, double w, double h);
+MOSARO_EXPORT char* mosaro_bench_frames(int32_t pid, int32_t steps);
+
+// Desktops and window size limits.
+MOSARO_EXPORT char* mosaro_desktops(void);
+MOSARO_EXPORT char* mosaro_windows_elsewhere(void);
+MOSARO_EXPORT char* mosaro_window_minimums(const char* json);
+MOSARO_EXPORT char* mosaro_window_maximums(const char* json);
+
+// Screens, applications, icons, idle time, permissions and the login item.
+MOSARO_EXPORT char* mosaro_screens(void);
+MOSARO_EXPORT char* mosaro_running_apps(void);
+MOSARO_EXPORT char* mosaro_installed_apps(void);
+MOSARO_EXPORT uint8_t* mosaro_app_icon(const char* bundle, int32_t size, int32_t* length);
+MOSARO_EXPORT double mosaro_idle_seconds(void);
+MOSARO_EXPORT bool mosaro_ax_trusted(bool prompt);
+MOSARO_EXPORT void mosaro_open_ax_settings(void);
+MOSARO_EXPORT bool mosaro_screen_capture_allowed(void);
+MOSARO_EXPORT void mosaro_request_screen_capture(void);
+MOSARO_EXPORT void mosaro_open_screen_capture_settings(void);
+MOSARO_EXPORT bool mosaro_launch_at_login(void);
+MOSARO_EXPORT bool mosaro_set_launch_at_login(bool on);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,233 @@
+#include "Engine/MoveRequests.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Engine/AXAttribute.h"
+#include "Engine/MosaroEngine.h"
+#include "Engine/NativeEvents.h"
+#include "Engine/RequestNumbers.h"
+#include "Engine/WindowConstraints.h"
+
+namespace mosaro::host {
+namespace {
+
+using platform::Rect;
+
+std::vector<TargetMove> readMoves(const JsonValue& member) {
+  if (!request::isArrayOf(member, request::isNumbers)) return {};
+  std::vector<TargetMove> moves;
+  for (const JsonValue& entry : member) {
+    if (entry.size() != 6) continue;
+    const auto pid = request::int32TowardZero(entry[0]);
+    const auto wid = request::uint32TowardZero(entry[1]);
+    const Rect target =
+        Rect::make(entry[2].get<double>(), entry[3].get<double>(), entry[4].get<double>(), entry[5].get<double>());
+    if (!pid || !wid || !target.isFinite()) continue;
+    moves.push_back({*pid, *wid, target});
+  }
+  return moves;
+}
+
+std::vector<WindowRef> readSettle(const JsonValue& member) {
+  const auto isWholeNumbers = [](const JsonValue& entry) { return request::isArrayOf(entry, request::isWholeNumber); };
+  if (!request::isArrayOf(member, isWholeNumbers)) return {};
+  std::vector<WindowRef> windows;
+  for (const JsonValue& entry : member) {
+    if (entry.size() != 2) continue;
+    const auto pid = request::int32TowardZero(entry[0]);
+    const auto wid = request::uint32TowardZero(entry[1]);
+    if (pid && wid) windows.emplace_back(*pid, *wid);
+  }
+  return windows;
+}
+
+std::optional<Choreography> readChoreography(const JsonValue& request) {
+  const auto arrange = request.find("arrange");
+  if (arrange != request.end() && arrange->is_object()) {
+    std::vector<std::uint32_t> order;
+    if (const auto it = arrange->find("order"); it != arrange->end()) order = request::windowNumbers(*it);
+    std::vector<Rect> outlines;
+    if (const auto it = arrange->find("outlines"); it != arrange->end()) {
+      outlines = request::rects(*it).value_or(std::vector<Rect>{});
+    }
+    return arrangeChoreography(std::move(order), std::move(outlines));
+  }
+  if (const auto release = request.find("release"); release != request.end()) {
+    if (auto outlines = request::rects(*release)) return releaseChoreography(std::move(*outlines));
+  }
+  return std::nullopt;
+}
+
+// The window's frame read now, or nothing when the window or its frame cannot be read.
+std::optional<Rect> currentFrame(AXWindows& windows, std::int32_t pid, std::uint32_t wid) {
+  const auto element = windows.window(pid, wid);
+  return element ? windows.frame(*element) : std::nullopt;
+}
+
+void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle) {
+  engine.settle(settle);
+  if (moves.empty()) return;
+  std::vector<events::PlacedWindow> placed;
+  placed.reserve(moves.size());
+  for (const WindowMove& m : moves) {
+    placed.push_back({m.pid, m.wid, m.to, currentFrame(engine.windows, m.pid, m.wid).value_or(m.to)});
+  }
+  engine.emit(events::placed(placed));
+}
+
+}  // namespace
+
+Choreography arrangeChoreography(std::vector<std::uint32_t> order, std::vector<Rect> outlines) {
+  Choreography c;
+  c.order = std::move(order);
+  c.outlines = std::move(outlines);
+  c.travel = 0.6;
+  c.stagger = 0.08;
+  c.blend = 0.3;
+  c.lift = true;
+  c.zoom = true;
+  c.previewFades = false;
+  return c;
+}
+
+Choreography releaseChoreography(std::vector<Rect> outlines) {
+  Choreography c;
+  c.outlines = std::move(outlines);
+  c.travel = 0.28;
+  c.stagger = 0;
+  c.blend = 0.14;
+  c.lift = false;
+  c.zoom = false;
+  c.previewFades = true;
+  return c;
+}
+
+MoveBatch readMoveBatch(const JsonValue& request) {
+  MoveBatch batch;
+  if (!request.is_object()) return batch;
+  if (const auto it = request.find("moves"); it != request.end()) batch.moves = readMoves(*it);
+  if (const auto it = request.find("settle"); it != request.end()) batch.settle = readSettle(*it);
+  if (const auto it = request.find("animate"); it != request.end() && it->is_boolean()) {
+    batch.animate = it->get<bool>();
+  }
+  batch.choreography = readChoreography(request);
+  return batch;
+}
+
+void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
+  std::vector<WindowMove> moves;
+  moves.reserve(batch.moves.size());
+  for (const TargetMove& m : batch.moves) {
+    moves.push_back({m.pid, m.wid, currentFrame(engine.windows, m.pid, m.wid).value_or(m.target), m.target});
+  }
+  if (!batch.animate) {
+    for (const WindowMove& m : moves) engine.windows.setFrame(m.pid, m.wid, m.to);
+    settleAndAnswer(engine, moves, batch.settle);
+    return;
+  }
+  // A glide may end after the call; its callbacks hold the engine weakly.
+  const std::weak_ptr<MosaroEngine> weak = engine.weak_from_this();
+  engine.animator->apply(
+      moves, batch.choreography,
+      [weak](const WindowMove& m) {
+        if (auto e = weak.lock()) e->windows.setFrame(m.pid, m.wid, m.to);
+      },
+      [weak](const WindowMove& m) -> std::optional<Rect> {
+        auto e = weak.lock();
+        return e ? currentFrame(e->windows, m.pid, m.wid) : std::nullopt;
+      },
+      [weak, moves, settle = batch.settle] {
+        if (auto e = weak.lock()) settleAndAnswer(*e, moves, settle);
+      });
+}
+
+void measureMinSize(MosaroEngine& engine, std::int32_t pid, std::uint32_t wid) {
+  const std::optional<Rect> frame = currentFrame(engine.windows, pid, wid);
+  if (!frame) {
+    engine.emit(events::measured(pid, wid));
+    return;
+  }
+  // Stretching the window over the screen is shown only where a picture can hide it.
+  const bool grow = engine.animator->enabled && engine.platform().system().screenCaptureAllowed();
+  const std::weak_ptr<MosaroEngine> weak = engine.weak_from_this();
+  engine.animator->covering(pid, wid, *frame, [weak, pid, wid, grow] {
+    auto e = weak.lock();
+    if (!e) return;
+    const std::optional<SizeProbe> probe = e->windows.measureSize(pid, wid, grow);
+    if (!probe) {
+      e->emit(events::measured(pid, wid));
+      return;
+    }
+    if (probe->growth.size() == 2) e->emit(events::stepped(pid, wid, probe->smallest, probe->growth));
+    platform::Size largest = probe->largest;
+    if (!grow) {
+      const auto maximums = WindowConstraints(e->platform()).maximums({wid});
+      const auto it = maximums.find(wid);
+      largest = it == maximums.end() ? platform::Size{} : it->second;
+    }
+    e->emit(events::measured(pid, wid, probe->smallest.width, probe->smallest.height, largest.width, largest.height));
+  });
+}
+
+void rawMove(MosaroEngine& engine, std::int32_t pid, const Rect& frame) {
+  if (!frame.isFinite()) return;
+  const auto wid = engine.windows.mainWindowId(pid);
+  if (!wid) return;
+  const auto window = engine.windows.window(pid, *wid);
+  if (!window) return;
+  auto& ax = engine.platform().accessibility();
+  ax.setAttributeValue(*window, "AXPosition", platform::AXValue{frame.origin});
+  ax.setAttributeValue(*window, "AXSize", platform::AXValue{frame.size});
+  ax.setAttributeValue(*window, "AXPosition", platform::AXValue{frame.origin});
+}
+
+JsonValue benchFrames(MosaroEngine& engine, std::int32_t pid, std::int32_t steps) {
+  if (steps < 1 || steps > kMaxBenchSteps) {
+    return JsonValue{{"error", "steps must be 1 to " + std::to_string(kMaxBenchSteps)}};
+  }
+  const JsonValue noWindow{{"error", "no window"}};
+  const auto wid = engine.windows.mainWindowId(pid);
+  if (!wid) return noWindow;
+  const auto first = engine.windows.window(pid, *wid);
+  const auto F = first ? engine.windows.frame(*first) : std::nullopt;
+  const auto window = F ? engine.windows.window(pid, *wid) : std::nullopt;
+  if (!window) return noWindow;
+
+  auto& ax = engine.platform().accessibility();
+  std::vector<double> fractions;
+  fractions.reserve(2 * (static_cast<std::size_t>(steps) + 1));
+  for (std::int32_t i = 0; i <= steps; ++i) fractions.push_back(static_cast<double>(i) / steps);
+  for (std::int32_t i = steps; i >= 0; --i) fractions.push_back(static_cast<double>(i) / steps);
+  std::vector<double> samples;
+  samples.reserve(fractions.size());
+  for (double t : fractions) {
+    const Rect r = Rect::make(F->minX() + 60 * t, F->minY(), F->width() - 60 * t, F->height());
+    const auto start = std::chrono::steady_clock::now();
+    ax.setAttributeValue(*window, "AXPosition", platform::AXValue{r.origin});
+    ax.setAttributeValue(*window, "AXSize", platform::AXValue{r.size});
+    const auto end = std::chrono::steady_clock::now();
+    samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  const auto app = engine.platform().workspace().runningApplication(pid);
+  return benchSummary(app && app->localizedName ? platformText(*app->localizedName) : "", std::move(samples));
+}
+
+JsonValue benchSummary(const std::string& app, std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  double sum = 0;
+  for (double s : samples) sum += s;
+  const std::size_t count = samples.size();
+  JsonValue out = JsonValue::object();
+  out["app"] = app;
+  out["moves"] = count;
+  out["avgMs"] = count ? sum / static_cast<double>(count) : 0.0;
+  out["p90Ms"] = count ? samples[count * 9 / 10] : 0.0;
+  out["maxMs"] = count ? samples.back() : 0.0;
+  return out;
+}
+
+}  // namespace mosaro::host
