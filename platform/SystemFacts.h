@@ -34,12 +34,16 @@ class SystemFacts {
   virtual void requestScreenCapture() = 0;
 
   // The program's login item, through the system's login-item service. Without such a service (older
-  // systems) loginItemSupported() is false, loginItemEnabled() false and nothing may be changed.
-  virtual bool loginItemSupported() = 0;
-  virtual bool loginItemEnabled() = 0;
+  // systems, and backends that have none) loginItemSupported() is false, loginItemEnabled() false and
+  // nothing may be changed.
+  virtual bool loginItemSupported() { return false; }
+  virtual bool loginItemEnabled() { return false; }
   // Registers (on) or unregisters (off) the program as a login item; false, with the system's
   // description of the failure in `error`, when the system refuses.
-  virtual bool setLoginItem(bool on, std::string& error) = 0;
+  virtual bool setLoginItem(bool /*on*/, std::string& error) {
+    error = "no login-item service";
+    return false;
+  }
 };
 
 }  // namespace mosaro::platform

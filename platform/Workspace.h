@@ -73,21 +73,23 @@ class Workspace {
   virtual std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) = 0;
   virtual bool openURL(const std::string& url) = 0;
 
-  // --- Installed applications. Any thread.
+  // --- Installed applications. Any thread. A backend that cannot tell answers as a system without any.
   // The folders that hold installed applications, in the order they are searched: on macOS-like systems
   // "/Applications", "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities"
   // and the home folder's "Applications"; on X11 the XDG applications folders.
-  virtual std::vector<std::string> applicationFolders() = 0;
+  virtual std::vector<std::string> applicationFolders() { return {}; }
   // The applications directly inside `folder` (never deeper), as full paths in the folder's order: the
   // entries whose names end with the system's application suffix (".app" exactly, case-sensitive;
   // ".desktop" on X11). Empty when the folder cannot be read.
-  virtual std::vector<std::string> applicationsIn(const std::string& folder) = 0;
+  virtual std::vector<std::string> applicationsIn(const std::string& /*folder*/) { return {}; }
   // Opens the application at `path`; nothing when it is not one.
-  virtual std::optional<ApplicationBundle> applicationBundle(const std::string& path) = 0;
+  virtual std::optional<ApplicationBundle> applicationBundle(const std::string& /*path*/) { return std::nullopt; }
   // The system's icon for the file at `path`, drawn over the whole of a `size` x `size` pixel RGBA picture
   // (8 bits a sample) and encoded as PNG; nothing when there is none or it cannot be made. The caller
   // keeps `size` within 1 to 1024.
-  virtual std::optional<std::vector<std::uint8_t>> iconPNG(const std::string& path, int size) = 0;
+  virtual std::optional<std::vector<std::uint8_t>> iconPNG(const std::string& /*path*/, int /*size*/) {
+    return std::nullopt;
+  }
 
   virtual Subscription addObserver(WorkspaceEvent event, Handler handler) = 0;
 };
