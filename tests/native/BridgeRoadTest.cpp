@@ -11,6 +11,7 @@
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
 #include "loop/ManualLoop.h"
+#include "json/Reader.h"
 #include "native/Engine.h"
 #include "platform/SystemFacts.h"
 #include "platform/sim/SimPlatform.h"
@@ -29,8 +30,9 @@ class BridgeRoadTest : public ::testing::Test {
     host::NativeLog::shared().useFolder(temp.path() + "/Library/Application Support/Mosaro");
     platform::sim::SimScreen screen;
     screen.frame = Rect::make(0, 0, 1440, 900);
+    screen.uuid = "SCREEN-1";
     screen.menuBar = 25;
-    desktop().addScreen(screen);
+    display = desktop().addScreen(screen);
     MosaroEngine::install(sim);
     host = MosaroEngine::shared();
     settle();
@@ -61,12 +63,24 @@ class BridgeRoadTest : public ::testing::Test {
     return desktop().launch(app);
   }
 
-  std::uint32_t open(std::int32_t pid, Rect frame, const std::string& title) {
+  std::uint32_t open(std::int32_t pid, Rect frame, const std::string& title, platform::Size minSize = {},
+                     platform::Size maxSize = {}) {
     platform::sim::SimWindow window;
     window.pid = pid;
     window.frame = frame;
     window.title = title;
+    window.minSize = minSize;
+    window.maxSize = maxSize;
     return desktop().openWindow(window);
+  }
+
+  // The window of the bridge's list with that number.
+  WindowInfo listed(std::uint32_t wid) {
+    for (const WindowInfo& window : bridge->windows()) {
+      if (window.wid == wid) return window;
+    }
+    ADD_FAILURE() << "window " << wid << " not listed";
+    return {};
   }
 
   std::string nativeLog() const {
@@ -78,6 +92,7 @@ class BridgeRoadTest : public ::testing::Test {
   std::shared_ptr<platform::sim::VirtualMainLoop> hostLoop = std::make_shared<platform::sim::VirtualMainLoop>();
   std::shared_ptr<platform::sim::SimPlatform> sim = std::make_shared<platform::sim::SimPlatform>(hostLoop);
   std::shared_ptr<MosaroEngine> host;
+  std::uint32_t display = 0;
   ManualLoop loop;
   std::unique_ptr<Engine> bridge = std::make_unique<Engine>(loop);
   std::vector<std::string> received;
@@ -143,6 +158,103 @@ TEST_F(BridgeRoadTest, BuildInformationComesFromTheProgramsBundle) {
   EXPECT_EQ(build.version, "2.4");
   EXPECT_EQ(build.build, "2401");
   EXPECT_FALSE(build.updates);
+}
+
+TEST_F(BridgeRoadTest, ABatchOfMovesIsAnsweredByPlacedWithTheFrameAskedForAndTheFrameObtained) {
+  const std::int32_t editor = launch("org.example.Editor", "Editor");
+  const std::int32_t viewer = launch("org.example.Viewer", "Viewer");
+  // The editor's window will not be narrower than 900 points.
+  const std::uint32_t notes = open(editor, Rect::make(100, 60, 800, 600), "notes.txt", platform::Size{900, 0});
+  const std::uint32_t photo = open(viewer, Rect::make(500, 100, 600, 500), "photo.png");
+  settle();
+  bridge->start();
+  MoveOptions options;
+  options.animate = false;
+  bridge->applyMoves({{listed(notes), Bounds(0, 25, 720, 875)}, {listed(photo), Bounds(720, 25, 720, 875)}}, options);
+  settle();
+
+  std::vector<json::Json> placed;
+  for (const std::string& text : received) {
+    const json::Json event = json::Json::parse(text);
+    if (event["type"] == "placed") placed.push_back(event);
+  }
+  ASSERT_EQ(placed.size(), 1u) << ::testing::PrintToString(received);
+  const json::Json& windows = placed[0]["windows"];
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0]["wid"], notes);
+  EXPECT_EQ(Bounds::fromJson(json::Reader(windows[0]["target"])), Bounds(0, 25, 720, 875));
+  EXPECT_EQ(windows[0]["frame"]["w"], 900.0);
+  EXPECT_EQ(windows[1]["wid"], photo);
+  EXPECT_EQ(Bounds::fromJson(json::Reader(windows[1]["frame"])), Bounds(720, 25, 720, 875));
+  EXPECT_EQ(listed(photo).frame, Bounds(720, 25, 720, 875));
+}
+
+TEST_F(BridgeRoadTest, AMeasurementIsAnsweredByMeasuredWhichTheBridgeKeepsToItself) {
+  const std::int32_t editor = launch("org.example.Editor", "Editor");
+  const std::uint32_t notes =
+      open(editor, Rect::make(100, 60, 800, 600), "notes.txt", platform::Size{420, 300}, platform::Size{1200, 800});
+  settle();
+  bridge->start();
+  const WindowInfo window = listed(notes);
+  const Pending<MeasureAnswer> answer = bridge->measureSize(window);
+  EXPECT_TRUE(bridge->measureSize(window) == answer);
+  settle();
+  ASSERT_TRUE(answer.done());
+  ASSERT_TRUE(answer.value());
+  EXPECT_EQ(answer.value()->min, MinSize(420, 300));
+  EXPECT_EQ(answer.value()->max, MaxSize(1200, 800));
+  for (const std::string& text : received) EXPECT_EQ(text.find("measured"), std::string::npos) << text;
+
+  desktop().closeWindow(notes);
+  settle();
+  const Pending<MeasureAnswer> gone = bridge->measureSize(window);
+  settle();
+  ASSERT_TRUE(gone.done());
+  EXPECT_FALSE(gone.value());
+}
+
+TEST_F(BridgeRoadTest, ScreensDesktopsApplicationsAndSizeLimitsComeBackAsRecords) {
+  const std::int32_t editor = launch("org.example.Editor", "Editor");
+  const std::uint32_t notes =
+      open(editor, Rect::make(100, 60, 800, 600), "notes.txt", platform::Size{420, 300}, platform::Size{1200, 0});
+  const std::uint32_t draft = open(editor, Rect::make(200, 80, 600, 400), "draft.txt");
+  // The screen came with a desktop that has no uuid; a second one has.
+  const std::int64_t first = desktop().currentSpace(display);
+  const std::int64_t second = desktop().addSpace(display, std::string("SPACE-B"));
+  desktop().setWindowSpace(notes, first);
+  desktop().setWindowSpace(draft, second);
+  desktop().setTrusted(true);
+  desktop().setIdleSeconds(42.5);
+  settle();
+
+  const std::vector<ScreenInfo> screens = bridge->screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].id, display);
+  EXPECT_TRUE(screens[0].main);
+  EXPECT_EQ(screens[0].frame, Bounds(0, 0, 1440, 900));
+
+  const std::vector<DesktopInfo> desktops = bridge->desktops();
+  ASSERT_EQ(desktops.size(), 2u);
+  EXPECT_EQ(desktops[0].key, "space-" + std::to_string(first));
+  EXPECT_TRUE(desktops[0].current);
+  EXPECT_EQ(desktops[1].key, "SPACE-B");
+  EXPECT_FALSE(desktops[1].current);
+  EXPECT_EQ(screens[0].uuid, "SCREEN-1");
+  EXPECT_EQ(desktops[1].display, "SCREEN-1");
+
+  const auto elsewhere = bridge->windowsElsewhere();
+  ASSERT_EQ(elsewhere.size(), 1u);
+  EXPECT_EQ(elsewhere[0].first, "SPACE-B");
+  EXPECT_EQ(elsewhere[0].second.wid, draft);
+
+  EXPECT_EQ(bridge->windowMinimums({notes}), (std::map<std::int64_t, MinSize>{{notes, MinSize(420, 300)}}));
+  EXPECT_EQ(bridge->windowMaximums({notes}).at(notes).w, 1200);
+
+  bool editorRuns = false;
+  for (const AppInfo& app : bridge->runningApps()) editorRuns |= app.bundle == "org.example.Editor" && app.pid == editor;
+  EXPECT_TRUE(editorRuns);
+  EXPECT_TRUE(bridge->trusted());
+  EXPECT_EQ(bridge->idleSeconds(), 42.5);
 }
 
 }  // namespace
