@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Geometry.h"
@@ -49,6 +50,22 @@ struct KeyEvent {
   bool down = true;
 };
 
+// How an event tap's handler is called: with an event, or to say that the system switched the tap off
+// (it took too long, or the user's input did); the handler then usually switches it on again.
+enum class TapCall { event, disabledByTimeout, disabledByUserInput };
+
+// The handler of an event tap. It runs on the main thread before the system handles the event, and may
+// change the event (its modifier flags) that the system then goes on with.
+using EventTapHandler = std::function<void(TapCall call, InputEvent& event)>;
+
+// An installed event tap. Destroying it removes the tap.
+class EventTap {
+ public:
+  virtual ~EventTap() = default;
+  virtual void setEnabled(bool on) = 0;
+  virtual bool isEnabled() const = 0;
+};
+
 // The pointer, the keyboard state, posted keys and global monitors of other programs' input.
 class Input {
  public:
@@ -66,6 +83,14 @@ class Input {
                                                        std::function<void(const InputEvent&)> handler) = 0;
   // Seconds since the user's last input; 0 when unknown.
   virtual double idleSeconds() = 0;
+  // Installs an active event tap for the kinds in `mask`, at the head of the user session's taps, allowed
+  // to change the events; it starts disabled. Main thread. Null when the system refuses it (no
+  // permission) or the backend cannot rewrite other programs' input (X11 cannot), so by default.
+  virtual std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, EventTapHandler handler) {
+    (void)mask;
+    (void)handler;
+    return nullptr;
+  }
 };
 
 }  // namespace mosaro::platform

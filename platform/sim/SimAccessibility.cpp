@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace mosaro::platform::sim {
+namespace {
+
+// Calls are recorded by window number; menu elements count as calls to the application.
+std::uint32_t recordedWid(const AXElement& element) {
+  return SimDesktop::isMenuId(element.id) ? 0 : static_cast<std::uint32_t>(element.id);
+}
+
+}  // namespace
 
 // An observer of one simulated application.
 class SimObserver final : public AXObserver {
@@ -73,6 +81,11 @@ AXError SimAccessibility::enter(const AXElement& element, SimApp*& app, SimWindo
     return admitted;
   }
   app = &a->second;
+  if (SimDesktop::isMenuId(element.id)) {
+    auto m = desktop_.menus_.find(element.id);
+    if (m == desktop_.menus_.end() || m->second.pid != element.pid) return AXError::invalidUIElement;
+    return AXError::success;
+  }
   if (!element.isApplication()) {
     auto w = desktop_.windows_.find(static_cast<std::uint32_t>(element.id));
     if (w == desktop_.windows_.end() || w->second.pid != element.pid) return AXError::invalidUIElement;
@@ -83,12 +96,44 @@ AXError SimAccessibility::enter(const AXElement& element, SimApp*& app, SimWindo
 
 AXError SimAccessibility::copyAttributeValue(const AXElement& element, std::string_view attribute, AXValue& value) {
   std::lock_guard lock(desktop_.mutex_);
-  desktop_.calls_.push_back({AXCall::Kind::read, element.pid, static_cast<std::uint32_t>(element.id),
+  desktop_.calls_.push_back({AXCall::Kind::read, element.pid, recordedWid(element),
                              std::string(attribute), std::nullopt});
   SimApp* app;
   SimWindow* window;
   if (const AXError error = enter(element, app, window); error != AXError::success) return error;
+  if (SimDesktop::isMenuId(element.id)) return readMenu(desktop_.menus_.at(element.id), attribute, value);
   return window ? readWindow(*window, attribute, value) : readApp(*app, attribute, value);
+}
+
+AXError SimAccessibility::readMenu(const SimDesktop::MenuNode& node, std::string_view attribute, AXValue& value) {
+  const SimMenuElement& e = node.element;
+  const auto text = [&](const std::optional<std::string>& t) {
+    if (!t) return AXError::noValue;
+    value = *t;
+    return AXError::success;
+  };
+  if (attribute == "AXRole") {
+    value = e.role;
+  } else if (attribute == "AXTitle") {
+    return text(e.title);
+  } else if (attribute == "AXMenuItemCmdChar") {
+    return text(e.key);
+  } else if (attribute == "AXIdentifier") {
+    return text(e.identifier);
+  } else if (attribute == "AXEnabled") {
+    if (!e.enabled) return AXError::noValue;
+    value = *e.enabled;
+  } else if (attribute == "AXMenuItemCmdModifiers") {
+    if (!e.modifiers) return AXError::noValue;
+    value = *e.modifiers;
+  } else if (attribute == "AXChildren") {
+    std::vector<AXElement> children;
+    for (std::uint64_t id : node.children) children.push_back(AXElement{node.pid, id, 0});
+    value = std::move(children);
+  } else {
+    return AXError::attributeUnsupported;
+  }
+  return AXError::success;
 }
 
 AXError SimAccessibility::readApp(SimApp& app, std::string_view attribute, AXValue& value) {
@@ -104,6 +149,10 @@ AXError SimAccessibility::readApp(SimApp& app, std::string_view attribute, AXVal
   } else if (attribute == "AXTitle") {
     if (!app.name) return AXError::noValue;
     value = *app.name;
+  } else if (attribute == "AXMenuBar") {
+    auto bar = desktop_.menuBars_.find(app.pid);
+    if (bar == desktop_.menuBars_.end()) return AXError::noValue;
+    value = AXElement{app.pid, bar->second, 0};
   } else if (attribute == "AXRole") {
     value = std::string("AXApplication");
   } else if (attribute == "AXFrontmost") {
@@ -153,12 +202,16 @@ AXError SimAccessibility::copyAttributeNames(const AXElement& element, std::vect
   SimApp* app;
   SimWindow* window;
   if (const AXError error = enter(element, app, window); error != AXError::success) return error;
-  if (window) {
+  if (SimDesktop::isMenuId(element.id)) {
+    names = {"AXRole", "AXTitle", "AXEnabled", "AXMenuItemCmdChar", "AXMenuItemCmdModifiers", "AXIdentifier",
+             "AXChildren"};
+  } else if (window) {
     names = {"AXRole", "AXSubrole", "AXTitle", "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain",
              "AXFocused"};
   } else {
     names = {"AXRole", "AXTitle", "AXWindows", "AXFocusedWindow", "AXMainWindow", "AXFrontmost"};
     if (app->enhancedUI) names.push_back("AXEnhancedUserInterface");
+    if (desktop_.menuBars_.contains(app->pid)) names.push_back("AXMenuBar");
   }
   return AXError::success;
 }
@@ -166,11 +219,12 @@ AXError SimAccessibility::copyAttributeNames(const AXElement& element, std::vect
 AXError SimAccessibility::setAttributeValue(const AXElement& element, std::string_view attribute,
                                             const AXValue& value) {
   std::lock_guard lock(desktop_.mutex_);
-  desktop_.calls_.push_back({AXCall::Kind::write, element.pid, static_cast<std::uint32_t>(element.id),
+  desktop_.calls_.push_back({AXCall::Kind::write, element.pid, recordedWid(element),
                              std::string(attribute), value});
   SimApp* app;
   SimWindow* window;
   if (const AXError error = enter(element, app, window); error != AXError::success) return error;
+  if (SimDesktop::isMenuId(element.id)) return AXError::attributeUnsupported;
   const bool* flag = std::get_if<bool>(&value);
   if (!window) {
     if (attribute == "AXFrontmost" && flag) {
@@ -212,11 +266,21 @@ AXError SimAccessibility::setAttributeValue(const AXElement& element, std::strin
 
 AXError SimAccessibility::performAction(const AXElement& element, std::string_view action) {
   std::lock_guard lock(desktop_.mutex_);
-  desktop_.calls_.push_back({AXCall::Kind::action, element.pid, static_cast<std::uint32_t>(element.id),
+  desktop_.calls_.push_back({AXCall::Kind::action, element.pid, recordedWid(element),
                              std::string(action), std::nullopt});
   SimApp* app;
   SimWindow* window;
   if (const AXError error = enter(element, app, window); error != AXError::success) return error;
+  if (SimDesktop::isMenuId(element.id)) {
+    SimDesktop::MenuNode& node = desktop_.menus_.at(element.id);
+    if (action != "AXPress") return AXError::actionUnsupported;
+    if (node.element.enabled != true) return AXError::cannotComplete;
+    ++node.presses;
+    if (node.action) desktop_.loop_.post([alive = std::weak_ptr<bool>(desktop_.alive_), act = node.action] {
+      if (alive.lock()) act();
+    });
+    return AXError::success;
+  }
   if (window && action == "AXRaise") {
     desktop_.raiseInStack(window->wid);
     app->mainWindow = window->wid;
@@ -234,7 +298,7 @@ AXError SimAccessibility::pid(const AXElement& element, std::int32_t& pid) {
 
 AXError SimAccessibility::windowNumber(const AXElement& element, std::uint32_t& wid) {
   std::lock_guard lock(desktop_.mutex_);
-  if (element.isApplication()) return AXError::illegalArgument;
+  if (element.isApplication() || SimDesktop::isMenuId(element.id)) return AXError::illegalArgument;
   auto it = desktop_.windows_.find(static_cast<std::uint32_t>(element.id));
   if (it == desktop_.windows_.end()) return AXError::invalidUIElement;
   wid = it->second.wid;

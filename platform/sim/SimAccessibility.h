@@ -8,7 +8,9 @@ namespace mosaro::platform::sim {
 // Accessibility over the simulated desktop. Application elements answer "AXWindows", "AXFocusedWindow",
 // "AXMainWindow", "AXTitle", "AXRole", "AXFrontmost" and "AXEnhancedUserInterface"; window elements
 // "AXRole", "AXSubrole", "AXTitle", "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain" and
-// "AXFocused", and the action "AXRaise". Every call is recorded on the desktop.
+// "AXFocused", and the action "AXRaise"; menu-bar elements "AXRole", "AXTitle", "AXEnabled",
+// "AXMenuItemCmdChar", "AXMenuItemCmdModifiers", "AXIdentifier", "AXChildren" and the action "AXPress"
+// (the application's "AXMenuBar" leads to them). Every call is recorded on the desktop.
 class SimAccessibility final : public Accessibility {
  public:
   explicit SimAccessibility(SimDesktop& desktop) : desktop_(desktop) {}
@@ -29,6 +31,7 @@ class SimAccessibility final : public Accessibility {
   AXError enter(const AXElement& element, SimApp*& app, SimWindow*& window);
   AXError readApp(SimApp& app, std::string_view attribute, AXValue& value);
   AXError readWindow(SimWindow& window, std::string_view attribute, AXValue& value);
+  AXError readMenu(const SimDesktop::MenuNode& node, std::string_view attribute, AXValue& value);
 
   SimDesktop& desktop_;
 };

@@ -376,16 +376,190 @@ void SimDesktop::setIdleSeconds(double seconds) {
   idleSeconds_ = seconds;
 }
 
+void SimDesktop::pressLeft(Point topLeft) {
+  InputEvent event;
+  {
+    std::lock_guard lock(mutex_);
+    mouse_ = topLeft;
+    buttons_ |= 1;
+    event.type = InputEventType::leftMouseDown;
+    event.modifierFlags = modifiers_;
+    event.location = toTopLeft(topLeft, screens_.empty() ? 0 : screens_.front().frame.height());
+    event.clickCount = 1;
+  }
+  sendInput(event);
+}
+
+void SimDesktop::releaseLeft() {
+  InputEvent event;
+  {
+    std::lock_guard lock(mutex_);
+    buttons_ &= ~std::uint32_t{1};
+    event.type = InputEventType::leftMouseUp;
+    event.modifierFlags = modifiers_;
+    event.location = toTopLeft(mouse_, screens_.empty() ? 0 : screens_.front().frame.height());
+    event.clickCount = 1;
+  }
+  sendInput(event);
+}
+
+void SimDesktop::changeModifiers(std::uint64_t flags) {
+  InputEvent event;
+  {
+    std::lock_guard lock(mutex_);
+    modifiers_ = flags;
+    event.type = InputEventType::flagsChanged;
+    event.modifierFlags = flags;
+    event.location = toTopLeft(mouse_, screens_.empty() ? 0 : screens_.front().frame.height());
+  }
+  sendInput(event);
+}
+
 void SimDesktop::sendInput(const InputEvent& event) {
-  auto entries = inputHandlers_.matching(eventMask(event.type));
-  loop_.post([alive = std::weak_ptr<bool>(alive_), entries = std::move(entries), event] {
-    if (alive.lock()) SimHandlers<const InputEvent&>::deliver(entries, event);
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_), sent = event] {
+    if (!alive.lock()) return;
+    InputEvent event = sent;
+    std::vector<std::shared_ptr<TapEntry>> taps;
+    {
+      std::lock_guard lock(mutex_);
+      taps = taps_;
+    }
+    for (const auto& tap : taps) {
+      bool wants;
+      {
+        std::lock_guard lock(mutex_);
+        wants = tap->enabled && !tap->removed && (tap->mask & eventMask(event.type));
+      }
+      if (wants) tap->handler(TapCall::event, event);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (delivered_.size() >= 1000) delivered_.erase(delivered_.begin());  // the newest are what tests read
+      delivered_.push_back(event);
+    }
+    SimHandlers<const InputEvent&>::deliver(inputHandlers_.matching(eventMask(event.type)), event);
   });
 }
 
 void SimDesktop::setRefusesMonitors(bool refuses) {
   std::lock_guard lock(mutex_);
   refusesMonitors_ = refuses;
+}
+
+void SimDesktop::setRefusesEventTaps(bool refuses) {
+  std::lock_guard lock(mutex_);
+  refusesTaps_ = refuses;
+}
+
+void SimDesktop::disableEventTaps(TapCall why) {
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_), why] {
+    if (!alive.lock()) return;
+    std::vector<std::shared_ptr<TapEntry>> taps;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& tap : taps_) {
+        if (tap->removed) continue;
+        tap->enabled = false;
+        taps.push_back(tap);
+      }
+    }
+    for (const auto& tap : taps) {
+      InputEvent none;
+      tap->handler(why, none);
+    }
+  });
+}
+
+std::size_t SimDesktop::enabledEventTaps() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(taps_.begin(), taps_.end(), [](const auto& tap) { return tap->enabled && !tap->removed; }));
+}
+
+std::vector<InputEvent> SimDesktop::deliveredInput() const {
+  std::lock_guard lock(mutex_);
+  return delivered_;
+}
+
+// --- Menus
+
+std::uint64_t SimDesktop::menuBar(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  if (auto it = menuBars_.find(pid); it != menuBars_.end()) return it->second;
+  const std::uint64_t id = nextMenuId_++;
+  MenuNode node;
+  node.pid = pid;
+  node.element.role = "AXMenuBar";
+  node.element.enabled = true;
+  menus_[id] = std::move(node);
+  menuBars_[pid] = id;
+  return id;
+}
+
+std::uint64_t SimDesktop::addMenuElement(std::uint64_t parent, SimMenuElement element) {
+  std::lock_guard lock(mutex_);
+  auto it = menus_.find(parent);
+  if (it == menus_.end()) return 0;
+  const std::uint64_t id = nextMenuId_++;
+  it->second.children.push_back(id);
+  MenuNode node;
+  node.pid = it->second.pid;
+  node.element = std::move(element);
+  menus_[id] = std::move(node);
+  return id;
+}
+
+void SimDesktop::setMenuEnabled(std::uint64_t id, bool enabled) {
+  std::lock_guard lock(mutex_);
+  if (auto it = menus_.find(id); it != menus_.end()) it->second.element.enabled = enabled;
+}
+
+void SimDesktop::setMenuAction(std::uint64_t id, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  if (auto it = menus_.find(id); it != menus_.end()) it->second.action = std::move(action);
+}
+
+int SimDesktop::menuPresses(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = menus_.find(id);
+  return it == menus_.end() ? 0 : it->second.presses;
+}
+
+// --- Mission Control
+
+void SimDesktop::setMissionControl(bool up) {
+  std::int32_t dock;
+  std::uint32_t shown;
+  Rect frame;
+  {
+    std::lock_guard lock(mutex_);
+    dock = dockPid_;
+    shown = missionControlWindow_;
+    frame = screens_.empty() ? Rect::make(0, 0, 1440, 900) : screens_.front().frame;
+  }
+  if (up == (shown != 0)) return;
+  if (!up) {
+    closeWindow(shown);
+    std::lock_guard lock(mutex_);
+    missionControlWindow_ = 0;
+    return;
+  }
+  if (dock == 0 || !app(dock)) {
+    SimApp app;
+    app.bundleId = "com.apple.dock";
+    app.name = "Dock";
+    app.policy = ActivationPolicy::accessory;
+    dock = launch(app);
+  }
+  SimWindow window;
+  window.pid = dock;
+  window.subrole.reset();
+  window.layer = 20;
+  window.frame = frame;
+  const std::uint32_t wid = openWindow(window);
+  std::lock_guard lock(mutex_);
+  dockPid_ = dock;
+  missionControlWindow_ = wid;
 }
 
 // --- System facts

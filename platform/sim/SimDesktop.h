@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,16 @@ struct SimInstalledApp {
   std::optional<std::uint32_t> iconColour = 0xFF2F6FDEu;  // ARGB; absent: the system has no icon for it
 };
 
+// One element of an application's menu bar: a menu-bar item, a menu or a menu item.
+struct SimMenuElement {
+  std::string role = "AXMenuItem";  // "AXMenuBarItem", "AXMenu", "AXMenuItem"
+  std::optional<std::string> title;
+  std::optional<bool> enabled = true;
+  std::optional<std::string> key;         // "AXMenuItemCmdChar"
+  std::optional<std::int64_t> modifiers;  // "AXMenuItemCmdModifiers"
+  std::optional<std::string> identifier;  // "AXIdentifier"
+};
+
 struct SimSpace {
   std::int64_t id = 0;
   std::optional<std::string> uuid;
@@ -175,12 +186,40 @@ class SimDesktop {
   std::string homeFolder() const;
 
   // --- Input
+  // What the user does with the pointer and keys: the state changes and the event goes through the
+  // event taps, then to the global monitors.
+  void pressLeft(Point topLeft);
+  void releaseLeft();
+  void changeModifiers(std::uint64_t flags);
   void setMouseLocation(Point topLeft);
   void setMouseButtons(std::uint32_t buttons);
   void setModifiers(std::uint64_t flags);
   void setIdleSeconds(double seconds);
-  void sendInput(const InputEvent& event);  // to the global monitors
+  void sendInput(const InputEvent& event);  // through the event taps, then to the global monitors
   void setRefusesMonitors(bool refuses);
+  void setRefusesEventTaps(bool refuses);
+  // The system switches every event tap off, as it does with a tap that took too long.
+  void disableEventTaps(TapCall why = TapCall::disabledByTimeout);
+  std::size_t enabledEventTaps() const;
+  // The input events as the system went on with them, after the event taps.
+  std::vector<InputEvent> deliveredInput() const;
+
+  // --- Menus. Menu elements have ids above every window number.
+  // The application's menu bar, made on first use.
+  std::uint64_t menuBar(std::int32_t pid);
+  std::uint64_t addMenuElement(std::uint64_t parent, SimMenuElement element);
+  void setMenuEnabled(std::uint64_t id, bool enabled);
+  // Runs when the item is pressed through accessibility, after the press was counted; outside the lock.
+  void setMenuAction(std::uint64_t id, std::function<void()> action);
+  int menuPresses(std::uint64_t id) const;
+  static constexpr std::uint64_t kFirstMenuId = std::uint64_t{1} << 32;
+  static bool isMenuId(std::uint64_t id) { return id >= kFirstMenuId; }
+
+  // --- Mission Control: the Dock covers the screen with a window on layer 20 while it is up.
+  void setMissionControl(bool up);
+
+  // A move that no user made (the system's own tiling, another program).
+  void moveBySystem(std::uint32_t wid, Rect frame) { moveByUser(wid, frame); }
 
   // --- System facts
   void setTrusted(bool trusted);
@@ -222,6 +261,22 @@ class SimDesktop {
   friend class SimSpaces;
   friend class SimWindowConstraints;
   friend class SimObserver;
+  friend class SimEventTap;
+
+  struct MenuNode {
+    std::int32_t pid = 0;
+    SimMenuElement element;
+    std::vector<std::uint64_t> children;
+    int presses = 0;
+    std::function<void()> action;
+  };
+
+  struct TapEntry {
+    std::uint64_t mask = 0;
+    EventTapHandler handler;
+    bool enabled = false;
+    bool removed = false;
+  };
 
   // One observer's registrations, shared between the observer object and the desktop. Locked.
   struct ObserverEntry {
@@ -270,6 +325,15 @@ class SimDesktop {
   std::uint64_t modifiers_ = 0;
   double idleSeconds_ = 0;
   bool refusesMonitors_ = false;
+  bool refusesTaps_ = false;
+  std::vector<std::shared_ptr<TapEntry>> taps_;
+  std::vector<InputEvent> delivered_;
+
+  std::map<std::uint64_t, MenuNode> menus_;
+  std::map<std::int32_t, std::uint64_t> menuBars_;
+  std::uint64_t nextMenuId_ = kFirstMenuId;
+  std::int32_t dockPid_ = 0;
+  std::uint32_t missionControlWindow_ = 0;
 
   bool trusted_ = true;
   bool screenCapture_ = false;

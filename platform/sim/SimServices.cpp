@@ -205,6 +205,40 @@ double SimInput::idleSeconds() {
   return desktop_.idleSeconds_;
 }
 
+class SimEventTap final : public EventTap {
+ public:
+  SimEventTap(SimDesktop& desktop, std::shared_ptr<SimDesktop::TapEntry> entry)
+      : desktop_(desktop), entry_(std::move(entry)) {}
+  ~SimEventTap() override {
+    std::lock_guard lock(desktop_.mutex_);
+    entry_->removed = true;
+    std::erase(desktop_.taps_, entry_);
+  }
+  void setEnabled(bool on) override {
+    std::lock_guard lock(desktop_.mutex_);
+    entry_->enabled = on;
+  }
+  bool isEnabled() const override {
+    std::lock_guard lock(desktop_.mutex_);
+    return entry_->enabled;
+  }
+
+ private:
+  SimDesktop& desktop_;
+  std::shared_ptr<SimDesktop::TapEntry> entry_;
+};
+
+std::unique_ptr<EventTap> SimInput::createEventTap(std::uint64_t mask, EventTapHandler handler) {
+  std::lock_guard lock(desktop_.mutex_);
+  if (desktop_.refusesTaps_ || !handler) return nullptr;
+  auto entry = std::make_shared<SimDesktop::TapEntry>();
+  entry->mask = mask;
+  entry->handler = std::move(handler);
+  // The newest tap sits at the head, so it sees events first.
+  desktop_.taps_.insert(desktop_.taps_.begin(), entry);
+  return std::make_unique<SimEventTap>(desktop_, std::move(entry));
+}
+
 // --- Preferences
 
 std::optional<PreferenceValue> SimPreferences::value(const std::string& domain, const std::string& key) {

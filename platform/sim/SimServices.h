@@ -64,6 +64,7 @@ class SimInput final : public Input {
   std::optional<Subscription> addGlobalMonitor(std::uint64_t mask,
                                                std::function<void(const InputEvent&)> handler) override;
   double idleSeconds() override;
+  std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, EventTapHandler handler) override;
 
  private:
   SimDesktop& desktop_;

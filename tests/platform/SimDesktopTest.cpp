@@ -305,5 +305,60 @@ TEST_F(SimDesktopTest, CallsFromAnotherThreadAreSafeAndNotificationsStillComeOnT
   EXPECT_FALSE(notices.empty());
 }
 
+TEST_F(SimDesktopTest, EventTapsSeeInputFirstAndMonitorsGetWhatTheTapsMadeOfIt) {
+  std::vector<std::string> order;
+  auto monitor = platform.input().addGlobalMonitor(eventMask(InputEventType::leftMouseDown), [&](const InputEvent& e) {
+    order.push_back("monitor " + std::to_string(e.modifierFlags));
+  });
+  auto tap = platform.input().createEventTap(eventMask(InputEventType::leftMouseDown), [&](TapCall call, InputEvent& e) {
+    order.push_back(call == TapCall::event ? "tap" : "tap off");
+    e.modifierFlags = 0;
+  });
+  ASSERT_TRUE(tap);
+  desktop().changeModifiers(ModifierFlag::option);
+  desktop().pressLeft({10, 10});
+  loop->runPending();
+  EXPECT_EQ(order, std::vector<std::string>{"monitor " + std::to_string(ModifierFlag::option)}) << "a new tap is off";
+  EXPECT_EQ(platform.input().pressedMouseButtons(), 1u);
+
+  order.clear();
+  tap->setEnabled(true);
+  desktop().pressLeft({10, 10});
+  loop->runPending();
+  EXPECT_EQ(order, (std::vector<std::string>{"tap", "monitor 0"}));
+  EXPECT_EQ(desktop().deliveredInput().back().modifierFlags, 0u);
+
+  desktop().disableEventTaps();
+  loop->runPending();
+  EXPECT_EQ(order.back(), "tap off");
+  EXPECT_FALSE(tap->isEnabled());
+  tap.reset();
+  EXPECT_EQ(desktop().enabledEventTaps(), 0u);
+  desktop().setRefusesEventTaps(true);
+  EXPECT_FALSE(platform.input().createEventTap(eventMask(InputEventType::leftMouseDown), [](TapCall, InputEvent&) {}));
+}
+
+TEST_F(SimDesktopTest, MenusAreReachedFromTheApplicationsMenuBarAndPressedWhenEnabled) {
+  const std::uint64_t bar = desktop().menuBar(pid);
+  SimMenuElement item;
+  item.title = "Zoom";
+  item.identifier = "zoom:";
+  const std::uint64_t zoom = desktop().addMenuElement(bar, item);
+  AXValue value;
+  ASSERT_EQ(ax().copyAttributeValue(appElement(), "AXMenuBar", value), AXError::success);
+  const AXElement barElement = std::get<AXElement>(value);
+  ASSERT_EQ(ax().copyAttributeValue(barElement, "AXChildren", value), AXError::success);
+  const auto children = std::get<std::vector<AXElement>>(value);
+  ASSERT_EQ(children.size(), 1u);
+  ASSERT_EQ(ax().copyAttributeValue(children[0], "AXIdentifier", value), AXError::success);
+  EXPECT_EQ(std::get<std::string>(value), "zoom:");
+  std::uint32_t number = 0;
+  EXPECT_NE(ax().windowNumber(children[0], number), AXError::success) << "a menu item is no window";
+  EXPECT_EQ(ax().performAction(children[0], "AXPress"), AXError::success);
+  desktop().setMenuEnabled(zoom, false);
+  EXPECT_NE(ax().performAction(children[0], "AXPress"), AXError::success);
+  EXPECT_EQ(desktop().menuPresses(zoom), 1);
+}
+
 }  // namespace
 }  // namespace mosaro::platform::sim
