@@ -75,5 +75,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Mosaro: the application library %s did not start\n", path.constData());
     return 1;
   }
+  // The library runs; the engine now observes the desktop and raises its events.
+  engine->start();
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [engine] { engine->shutdown(); });
   return QApplication::exec();
 }

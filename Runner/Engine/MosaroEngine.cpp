@@ -5,7 +5,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "Engine/LiveMover.h"
+#include "Engine/MissionControl.h"
 #include "Engine/NativeLog.h"
+#include "Engine/OptionClicks.h"
+#include "Engine/SystemTiling.h"
+#include "Engine/UserEdits.h"
+#include "Engine/WindowDrags.h"
 
 namespace mosaro::host {
 namespace {
@@ -36,7 +42,9 @@ MosaroEngine::MosaroEngine(std::shared_ptr<platform::Platform> platform, EngineC
       guardLink(std::move(components.guardLink)),
       mainMenu(std::move(components.mainMenu)),
       linkKeys(std::move(components.linkKeys)),
-      updates(std::move(components.updates)) {}
+      updates(std::move(components.updates)),
+      optionClicks(std::make_unique<OptionClicks>(*platform_)),
+      missionControl(std::make_unique<MissionControl>(*platform_)) {}
 
 MosaroEngine::~MosaroEngine() = default;
 
@@ -181,6 +189,6 @@ void MosaroEngine::logMemory() {
            std::to_string(footprint->peak / mb) + " MB");
 }
 
-void MosaroEngine::settle(const std::vector<std::pair<std::int32_t, std::uint32_t>>&) {}
+void MosaroEngine::settle(const std::vector<std::pair<std::int32_t, std::uint32_t>>& list) { tiling().settle(list); }
 
 }  // namespace mosaro::host

@@ -12,9 +12,17 @@
 #include "Engine/AXWindows.h"
 #include "Engine/EngineComponents.h"
 #include "Engine/HostJson.h"
+#include "common/Timer.h"
 #include "platform/Platform.h"
 
 namespace mosaro::host {
+
+class LiveMover;
+class MissionControl;
+class OptionClicks;
+class SystemTiling;
+class UserEdits;
+class WindowDrags;
 
 // The library's event callback: receives one event as JSON text that it owns and frees with mosaro_free.
 using EventCallback = void (*)(char*);
@@ -58,12 +66,38 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   // Logs "memory: N MB, at most M MB"; nothing when the numbers cannot be read.
   void logMemory();
   // Hands windows that a batch of moves has just placed, as (pid, window number), to the guard against
-  // the system's own tiling. Main thread. Until that guard exists the windows are left as they are.
+  // the system's own tiling. Main thread.
   void settle(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows);
+
+  // Turns the engine into the running host: observes the workspace, sleep, screens and desktops, wires
+  // the components to each other and to events, starts the shell's components, logs memory every hour
+  // and, once accessibility is trusted, observes every regular application's windows and raises
+  // `trust`. Once; later calls do nothing. Main thread.
+  void start();
+  // At termination: gives back what live moves switched off. Main thread.
+  void shutdown();
+
+  // Detectors created on first use and then kept; all share `windows`. Any thread.
+  SystemTiling& tiling();
+  UserEdits& userEdits();
+  LiveMover& liveMover();
+  WindowDrags& windowDrags();
+
+  // Handlers of the workspace's and the screens' notifications. Main thread.
+  void appActivated(const platform::WorkspaceNotification& note);
+  void appLaunched(const platform::WorkspaceNotification& note);
+  void appTerminated(const platform::WorkspaceNotification& note);
+  // Raise `screens` 0.8 s and `windowsMoved` 1.0 s after the last of a burst of requests.
+  void screensChanged();
+  void desktopChanged();
+  void windowsMoved();
 
  private:
   std::vector<AppPair> windowOwners();
   void deliverQueued();
+  void observeWindowsWhenTrusted();
+  // The bundle identifier of the running application with that pid; "" without one.
+  std::string bundleOf(std::int32_t pid);
 
   std::shared_ptr<platform::Platform> platform_;
 
@@ -79,12 +113,30 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   std::unique_ptr<MainMenu> mainMenu;
   std::unique_ptr<LinkKeys> linkKeys;
   std::unique_ptr<Updates> updates;
+  std::unique_ptr<OptionClicks> optionClicks;
+  std::unique_ptr<MissionControl> missionControl;
   std::weak_ptr<HostWindow> window;
   // The last frontmost application other than this program; 0 for none. Written on the main thread.
   std::atomic<std::int32_t> lastFrontPid{0};
   bool started = false;
 
  private:
+  std::mutex lazyLock_;
+  std::unique_ptr<SystemTiling> tiling_;
+  std::unique_ptr<UserEdits> userEdits_;
+  std::unique_ptr<LiveMover> liveMover_;
+  std::unique_ptr<WindowDrags> windowDrags_;
+  std::vector<platform::Subscription> observers_;
+  // A timer that goes with the engine.
+  struct OwnedTimer {
+    Timer timer;
+    ~OwnedTimer() { timer.cancel(); }
+  };
+  OwnedTimer screensWork_;
+  OwnedTimer movedWork_;
+  OwnedTimer trustTimer_;
+  OwnedTimer memoryTimer_;
+
   mutable std::mutex lock_;
   EventCallback callback_ = nullptr;
   std::deque<std::string> pending_;

@@ -23,6 +23,12 @@ MOSARO_EXPORT void mosaro_activate_last_app(void);
 MOSARO_EXPORT void mosaro_post_key(int32_t keyCode, uint64_t flags);
 MOSARO_EXPORT void mosaro_post_key_to_pid(int32_t pid, int32_t keyCode, uint64_t flags);
 MOSARO_EXPORT char* mosaro_app_info(void);
+MOSARO_EXPORT void mosaro_live_frames(const char* json);
+MOSARO_EXPORT void mosaro_live_end(void);
+MOSARO_EXPORT bool mosaro_system_tiling(void);
+MOSARO_EXPORT void mosaro_set_system_tiling(bool on);
+MOSARO_EXPORT char* mosaro_inspect(int32_t pid);
+MOSARO_EXPORT bool mosaro_press_menu_item(int32_t pid, const char* identifier);
 
 // Window moves and measurements.
 MOSARO_EXPORT void mosaro_apply_moves(const char* json);

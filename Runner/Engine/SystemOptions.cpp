@@ -16,4 +16,17 @@ bool SystemOptions::setLaunchAtLogin(platform::Platform& platform, bool on) {
   return false;
 }
 
+bool SystemOptions::systemTiling(platform::Preferences& preferences) {
+  for (const char* key : tilingKeys) {
+    const auto value = preferences.value(windowManager, key);
+    const bool* on = value ? std::get_if<bool>(&*value) : nullptr;
+    if (!on || *on) return true;
+  }
+  return false;
+}
+
+void SystemOptions::setSystemTiling(platform::Preferences& preferences, bool on) {
+  for (const char* key : tilingKeys) preferences.setValue(windowManager, key, platform::PreferenceValue{on});
+}
+
 }  // namespace mosaro::host

@@ -142,6 +142,14 @@ TEST_F(CInterfaceTest, WithoutAnEngineEveryFunctionAnswersItsFailureValue) {
   mosaro_activate_last_app();
   mosaro_post_key(0, 0);
   mosaro_free(nullptr);
+  mosaro_live_frames("[[1,2,0,0,100,100]]");
+  mosaro_live_end();
+  mosaro_set_system_tiling(false);
+  EXPECT_TRUE(mosaro_system_tiling());
+  EXPECT_EQ(mosaro_inspect(editor), nullptr);
+  EXPECT_FALSE(mosaro_press_menu_item(editor, "x"));
+  loop->runPending();
+  EXPECT_TRUE(EventSink::take().empty());
   EXPECT_TRUE(desktop().activations().empty());
   EXPECT_TRUE(desktop().postedKeys().empty());
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/AXWindows.h"
+#include "Engine/NativeEvents.h"
+#include "platform/Platform.h"
+
+namespace mosaro::host {
+
+// Notices windows that the user resizes by hand while holding the left button, and reports them once,
+// 0.15 s after the release, with their final frames and whether Command was held. Main thread.
+class UserEdits {
+ public:
+  UserEdits(platform::Platform& platform, AXWindows& windows);
+  ~UserEdits();
+  UserEdits(const UserEdits&) = delete;
+  UserEdits& operator=(const UserEdits&) = delete;
+
+  std::function<void(const std::vector<events::EditedWindow>& windows, bool command)> onEdit;
+
+  // Installs the monitors of the left button. Once; after onEdit is set.
+  void start();
+  // A window was resized (never called for plain moves).
+  void moved(std::int32_t pid, std::uint32_t wid);
+
+ private:
+  void pressed();
+  void released();
+
+  platform::Platform& platform_;
+  AXWindows& windows_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::map<std::string, std::pair<std::int32_t, std::uint32_t>> touched_;
+  bool command_ = false;
+  std::vector<platform::Subscription> monitors_;
+};
+
+}  // namespace mosaro::host

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/AXWindows.h"
+#include "Engine/HostJson.h"
+#include "common/Timer.h"
+#include "platform/Platform.h"
+
+namespace mosaro::host {
+
+// Recognises the user's drags of other applications' windows and reports them in phases: "plain" once
+// when a drag starts without Option, "move" while Option is held, and "drop" or "cancel" when a shown
+// drop preview ends. Also shows again the applications that the Option-click starting such a drag hid.
+// One press of the left button is one cycle. Main thread.
+class WindowDrags {
+ public:
+  WindowDrags(platform::Platform& platform, AXWindows& windows);
+  ~WindowDrags();
+  WindowDrags(const WindowDrags&) = delete;
+  WindowDrags& operator=(const WindowDrags&) = delete;
+
+  // Every phase: "phase", "pid", "wid", "x", "y" (the pointer, top-left coordinates), "shift".
+  std::function<void(const JsonValue& payload)> onDrag;
+  // While it answers true, window moves neither start nor continue a drag.
+  std::function<bool()> paused = [] { return false; };
+
+  // Installs the monitors of modifier changes and of the left button, and the observer of hidden
+  // applications. Once; after onDrag and paused are set.
+  void start();
+  // A window moved (resized false) or was resized.
+  void motion(std::int32_t pid, std::uint32_t wid, bool resized);
+
+ private:
+  void pressed(const platform::InputEvent& event);
+  void released();
+  void modifiersChanged();
+  void applicationHidden(const platform::WorkspaceNotification& note);
+  void send(const char* phase);
+  void update(bool throttled);
+  void bringBackHidden();
+  void resetPress();
+  platform::Point pointer();
+  std::string name(std::int32_t pid);
+  bool optionHeld();
+  bool leftButtonDown();
+
+  platform::Platform& platform_;
+  AXWindows& windows_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::vector<platform::Subscription> monitors_;
+  std::optional<std::pair<std::int32_t, std::uint32_t>> dragged_;
+  std::set<std::string> resized_;
+  bool showing_ = false;
+  std::optional<MonoTime> lastReport_;
+  bool logged_ = false;
+  std::optional<MonoTime> optionPressAt_;
+  std::vector<platform::RunningApplication> hiddenByPress_;
+  std::optional<platform::Subscription> hideObserver_;
+};
+
+}  // namespace mosaro::host

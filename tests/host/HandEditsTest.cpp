@@ -1,0 +1,210 @@
+#include <nlohmann/json.hpp>
+
+#include "Engine/OptionClicks.h"
+#include "StartedEngine.h"
+
+namespace mosaro::host::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::InputEvent;
+using platform::InputEventType;
+using platform::ModifierFlag::command;
+using platform::ModifierFlag::option;
+
+class HandEditsTest : public StartedEngineTest {
+ protected:
+  HandEditsTest() {
+    editor = launch("org.example.Editor", "Editor");
+    viewer = launch("org.example.Viewer", "Viewer");
+    first = open(editor, Rect::make(0, 30, 700, 500), "first");
+    second = open(viewer, Rect::make(700, 30, 740, 500), "second");
+    startEngine();
+    events();
+  }
+
+  void resize(std::uint32_t wid, double width) {
+    const Rect f = desktop().window(wid)->frame;
+    desktop().moveByUser(wid, Rect::make(f.origin.x, f.origin.y, width, f.size.height));
+    loop->runPending();
+  }
+  std::vector<JsonValue> edits() { return ofType(events(), "userEdit"); }
+
+  std::int32_t editor = 0, viewer = 0;
+  std::uint32_t first = 0, second = 0;
+};
+
+TEST_F(HandEditsTest, WindowsResizedDuringOnePressAreReportedTogetherAfterTheRelease) {
+  desktop().pressLeft({700, 200});
+  loop->runPending();
+  resize(first, 650);
+  resize(second, 790);
+  resize(first, 600);
+  EXPECT_TRUE(edits().empty());
+  desktop().releaseLeft();
+  loop->advance(149ms);
+  EXPECT_TRUE(edits().empty());
+  loop->advance(1ms);
+  const auto got = edits();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["command"], false);
+  ASSERT_EQ(got[0]["windows"].size(), 2u);
+  JsonValue byWid = JsonValue::object();
+  for (const auto& w : got[0]["windows"]) byWid[std::to_string(w["wid"].get<std::uint32_t>())] = w;
+  EXPECT_EQ(byWid[std::to_string(first)],
+            (JsonValue{{"pid", editor}, {"wid", first}, {"bundle", "org.example.Editor"},
+                       {"frame", {{"x", 0.0}, {"y", 30.0}, {"w", 600.0}, {"h", 500.0}}}}));
+  EXPECT_EQ(byWid[std::to_string(second)]["bundle"], "org.example.Viewer");
+}
+
+TEST_F(HandEditsTest, CommandAtAnyResizeOrAtTheReleaseMarksTheEdit) {
+  struct Row {
+    const char* name;
+    bool duringResize;
+    bool atRelease;
+    bool expected;
+  };
+  const Row rows[] = {{"never", false, false, false},
+                      {"during a resize", true, false, true},
+                      {"at the release", false, true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    desktop().pressLeft({300, 200});
+    loop->runPending();
+    desktop().setModifiers(row.duringResize ? command : 0);
+    resize(first, 650);
+    desktop().setModifiers(0);
+    resize(first, 600);
+    desktop().setModifiers(row.atRelease ? command : 0);
+    desktop().releaseLeft();
+    loop->advance(150ms);
+    desktop().setModifiers(0);
+    const auto got = edits();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["command"], row.expected);
+  }
+}
+
+TEST_F(HandEditsTest, MovesAloneAndWindowsClosedBeforeTheReportGiveNoEdit) {
+  desktop().pressLeft({300, 40});
+  loop->runPending();
+  desktop().moveByUser(first, Rect::make(50, 30, 700, 500));
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(1s);
+  EXPECT_TRUE(edits().empty());
+
+  desktop().pressLeft({300, 200});
+  loop->runPending();
+  resize(first, 600);
+  desktop().releaseLeft();
+  loop->runPending();
+  desktop().closeWindow(first);
+  loop->advance(1s);
+  EXPECT_TRUE(edits().empty());
+}
+
+TEST_F(HandEditsTest, ResizesWithoutTheButtonDownAreNotHandEdits) {
+  resize(first, 600);
+  desktop().pressLeft({300, 200});
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(1s);
+  EXPECT_TRUE(edits().empty());
+}
+
+TEST_F(HandEditsTest, ResizesOfAPressWhoseReleaseWasLostAreNotReportedWithTheNext) {
+  desktop().pressLeft({300, 200});
+  loop->runPending();
+  resize(first, 600);
+  // The release is lost; the next press starts afresh.
+  desktop().pressLeft({800, 200});
+  loop->runPending();
+  resize(second, 700);
+  desktop().releaseLeft();
+  loop->advance(150ms);
+  const auto got = edits();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0]["windows"].size(), 1u);
+  EXPECT_EQ(got[0]["windows"][0]["wid"], second);
+}
+
+// The Option-click tap: the editor is the last front application, the viewer's window lies behind.
+class OptionClicksTest : public HandEditsTest {
+ protected:
+  OptionClicksTest() {
+    desktop().activate(editor);
+    loop->runPending();
+  }
+
+  // The flags of a left click at the point as the system goes on with it.
+  std::uint64_t clickedFlags(platform::Point at, std::uint64_t flags = option) {
+    desktop().setModifiers(flags);
+    desktop().pressLeft(at);
+    desktop().releaseLeft();
+    loop->runPending();
+    desktop().setModifiers(0);
+    const auto delivered = desktop().deliveredInput();
+    for (auto it = delivered.rbegin(); it != delivered.rend(); ++it) {
+      if (it->type == InputEventType::leftMouseDown) return it->modifierFlags;
+    }
+    return ~std::uint64_t{0};
+  }
+};
+
+TEST_F(OptionClicksTest, OptionIsTakenOffClicksOnTheTitleBandOfBackgroundWindowsOnly) {
+  SimApp self;
+  self.pid = desktop().ownPid();
+  desktop().launch(self);
+  open(self.pid, Rect::make(1000, 700, 200, 100));
+  loop->runPending();
+  struct Row {
+    const char* name;
+    platform::Point at;
+    std::uint64_t flags;
+    std::uint64_t expected;
+  };
+  const Row rows[] = {
+      {"40 below the top of a background window", {900, 70}, option, 0},
+      {"56 below the top", {900, 86}, option, 0},
+      {"80 below the top", {900, 110}, option, option},
+      {"on the last front application's window", {300, 70}, option, option},
+      {"on this program's window", {1100, 710}, option, option},
+      {"on the desktop", {900, 800}, option, option},
+      {"without Option", {900, 70}, command, command},
+      {"other flags stay", {900, 70}, option | command, command},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(clickedFlags(row.at, row.flags), row.expected);
+  }
+  std::vector<std::string> taken;
+  for (const std::string& line : logLines()) {
+    if (line.find("⌥ taken off") != std::string::npos) taken.push_back(line);
+  }
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_TRUE(taken[0].ends_with("⌥ taken off a click on org.example.Viewer's title bar"));
+}
+
+TEST_F(OptionClicksTest, ATapTheSystemSwitchesOffIsSwitchedOnAgain) {
+  desktop().disableEventTaps(platform::TapCall::disabledByTimeout);
+  loop->runPending();
+  EXPECT_EQ(desktop().enabledEventTaps(), 1u);
+  desktop().disableEventTaps(platform::TapCall::disabledByUserInput);
+  loop->runPending();
+  EXPECT_EQ(clickedFlags({900, 70}), 0u);
+}
+
+TEST_F(OptionClicksTest, ARefusedTapIsLoggedOnceAndClicksPassUnchanged) {
+  desktop().setRefusesEventTaps(true);
+  OptionClicks clicks(*platform);
+  clicks.start();
+  clicks.start();
+  EXPECT_FALSE(clicks.running());
+  int refusals = 0;
+  for (const std::string& line : logLines()) refusals += line.ends_with("⌥-click tap: not allowed");
+  EXPECT_EQ(refusals, 1);
+}
+
+}  // namespace
+}  // namespace mosaro::host::testing

@@ -1,0 +1,237 @@
+#include <nlohmann/json.hpp>
+
+#include "Engine/WindowDrags.h"
+#include "StartedEngine.h"
+
+namespace mosaro::host::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ModifierFlag::option;
+using platform::ModifierFlag::shift;
+using Strings = std::vector<std::string>;
+
+// The engine started over one editor window at (100, 100, 800, 600); the user grabs its title bar at
+// (300, 110) and drags it with the events below.
+class WindowDragsTest : public StartedEngineTest {
+ protected:
+  WindowDragsTest() {
+    editor = launch("org.example.Editor", "Editor");
+    wid = open(editor, Rect::make(100, 100, 800, 600), "notes.txt");
+    startEngine();
+    events();
+  }
+
+  void press(double x = 300, double y = 110) {
+    pointerX = x;
+    pointerY = y;
+    desktop().pressLeft({x, y});
+    loop->runPending();
+  }
+  // The window follows the pointer by (dx, 0) from where it stands.
+  void dragBy(double dx) {
+    const Rect frame = desktop().window(wid)->frame;
+    pointerX += dx;
+    desktop().setMouseLocation({pointerX, pointerY});
+    desktop().moveByUser(wid, Rect::make(frame.origin.x + dx, frame.origin.y, frame.size.width, frame.size.height));
+    loop->runPending();
+  }
+  void modifiers(std::uint64_t flags) {
+    desktop().changeModifiers(flags);
+    loop->runPending();
+  }
+  void release() {
+    desktop().releaseLeft();
+    loop->runPending();
+  }
+  // The phases of the windowDrag events since the last call.
+  Strings phases() {
+    Strings out;
+    for (const JsonValue& e : ofType(events(), "windowDrag")) out.push_back(e["phase"]);
+    return out;
+  }
+
+  std::int32_t editor = 0;
+  std::uint32_t wid = 0;
+  double pointerX = 300;
+  double pointerY = 110;
+};
+
+TEST_F(WindowDragsTest, PlainDragThenOptionShowsThePreviewAndLettingGoCancelsIt) {
+  press();
+  dragBy(20);
+  const auto got = ofType(events(), "windowDrag");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (JsonValue{{"type", "windowDrag"}, {"phase", "plain"}, {"pid", editor}, {"wid", wid},
+                               {"x", 320.0}, {"y", 110.0}, {"shift", false}}));
+  dragBy(20);
+  EXPECT_EQ(phases(), Strings{});
+  modifiers(option);
+  EXPECT_EQ(phases(), Strings{"move"});
+  modifiers(0);
+  EXPECT_EQ(phases(), Strings{"cancel"});
+  modifiers(option | shift);
+  const auto moved = ofType(events(), "windowDrag");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0]["shift"], true);
+  modifiers(0);
+  EXPECT_EQ(phases(), Strings{"cancel"});
+  release();
+  EXPECT_EQ(phases(), Strings{}) << "a drag without a preview ends silently";
+  ASSERT_FALSE(logLines().empty());
+  EXPECT_TRUE(logLines().back().ends_with("window drag: org.example.Editor " + std::to_string(wid) +
+                                          " AXStandardWindow, ⌥ false"));
+}
+
+TEST_F(WindowDragsTest, OptionHeldFromTheStartMovesThrottledAndDrops) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"}) << "no plain phase with Option held";
+  loop->advance(10ms);
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{}) << "at most one move per 0.03 s";
+  loop->advance(20ms);
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  release();
+  const auto dropped = ofType(events(), "windowDrag");
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0]["phase"], "drop");
+  EXPECT_EQ(dropped[0]["x"], 330.0);
+  EXPECT_TRUE(logLines().back().ends_with(" AXStandardWindow, ⌥ true"));
+}
+
+TEST_F(WindowDragsTest, ReleasingWithoutOptionCancelsAShownPreview) {
+  press();
+  dragBy(10);
+  modifiers(option);
+  events();
+  desktop().setModifiers(0);  // let go of Option without a change being seen
+  release();
+  EXPECT_EQ(phases(), Strings{"cancel"});
+}
+
+TEST_F(WindowDragsTest, AResizeEndsTheWindowsPartInThePress) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  const Rect frame = desktop().window(wid)->frame;
+  desktop().moveByUser(wid, Rect::make(frame.origin.x, frame.origin.y, frame.size.width + 40, frame.size.height));
+  loop->runPending();
+  EXPECT_EQ(phases(), Strings{"cancel"});
+  loop->advance(100ms);
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{}) << "moves after a resize are ignored for the rest of the press";
+  release();
+  EXPECT_EQ(phases(), Strings{});
+}
+
+TEST_F(WindowDragsTest, AWindowMovedAwayFromThePointerIsLoggedOnceAndNotReported) {
+  press(1000, 800);
+  for (int i = 0; i < 3; ++i) {
+    desktop().moveBySystem(wid, Rect::make(120 + i, 100, 800, 600));
+    loop->runPending();
+  }
+  EXPECT_EQ(phases(), Strings{});
+  Strings lines;
+  for (const std::string& line : logLines()) {
+    if (line.find(" window ") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with("window moved, pointer not on it: org.example.Editor " + std::to_string(wid) +
+                                 " (120, 100, 800, 600)"))
+      << lines[0];
+}
+
+TEST_F(WindowDragsTest, WindowsOfThisProgramAndOtherWindowsDuringTheDragAreNotDrags) {
+  const std::uint32_t other = open(editor, Rect::make(0, 30, 300, 300), "other");
+  loop->advance(1s);
+  desktop().setMouseButtons(1);
+  engine->windowDrags().motion(desktop().ownPid(), 77, false);
+  EXPECT_EQ(phases(), Strings{});
+  desktop().setMouseButtons(0);
+  events();
+
+  modifiers(option);
+  press();
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  loop->advance(1s);
+  desktop().moveBySystem(other, Rect::make(10, 30, 300, 300));
+  loop->runPending();
+  EXPECT_EQ(phases(), Strings{});
+}
+
+TEST_F(WindowDragsTest, APressWhoseReleaseWasLostStartsAfresh) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  // The release never arrives; the next press ends the old drag's preview before its own.
+  modifiers(0);
+  events();
+  press(1000, 800);
+  EXPECT_EQ(phases(), Strings{});
+  desktop().moveBySystem(wid, Rect::make(150, 100, 800, 600));
+  loop->runPending();
+  EXPECT_EQ(phases(), Strings{}) << "the old drag's window is not dragged by the new press";
+  EXPECT_TRUE(logLines().back().find("window moved, pointer not on it") != std::string::npos);
+}
+
+TEST_F(WindowDragsTest, APressWithAPreviewUpWhenItsReleaseWasLostCancelsThePreview) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  events();
+  press();
+  EXPECT_EQ(phases(), Strings{"cancel"});
+}
+
+TEST_F(WindowDragsTest, ApplicationsHiddenByTheOptionClickComeBackWhenItBecomesADrag) {
+  const std::int32_t front = launch("org.example.Front", "Front");
+  open(front, Rect::make(900, 500, 300, 300));
+  loop->runPending();
+  // Pressed below the title band, where the Option flag stays on the click.
+  modifiers(option);
+  press(300, 200);
+  desktop().setHidden(front, true);  // what the system does with an Option-click on another application
+  loop->runPending();
+  EXPECT_TRUE(desktop().app(front)->hidden);
+  dragBy(10);
+  EXPECT_FALSE(desktop().app(front)->hidden);
+  const auto lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.ends_with("window drag: unhid org.example.Front that ⌥-click hid"); }),
+            1);
+  release();
+
+  // Hidden while a drag is already under way: shown at once. Hidden by a press without Option, or long
+  // after the press: left hidden.
+  modifiers(option);
+  press(300, 200);
+  dragBy(10);
+  desktop().setHidden(front, true);
+  loop->runPending();
+  EXPECT_FALSE(desktop().app(front)->hidden);
+  release();
+  modifiers(0);
+  press(300, 200);
+  desktop().setHidden(front, true);
+  loop->runPending();
+  dragBy(10);
+  EXPECT_TRUE(desktop().app(front)->hidden);
+  release();
+  desktop().setHidden(front, false);
+  modifiers(option);
+  press(300, 200);
+  loop->advance(2s);
+  desktop().setHidden(front, true);
+  loop->runPending();
+  dragBy(10);
+  EXPECT_TRUE(desktop().app(front)->hidden);
+}
+
+}  // namespace
+}  // namespace mosaro::host::testing
