@@ -448,17 +448,11 @@ std::int32_t X11Desktop::ownerOf(xcb_window_t wid) const {
 
 std::optional<RunningApplication> X11Desktop::applicationLocked(std::int32_t pid) const {
   if (pid <= 0) return std::nullopt;
+  // The application is named after its oldest ordinary window, so that its name does not change with
+  // the stacking order when its windows name different applications.
   const ClientWindow* first = nullptr;
   bool regular = false;
-  for (auto it = stacking_.begin(); it != stacking_.end(); ++it) {
-    auto c = clients_.find(*it);
-    if (c == clients_.end() || static_cast<std::int32_t>(c->second.facts.pid) != pid) continue;
-    const bool ordinary = c->second.facts.kind() != WindowKind::Other;
-    if (!first || (ordinary && !regular)) first = &c->second;
-    regular = regular || ordinary;
-  }
-  // Windows added since the stacking list was read are not in it yet.
-  for (const auto& [w, c] : clients_) {
+  for (const auto& [w, c] : clients_) {  // ordered by window id: the oldest first
     if (static_cast<std::int32_t>(c.facts.pid) != pid) continue;
     const bool ordinary = c.facts.kind() != WindowKind::Other;
     if (!first || (ordinary && !regular)) first = &c;
