@@ -92,7 +92,7 @@ int IconTheme::Directory::distance(int wanted) const {
 IconTheme::IconTheme(std::vector<std::string> iconDirs, std::vector<std::string> pixmapDirs, std::string theme)
     : iconDirs_(std::move(iconDirs)), pixmapDirs_(std::move(pixmapDirs)), theme_(std::move(theme)) {}
 
-IconTheme IconTheme::forUser() {
+std::unique_ptr<IconTheme> IconTheme::forUser() {
   std::vector<std::string> iconDirs;
   const char* home = std::getenv("HOME");
   if (home && *home) iconDirs.push_back(std::string(home) + "/.icons");
@@ -108,7 +108,7 @@ IconTheme IconTheme::forUser() {
     auto settings = readIni(config + "/gtk-3.0/settings.ini");
     if (auto name = settings["Settings"]["gtk-icon-theme-name"]; !name.empty()) theme = name;
   }
-  return IconTheme(std::move(iconDirs), std::move(pixmaps), theme);
+  return std::make_unique<IconTheme>(std::move(iconDirs), std::move(pixmaps), theme);
 }
 
 const IconTheme::Theme* IconTheme::theme(const std::string& name) const {

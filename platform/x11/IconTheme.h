@@ -18,7 +18,7 @@ class IconTheme {
   // `iconDirs`: folders holding themes, most important first; `pixmapDirs`: the last resort folders.
   IconTheme(std::vector<std::string> iconDirs, std::vector<std::string> pixmapDirs, std::string theme);
   // The folders and the theme of this user (gtk-icon-theme-name of GTK 3's settings, else hicolor).
-  static IconTheme forUser();
+  static std::unique_ptr<IconTheme> forUser();
 
   // The file of the icon for a size in pixels; an absolute path is taken as it is when it exists.
   std::optional<std::string> find(std::string_view icon, int size) const;

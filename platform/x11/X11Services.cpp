@@ -9,9 +9,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/ProcessMemory.h"
+#include "platform/x11/Autostart.h"
+#include "platform/x11/IconPicture.h"
 #include "platform/x11/KeyTable.h"
 
 extern char** environ;
@@ -53,6 +57,20 @@ std::size_t monitorOf(const std::vector<Monitor>& monitors, const Box& frame) {
     }
   }
   return best;
+}
+
+// A desktop file read whole; entries are small, so a file far larger than any is taken as none.
+std::optional<DesktopEntry> readDesktopFile(const std::string& path, std::string_view locale) {
+  constexpr std::uintmax_t largest = 1 << 20;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > largest) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return parseDesktopEntry(text, locale);
 }
 
 }  // namespace
@@ -120,6 +138,64 @@ bool X11Workspace::openURL(const std::string& url) {
   if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
   std::thread([child] { waitpid(child, nullptr, 0); }).detach();
   return true;
+}
+
+std::vector<std::string> X11Workspace::applicationFolders() {
+  std::vector<std::string> folders;
+  for (const auto& dir : xdgDataDirs()) folders.push_back(dir + "/applications");
+  return folders;
+}
+
+std::vector<std::string> X11Workspace::applicationsIn(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code error;
+  const auto entries = desktop_.desktopEntries();
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".desktop") continue;
+    const DesktopEntry* e = entries->byId(path.stem().string());
+    if (e && fs::path(e->path) == path) out.push_back(path.string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::optional<ApplicationBundle> X11Workspace::applicationBundle(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (fs::path(path).extension() != ".desktop") return std::nullopt;
+  const auto e = readDesktopFile(path, messageLocale());
+  if (!e || !e->listed()) return std::nullopt;
+  ApplicationBundle bundle;
+  // An entry in a subfolder has the folder in its id ("kde-org.kde.konsole"); the index knows it.
+  bundle.identifier = fs::path(path).stem().string();
+  const auto entries = desktop_.desktopEntries();
+  for (const DesktopEntry& known : entries->entries()) {
+    if (known.path == path) bundle.identifier = known.id;
+  }
+  bundle.displayName = e->name.empty() ? *bundle.identifier : e->name;
+  return bundle;
+}
+
+std::optional<std::vector<std::uint8_t>> X11Workspace::iconPNG(const std::string& path, int size) {
+  namespace fs = std::filesystem;
+  std::string icon;
+  if (fs::path(path).extension() == ".desktop") {
+    const auto e = readDesktopFile(path, "C");
+    if (!e) return std::nullopt;
+    icon = e->icon;
+  } else {
+    icon = fs::path(path).filename().string();
+  }
+  if (icon.empty()) return std::nullopt;
+  std::optional<std::string> file;
+  {
+    std::lock_guard lock(iconsMutex_);
+    if (!icons_) icons_ = IconTheme::forUser();
+    file = icons_->find(icon, size);
+  }
+  if (!file) return std::nullopt;
+  return iconPicturePNG(*file, size);
 }
 
 Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
@@ -377,6 +453,20 @@ std::optional<std::string> X11SystemFacts::bundleValue(const std::string& key) {
   if (key == BundleKey::version) return std::string(MOSARO_X11_BUILD);
   if (key == BundleKey::identifier) return std::string(MOSARO_X11_BUNDLE_ID);
   return std::nullopt;
+}
+
+bool X11SystemFacts::loginItemEnabled() {
+  return Autostart(Autostart::userConfigHome(), MOSARO_X11_BUNDLE_ID).enabled();
+}
+
+bool X11SystemFacts::setLoginItem(bool on, std::string& error) {
+  std::error_code failed;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (on && failed) {
+    error = "cannot tell where the program is: " + failed.message();
+    return false;
+  }
+  return Autostart(Autostart::userConfigHome(), MOSARO_X11_BUNDLE_ID).setEnabled(on, program.string(), "Mosaro", &error);
 }
 
 // --- Desktops

@@ -11,6 +11,7 @@
 #include "platform/WindowConstraints.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
+#include "platform/x11/IconTheme.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XInput.h"
 
@@ -32,10 +33,21 @@ class X11Workspace final : public Workspace {
   std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) override;
   // Hands the address to xdg-open.
   bool openURL(const std::string& url) override;
+  // The applications folders of the XDG data folders, the most important first.
+  std::vector<std::string> applicationFolders() override;
+  // The desktop entries directly in the folder that are the ones in force for their id (a more important
+  // folder's entry, hidden or not, takes the id), by name.
+  std::vector<std::string> applicationsIn(const std::string& folder) override;
+  // A desktop entry of an application that is shown to users: its id and name.
+  std::optional<ApplicationBundle> applicationBundle(const std::string& path) override;
+  // The desktop entry's icon from the icon theme; for another file, the theme's icon named after it.
+  std::optional<std::vector<std::uint8_t>> iconPNG(const std::string& path, int size) override;
   Subscription addObserver(WorkspaceEvent event, Handler handler) override;
 
  private:
   X11Desktop& desktop_;
+  std::mutex iconsMutex_;
+  std::unique_ptr<IconTheme> icons_;
 };
 
 // The managed windows front to back: layer 0 for application windows, other layers for panels and
@@ -109,6 +121,10 @@ class X11SystemFacts final : public SystemFacts {
   std::optional<std::string> bundleValue(const std::string& key) override;
   bool screenCaptureAllowed() override { return true; }
   void requestScreenCapture() override {}
+  // The login item is the XDG autostart entry named after the program's identifier.
+  bool loginItemSupported() override { return true; }
+  bool loginItemEnabled() override;
+  bool setLoginItem(bool on, std::string& error) override;
 };
 
 // EWMH desktops as desktops of every monitor: each monitor shows the window manager's current desktop,

@@ -1,5 +1,7 @@
 #include "EngineOnX11.h"
 
+#include <algorithm>
+
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
 #include "platform/x11/WindowFacts.h"
@@ -15,10 +17,40 @@ void EngineOnX11::SetUp() {
   ASSERT_TRUE(platform) << error;
   host::MosaroEngine::install(platform);
   engine = host::MosaroEngine::shared();
+  takeEvents();
+  mosaro_init(&EngineOnX11::collect);
   loop->runPending();
 }
 
+void EngineOnX11::collect(char* text) {
+  {
+    std::lock_guard lock(eventsMutex_);
+    events_.push_back(nlohmann::json::parse(text, nullptr, false));
+  }
+  mosaro_free(text);
+}
+
+std::vector<nlohmann::json> EngineOnX11::takeEvents() {
+  std::lock_guard lock(eventsMutex_);
+  return std::exchange(events_, {});
+}
+
+std::optional<nlohmann::json> EngineOnX11::nextEvent(const std::string& type) {
+  std::optional<nlohmann::json> found;
+  pump([&] {
+    for (auto& e : takeEvents()) buffered_.push_back(std::move(e));
+    const auto it = std::find_if(buffered_.begin(), buffered_.end(),
+                                 [&](const nlohmann::json& e) { return e.is_object() && e.value("type", "") == type; });
+    if (it == buffered_.end()) return false;
+    found = *it;
+    buffered_.erase(buffered_.begin(), it + 1);
+    return true;
+  });
+  return found;
+}
+
 void EngineOnX11::TearDown() {
+  mosaro_init(nullptr);
   engine.reset();
   host::MosaroEngine::uninstall();
   if (loop) loop->runPending();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -30,6 +33,16 @@ class EngineOnX11 : public OnXServer {
 
   std::unique_ptr<testing::Process> startXterm(xcb_window_t& window);
 
+  // The events delivered to the callback registered with mosaro_init, oldest first; taken once.
+  static std::vector<nlohmann::json> takeEvents();
+  // Waits for an event of that type and answers it; the events before it are dropped.
+  std::optional<nlohmann::json> nextEvent(const std::string& type);
+
+  static void collect(char* text);
+  static inline std::mutex eventsMutex_;
+  static inline std::vector<nlohmann::json> events_;
+
+  std::vector<nlohmann::json> buffered_;
   mosaro::testing::TempDir temp;
   std::shared_ptr<sim::VirtualMainLoop> loop;
   std::shared_ptr<X11Platform> platform;
