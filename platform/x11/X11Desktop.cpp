@@ -107,7 +107,8 @@ void X11Desktop::readAll() {
   clients_ = std::move(clients);
   stacking_ = std::move(stacking);
   std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
-  active_ = active;
+  // The window manager may still name a window that is gone, whose number a new window can take.
+  active_ = clients_.contains(active) ? active : XCB_NONE;
   activePid_ = clients_.contains(active) ? static_cast<std::int32_t>(clients_[active].facts.pid) : 0;
   desktops_ = std::move(desktops);
   monitors_ = std::move(monitors);
@@ -136,7 +137,7 @@ void X11Desktop::handleEvents() {
   std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
-  std::set<xcb_window_t> known;
+  std::set<xcb_window_t> known, destroyed;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [w, c] : clients_) known.insert(w);
@@ -197,6 +198,8 @@ void X11Desktop::handleEvents() {
       else if (known.contains(c.window)) moved.insert(c.window);
     } else if (type == XCB_DESTROY_NOTIFY) {
       clientList = true;
+      const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
+      if (known.contains(d.window)) destroyed.insert(d.window);
     } else if (randrEvents_ && (type == *randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 type == *randrEvents_ + XCB_RANDR_NOTIFY)) {
       screens = true;
@@ -208,12 +211,13 @@ void X11Desktop::handleEvents() {
   }
 
   std::vector<DesktopChange> changes;
-  if (clientList) syncClients(changes);
+  if (clientList) syncClients(changes, destroyed);
   if (!parts.empty()) refreshWindows(parts, changes);
   for (const auto& [w, p] : parts)
     if (p & Struts) screens = true;
   if (!moved.empty()) refreshGeometry(moved, changes);
-  if (active) syncActive(changes);
+  // A window may be made active before the window manager lists it: look again once it is listed.
+  if (active || clientList) syncActive(changes);
   if (desktops) {
     DesktopState now = readDesktopState(x_);
     bool switched = false;
@@ -242,17 +246,18 @@ void X11Desktop::handleEvents() {
   }
 }
 
-void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
+void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed) {
   const auto list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
   auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   if (stacking.empty()) stacking = list;
   std::vector<xcb_window_t> added, removed;
   {
     std::lock_guard lock(mutex_);
+    // A destroyed window whose number a new window took at once is two windows: one gone, one new.
     for (xcb_window_t w : list)
-      if (!clients_.contains(w)) added.push_back(w);
+      if (!clients_.contains(w) || destroyed.contains(w)) added.push_back(w);
     for (const auto& [w, c] : clients_)
-      if (!contains(list, w)) removed.push_back(w);
+      if (!contains(list, w) || destroyed.contains(w)) removed.push_back(w);
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   const auto facts = readWindowFacts(x_, added, AllFacts);
@@ -266,6 +271,8 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes) {
     const auto app = applicationLocked(pid);
     clients_.erase(w);
     geometry_.erase(w);
+    // A new window may take the number; its activation must not pass for this one's.
+    if (active_ == w) active_ = XCB_NONE;
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
     if (pid > 0 && app && !applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
   }
@@ -359,9 +366,10 @@ void X11Desktop::syncActive(std::vector<DesktopChange>& changes) {
   const xcb_window_t active = readActiveWindow(x_);
   std::lock_guard lock(mutex_);
   if (active == active_) return;
-  active_ = active;
   auto it = clients_.find(active);
-  // No window in front (between two windows, say) is no switch of application: the last one stays.
+  // No window in front (between two windows, say) is no switch of application: the last one stays. A
+  // window not listed yet is not taken as seen, so that its listing reports it.
+  active_ = it == clients_.end() ? XCB_NONE : active;
   if (it == clients_.end()) return;
   const auto pid = static_cast<std::int32_t>(it->second.facts.pid);
   changes.push_back(makeChange(DesktopChange::Kind::focusChanged, pid, active));

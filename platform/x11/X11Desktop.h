@@ -141,7 +141,7 @@ class X11Desktop {
   };
 
   void readAll();
-  void syncClients(std::vector<DesktopChange>& changes);
+  void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed);
   void syncActive(std::vector<DesktopChange>& changes);
   void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
   void refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes);

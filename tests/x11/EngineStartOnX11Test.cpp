@@ -1,0 +1,149 @@
+// The engine's start-up on the X11 backend, and what it does where X11 has no counterpart of a
+// capability: no event tap, no application menus, no enhanced user interface, no Mission Control.
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "Engine/MosaroInterface.h"
+#include "StartedOnX11.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class EngineStartOnX11Test : public StartedOnX11 {
+ protected:
+  xcb_window_t window(testing::Process& client, const std::string& options) {
+    const xcb_window_t w = makeWindow(client, options);
+    EXPECT_TRUE(pump([&] { return platform->desktop().client(w).has_value(); })) << options;
+    return w;
+  }
+
+  long count(const std::string& line) {
+    const auto lines = logLines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
+
+  static json parseAndFree(char* text) {
+    if (!text) return nullptr;
+    json parsed = json::parse(text);
+    mosaro_free(text);
+    return parsed;
+  }
+};
+
+TEST_F(EngineStartOnX11Test, StartsOnceAndTakesTheRefusedTapPathOnce) {
+  auto events = takeEvents();
+  EXPECT_EQ(typesOf(events), std::vector<std::string>{"trust"});
+  EXPECT_EQ(events.at(0), (json{{"type", "trust"}, {"trusted", true}})) << "X11 needs no permission";
+  EXPECT_EQ(count("⌥-click tap: not allowed"), 1) << "X11 cannot rewrite other programs' clicks";
+
+  engine->start();
+  loop->runPending();
+  settleDebounces();
+  EXPECT_TRUE(takeEvents().empty()) << "a second start installs nothing";
+  EXPECT_EQ(count("⌥-click tap: not allowed"), 1);
+}
+
+TEST_F(EngineStartOnX11Test, ApplicationsComeAndGoAsEvents) {
+  takeEvents();
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  window(*client, "class=tool,Tool\ttitle=one");
+  auto events = eventsUntil("apps");
+  const auto launched = std::find_if(events.begin(), events.end(), [](const json& e) { return e["type"] == "apps"; });
+  EXPECT_EQ(*launched, (json{{"type", "apps"}, {"event", "launched"}, {"pid", pid}, {"bundle", "Tool"}}));
+  ASSERT_TRUE(pump([&] { return engine->lastFrontPid == pid; })) << "the activation is seen";
+
+  client->send("quit");
+  events = eventsUntil("apps");
+  const auto ended = std::find_if(events.begin(), events.end(), [](const json& e) { return e["type"] == "apps"; });
+  EXPECT_EQ(*ended, (json{{"type", "apps"}, {"event", "terminated"}, {"pid", pid}, {"bundle", "Tool"}}));
+  EXPECT_EQ(engine->lastFrontPid, 0);
+
+  // The next client's window may get the number of the one that went, which the window manager may
+  // still name as active: its activation is seen all the same.
+  auto next = startClient();
+  const auto nextPid = static_cast<std::int32_t>(next->pid());
+  window(*next, "class=other,Other\ttitle=two");
+  EXPECT_TRUE(pump([&] { return engine->lastFrontPid == nextPid; }));
+}
+
+TEST_F(EngineStartOnX11Test, MenusAreAbsentSoInspectionAndTheGuardFindNothing) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  window(*client, "class=tool,Tool\ttitle=inspected");
+  ASSERT_TRUE(pump([&] { return engine->lastFrontPid == pid; }));
+
+  const json inspected = parseAndFree(mosaro_inspect(0));
+  EXPECT_EQ(inspected["pid"], pid) << "a pid below 1 is the last front application";
+  EXPECT_EQ(inspected["app"], "mosaro_x11_test");
+  ASSERT_TRUE(inspected.contains("window"));
+  EXPECT_EQ(inspected["window"]["AXTitle"], "inspected");
+  EXPECT_FALSE(inspected.contains("windowMenu"));
+  EXPECT_FALSE(mosaro_press_menu_item(pid, "_zoomUntile:"));
+  EXPECT_FALSE(mosaro_press_menu_item(pid, nullptr));
+}
+
+TEST_F(EngineStartOnX11Test, TheTilingSwitchIsKeptInTheProgramsOwnPreferences) {
+  EXPECT_TRUE(mosaro_system_tiling()) << "unset switches count as on";
+  mosaro_set_system_tiling(false);
+  EXPECT_FALSE(mosaro_system_tiling());
+  mosaro_set_system_tiling(true);
+  EXPECT_TRUE(mosaro_system_tiling());
+}
+
+TEST_F(EngineStartOnX11Test, LiveFramesMoveWindowsAndEndWithOneLiveDone) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=live\tgeometry=400x300+50+50");
+  takeEvents();
+  const auto row = [&](int x, int y, int width, int height) {
+    return "[" + std::to_string(pid) + "," + std::to_string(w) + "," + std::to_string(x) + "," + std::to_string(y) +
+           "," + std::to_string(width) + "," + std::to_string(height) + "]";
+  };
+  mosaro_live_frames(("[" + row(100, 100, 500, 400) + "]").c_str());
+  mosaro_live_frames(("[" + row(200, 150, 600, 420) + "," + row(220, 160, 640, 480) + "]").c_str());
+  mosaro_live_frames("not json");
+  mosaro_live_end();
+  const auto events = eventsUntil("liveDone");
+  EXPECT_EQ(std::count(events.begin(), events.end(), json{{"type", "liveDone"}}), 1);
+  const auto element = engine->windows.window(pid, w);
+  ASSERT_TRUE(element);
+  ASSERT_TRUE(pump([&] { return engine->windows.frame(*element) == Rect::make(220, 160, 640, 480); }))
+      << "the newest frame wins";
+  AXValue value;
+  EXPECT_EQ(platform->accessibility().copyAttributeValue(platform->accessibility().createApplication(pid),
+                                                         "AXEnhancedUserInterface", value),
+            AXError::attributeUnsupported)
+      << "nothing to switch off around live moves";
+}
+
+TEST_F(EngineStartOnX11Test, TheProgramStartsItsEngineOnX11) {
+  mosaro::testing::TempDir home;
+  std::vector<std::string> env = server().env();
+  env.push_back("HOME=" + home.path());
+  env.push_back("XDG_RUNTIME_DIR=" + home.path());
+  env.push_back("MOSARO_PLATFORM=");
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  mosaro::testing::ChildProcess mosaro({MOSARO_BINARY}, env);
+  ASSERT_TRUE(mosaro.waitForError("Mosaro: running on x11", 30s)) << mosaro.errorOutput();
+  ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+  const std::string log = home.path() + "/Library/Application Support/Mosaro/native.log";
+  const auto logged = [&](const std::string& text) {
+    std::ifstream in(log);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.find(text) != std::string::npos;
+  };
+  // Started: the engine took its path for the missing tap and logged its memory.
+  ASSERT_TRUE(pump([&] { return logged("⌥-click tap: not allowed") && logged("memory: "); }, 30s))
+      << mosaro.errorOutput();
+  mosaro.signal(SIGTERM);
+  EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
