@@ -130,6 +130,15 @@ std::shared_ptr<const DesktopEntryIndex> X11Desktop::desktopEntries() const {
 
 // --- Events
 
+void X11Desktop::sleepToldElsewhere() { sleepWatch_.cancel(); }
+
+void X11Desktop::systemSleep(bool sleeping) {
+  loop_.post([this, sleeping, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock())
+      deliver({makeChange(sleeping ? DesktopChange::Kind::systemSleeping : DesktopChange::Kind::systemWoke)});
+  });
+}
+
 void X11Desktop::handleEvents() {
   const auto events = x_.takeEvents();
   if (events.empty()) return;

@@ -48,6 +48,7 @@ struct DesktopChange {
     screensChanged,  // monitors, work area or panel struts
     screensSlept,    // the screen saver came on
     screensWoke,     // the screen saver went off
+    systemSleeping,  // the computer is about to sleep
     systemWoke,      // the computer was asleep
   } kind = Kind::windowCreated;
   std::int32_t pid = 0;
@@ -78,6 +79,12 @@ class X11Desktop {
   void start();
   // Handles the X events read so far. Main thread; the loop runs it whenever events come.
   void handleEvents();
+  // Another watcher (the login manager) tells the computer's sleep from now on: the clocks are no longer
+  // watched for wakes, so a wake is not told twice. Main thread.
+  void sleepToldElsewhere();
+  // The computer is about to sleep (true) or has woken (false). Any thread; listeners hear it on the
+  // main thread.
+  void systemSleep(bool sleeping);
 
   XConnection& connection() { return x_; }
   MainLoop& loop() { return loop_; }

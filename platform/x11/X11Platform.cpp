@@ -1,5 +1,9 @@
 #include "platform/x11/X11Platform.h"
 
+#include <QCoreApplication>
+
+#include "platform/x11/LoginManager.h"
+
 namespace mosaro::platform::x11 {
 
 std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, const std::string& display,
@@ -20,11 +24,18 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
   p->desktop_->start();
+  // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
+  if (QCoreApplication::instance()) {
+    X11Desktop* desktop = p->desktop_.get();
+    p->login_ = LoginManager::watch(QDBusConnection::systemBus(), [desktop](bool sleeping) { desktop->systemSleep(sleeping); });
+    if (p->login_) p->desktop_->sleepToldElsewhere();
+  }
   return p;
 }
 
 X11Platform::~X11Platform() {
   // The services go before the desktop they watch, the desktop before the connection it reads.
+  login_.reset();
   constraints_.reset();
   spaces_.reset();
   input_.reset();

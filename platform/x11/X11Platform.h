@@ -13,16 +13,21 @@
 
 namespace mosaro::platform::x11 {
 
+class LoginManager;
+
 // The real backend: every service over one xcb connection to the X server and its window manager.
 class X11Platform final : public Platform {
  public:
   // Connects to `display` (DISPLAY when empty) and reads the desktop. Null, with `error` set, when no X
-  // server answers. Call on the main thread of `loop`.
+  // server answers. Call on the main thread of `loop`. With a Qt application running and logind on the
+  // system bus, the computer's sleep and wake come from logind; else from the clocks.
   static std::shared_ptr<X11Platform> open(std::shared_ptr<MainLoop> loop, const std::string& display,
                                            std::string& error);
   ~X11Platform() override;
 
   X11Desktop& desktop() { return *desktop_; }
+  // Whether logind tells the computer's sleep and wake.
+  bool hearsLoginManager() const { return login_ != nullptr; }
   XConnection& connection() { return *connection_; }
 
   std::string_view name() const override { return "x11"; }
@@ -53,6 +58,7 @@ class X11Platform final : public Platform {
   X11SystemFacts facts_;
   std::unique_ptr<X11Spaces> spaces_;
   std::unique_ptr<X11WindowConstraints> constraints_;
+  std::unique_ptr<LoginManager> login_;
 };
 
 }  // namespace mosaro::platform::x11

@@ -208,6 +208,7 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
       case DesktopChange::Kind::desktopChanged: heard = WorkspaceEvent::activeSpaceDidChange; break;
       case DesktopChange::Kind::screensSlept: heard = WorkspaceEvent::screensDidSleep; break;
       case DesktopChange::Kind::screensWoke: heard = WorkspaceEvent::screensDidWake; break;
+      case DesktopChange::Kind::systemSleeping: heard = WorkspaceEvent::willSleep; break;
       case DesktopChange::Kind::systemWoke: heard = WorkspaceEvent::didWake; break;
       default: break;
     }

@@ -19,7 +19,8 @@ namespace mosaro::platform::x11 {
 
 // The running applications are the processes that own managed windows; an application is launched
 // with its first window and terminated with its last. The screens sleep and wake with the screen saver;
-// a wake of the computer is told by its clocks afterwards (nothing says it is going to sleep).
+// the computer's sleep and wake come from the login manager where the system bus has one, else a wake
+// is told by the clocks afterwards (and nothing says it is going to sleep).
 class X11Workspace final : public Workspace {
  public:
   explicit X11Workspace(X11Desktop& desktop) : desktop_(desktop) {}

@@ -122,6 +122,19 @@ TEST_F(EngineStartOnX11Test, LiveFramesMoveWindowsAndEndWithOneLiveDone) {
       << "nothing to switch off around live moves";
 }
 
+TEST_F(EngineStartOnX11Test, SleepAndWakeToldByTheLoginManagerRaisePowerAndScreens) {
+  EXPECT_FALSE(platform->hearsLoginManager()) << "no Qt event loop here: the clocks tell wakes";
+  takeEvents();
+  platform->desktop().systemSleep(true);
+  EXPECT_EQ(eventsUntil("power"), (std::vector<json>{{{"type", "power"}, {"asleep", true}}}));
+  platform->desktop().systemSleep(false);
+  EXPECT_EQ(eventsUntil("power"), (std::vector<json>{{{"type", "power"}, {"asleep", false}}}));
+  loop->advance(799ms);
+  EXPECT_TRUE(takeEvents().empty());
+  loop->advance(1ms);
+  EXPECT_EQ(takeEvents(), (std::vector<json>{{{"type", "screens"}}})) << "a wake looks at the screens again";
+}
+
 TEST_F(EngineStartOnX11Test, TheProgramStartsItsEngineOnX11) {
   mosaro::testing::TempDir home;
   std::vector<std::string> env = server().env();
