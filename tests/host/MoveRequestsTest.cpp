@@ -163,9 +163,9 @@ class MoveRequestsTest : public HostTest {
   }
   ~MoveRequestsTest() override { mosaro_init(nullptr); }
 
-  std::uint32_t window(SimWindow spec) {
-    spec.pid = pid;
-    const std::uint32_t wid = desktop().openWindow(spec);
+  std::uint32_t window(SimWindow wanted) {
+    wanted.pid = pid;
+    const std::uint32_t wid = desktop().openWindow(wanted);
     loop->runPending();
     return wid;
   }
@@ -224,9 +224,9 @@ TEST_F(MoveRequestsTest, APlacedEventAnswersEveryMoveInOrderWithTargetAndObtaine
 }
 
 TEST_F(MoveRequestsTest, AnAnimatedBatchGoesThroughTheAnimatorWithFromAndTo) {
-  SimWindow spec;
-  spec.frame = Rect::make(10, 40, 500, 400);
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.frame = Rect::make(10, 40, 500, 400);
+  const std::uint32_t wid = window(wanted);
   EventSink::clear();
   mosaro_apply_moves(moves({{wid, Rect::make(0, 25, 800, 600)}}, R"(, "arrange": {"order": [)" +
                                                                      std::to_string(wid) + "]}")
@@ -243,9 +243,9 @@ TEST_F(MoveRequestsTest, AnAnimatedBatchGoesThroughTheAnimatorWithFromAndTo) {
 }
 
 TEST_F(MoveRequestsTest, AGlideThatEndsLaterAnswersWhenItEnds) {
-  SimWindow spec;
-  spec.frame = Rect::make(10, 40, 500, 400);
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.frame = Rect::make(10, 40, 500, 400);
+  const std::uint32_t wid = window(wanted);
   EventSink::clear();
   animator.hold = true;
   mosaro_apply_moves(moves({{wid, Rect::make(0, 25, 800, 600)}}).c_str());
@@ -267,8 +267,8 @@ TEST_F(MoveRequestsTest, AnEmptyBatchAnswersNothing) {
 }
 
 TEST_F(MoveRequestsTest, ABatchFromTheLibrarysThreadRunsOnTheMainThread) {
-  SimWindow spec;
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  const std::uint32_t wid = window(wanted);
   EventSink::clear();
   std::atomic<bool> returned = false;
   const std::string json = moves({{wid, Rect::make(0, 25, 300, 200)}}, R"(, "animate": false)");
@@ -293,12 +293,12 @@ TEST_F(MoveRequestsTest, SetFrameAnswersWhetherTheWindowWasFound) {
 // --- Measuring
 
 TEST_F(MoveRequestsTest, MeasuringWithoutGrowthTakesTheMaximumFromTheWindowServer) {
-  SimWindow spec;
-  spec.frame = Rect::make(10, 40, 499, 386);  // on its steps
-  spec.minSize = {100, 50};
-  spec.sizeStep = {7, 16};
-  spec.maxSize = {800, 1e9};
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.frame = Rect::make(10, 40, 499, 386);  // on its steps
+  wanted.minSize = {100, 50};
+  wanted.sizeStep = {7, 16};
+  wanted.maxSize = {800, 1e9};
+  const std::uint32_t wid = window(wanted);
   EventSink::clear();
   mosaro_measure_min_size(pid, wid);
   const auto events = takeEvents();
@@ -316,11 +316,11 @@ TEST_F(MoveRequestsTest, MeasuringWithoutGrowthTakesTheMaximumFromTheWindowServe
 }
 
 TEST_F(MoveRequestsTest, MeasuringUnderAPictureGrowsTheWindowAndAnswersLater) {
-  SimWindow spec;
-  spec.frame = Rect::make(10, 40, 500, 400);
-  spec.minSize = {300, 200};
-  spec.maxSize = {800, 0};
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.frame = Rect::make(10, 40, 500, 400);
+  wanted.minSize = {300, 200};
+  wanted.maxSize = {800, 0};
+  const std::uint32_t wid = window(wanted);
   desktop().setScreenCaptureAllowed(true);
   mosaro_set_animation(true);
   EXPECT_TRUE(engine->animator->enabled);
@@ -339,11 +339,11 @@ TEST_F(MoveRequestsTest, MeasuringUnderAPictureGrowsTheWindowAndAnswersLater) {
 }
 
 TEST_F(MoveRequestsTest, AMeasurementThatFailsAnswersMeasuredWithoutASize) {
-  SimWindow spec;
-  spec.minSize = {300, 200};
-  const std::uint32_t lost = window(spec);
-  const std::uint32_t blind = window(spec);
-  const std::uint32_t partly = window(spec);
+  SimWindow wanted;
+  wanted.minSize = {300, 200};
+  const std::uint32_t lost = window(wanted);
+  const std::uint32_t blind = window(wanted);
+  const std::uint32_t partly = window(wanted);
   desktop().failFrameReads(blind, 1);   // found, but its frame is gone when the probes begin
   desktop().failFrameReads(partly, 4);  // its frame cannot be read after the second growth probe
   EventSink::clear();
@@ -365,9 +365,9 @@ TEST_F(MoveRequestsTest, AMeasurementThatFailsAnswersMeasuredWithoutASize) {
 }
 
 TEST_F(MoveRequestsTest, WithoutSizeLimitsTheMaximumIsUnknown) {
-  SimWindow spec;
-  spec.maxSize = {800, 700};
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.maxSize = {800, 700};
+  const std::uint32_t wid = window(wanted);
   desktop().setWindowConstraintsAvailable(false);
   EventSink::clear();
   mosaro_measure_min_size(pid, wid);
@@ -414,9 +414,9 @@ TEST_F(MoveRequestsTest, RawMoveWritesPositionSizePositionToTheMainWindow) {
 }
 
 TEST_F(MoveRequestsTest, BenchFramesGoesOutAndBackAndSummarises) {
-  SimWindow spec;
-  spec.frame = Rect::make(100, 50, 800, 600);
-  const std::uint32_t wid = window(spec);
+  SimWindow wanted;
+  wanted.frame = Rect::make(100, 50, 800, 600);
+  const std::uint32_t wid = window(wanted);
   desktop().setMainWindow(pid, wid);
   desktop().clearCalls();
   const auto answer = JsonValue::parse(owned(mosaro_bench_frames(pid, 10)));

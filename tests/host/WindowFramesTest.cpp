@@ -35,8 +35,8 @@ class WindowFramesTest : public HostTest {
     windows().onMinimumSize = [this](std::int32_t, double w, double h) { minimums.push_back({w, h}); };
   }
 
-  std::uint32_t window(const SimWindow& spec) {
-    SimWindow w = spec;
+  std::uint32_t window(const SimWindow& wanted) {
+    SimWindow w = wanted;
     w.pid = pid;
     const std::uint32_t wid = desktop().openWindow(w);
     loop->runPending();
@@ -70,28 +70,28 @@ TEST_F(WindowFramesTest, SetFrameCorrectsTheCommonRefusals) {
     std::optional<Size> minimum;
     Rect target = Rect::make(100, 50, 800, 600);
   };
-  const auto spec = [](auto change) {
+  const auto wanted = [](auto change) {
     SimWindow w;
     w.frame = Rect::make(0, 30, 1000, 700);
     change(w);
     return w;
   };
   const Row rows[] = {
-      {"takes the target", spec([](SimWindow&) {}), Rect::make(100, 50, 800, 600), std::nullopt},
-      {"minimum 100 over the width: left edge and top stay", spec([](SimWindow& w) { w.minSize = {900, 0}; }),
+      {"takes the target", wanted([](SimWindow&) {}), Rect::make(100, 50, 800, 600), std::nullopt},
+      {"minimum 100 over the width: left edge and top stay", wanted([](SimWindow& w) { w.minSize = {900, 0}; }),
        Rect::make(100, 50, 900, 600), Size{900, 0}},
-      {"maximum 100 under the width: centred across", spec([](SimWindow& w) { w.maxSize = {700, 0}; }),
+      {"maximum 100 under the width: centred across", wanted([](SimWindow& w) { w.maxSize = {700, 0}; }),
        Rect::make(150, 50, 700, 600), std::nullopt},
-      {"20 wider: left-aligned, not reported", spec([](SimWindow& w) { w.minSize = {820, 0}; }),
+      {"20 wider: left-aligned, not reported", wanted([](SimWindow& w) { w.minSize = {820, 0}; }),
        Rect::make(100, 50, 820, 600), std::nullopt},
-      {"taller than asked by 40: top-aligned and reported", spec([](SimWindow& w) { w.minSize = {0, 640}; }),
+      {"taller than asked by 40: top-aligned and reported", wanted([](SimWindow& w) { w.minSize = {0, 640}; }),
        Rect::make(100, 50, 800, 640), Size{0, 640}},
-      {"16:9 kept when 4:3 was asked: scaled down and centred", spec([](SimWindow& w) {
+      {"16:9 kept when 4:3 was asked: scaled down and centred", wanted([](SimWindow& w) {
          w.frame = Rect::make(0, 30, 1920, 1080);
          w.keepsAspect = true;
        }),
        Rect::make(100, 140, 960, 540), std::nullopt, Rect::make(100, 50, 960, 720)},
-      {"refuses every size: centred both ways", spec([](SimWindow& w) {
+      {"refuses every size: centred both ways", wanted([](SimWindow& w) {
          w.frame = Rect::make(0, 30, 500, 400);
          w.refusesSize = true;
        }),
@@ -188,23 +188,23 @@ TEST_F(WindowFramesTest, MeasuringFindsTheSmallestSizeTheGrowthAndTheLargestThen
     std::vector<Size> growth;
     Size largest;
   };
-  const auto spec = [](auto change) {
+  const auto wanted = [](auto change) {
     SimWindow w;
     w.frame = Rect::make(300, 200, 1000, 700);
     change(w);
     return w;
   };
   const Row rows[] = {
-      {"no grow", spec([](SimWindow& w) { w.minSize = {300, 200}; }), false, {300, 200}, {{20, 20}, {27, 27}}, {0, 0}},
-      {"grows to the whole area", spec([](SimWindow& w) { w.minSize = {300, 200}; }), true, {300, 200},
+      {"no grow", wanted([](SimWindow& w) { w.minSize = {300, 200}; }), false, {300, 200}, {{20, 20}, {27, 27}}, {0, 0}},
+      {"grows to the whole area", wanted([](SimWindow& w) { w.minSize = {300, 200}; }), true, {300, 200},
        {{20, 20}, {27, 27}}, {0, 0}},
-      {"limited to 800 wide", spec([](SimWindow& w) {
+      {"limited to 800 wide", wanted([](SimWindow& w) {
          w.maxSize = {800, 0};
          w.frame.size.width = 700;
        }),
        true, {40, 40},
        {{20, 20}, {27, 27}}, {800, 0}},
-      {"grows in steps", spec([](SimWindow& w) {
+      {"grows in steps", wanted([](SimWindow& w) {
          w.minSize = {10, 17};
          w.sizeStep = {6, 13};
          w.frame.size.height = 693;

@@ -63,10 +63,10 @@ void setText(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::st
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<uint32_t>(bytes.size()), bytes.data());
 }
 
-void setRawName(xcb_window_t w, const std::string& spec) {
-  const auto colon = spec.find(':');
-  const std::string type = spec.substr(0, colon);
-  const std::string bytes = unhex(spec.substr(colon + 1));
+void setRawName(xcb_window_t w, const std::string& nameAndBytes) {
+  const auto colon = nameAndBytes.find(':');
+  const std::string type = nameAndBytes.substr(0, colon);
+  const std::string bytes = unhex(nameAndBytes.substr(colon + 1));
   setText(w, XCB_ATOM_WM_NAME, type == "STRING" ? static_cast<xcb_atom_t>(XCB_ATOM_STRING) : atom(type), bytes);
 }
 
