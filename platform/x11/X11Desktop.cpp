@@ -38,6 +38,26 @@ std::chrono::nanoseconds clockNow(clockid_t clock) {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// The child of the root that holds each window (the window manager's frame, or the window itself); none
+// for a window that is gone.
+std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window_t>& windows) {
+  std::vector<xcb_window_t> current = windows, out(windows.size(), XCB_NONE);
+  // Frames nest a few levels at most; the bound keeps a changing tree from looping.
+  for (int depth = 0; depth < 8; ++depth) {
+    std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asks;
+    for (std::size_t i = 0; i < current.size(); ++i)
+      if (current[i] != XCB_NONE) asks.emplace_back(i, xcb_query_tree(x.raw(), current[i]));
+    if (asks.empty()) break;
+    for (const auto& [i, cookie] : asks) {
+      auto* reply = xcb_query_tree_reply(x.raw(), cookie, nullptr);
+      if (reply && reply->parent == reply->root) out[i] = current[i];
+      current[i] = reply && reply->parent != reply->root ? reply->parent : XCB_NONE;
+      std::free(reply);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool sleptBetween(std::chrono::nanoseconds monotonic, std::chrono::nanoseconds boottime) {
@@ -53,7 +73,9 @@ X11Desktop::~X11Desktop() {
 }
 
 void X11Desktop::start() {
-  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // Substructure: the window manager's frames move during a drag while their clients hear nothing.
+  const std::uint32_t rootEvents =
+      XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   x_.selectEvents(x_.root(), rootEvents);
   randrEvents_ = x_.extensionEventBase(&xcb_randr_id);
   if (randrEvents_) {
@@ -92,6 +114,7 @@ void X11Desktop::readAll() {
   if (stacking.empty()) stacking = list;
   for (xcb_window_t w : list) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   const auto facts = readWindowFacts(x_, list, AllFacts);
+  const auto tops = topLevels(x_, list);
   std::map<xcb_window_t, ClientWindow> clients;
   for (const auto& f : facts) {
     if (!f.exists) continue;
@@ -105,6 +128,9 @@ void X11Desktop::readAll() {
   std::lock_guard lock(mutex_);
   direct_ = direct;
   clients_ = std::move(clients);
+  frames_.clear();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (tops[i] != XCB_NONE && clients_.contains(list[i])) frames_[tops[i]] = list[i];
   stacking_ = std::move(stacking);
   std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
   // The window manager may still name a window that is gone, whose number a new window can take.
@@ -141,7 +167,19 @@ void X11Desktop::systemSleep(bool sleeping) {
 
 void X11Desktop::handleEvents() {
   const auto events = x_.takeEvents();
-  if (events.empty()) return;
+  // Input reaches the raw listeners in its order with the changes of the events around it: a button
+  // press heard after the window move that followed it would start its press over that move.
+  std::size_t begin = 0;
+  while (begin < events.size()) {
+    std::size_t end = begin;
+    while (end < events.size() && eventType(*events[end]) != XCB_GE_GENERIC) ++end;
+    while (end < events.size() && eventType(*events[end]) == XCB_GE_GENERIC) ++end;
+    handleInOrder(std::span(events).subspan(begin, end - begin));
+    begin = end;
+  }
+}
+
+void X11Desktop::handleInOrder(std::span<const Event> events) {
   bool clientList = false, active = false, desktops = false, screens = false;
   std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
@@ -203,11 +241,23 @@ void X11Desktop::handleEvents() {
       if (part) parts[p.window] |= part;
     } else if (type == XCB_CONFIGURE_NOTIFY) {
       const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
-      if (c.window == root) screens = true;
-      else if (known.contains(c.window)) moved.insert(c.window);
+      if (c.window == root) {
+        screens = true;
+      } else if (known.contains(c.window)) {
+        moved.insert(c.window);
+      } else if (c.event == root) {
+        std::lock_guard lock(mutex_);
+        if (auto frame = frames_.find(c.window); frame != frames_.end()) moved.insert(frame->second);
+      }
     } else if (type == XCB_DESTROY_NOTIFY) {
-      clientList = true;
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
+      if (d.event == root && !known.contains(d.window)) {
+        // Frames and other windows at the top: no client is gone, only a frame's number is free again.
+        std::lock_guard lock(mutex_);
+        frames_.erase(d.window);
+        continue;
+      }
+      clientList = true;
       if (known.contains(d.window)) destroyed.insert(d.window);
     } else if (randrEvents_ && (type == *randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 type == *randrEvents_ + XCB_RANDR_NOTIFY)) {
@@ -270,6 +320,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   const auto facts = readWindowFacts(x_, added, AllFacts);
+  const auto tops = topLevels(x_, added);
   // Identities may read the desktop entries from disk: not while the model is locked.
   std::vector<std::string> identities;
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
@@ -280,6 +331,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     const auto app = applicationLocked(pid);
     clients_.erase(w);
     geometry_.erase(w);
+    std::erase_if(frames_, [w](const auto& entry) { return entry.second == w; });
     // A new window may take the number; its activation must not pass for this one's.
     if (active_ == w) active_ = XCB_NONE;
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
@@ -291,6 +343,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     const std::int32_t pid = static_cast<std::int32_t>(f.pid);
     const bool newApp = pid > 0 && !applicationLocked(pid);
     clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
+    if (tops[i] != XCB_NONE) frames_[tops[i]] = f.id;
     if (newApp) {
       if (auto app = applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, pid, XCB_NONE, app));
     }

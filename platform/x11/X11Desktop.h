@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,8 @@ class X11Desktop {
 
   // Hears every change, on the main thread, after the model took it in.
   Subscription listen(std::function<void(const DesktopChange&)> listener);
-  // Hears the raw X events after the model handled them (input monitors), on the main thread.
+  // Hears the raw X events after the model handled them (input monitors), on the main thread. An input
+  // event comes after the changes of every event before it and before those of the events after it.
   Subscription listenRaw(std::function<void(const xcb_generic_event_t&)> listener);
 
  private:
@@ -148,6 +150,7 @@ class X11Desktop {
   };
 
   void readAll();
+  void handleInOrder(std::span<const Event> events);
   void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed);
   void syncActive(std::vector<DesktopChange>& changes);
   void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
@@ -169,6 +172,7 @@ class X11Desktop {
 
   mutable std::mutex mutex_;
   std::map<xcb_window_t, ClientWindow> clients_;
+  std::map<xcb_window_t, xcb_window_t> frames_;  // the child of the root that holds a client -> the client
   std::vector<xcb_window_t> stacking_;  // bottom to top
   xcb_window_t active_ = XCB_NONE;
   std::int32_t activePid_ = 0;
