@@ -130,6 +130,8 @@ TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLef
 
   ASSERT_TRUE(platform->input().postKey(KeyEvent{0x00, ModifierFlag::command, true}, std::nullopt));
   ASSERT_TRUE(platform->input().postKey(KeyEvent{0x00, ModifierFlag::command, false}, std::nullopt));
+  // The keys go out on the backend's own connection: the server must take them before our buttons.
+  platform->desktop().connection().roundTrip();
   for (std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)})
     xcb_test_fake_input(x->raw(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   x->flush();
