@@ -23,6 +23,13 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->preferences_ = std::make_unique<FilePreferences>(FilePreferences::defaultFolder());
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
+  // Keys are posted by their symbols: a new keyboard map moves them to other key codes.
+  XInput* xinput = p->xinput_.get();
+  p->keymap_ = p->desktop_->listenRaw([xinput](const xcb_generic_event_t& e) {
+    if ((e.response_type & 0x7f) != XCB_MAPPING_NOTIFY) return;
+    const auto& m = reinterpret_cast<const xcb_mapping_notify_event_t&>(e);
+    if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER) xinput->keymapChanged();
+  });
   p->desktop_->start();
   // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
   if (QCoreApplication::instance()) {
@@ -43,6 +50,7 @@ X11Platform::~X11Platform() {
   windowServer_.reset();
   accessibility_.reset();
   workspace_.reset();
+  keymap_ = {};
   xinput_.reset();
   desktop_.reset();
   connection_.reset();

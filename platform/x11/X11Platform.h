@@ -26,6 +26,7 @@ class X11Platform final : public Platform {
   ~X11Platform() override;
 
   X11Desktop& desktop() { return *desktop_; }
+  XInput& xinput() { return *xinput_; }
   // Whether logind tells the computer's sleep and wake.
   bool hearsLoginManager() const { return login_ != nullptr; }
   XConnection& connection() { return *connection_; }
@@ -49,6 +50,7 @@ class X11Platform final : public Platform {
   std::unique_ptr<XConnection> connection_;
   std::unique_ptr<X11Desktop> desktop_;
   std::unique_ptr<XInput> xinput_;
+  Subscription keymap_;
   std::unique_ptr<X11Workspace> workspace_;
   std::unique_ptr<X11Accessibility> accessibility_;
   std::unique_ptr<X11WindowServer> windowServer_;

@@ -2,6 +2,8 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "EngineOnX11.h"
 #include "Engine/MosaroInterface.h"
@@ -152,6 +154,39 @@ TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLef
   ASSERT_TRUE(x->syncWithWindowManager(bound));
   loop->runPending();
   EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(EngineSystemTest, PostedKeysFollowANewKeyboardMap) {
+  constexpr std::uint32_t keysymB = 0x62;
+  constexpr std::uint16_t evdevB = 48;
+  constexpr xcb_keycode_t usual = 56, moved = 200;
+  // The server is shared by the suite: the two keys get their symbols back whatever happens.
+  auto mapping = [&](xcb_keycode_t code) {
+    auto* reply = xcb_get_keyboard_mapping_reply(x->raw(), xcb_get_keyboard_mapping(x->raw(), code, 1), nullptr);
+    std::vector<xcb_keysym_t> syms(xcb_get_keyboard_mapping_keysyms(reply),
+                                   xcb_get_keyboard_mapping_keysyms(reply) + reply->keysyms_per_keycode);
+    std::free(reply);
+    return syms;
+  };
+  auto setMapping = [&](xcb_keycode_t code, const std::vector<xcb_keysym_t>& syms) {
+    xcb_change_keyboard_mapping(x->raw(), 1, code, static_cast<std::uint8_t>(syms.size()), syms.data());
+    x->roundTrip();
+  };
+  const auto usualSyms = mapping(usual), movedSyms = mapping(moved);
+  ASSERT_EQ(usualSyms.at(0), keysymB);
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[&] {
+    setMapping(usual, usualSyms);
+    setMapping(moved, movedSyms);
+  }};
+
+  ASSERT_EQ(platform->xinput().keycodeFor(keysymB, evdevB), usual);
+  setMapping(moved, std::vector<xcb_keysym_t>(usualSyms.size(), keysymB));
+  setMapping(usual, std::vector<xcb_keysym_t>(usualSyms.size(), 0));
+  EXPECT_TRUE(pump([&] { return platform->xinput().keycodeFor(keysymB, evdevB) == moved; }))
+      << "the keyboard map read before the change is still used";
 }
 
 TEST_F(EngineSystemTest, ScreensFollowMonitorsAndPanels) {
