@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "Engine/Inspector.h"
+#include "Engine/MenuInspector.h"
 #include "Engine/MissionControl.h"
 #include "Engine/MosaroInterface.h"
 #include "HostFixture.h"
@@ -41,9 +41,9 @@ SimMenuElement menu() {
 // An editor with the menu bar File, Window, Help. The Window menu holds "Minimize" (⌘M), a disabled
 // "Zoom", and "Arrange" with a submenu whose item "Deeper" has a submenu of its own. Help holds an item
 // found only by searching the whole bar.
-class InspectorTest : public HostTest {
+class MenuInspectorTest : public HostTest {
  protected:
-  InspectorTest() {
+  MenuInspectorTest() {
     editor = launch("org.example.Editor", "Editor");
     window = open(editor, Rect::make(10, 40, 500, 400), "notes.txt");
     desktop().setFocusedWindow(editor, window, false);
@@ -74,7 +74,7 @@ class InspectorTest : public HostTest {
   std::uint64_t minimizeItem = 0, helpItem = 0, deepestItem = 0;
 };
 
-TEST_F(InspectorTest, InspectionDescribesTheFocusedWindowAndTheWindowMenuThreeLevelsDeep) {
+TEST_F(MenuInspectorTest, InspectionDescribesTheFocusedWindowAndTheWindowMenuThreeLevelsDeep) {
   const JsonValue got = JsonValue::parse(owned(mosaro_inspect(editor)));
   EXPECT_EQ(got["pid"], editor);
   EXPECT_EQ(got["app"], "Editor");
@@ -92,7 +92,7 @@ TEST_F(InspectorTest, InspectionDescribesTheFocusedWindowAndTheWindowMenuThreeLe
   EXPECT_EQ(got["windowMenu"], expectedMenu);
 }
 
-TEST_F(InspectorTest, ItemsOneLevelBelowTheThirdAreListedWithoutTheirChildren) {
+TEST_F(MenuInspectorTest, ItemsOneLevelBelowTheThirdAreListedWithoutTheirChildren) {
   desktop().addMenuElement(desktop().addMenuElement(deepestItem, menu()), item("Below"));
   const JsonValue got = Inspector::inspect(*platform, editor);
   const JsonValue& deepest = got["windowMenu"]["items"][2]["items"][0]["items"][0];
@@ -100,7 +100,7 @@ TEST_F(InspectorTest, ItemsOneLevelBelowTheThirdAreListedWithoutTheirChildren) {
   EXPECT_FALSE(deepest.contains("items"));
 }
 
-TEST_F(InspectorTest, WithoutAFrontApplicationOrWithAnEmptyBarThereIsLittleToSay) {
+TEST_F(MenuInspectorTest, WithoutAFrontApplicationOrWithAnEmptyBarThereIsLittleToSay) {
   EXPECT_EQ(owned(mosaro_inspect(0)), R"({"error":"no app"})");
   const std::int32_t plain = launch("org.example.Plain", "Plain");
   desktop().addMenuElement(desktop().menuBar(plain), barItem("Plain"));
@@ -111,7 +111,7 @@ TEST_F(InspectorTest, WithoutAFrontApplicationOrWithAnEmptyBarThereIsLittleToSay
   EXPECT_EQ(JsonValue::parse(owned(mosaro_inspect(-3)))["pid"], editor);
 }
 
-TEST_F(InspectorTest, LongDescriptionsAreCutTo160Characters) {
+TEST_F(MenuInspectorTest, LongDescriptionsAreCutTo160Characters) {
   std::string title;
   for (int i = 0; i < 200; ++i) title += "\xC3\xA9";  // é, two bytes each
   desktop().setTitle(window, title);
@@ -120,7 +120,7 @@ TEST_F(InspectorTest, LongDescriptionsAreCutTo160Characters) {
   EXPECT_EQ(shown.size(), 320u);
 }
 
-TEST_F(InspectorTest, MenuItemsAreFoundInTheWindowMenuFirstThenAnywhereButNotTooDeep) {
+TEST_F(MenuInspectorTest, MenuItemsAreFoundInTheWindowMenuFirstThenAnywhereButNotTooDeep) {
   EXPECT_TRUE(mosaro_press_menu_item(editor, "performMiniaturize:"));
   EXPECT_EQ(desktop().menuPresses(minimizeItem), 1);
   EXPECT_TRUE(mosaro_press_menu_item(editor, "search:")) << "found by searching the whole bar";
@@ -142,7 +142,7 @@ TEST_F(InspectorTest, MenuItemsAreFoundInTheWindowMenuFirstThenAnywhereButNotToo
   EXPECT_FALSE(Inspector::menuItem(ax, editor, "level6"));
 }
 
-TEST_F(InspectorTest, ADisabledItemIsFoundButCannotBePressed) {
+TEST_F(MenuInspectorTest, ADisabledItemIsFoundButCannotBePressed) {
   SimMenuElement off = item("Off", "off:");
   off.enabled = false;
   desktop().addMenuElement(desktop().menuBar(editor), off);

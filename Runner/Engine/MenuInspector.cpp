@@ -1,4 +1,4 @@
-#include "Engine/Inspector.h"
+#include "Engine/MenuInspector.h"
 
 #include <nlohmann/json.hpp>
 
