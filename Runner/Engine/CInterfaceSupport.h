@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -61,5 +62,15 @@ std::string readText(const char* text);
 // level gives the empty array or object.
 JsonValue readJsonArray(const char* text);
 JsonValue readJsonObject(const char* text);
+
+// The records' JSON forms as one array, in text the caller frees. The caller includes nlohmann/json.hpp.
+template <class Records>
+char* jsonList(const Records& records) {
+  // Named through the records so that the JSON type is needed only where this is used.
+  using Json = std::decay_t<decltype(std::begin(records)->toJson())>;
+  Json list = Json::array();
+  for (const auto& record : records) list.push_back(record.toJson());
+  return jsonString(list);
+}
 
 }  // namespace mosaro::host::cinterface

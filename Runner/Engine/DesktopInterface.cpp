@@ -7,32 +7,20 @@
 #include "Engine/RequestNumbers.h"
 #include "Engine/WindowConstraints.h"
 
-using mosaro::host::JsonValue;
 using mosaro::host::MosaroEngine;
 namespace ci = mosaro::host::cinterface;
-
-namespace {
-
-template <class Records>
-char* jsonList(const Records& records) {
-  JsonValue list = JsonValue::array();
-  for (const auto& record : records) list.push_back(record.toJson());
-  return mosaro::host::jsonString(list);
-}
-
-}  // namespace
 
 extern "C" {
 
 char* mosaro_desktops() {
   return ci::withEngine("mosaro_desktops", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
-    return jsonList(mosaro::host::Desktops(engine.platform()).list());
+    return ci::jsonList(mosaro::host::Desktops(engine.platform()).list());
   });
 }
 
 char* mosaro_windows_elsewhere() {
   return ci::withEngine("mosaro_windows_elsewhere", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
-    return jsonList(mosaro::host::Desktops(engine.platform()).windowsElsewhere());
+    return ci::jsonList(mosaro::host::Desktops(engine.platform()).windowsElsewhere());
   });
 }
 

@@ -9,7 +9,6 @@
 #include "Engine/SystemInfo.h"
 #include "Engine/SystemOptions.h"
 
-using mosaro::host::JsonValue;
 using mosaro::host::MosaroEngine;
 using mosaro::host::SystemInfo;
 namespace ci = mosaro::host::cinterface;
@@ -21,31 +20,24 @@ constexpr const char* kAccessibilitySettings =
 constexpr const char* kScreenCaptureSettings =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
 
-template <class Records>
-char* jsonList(const Records& records) {
-  JsonValue list = JsonValue::array();
-  for (const auto& record : records) list.push_back(record.toJson());
-  return mosaro::host::jsonString(list);
-}
-
 }  // namespace
 
 extern "C" {
 
 char* mosaro_screens() {
   return ci::withEngine("mosaro_screens", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
-    return ci::onMain(engine, [&] { return jsonList(SystemInfo(engine).screens()); });
+    return ci::onMain(engine, [&] { return ci::jsonList(SystemInfo(engine).screens()); });
   });
 }
 
 char* mosaro_running_apps() {
   return ci::withEngine("mosaro_running_apps", static_cast<char*>(nullptr),
-                        [](MosaroEngine& engine) { return jsonList(SystemInfo(engine).runningApps()); });
+                        [](MosaroEngine& engine) { return ci::jsonList(SystemInfo(engine).runningApps()); });
 }
 
 char* mosaro_installed_apps() {
   return ci::withEngine("mosaro_installed_apps", static_cast<char*>(nullptr),
-                        [](MosaroEngine& engine) { return jsonList(SystemInfo(engine).installedApps()); });
+                        [](MosaroEngine& engine) { return ci::jsonList(SystemInfo(engine).installedApps()); });
 }
 
 uint8_t* mosaro_app_icon(const char* bundle, int32_t size, int32_t* length) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace mosaro::platform::x11 {
 
@@ -115,6 +114,19 @@ DesktopEntry parseDesktopEntry(std::string_view text, std::string_view locale) {
   return e;
 }
 
+std::optional<DesktopEntry> readDesktopEntryFile(const std::string& path, std::string_view locale) {
+  constexpr std::uintmax_t largest = 1 << 20;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > largest) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return parseDesktopEntry(text, locale);
+}
+
 std::vector<std::string> xdgDataDirs() {
   std::vector<std::string> dirs;
   const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -160,11 +172,11 @@ DesktopEntryIndex DesktopEntryIndex::scan(const std::vector<std::string>& dataDi
       if (error) continue;
       std::replace(id.begin(), id.end(), '/', '-');
       id.resize(id.size() - std::string_view(".desktop").size());
-      if (!taken.insert(id).second) continue;
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      DesktopEntry e = parseDesktopEntry(text.str(), locale);
+      if (taken.contains(id)) continue;
+      auto read = readDesktopEntryFile(file.string(), locale);
+      if (!read) continue;  // unreadable: an entry of the same id further down may serve
+      taken.insert(id);
+      DesktopEntry e = std::move(*read);
       if (e.hidden) continue;  // deleted, and it still hides the same id further down
       e.id = id;
       e.path = file.string();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,9 @@ struct DesktopEntry {
 // Reads the [Desktop Entry] group of a desktop file. `locale` is a POSIX locale name ("ru_RU.UTF-8")
 // whose localized keys win over the plain ones.
 DesktopEntry parseDesktopEntry(std::string_view text, std::string_view locale);
+// A desktop file read whole and parsed; a file that cannot be read, or far larger than any entry
+// (over 1 MiB), is none.
+std::optional<DesktopEntry> readDesktopEntryFile(const std::string& path, std::string_view locale);
 
 // The XDG data folders, most important first: $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS
 // (or /usr/local/share:/usr/share).

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/ProcessMemory.h"
@@ -57,20 +56,6 @@ std::size_t monitorOf(const std::vector<Monitor>& monitors, const Box& frame) {
     }
   }
   return best;
-}
-
-// A desktop file read whole; entries are small, so a file far larger than any is taken as none.
-std::optional<DesktopEntry> readDesktopFile(const std::string& path, std::string_view locale) {
-  constexpr std::uintmax_t largest = 1 << 20;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > largest) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return parseDesktopEntry(text, locale);
 }
 
 }  // namespace
@@ -164,7 +149,7 @@ std::vector<std::string> X11Workspace::applicationsIn(const std::string& folder)
 std::optional<ApplicationBundle> X11Workspace::applicationBundle(const std::string& path) {
   namespace fs = std::filesystem;
   if (fs::path(path).extension() != ".desktop") return std::nullopt;
-  const auto e = readDesktopFile(path, messageLocale());
+  const auto e = readDesktopEntryFile(path, messageLocale());
   if (!e || !e->listed()) return std::nullopt;
   ApplicationBundle bundle;
   // An entry in a subfolder has the folder in its id ("kde-org.kde.konsole"); the index knows it.
@@ -181,7 +166,7 @@ std::optional<std::vector<std::uint8_t>> X11Workspace::iconPNG(const std::string
   namespace fs = std::filesystem;
   std::string icon;
   if (fs::path(path).extension() == ".desktop") {
-    const auto e = readDesktopFile(path, "C");
+    const auto e = readDesktopEntryFile(path, "C");
     if (!e) return std::nullopt;
     icon = e->icon;
   } else {

@@ -69,6 +69,10 @@ class DesktopWorld : public ::testing::Test {
     write(system() / "applications/kde/org.kde.konsole.desktop", "[Desktop Entry]\nType=Application\nName=Konsole\n");
     write(system() / "applications/org.gnome.Nautilus.desktop", "[Desktop Entry]\nType=Application\nName=Files\n");
     write(system() / "applications/readme.txt", "not an entry");
+    // Far larger than any entry: not read, so the system's entry of the same id serves.
+    write(user() / "applications/huge.desktop",
+          "[Desktop Entry]\nType=Application\nName=Huge\n" + std::string(2 << 20, '#'));
+    write(system() / "applications/huge.desktop", "[Desktop Entry]\nType=Application\nName=Small\n");
     index = DesktopEntryIndex::scan({user().string(), system().string(), (root() / "missing").string()}, "C");
   }
   fs::path root() const { return dir.path(); }
@@ -89,7 +93,9 @@ TEST_F(DesktopWorld, TheMoreImportantFolderWinsAndHiddenEntriesStayDeleted) {
   EXPECT_EQ(index.byId("org.gnome.nautilus")->id, "org.gnome.Nautilus") << "ids compare without case at last";
   EXPECT_EQ(index.byStartupWMClass("XTerm")->id, "debian-xterm");
   EXPECT_EQ(index.byStartupWMClass(""), nullptr);
-  EXPECT_EQ(index.entries().size(), 4u);
+  ASSERT_NE(index.byId("huge"), nullptr);
+  EXPECT_EQ(index.byId("huge")->name, "Small");
+  EXPECT_EQ(index.entries().size(), 5u);
 }
 
 TEST_F(DesktopWorld, ApplicationIdentifierTakesTheFirstRuleThatApplies) {

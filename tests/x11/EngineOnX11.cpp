@@ -94,4 +94,20 @@ std::unique_ptr<testing::Process> EngineOnX11::startXterm(xcb_window_t& window) 
   return xterm;
 }
 
+std::unique_ptr<mosaro::testing::ChildProcess> EngineOnX11::startProgram(const std::string& home) {
+  std::vector<std::string> env = server().env();
+  env.push_back("HOME=" + home);
+  env.push_back("XDG_RUNTIME_DIR=" + home);
+  env.push_back("MOSARO_PLATFORM=");
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  auto program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
+  for (const char* line : {"Mosaro: running on x11", "library started"}) {
+    if (!program->waitForError(line, std::chrono::seconds(30))) {
+      ADD_FAILURE() << "no \"" << line << "\": " << program->errorOutput();
+      return nullptr;
+    }
+  }
+  return program;
+}
+
 }  // namespace mosaro::platform::x11

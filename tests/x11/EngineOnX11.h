@@ -32,6 +32,9 @@ class EngineOnX11 : public OnXServer {
   nlohmann::json windowsOf(std::int32_t pid);
 
   std::unique_ptr<testing::Process> startXterm(xcb_window_t& window);
+  // The real program on this server with `home` as its HOME, once it says it runs on X11 and its
+  // library started; null (with a failure added) when it does not get that far.
+  std::unique_ptr<mosaro::testing::ChildProcess> startProgram(const std::string& home);
 
   // The events delivered to the callback registered with mosaro_init, oldest first; taken once.
   static std::vector<nlohmann::json> takeEvents();

@@ -137,14 +137,9 @@ TEST_F(EngineStartOnX11Test, SleepAndWakeToldByTheLoginManagerRaisePowerAndScree
 
 TEST_F(EngineStartOnX11Test, TheProgramStartsItsEngineOnX11) {
   mosaro::testing::TempDir home;
-  std::vector<std::string> env = server().env();
-  env.push_back("HOME=" + home.path());
-  env.push_back("XDG_RUNTIME_DIR=" + home.path());
-  env.push_back("MOSARO_PLATFORM=");
-  env.push_back("QT_QPA_PLATFORM=xcb");
-  mosaro::testing::ChildProcess mosaro({MOSARO_BINARY}, env);
-  ASSERT_TRUE(mosaro.waitForError("Mosaro: running on x11", 30s)) << mosaro.errorOutput();
-  ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  auto& mosaro = *program;
   const std::string log = home.path() + "/Library/Application Support/Mosaro/native.log";
   const auto logged = [&](const std::string& text) {
     std::ifstream in(log);

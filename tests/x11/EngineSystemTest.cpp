@@ -296,14 +296,9 @@ TEST_F(EngineSystemTest, SizeLimitsAreTheHintsOfTheOuterFrame) {
 
 TEST_F(EngineSystemTest, TheProgramRunsOnTheX11Desktop) {
   mosaro::testing::TempDir home;
-  std::vector<std::string> env = server().env();
-  env.push_back("HOME=" + home.path());
-  env.push_back("XDG_RUNTIME_DIR=" + home.path());
-  env.push_back("MOSARO_PLATFORM=");
-  env.push_back("QT_QPA_PLATFORM=xcb");
-  mosaro::testing::ChildProcess mosaro({MOSARO_BINARY}, env);
-  ASSERT_TRUE(mosaro.waitForError("Mosaro: running on x11", 30s)) << mosaro.errorOutput();
-  ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  auto& mosaro = *program;
   mosaro.signal(SIGTERM);
   EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
 }
