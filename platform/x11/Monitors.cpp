@@ -1,10 +1,12 @@
 #include "platform/x11/Monitors.h"
 
+#include <openssl/evp.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/x11/XConnection.h"
 
@@ -50,6 +52,7 @@ std::string outputName(XConnection& x, xcb_randr_output_t output) {
 
 std::vector<Monitor> readMonitors(XConnection& x) {
   std::vector<Monitor> out;
+  std::vector<DisplayIdentity> identities;
   const auto* randr = xcb_get_extension_data(x.raw(), &xcb_randr_id);
   if (randr && randr->present) {
     auto* version = xcb_randr_query_version_reply(x.raw(), xcb_randr_query_version(x.raw(), 1, 5), nullptr);
@@ -65,22 +68,87 @@ std::vector<Monitor> readMonitors(XConnection& x) {
           m.area = {info.x, info.y, info.width, info.height};
           const int outputs = xcb_randr_monitor_info_outputs_length(it.data);
           const xcb_randr_output_t* list = xcb_randr_monitor_info_outputs(it.data);
-          m.id = outputs > 0 && list[0] != XCB_NONE ? list[0] : info.name;
-          if (outputs > 0 && list[0] != XCB_NONE) {
-            m.product = edidProductName(edidOf(x, list[0]));
-            m.builtin = isBuiltinOutputName(outputName(x, list[0]));
-          }
+          const bool hasOutput = outputs > 0 && list[0] != XCB_NONE;
+          m.id = hasOutput ? list[0] : info.name;
           if (m.name.empty()) m.name = "monitor-" + std::to_string(m.id);
-          if (!m.area.empty()) out.push_back(std::move(m));
+          std::string edid, output;
+          if (hasOutput) {
+            edid = edidOf(x, list[0]);
+            output = outputName(x, list[0]);
+            m.product = edidProductName(edid);
+            m.builtin = isBuiltinOutputName(output);
+          }
+          if (m.area.empty()) continue;
+          identities.push_back({displayIdentityBytes(edid, output, m.name), output.empty() ? m.name : output});
+          out.push_back(std::move(m));
         }
         std::free(reply);
       }
     }
   }
   if (out.empty()) {
-    out.push_back({"screen", 1, {}, true, false, {0, 0, x.screen().width_in_pixels, x.screen().height_in_pixels}});
+    Monitor whole;
+    whole.name = "screen";
+    whole.id = 1;
+    whole.primary = true;
+    whole.area = {0, 0, x.screen().width_in_pixels, x.screen().height_in_pixels};
+    identities.push_back({displayIdentityBytes({}, {}, whole.name), whole.name});
+    out.push_back(std::move(whole));
   }
+  // Identities are given in the server's order, so that a change of primary changes none of them.
+  const auto uuids = displayUuids(identities);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].uuid = uuids[i];
   std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+  return out;
+}
+
+std::string displayIdentityBytes(std::string_view edid, std::string_view outputName, std::string_view monitorName) {
+  static constexpr unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  if (edid.size() >= 128 && std::memcmp(edid.data(), header, sizeof header) == 0) {
+    // Bytes 8-15: manufacturer id, product code, serial number.
+    std::string bytes(edid.substr(8, 8));
+    for (std::size_t offset : {54u, 72u, 90u, 108u}) {
+      const auto* d = reinterpret_cast<const unsigned char*>(edid.data()) + offset;
+      if (d[0] != 0 || d[1] != 0 || d[3] != 0xFF) continue;
+      for (std::size_t i = 5; i < 18 && d[i] != 0x0A; ++i) bytes += static_cast<char>(d[i]);
+      while (bytes.size() > 8 && bytes.back() == ' ') bytes.pop_back();
+      break;
+    }
+    return bytes;
+  }
+  if (!outputName.empty()) return std::string(outputName);
+  return std::string(monitorName);
+}
+
+std::string uuidText(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE] = {};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 0x0F];
+  }
+  return text;
+}
+
+std::vector<std::string> displayUuids(const std::vector<DisplayIdentity>& displays) {
+  std::vector<std::string> out;
+  std::set<std::string> taken;
+  for (const auto& d : displays) {
+    std::string bytes = d.bytes;
+    std::string text = uuidText(bytes);
+    // A connector name is unique among the displays; the count only guards against a server that
+    // repeats one.
+    for (int again = 0; taken.contains(text); ++again) {
+      bytes += again == 0 ? d.connector : "#" + std::to_string(again);
+      text = uuidText(bytes);
+    }
+    taken.insert(text);
+    out.push_back(std::move(text));
+  }
   return out;
 }
 

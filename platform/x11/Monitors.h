@@ -18,6 +18,7 @@ class XConnection;
 struct Monitor {
   std::string name;          // the monitor's name: "HDMI-1", or what `xrandr --setmonitor` gave
   std::uint32_t id = 0;      // its first output, else the atom of its name; stable while the server runs
+  std::string uuid;          // the display's identity as UUID text: see displayUuids()
   std::string product;       // the display's own name from its EDID, or empty
   bool primary = false;
   bool builtin = false;      // a laptop panel
@@ -33,6 +34,20 @@ std::vector<Monitor> readMonitors(XConnection& x);
 // misses the monitor) and outside every panel strut that reaches into the monitor.
 Box visibleArea(const Box& monitor, const std::optional<Box>& workarea, std::span<const Strut> struts, int rootW,
                 int rootH);
+
+// The bytes that tell one display from another: from a valid EDID its manufacturer id, product code and
+// serial number followed by its serial-number text (descriptor 0xFF); without one the output's name;
+// for a monitor without output the monitor's name.
+std::string displayIdentityBytes(std::string_view edid, std::string_view outputName, std::string_view monitorName);
+// The UUID text of identity bytes: the first 16 bytes of their SHA-256, upper-case 8-4-4-4-12.
+std::string uuidText(std::string_view bytes);
+struct DisplayIdentity {
+  std::string bytes;      // displayIdentityBytes()
+  std::string connector;  // the output's name, else the monitor's
+};
+// One UUID text per display, in order. A display whose text an earlier one already has (two displays of
+// one model without serial numbers) hashes its connector name too, so every text is used once.
+std::vector<std::string> displayUuids(const std::vector<DisplayIdentity>& displays);
 
 // The monitor name in an EDID block (descriptor 0xFC), or empty.
 std::string edidProductName(std::string_view edid);

@@ -258,7 +258,7 @@ std::vector<Screen> X11Screens::screens() {
   for (const auto& m : monitors) {
     Screen s;
     s.displayId = m.id;
-    s.uuid = m.name;
+    s.uuid = m.uuid;
     s.name = m.product.empty() ? m.name : m.product;
     s.builtin = m.builtin;
     s.backingScale = 1;
@@ -463,7 +463,7 @@ std::optional<std::vector<DisplaySpaces>> X11Spaces::managedDisplaySpaces() {
   std::vector<DisplaySpaces> out;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     DisplaySpaces display;
-    display.displayIdentifier = monitors[i].name;
+    display.displayIdentifier = monitors[i].uuid;
     for (std::uint32_t n = 0; n < desktops.count; ++n) {
       SpaceRecord space;
       space.uuid = desktopKey(monitors[i].name, n);

@@ -190,7 +190,7 @@ TEST_F(EngineEventsOnX11Test, MonitorChangesRaiseOneScreensAfterTheirDebounce) {
   xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
   ASSERT_TRUE(pump([&] {
     const auto s = platform->screens().screens();
-    return s.size() >= 2 && s[0].uuid == "RIGHT";
+    return s.size() >= 2 && s[0].uuid == uuidText("RIGHT");
   }));
   ASSERT_TRUE(x->syncWithWindowManager(bound));
   loop->runPending();

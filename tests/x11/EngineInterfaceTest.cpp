@@ -203,6 +203,7 @@ TEST_F(EngineInterfaceTest, DesktopsFollowTheWindowManagersCurrentDesktop) {
     EXPECT_EQ(before[i]["current"], i == 0);
     EXPECT_EQ(before[i]["fullscreen"], false);
   }
+  EXPECT_EQ(before[0]["display"], take(mosaro_screens())[0]["uuid"]) << "desktops name their screen's display";
   EXPECT_EQ(take(mosaro_windows_elsewhere()), json::array());
   takeEvents();
 
@@ -254,13 +255,14 @@ TEST_F(EngineInterfaceTest, ScreensFollowTheMonitorsXrandrSets) {
   xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
   // The output's own monitor stays beside the two made without outputs.
   json two;
-  const auto named = [&](const char* uuid) {
+  const auto named = [&](const char* name) {
+    const std::string uuid = uuidText(name);
     const auto it = std::find_if(two.begin(), two.end(), [&](const json& s) { return s["uuid"] == uuid; });
     return it == two.end() ? json() : *it;
   };
   ASSERT_TRUE(pump([&] {
     two = take(mosaro_screens());
-    return two.size() >= 2 && two[0]["uuid"] == "RIGHT" && !named("LEFT").is_null();
+    return two.size() >= 2 && two[0]["uuid"] == uuidText("RIGHT") && !named("LEFT").is_null();
   })) << two.dump(1);
   EXPECT_EQ(two[0]["main"], true);
   EXPECT_EQ(two[0]["frame"], rect(0, 0, 960, 1080)) << "the primary monitor is the main screen";

@@ -212,12 +212,12 @@ TEST_F(EngineSystemTest, ScreensFollowMonitorsAndPanels) {
   xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
   ASSERT_TRUE(pump([&] {
     const auto s = platform->screens().screens();
-    return s.size() >= 2 && s[0].uuid == "RIGHT";
+    return s.size() >= 2 && s[0].uuid == uuidText("RIGHT");
   }));
   EXPECT_GT(changes, 0);
   screens = platform->screens().screens();
   EXPECT_EQ(screens[0].frame, Rect::make(0, 0, 960, 1080)) << "the primary monitor is the main screen";
-  const auto left = std::find_if(screens.begin(), screens.end(), [](const Screen& s) { return s.uuid == "LEFT"; });
+  const auto left = std::find_if(screens.begin(), screens.end(), [](const Screen& s) { return s.uuid == uuidText("LEFT"); });
   ASSERT_NE(left, screens.end());
   EXPECT_EQ(left->frame, Rect::make(-960, 0, 960, 1080));
   EXPECT_NE(left->displayId, screens[0].displayId);
@@ -238,7 +238,7 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   ASSERT_TRUE(displays);
   ASSERT_EQ(displays->size(), 1u);
   const DisplaySpaces& display = displays->front();
-  EXPECT_EQ(display.displayIdentifier, monitor);
+  EXPECT_EQ(display.displayIdentifier, uuidText(monitor)) << "the display's identity; its desktops keep the name";
   ASSERT_EQ(display.spaces.size(), 4u);
   EXPECT_EQ(display.spaces[1].uuid, desktopKey(monitor, 1));
   ASSERT_TRUE(display.currentSpace);

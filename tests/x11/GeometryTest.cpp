@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "platform/x11/FrameGeometry.h"
@@ -137,6 +138,56 @@ TEST(MonitorNames, ReadTheEdidNameAndTellBuiltInPanels) {
   EXPECT_TRUE(isBuiltinOutputName("eDP-1"));
   EXPECT_TRUE(isBuiltinOutputName("LVDS1"));
   EXPECT_FALSE(isBuiltinOutputName("HDMI-1"));
+}
+
+// An EDID block with a valid header, the given maker, product and serial bytes (8 to 15) and, when
+// given, a serial-number descriptor.
+std::string edidOf(const std::string& makerProductSerial, const std::string& serialText) {
+  std::string edid(128, '\0');
+  const char header[] = {0, '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', 0};
+  std::copy(std::begin(header), std::end(header), edid.begin());
+  std::copy(makerProductSerial.begin(), makerProductSerial.end(), edid.begin() + 8);
+  if (!serialText.empty()) {
+    std::string descriptor = std::string("\0\0\0\xff\0", 5) + serialText + "\n";
+    descriptor.resize(18, ' ');
+    std::copy(descriptor.begin(), descriptor.end(), edid.begin() + 90);
+  }
+  return edid;
+}
+
+TEST(DisplayIdentity, HashesTheEdidsMakerProductAndSerialsElseTheNames) {
+  const std::string dell("\x10\xac\xc4\xa0\x78\x56\x34\x12", 8);
+  std::string noHeader = edidOf(dell, "ABC123");
+  noHeader[1] = 0;
+  struct Case {
+    const char* name;
+    std::string edid, output, monitor;
+    std::string bytes;
+  } cases[] = {
+      {"EdidWithSerialText", edidOf(dell, "ABC123"), "HDMI-1", "HDMI-1", dell + "ABC123"},
+      {"EdidWithoutSerialText", edidOf(dell, ""), "HDMI-1", "HDMI-1", dell},
+      {"OtherEdidFieldsDoNotCount", edidOf(dell, "ABC123").replace(20, 4, "\x01\x02\x03\x04"), "DP-1", "DP-1",
+       dell + "ABC123"},
+      {"NotAnEdidGivesTheOutputName", noHeader, "HDMI-1", "HDMI-1", "HDMI-1"},
+      {"ShortEdidGivesTheOutputName", edidOf(dell, "ABC123").substr(0, 100), "DP-2", "Work", "DP-2"},
+      {"NoOutputGivesTheMonitorName", "", "", "LEFT", "LEFT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayIdentityBytes(c.edid, c.output, c.monitor), c.bytes) << c.name;
+
+  // The texts, worked out apart from the code.
+  EXPECT_EQ(uuidText(dell + "ABC123"), "34E93723-6856-1297-E00B-087E31AC8971");
+  EXPECT_EQ(uuidText("LEFT"), "2CBA9D25-C1EA-F7F3-EF0E-86B1562165B1");
+}
+
+TEST(DisplayIdentity, TwoDisplaysOfOneModelStayApartByTheLatersConnector) {
+  const std::string twin = std::string("\x10\xac\xc4\xa0\x78\x56\x34\x12", 8) + "ABC123";
+  const auto uuids = displayUuids({{twin, "HDMI-1"}, {twin, "HDMI-2"}, {"LEFT", "LEFT"}});
+  EXPECT_EQ(uuids, (std::vector<std::string>{"34E93723-6856-1297-E00B-087E31AC8971",
+                                             "0D314C1A-AD3A-E3DB-0B56-4808DF015F61",
+                                             "2CBA9D25-C1EA-F7F3-EF0E-86B1562165B1"}));
+  EXPECT_EQ(displayUuids({{twin, "HDMI-2"}})[0], uuids[0]) << "alone, the display keeps its own text";
+  const auto three = displayUuids({{"A", "X"}, {"A", "X"}, {"A", "X"}});
+  EXPECT_EQ(std::set<std::string>(three.begin(), three.end()).size(), 3u) << "even a server that repeats a name";
 }
 
 }  // namespace

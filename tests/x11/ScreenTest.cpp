@@ -1,4 +1,7 @@
+#include <xcb/randr.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "OnXServer.h"
 #include "platform/x11/Monitors.h"
@@ -46,6 +49,60 @@ TEST_F(ScreenTest, MonitorsFollowXrandrAndThePrimaryComesFirst) {
   xrandr({"--delmonitor", "LEFT"});
   xrandr({"--delmonitor", "RIGHT"});
   EXPECT_TRUE(eventually([&] { return readMonitors(*x).size() == initial.size(); }));
+}
+
+TEST_F(ScreenTest, DisplaysAreKnownByTheirEdidElseByTheirNames) {
+  const auto initial = readMonitors(*x);
+  ASSERT_EQ(initial.size(), 1u);
+  const xcb_randr_output_t output = initial[0].id;
+  EXPECT_EQ(initial[0].uuid, uuidText("screen")) << "without an EDID, the output's name";
+
+  // A display of maker 0x10AC, product 0xA0C4, serial 0x12345678 and serial text "ABC123".
+  std::string edid(128, '\0');
+  const char fields[] = {0, '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', 0, '\x10', '\xac', '\xc4', '\xa0', '\x78', '\x56', '\x34', '\x12'};
+  std::copy(std::begin(fields), std::end(fields), edid.begin());
+  const char serial[] = {0, 0, 0, '\xff', 0, 'A', 'B', 'C', '1', '2', '3', '\n', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::copy(std::begin(serial), std::end(serial), edid.begin() + 54);
+  auto* reply = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 4, "EDID"), nullptr);
+  ASSERT_TRUE(reply);
+  const xcb_atom_t edidAtom = reply->atom;
+  std::free(reply);
+  xcb_randr_change_output_property(x->raw(), output, edidAtom, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+                                   static_cast<std::uint32_t>(edid.size()), edid.data());
+  // Whatever happens below, the server's next test finds the one output's monitor as it was.
+  struct Restore {
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+  } restore{[&] {
+    xcb_randr_delete_output_property(x->raw(), output, edidAtom);
+    x->roundTrip();
+    for (const char* name : {"LEFT", "WORK"}) xrandr({"--delmonitor", name});
+  }};
+  x->roundTrip();
+
+  const std::string display = "34E93723-6856-1297-E00B-087E31AC8971";
+  EXPECT_EQ(readMonitors(*x)[0].uuid, display);
+
+  // A monitor made without output is known by its name; a monitor made of the output is the display.
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  xrandr({"--setmonitor", "*WORK", "960/254x1080/286+960+0", "screen"});
+  std::vector<Monitor> monitors;
+  ASSERT_TRUE(eventually([&] {
+    monitors = readMonitors(*x);
+    return monitors.size() == 2 && monitors[0].name == "WORK";
+  }));
+  EXPECT_EQ(monitors[0].uuid, display) << "the display under another monitor name";
+  EXPECT_EQ(monitors[1].name, "LEFT");
+  EXPECT_EQ(monitors[1].uuid, "2CBA9D25-C1EA-F7F3-EF0E-86B1562165B1");
+
+  // A program started again reads the same texts.
+  std::string error;
+  auto again = XConnection::open(server().display(), &error);
+  ASSERT_TRUE(again) << error;
+  const auto reread = readMonitors(*again);
+  ASSERT_EQ(reread.size(), 2u);
+  EXPECT_EQ(reread[0].uuid, monitors[0].uuid);
+  EXPECT_EQ(reread[1].uuid, monitors[1].uuid);
 }
 
 TEST_F(ScreenTest, APanelStrutShrinksTheVisibleArea) {
