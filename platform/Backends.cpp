@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/defaults/FilePreferences.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/x11/X11Platform.h"
 
@@ -23,6 +24,7 @@ std::shared_ptr<Platform> makePlatform(BackendKind kind, std::shared_ptr<MainLoo
     case BackendKind::sim: {
       auto platform = std::make_shared<sim::SimPlatform>(std::move(loop));
       sim::furnishStandardDesktop(platform->desktop());
+      platform->usePreferences(std::make_unique<FilePreferences>(defaults::UserDefaults::inHome()));
       return platform;
     }
     case BackendKind::x11:

@@ -16,6 +16,8 @@ inline constexpr const char* windowManager = "com.apple.WindowManager";
 }  // namespace PreferenceDomain
 
 // User defaults, by domain (the program's own domain is its bundle identifier) and key. Any thread.
+// Reads never fail (a value that cannot be read is absent); a change that cannot be stored throws
+// std::runtime_error naming the reason.
 class Preferences {
  public:
   virtual ~Preferences() = default;

@@ -17,6 +17,9 @@ class SimPlatform final : public Platform {
   ~SimPlatform() override;
 
   SimDesktop& desktop() { return *desktop_; }
+  // Keeps user defaults in `preferences` instead of the simulated desktop: the whole program running on
+  // the simulation shares its defaults with the other programs of ours through files.
+  void usePreferences(std::unique_ptr<Preferences> preferences) { sharedPreferences_ = std::move(preferences); }
 
   std::string_view name() const override { return "sim"; }
   MainLoop& mainLoop() override { return *loop_; }
@@ -25,7 +28,9 @@ class SimPlatform final : public Platform {
   WindowServer& windowServer() override { return windowServer_; }
   Screens& screens() override { return screens_; }
   Input& input() override { return input_; }
-  Preferences& preferences() override { return preferences_; }
+  Preferences& preferences() override {
+    return sharedPreferences_ ? *sharedPreferences_ : static_cast<Preferences&>(preferences_);
+  }
   SystemFacts& system() override { return facts_; }
   Spaces* spaces() override { return desktop_->spacesAvailable() ? &spaces_ : nullptr; }
   WindowConstraints* windowConstraints() override {
@@ -41,6 +46,7 @@ class SimPlatform final : public Platform {
   SimScreens screens_;
   SimInput input_;
   SimPreferences preferences_;
+  std::unique_ptr<Preferences> sharedPreferences_;
   SimSystemFacts facts_;
   SimSpaces spaces_;
   SimWindowConstraints constraints_;

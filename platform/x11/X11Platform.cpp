@@ -20,7 +20,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->windowServer_ = std::make_unique<X11WindowServer>(*p->desktop_);
   p->screens_ = std::make_unique<X11Screens>(*p->desktop_);
   p->input_ = std::make_unique<X11Input>(*p->desktop_, *p->xinput_);
-  p->preferences_ = std::make_unique<FilePreferences>(FilePreferences::defaultFolder());
+  p->preferences_ = std::make_unique<FilePreferences>(defaults::UserDefaults::inHome());
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
   // Keys are posted by their symbols: a new keyboard map moves them to other key codes.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "platform/x11/FilePreferences.h"
+#include "platform/defaults/FilePreferences.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Services.h"

@@ -1,37 +1,23 @@
 #include "store/DataFolder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+#include <utility>
+
+#include "common/FileRead.h"
+#include "common/HomeFolder.h"
 
 namespace mosaro {
 namespace {
 
-constexpr std::string_view kFolderInHome = "/Library/Application Support/Mosaro";
-
 [[noreturn]] void failWith(const std::string& action, const std::string& path, int error) {
   throw StoreError("could not " + action + " " + path + ": " + std::strerror(error));
-}
-
-// The account's home directory from the password database; empty when it has none.
-std::string accountHome() {
-  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20)) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (found == nullptr || found->pw_dir == nullptr) return {};
-  return found->pw_dir;
 }
 
 class Descriptor {
@@ -92,16 +78,8 @@ DataFolder::DataFolder(std::string path) {
 }
 
 DataFolder DataFolder::inHome() {
-  const char* variable = std::getenv("HOME");
-  std::string home = variable != nullptr ? variable : "";
-  if (home.empty()) {
-    home = accountHome();
-    if (home.empty()) return DataFolder({}, "no home folder: HOME is not set and the account has none");
-  }
-  if (home.front() != '/') return DataFolder({}, "the home folder \"" + home + "\" is not an absolute path");
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  if (home == "/") home.clear();
-  return DataFolder(home + std::string(kFolderInHome), {});
+  files::HomeFolder folder = files::dataFolderInHome();
+  return DataFolder(std::move(folder.path), std::move(folder.problem));
 }
 
 bool DataFolder::isPlainName(std::string_view name) {
@@ -128,24 +106,12 @@ void DataFolder::create() const {
 }
 
 std::optional<std::string> DataFolder::read(std::string_view name) const {
-  const std::string path = fileFor(name);
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    failWith("read", path, errno);
+  files::FileRead file = files::readFile(fileFor(name), files::limit::dataFile);
+  switch (file.status) {
+    case files::FileRead::Status::read: return std::move(file.bytes);
+    case files::FileRead::Status::missing: return std::nullopt;
+    default: throw StoreError(file.error);
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failWith("read", path, errno);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
 }
 
 void DataFolder::replace(std::string_view name, std::string_view bytes) const {

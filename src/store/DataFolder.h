@@ -38,7 +38,8 @@ class DataFolder {
 
   // Creates the folder and its parents when missing.
   void create() const;
-  // The file's bytes; nothing when it does not exist.
+  // The file's bytes; nothing when it does not exist. Only a regular file of at most 32 MiB is read: any
+  // other (a FIFO, a device, a huge file) fails at once and is left as it is.
   std::optional<std::string> read(std::string_view name) const;
   // Replaces the file in one step: the bytes go to the name with ".tmp" appended, are flushed to disk,
   // and that file is renamed over the real one; the folder is flushed after the rename. A crash or power

@@ -4,7 +4,10 @@
 
 #include "platform/Backends.h"
 #include "platform/ProcessMemory.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/sim/VirtualMainLoop.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::platform {
 namespace {
@@ -53,6 +56,16 @@ TEST(Backends, X11WithoutAServerSaysSoAndSimStartsFurnished) {
   auto windows = platform->windowServer().windowList(WindowListOption::onScreenOnly);
   ASSERT_TRUE(windows);
   EXPECT_FALSE(windows->empty());
+}
+
+TEST(Backends, TheSimulationRunAsAProgramSharesItsDefaultsThroughFiles) {
+  testing::TempDir home;
+  testing::ScopedVariable variable("HOME", home.path().c_str());
+  std::string error;
+  auto platform = makePlatform(BackendKind::sim, std::make_shared<sim::VirtualMainLoop>(), error);
+  ASSERT_NE(platform, nullptr);
+  platform->preferences().setValue("app.mosaro.Mosaro", "overlaySpaces", std::string("managed"));
+  EXPECT_EQ(defaults::UserDefaults::inHome().textValue("app.mosaro.Mosaro", "overlaySpaces"), "managed");
 }
 
 TEST(ProcessMemory, ReadsResidentAndPeakInBytes) {

@@ -14,6 +14,7 @@
 
 #include "store/DataFolder.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro {
 namespace {
@@ -27,27 +28,9 @@ std::string contentOf(const std::string& path) {
   return text.str();
 }
 
-// Sets HOME for one scope (or unsets it) and puts the old value back.
-class HomeVariable {
+class HomeVariable : public testing::ScopedVariable {
  public:
-  explicit HomeVariable(const char* value) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    if (value) {
-      setenv("HOME", value, 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-  ~HomeVariable() {
-    if (old_) {
-      setenv("HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
+  explicit HomeVariable(const char* value) : ScopedVariable("HOME", value) {}
 };
 
 std::string accountHome() {

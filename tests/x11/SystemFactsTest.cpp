@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/x11/Autostart.h"
-#include "platform/x11/FilePreferences.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/KeyTable.h"
@@ -109,33 +108,6 @@ TEST(AutostartEntry, WritesReadsAndRemovesTheEntry) {
   EXPECT_TRUE(item.setEnabled(false, "", "")) << "removing twice is no failure";
   EXPECT_FALSE(item.setEnabled(true, "/bad\npath", "Mosaro", &error));
   EXPECT_FALSE(error.empty());
-}
-
-TEST(FileDefaults, KeepEachDomainInItsOwnFileAndReadWhatOthersWrote) {
-  testing::TempDir dir;
-  FilePreferences defaults(dir.path() + "/Preferences");
-  EXPECT_FALSE(defaults.value("app.mosaro.Mosaro", "missing"));
-  const std::vector<std::pair<std::string, PreferenceValue>> values = {
-      {"flag", true}, {"count", std::int64_t{42}}, {"ratio", 0.5}, {"name", std::string("Сетка")},
-      {"list", std::vector<std::string>{"a", "b"}}};
-  for (const auto& [key, value] : values) defaults.setValue("app.mosaro.Mosaro", key, value);
-  for (const auto& [key, value] : values) EXPECT_EQ(defaults.value("app.mosaro.Mosaro", key), value) << key;
-  EXPECT_FALSE(defaults.value("app.mosaro.Guard", "flag")) << "domains are apart";
-
-  // Another program (the watchdog) writes the same file; we read its value.
-  std::ofstream(defaults.fileOf("app.mosaro.Guard")) << R"({"builtinOff": true, "odd": {"x": 1}})";
-  EXPECT_EQ(defaults.value("app.mosaro.Guard", "builtinOff"), PreferenceValue{true});
-  EXPECT_FALSE(defaults.value("app.mosaro.Guard", "odd")) << "a value of no known kind is absent";
-  std::ofstream(defaults.fileOf("broken")) << "{not json";
-  EXPECT_FALSE(defaults.value("broken", "x"));
-  defaults.setValue("broken", "x", std::int64_t{1});
-  EXPECT_EQ(defaults.value("broken", "x"), PreferenceValue{std::int64_t{1}}) << "a broken file is written anew";
-
-  defaults.removeValue("app.mosaro.Mosaro", "flag");
-  EXPECT_FALSE(defaults.value("app.mosaro.Mosaro", "flag"));
-  EXPECT_TRUE(defaults.value("app.mosaro.Mosaro", "count"));
-  EXPECT_EQ(fs::path(defaults.fileOf("../../etc/passwd")).parent_path(), fs::path(dir.path() + "/Preferences"));
-  EXPECT_EQ(fs::path(defaults.fileOf("..")).filename(), "_.json");
 }
 
 TEST(SleepWatch, TellsASleepByTheBootClockRunningAhead) {

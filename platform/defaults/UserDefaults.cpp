@@ -1,0 +1,290 @@
+#include "platform/defaults/UserDefaults.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+
+#include "common/FileRead.h"
+#include "common/HomeFolder.h"
+
+namespace mosaro::defaults {
+namespace {
+
+// Another program holds a domain's lock only while it rewrites a small file; waiting longer than this
+// means something is wrong with it, and the caller (often the main thread) must not wait on for ever.
+constexpr std::chrono::milliseconds kLockPatience{3000};
+
+std::string reason(int error) { return std::strerror(error); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, so that a failing close is seen.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// The lock file of a domain, locked shared or exclusive. The lock ends with the descriptor.
+class DomainLock {
+ public:
+  // Empty, with `error` set, when the lock file cannot be opened or the lock is not had in time.
+  static DomainLock take(const std::string& path, bool exclusive, std::string& error) {
+    // A reader never creates the lock file: reading must leave no trace.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
+    Descriptor fd(::open(path.c_str(), flags, 0644));
+    if (!fd.valid()) {
+      error = "could not open " + path + ": " + reason(errno);
+      return DomainLock(Descriptor());
+    }
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
+      error = "could not lock " + path + ": not a regular file";
+      return DomainLock(Descriptor());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DomainLock(std::move(fd));
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        error = "could not lock " + path + ": " + reason(errno);
+        return DomainLock(Descriptor());
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "could not lock " + path + ": another program holds it";
+        return DomainLock(Descriptor());
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+  }
+
+  bool held() const { return fd_.valid(); }
+
+ private:
+  explicit DomainLock(Descriptor fd) : fd_(std::move(fd)) {}
+  Descriptor fd_;
+};
+
+struct DomainFile {
+  Json object = Json::object();
+  std::string error;  // set when the file exists but cannot be read
+};
+
+DomainFile readDomainFile(const std::string& path) {
+  DomainFile domain;
+  files::FileRead file = files::readFile(path, files::limit::defaultsDomain);
+  if (file.status == files::FileRead::Status::refused || file.status == files::FileRead::Status::failed) {
+    domain.error = std::move(file.error);
+  } else if (file.ok()) {
+    Json parsed = Json::parse(file.bytes, nullptr, false);
+    if (parsed.is_object()) domain.object = std::move(parsed);
+  }
+  return domain;
+}
+
+void requireFinite(const Json& value) {
+  if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+    throw DefaultsError("a user default cannot hold a number that is not finite");
+  }
+  if (value.is_structured()) {
+    for (const Json& item : value) requireFinite(item);
+  }
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw DefaultsError("could not write " + path + ": " + reason(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Replaces `path` in one step: a reader sees the old content or the new, never a part.
+void replaceFile(const std::string& folder, const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".tmp";
+  // Whatever a crashed writer left there goes first, so that the new file is surely ours and plain.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    throw DefaultsError("could not replace " + path + ": " + reason(errno));
+  }
+  try {
+    Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.valid()) throw DefaultsError("could not create " + temporary + ": " + reason(errno));
+    writeAll(out.get(), bytes, temporary);
+    if (::fsync(out.get()) != 0) throw DefaultsError("could not flush " + temporary + ": " + reason(errno));
+    if (out.close() != 0) throw DefaultsError("could not close " + temporary + ": " + reason(errno));
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+      throw DefaultsError("could not replace " + path + ": " + reason(errno));
+    }
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::string folder, std::string problem)
+    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+
+UserDefaults::UserDefaults(std::string folder) {
+  if (!folder.empty() && folder.front() == '/') {
+    folder_ = std::move(folder);
+  } else {
+    problem_ = "the user defaults folder \"" + folder + "\" is not an absolute path";
+  }
+}
+
+UserDefaults UserDefaults::inHome() {
+  files::HomeFolder data = files::dataFolderInHome();
+  if (!data.usable()) return UserDefaults({}, std::move(data.problem));
+  return UserDefaults(data.path + "/Preferences", {});
+}
+
+std::string UserDefaults::fileOf(std::string_view domain) const {
+  if (!usable()) return {};
+  std::string name = domain.empty() ? std::string("_") : std::string(domain);
+  for (char& c : name) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    if (!plain) c = '_';
+  }
+  if (name == "." || name == "..") name = "_";
+  return folder_ + "/" + name + ".json";
+}
+
+Json UserDefaults::domain(std::string_view domain) const {
+  if (!usable()) return Json::object();
+  const std::string file = fileOf(domain);
+  std::string ignored;
+  // Without the lock (no lock file yet, or held too long) the read is still whole: files are replaced
+  // in one step.
+  const DomainLock lock = DomainLock::take(file + ".lock", false, ignored);
+  return readDomainFile(file).object;
+}
+
+std::optional<Json> UserDefaults::value(std::string_view domain, std::string_view key) const {
+  Json object = this->domain(domain);
+  const auto it = object.find(key);
+  if (it == object.end()) return std::nullopt;
+  return std::move(*it);
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view domain, std::string_view key) const {
+  const auto v = value(domain, key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+std::optional<std::int64_t> UserDefaults::integerValue(std::string_view domain, std::string_view key) const {
+  const auto v = value(domain, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    const auto n = v->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (!v->is_number_integer()) return std::nullopt;
+  return v->get<std::int64_t>();
+}
+
+std::optional<double> UserDefaults::numberValue(std::string_view domain, std::string_view key) const {
+  const auto v = value(domain, key);
+  if (!v || !v->is_number()) return std::nullopt;
+  return v->get<double>();
+}
+
+std::optional<std::string> UserDefaults::textValue(std::string_view domain, std::string_view key) const {
+  auto v = value(domain, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return std::move(v->get_ref<std::string&>());
+}
+
+std::optional<std::vector<std::string>> UserDefaults::textList(std::string_view domain, std::string_view key) const {
+  const auto v = value(domain, key);
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<std::string> list;
+  list.reserve(v->size());
+  for (const Json& item : *v) {
+    if (!item.is_string()) return std::nullopt;
+    list.push_back(item.get<std::string>());
+  }
+  return list;
+}
+
+std::optional<std::vector<double>> UserDefaults::numberList(std::string_view domain, std::string_view key) const {
+  const auto v = value(domain, key);
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<double> list;
+  list.reserve(v->size());
+  for (const Json& item : *v) {
+    if (!item.is_number()) return std::nullopt;
+    list.push_back(item.get<double>());
+  }
+  return list;
+}
+
+void UserDefaults::setValue(std::string_view domain, std::string_view key, const Json& value) {
+  requireFinite(value);
+  change(domain, key, &value);
+}
+
+void UserDefaults::removeValue(std::string_view domain, std::string_view key) { change(domain, key, nullptr); }
+
+void UserDefaults::change(std::string_view domain, std::string_view key, const Json* value) {
+  if (!usable()) throw DefaultsError("user defaults cannot be changed: " + problem_);
+  std::error_code failure;
+  std::filesystem::create_directories(folder_, failure);
+  if (failure) throw DefaultsError("could not create " + folder_ + ": " + failure.message());
+
+  const std::string file = fileOf(domain);
+  std::string error;
+  const DomainLock lock = DomainLock::take(file + ".lock", true, error);
+  if (!lock.held()) throw DefaultsError(error);
+
+  // Read again under the lock: another program may have changed another key since our last read.
+  DomainFile current = readDomainFile(file);
+  if (!current.error.empty()) throw DefaultsError(current.error + "; it is left as it is");
+  Json& object = current.object;
+  if (value) {
+    object[std::string(key)] = *value;
+  } else {
+    const auto it = object.find(key);
+    if (it == object.end()) return;
+    object.erase(it);
+  }
+  const std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (text.size() > files::limit::defaultsDomain) {
+    throw DefaultsError("could not change " + file + ": the domain would grow past 1 MiB");
+  }
+  replaceFile(folder_, file, text);
+}
+
+}  // namespace mosaro::defaults

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/defaults/FilePreferences.h"
+#include "platform/defaults/UserDefaults.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
+
+namespace mosaro::defaults {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  std::string folder = dir.path() + "/Preferences";
+  UserDefaults defaults{folder};
+};
+
+TEST_F(UserDefaultsTest, KeepsAnyJsonValueAndReadsItOnlyAsItsOwnType) {
+  const Json stored = {{"flag", true},
+                       {"count", 42},
+                       {"huge", std::numeric_limits<std::uint64_t>::max()},
+                       {"ratio", 0.5},
+                       {"whole", 2.0},
+                       {"name", "Сетка"},
+                       {"languages", {"ru", "en"}},
+                       {"restarts", {1700000000.25, 1700000100}},
+                       {"mixed", {"a", 1}},
+                       {"frame", {{"x", 1}, {"y", 2}}},
+                       {"nothing", nullptr}};
+  for (const auto& [key, value] : stored.items()) defaults.setValue("app.mosaro.Mosaro", key, value);
+  for (const auto& [key, value] : stored.items()) EXPECT_EQ(defaults.value("app.mosaro.Mosaro", key), value) << key;
+
+  struct Row {
+    const char* key;
+    bool isBool, isInteger, isNumber, isText, isTextList, isNumberList;
+  };
+  const std::vector<Row> rows = {
+      {"flag", true, false, false, false, false, false},
+      {"count", false, true, true, false, false, false},
+      {"huge", false, false, true, false, false, false},  // no 64-bit signed integer holds it
+      {"ratio", false, false, true, false, false, false},
+      {"whole", false, false, true, false, false, false},
+      {"name", false, false, false, true, false, false},
+      {"languages", false, false, false, false, true, false},
+      {"restarts", false, false, false, false, false, true},
+      {"mixed", false, false, false, false, false, false},
+      {"frame", false, false, false, false, false, false},
+      {"nothing", false, false, false, false, false, false},
+      {"absent", false, false, false, false, false, false},
+  };
+  const std::string d = "app.mosaro.Mosaro";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(defaults.boolValue(d, row.key).has_value(), row.isBool);
+    EXPECT_EQ(defaults.integerValue(d, row.key).has_value(), row.isInteger);
+    EXPECT_EQ(defaults.numberValue(d, row.key).has_value(), row.isNumber);
+    EXPECT_EQ(defaults.textValue(d, row.key).has_value(), row.isText);
+    EXPECT_EQ(defaults.textList(d, row.key).has_value(), row.isTextList);
+    EXPECT_EQ(defaults.numberList(d, row.key).has_value(), row.isNumberList);
+  }
+  EXPECT_EQ(defaults.integerValue(d, "count"), 42);
+  EXPECT_EQ(defaults.textList(d, "languages"), (std::vector<std::string>{"ru", "en"}));
+  EXPECT_EQ(defaults.numberList(d, "restarts"), (std::vector<double>{1700000000.25, 1700000100}));
+
+  defaults.removeValue(d, "flag");
+  defaults.removeValue(d, "flag");  // absent: nothing to do
+  EXPECT_FALSE(defaults.value(d, "flag"));
+  EXPECT_TRUE(defaults.value(d, "count"));
+  EXPECT_FALSE(defaults.value("app.mosaro.Other", "count")) << "domains are apart";
+}
+
+TEST_F(UserDefaultsTest, ReadsWhatAnotherProgramWroteAndNamesFilesInsideTheFolder) {
+  fs::create_directories(folder);
+  std::ofstream(defaults.fileOf("app.mosaro.Mosaro")) << R"({"mosaro.builtinDisabledByMosaro": true})";
+  EXPECT_EQ(defaults.boolValue("app.mosaro.Mosaro", "mosaro.builtinDisabledByMosaro"), true);
+  std::ofstream(defaults.fileOf("app.mosaro.Mosaro")) << R"({"mosaro.builtinDisabledByMosaro": false})";
+  EXPECT_EQ(defaults.boolValue("app.mosaro.Mosaro", "mosaro.builtinDisabledByMosaro"), false)
+      << "every read reads the file again";
+
+  EXPECT_EQ(fs::path(defaults.fileOf("../../etc/passwd")).parent_path(), fs::path(folder));
+  EXPECT_EQ(fs::path(defaults.fileOf("..")).filename(), "_.json");
+  EXPECT_EQ(fs::path(defaults.fileOf("")).filename(), "_.json");
+}
+
+TEST_F(UserDefaultsTest, RefusesToWriteWhatCouldNotBeReadBackAndKeepsTheFile) {
+  defaults.setValue("d", "kept", 1);
+  const std::string before = contentOf(defaults.fileOf("d"));
+  EXPECT_THROW(defaults.setValue("d", "bad", std::nan("")), DefaultsError);
+  EXPECT_THROW(defaults.setValue("d", "bad", {1.0, std::numeric_limits<double>::infinity()}), DefaultsError);
+  EXPECT_THROW(defaults.setValue("d", "big", std::string(std::size_t{1} << 20, 'x')), DefaultsError)
+      << "a domain past 1 MiB would be refused when read";
+  EXPECT_EQ(contentOf(defaults.fileOf("d")), before);
+  EXPECT_FALSE(fs::exists(defaults.fileOf("d") + ".tmp"));
+}
+
+// Damaged and hostile domain files: reads answer nothing at once; a file that is not JSON is replaced by
+// the next change, one that cannot be read is left in place and the change fails.
+TEST_F(UserDefaultsTest, ADamagedFileReadsAsEmptyAndOnlyJunkIsReplaced) {
+  fs::create_directories(folder);
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool replaced;
+  };
+  const std::vector<Row> rows = {
+      {"not JSON", [](const std::string& f) { std::ofstream(f) << "{not json"; }, true},
+      {"a list", [](const std::string& f) { std::ofstream(f) << R"(["a"])"; }, true},
+      {"empty", [](const std::string& f) { std::ofstream(f) << ""; }, true},
+      {"named pipe", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, false},
+      {"link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, false},
+      {"folder", [](const std::string& f) { fs::create_directory(f); }, false},
+      {"over 1 MiB",
+       [](const std::string& f) {
+         std::ofstream(f) << "{\"a\": \"" << std::string(std::size_t{1} << 20, 'x') << "\"}";
+       },
+       false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string domain = "damaged" + std::to_string(n++);
+    const std::string file = defaults.fileOf(domain);
+    row.make(file);
+    const auto type = fs::symlink_status(file).type();
+    EXPECT_EQ(defaults.domain(domain), Json::object());
+    EXPECT_FALSE(defaults.value(domain, "a"));
+    if (row.replaced) {
+      defaults.setValue(domain, "a", 1);
+      EXPECT_EQ(defaults.integerValue(domain, "a"), 1);
+      EXPECT_EQ(Json::parse(contentOf(file)), (Json{{"a", 1}}));
+    } else {
+      try {
+        defaults.setValue(domain, "a", 1);
+        ADD_FAILURE() << "the change should fail";
+      } catch (const DefaultsError& error) {
+        EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(fs::symlink_status(file).type(), type) << "left in place";
+    }
+  }
+}
+
+TEST(UserDefaultsHome, FollowTheDataFolderAndNeverWriteWithoutAHome) {
+  testing::TempDir dir;
+  {
+    testing::ScopedVariable home("HOME", dir.path().c_str());
+    UserDefaults defaults = UserDefaults::inHome();
+    EXPECT_EQ(defaults.folder(), dir.path() + "/Library/Application Support/Mosaro/Preferences");
+    defaults.setValue("app.mosaro.Mosaro", "k", "v");
+    EXPECT_TRUE(fs::exists(defaults.fileOf("app.mosaro.Mosaro")));
+  }
+  testing::ScopedVariable home("HOME", "relative/home");
+  UserDefaults defaults = UserDefaults::inHome();
+  EXPECT_FALSE(defaults.usable());
+  EXPECT_EQ(defaults.fileOf("app.mosaro.Mosaro"), "");
+  EXPECT_FALSE(defaults.value("app.mosaro.Mosaro", "k"));
+  try {
+    defaults.setValue("app.mosaro.Mosaro", "k", "v");
+    ADD_FAILURE() << "a change without a home should fail";
+  } catch (const DefaultsError& error) {
+    EXPECT_NE(std::string(error.what()).find("relative/home"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(UserDefaults("relative").usable());
+}
+
+// Two programs change different keys of one domain at the same time, many times over.
+TEST_F(UserDefaultsTest, TwoProcessesChangingOneDomainLoseNoChange) {
+  constexpr int kChanges = 150;
+  std::vector<pid_t> children;
+  for (const char* name : {"main", "guard"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 0;
+      try {
+        UserDefaults mine(folder);
+        for (int i = 0; i < kChanges; ++i) {
+          mine.setValue("shared", std::string(name) + "." + std::to_string(i), i);
+          mine.setValue("shared", std::string(name) + ".last", i);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const Json domain = defaults.domain("shared");
+  EXPECT_EQ(domain.size(), 2u * (kChanges + 1));
+  for (const char* name : {"main", "guard"}) {
+    EXPECT_EQ(defaults.integerValue("shared", std::string(name) + ".last"), kChanges - 1) << name;
+    for (int i = 0; i < kChanges; ++i) {
+      EXPECT_EQ(defaults.integerValue("shared", std::string(name) + "." + std::to_string(i)), i) << name << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mosaro::defaults
+
+namespace mosaro::platform {
+namespace {
+
+TEST(FilePreferences, CarryThePlatformsValuesThroughTheSharedFiles) {
+  testing::TempDir dir;
+  FilePreferences preferences{defaults::UserDefaults(dir.path())};
+  EXPECT_FALSE(preferences.value("app.mosaro.Mosaro", "missing"));
+  const std::vector<std::pair<std::string, PreferenceValue>> values = {
+      {"flag", true}, {"count", std::int64_t{42}}, {"ratio", 0.5}, {"name", std::string("Сетка")},
+      {"list", std::vector<std::string>{"a", "b"}}};
+  for (const auto& [key, value] : values) preferences.setValue("app.mosaro.Mosaro", key, value);
+  for (const auto& [key, value] : values) EXPECT_EQ(preferences.value("app.mosaro.Mosaro", key), value) << key;
+
+  // The watchdog's own values, of kinds the platform's values cannot hold, read as absent.
+  defaults::UserDefaults shared(dir.path());
+  shared.setValue("app.mosaro.Mosaro", "mosaro.guardRestarts", {1700000000.5});
+  shared.setValue("app.mosaro.Mosaro", "odd", {{"x", 1}});
+  EXPECT_FALSE(preferences.value("app.mosaro.Mosaro", "mosaro.guardRestarts"));
+  EXPECT_FALSE(preferences.value("app.mosaro.Mosaro", "odd"));
+
+  preferences.removeValue("app.mosaro.Mosaro", "flag");
+  EXPECT_FALSE(preferences.value("app.mosaro.Mosaro", "flag"));
+  EXPECT_THROW(preferences.setValue("app.mosaro.Mosaro", "nan", std::nan("")), std::runtime_error);
+  EXPECT_EQ(shared.numberList("app.mosaro.Mosaro", "mosaro.guardRestarts"), std::vector<double>{1700000000.5})
+      << "our change kept the other program's key";
+}
+
+}  // namespace
+}  // namespace mosaro::platform
