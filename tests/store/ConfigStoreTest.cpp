@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -126,6 +128,42 @@ TEST_F(ConfigStoreTest, FilesThatParseButAreWrongFailTheLoadAndStayUntouched) {
     EXPECT_THROW(loaded.get(), json::DecodeError);
     EXPECT_EQ(fileText("config.json"), row.text);
     EXPECT_TRUE(exists("drafts.json"));
+    EXPECT_FALSE(exists("config.json.broken"));
+  }
+}
+
+// A data file that is not a small regular file is never read: the load fails at once, naming the reason,
+// and the file stays where it is (a hostile or mistaken link must not hang or exhaust the program).
+TEST_F(ConfigStoreTest, FilesThatAreNotSmallRegularFilesFailTheLoadAndStayInPlace) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"over 32 MiB",
+       [](const std::string& p) {
+         std::ofstream{p};
+         fs::resize_file(p, (std::uintmax_t{32} << 20) + 1);
+       },
+       "larger than 32 MiB"},
+  };
+  fs::create_directories(folderPath);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* name : {"config.json", "drafts.json", "state.json", "usage.json"}) {
+      fs::remove(path(name));
+      row.make(path(name));
+    }
+    const auto config = finish(store->load());
+    EXPECT_TRUE(config.failed());
+    EXPECT_NE(config.errorMessage().find(row.error), std::string::npos) << config.errorMessage();
+    EXPECT_TRUE(finish(store->loadDrafts()).failed());
+    EXPECT_TRUE(finish(store->loadState()).failed());
+    EXPECT_TRUE(finish(store->loadUsage()).failed());
+    EXPECT_TRUE(fs::symlink_status(path("config.json")).type() != fs::file_type::not_found);
     EXPECT_FALSE(exists("config.json.broken"));
   }
 }
