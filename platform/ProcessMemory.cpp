@@ -1,8 +1,8 @@
 #include "platform/ProcessMemory.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "common/FileRead.h"
 
 namespace mosaro::platform {
 namespace {
@@ -37,11 +37,9 @@ std::optional<MemoryFootprint> parseProcessStatus(std::string_view status) {
 }
 
 std::optional<MemoryFootprint> readProcessMemory() {
-  std::ifstream file("/proc/self/status");
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parseProcessStatus(text.str());
+  const files::FileRead file = files::readFile("/proc/self/status", files::limit::systemFile);
+  if (!file.ok()) return std::nullopt;
+  return parseProcessStatus(file.bytes);
 }
 
 }  // namespace mosaro::platform

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/FileRead.h"
 #include "platform/x11/DesktopEntries.h"
 
 namespace mosaro::platform::x11 {
@@ -23,14 +24,12 @@ std::string Autostart::userConfigHome() {
 std::string Autostart::path() const { return (fs::path(configHome_) / "autostart" / (id_ + ".desktop")).string(); }
 
 bool Autostart::enabled() const {
-  std::ifstream in(path(), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const DesktopEntry e = parseDesktopEntry(text.str(), "C");
+  const files::FileRead file = files::readFile(path(), files::limit::desktopEntry);
+  if (!file.ok()) return false;
+  const DesktopEntry e = parseDesktopEntry(file.bytes, "C");
   if (e.hidden) return false;
   // GNOME's own switch is kept in the same file.
-  std::istringstream lines(text.str());
+  std::istringstream lines(file.bytes);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("X-GNOME-Autostart-enabled", 0) == 0 && line.find("false") != std::string::npos) return false;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
+
+#include "common/FileRead.h"
 
 namespace mosaro::platform::x11 {
 
@@ -115,16 +116,9 @@ DesktopEntry parseDesktopEntry(std::string_view text, std::string_view locale) {
 }
 
 std::optional<DesktopEntry> readDesktopEntryFile(const std::string& path, std::string_view locale) {
-  constexpr std::uintmax_t largest = 1 << 20;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > largest) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return parseDesktopEntry(text, locale);
+  const files::FileRead file = files::readFile(path, files::limit::desktopEntry);
+  if (!file.ok()) return std::nullopt;
+  return parseDesktopEntry(file.bytes, locale);
 }
 
 std::vector<std::string> xdgDataDirs() {

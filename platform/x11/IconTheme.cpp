@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "common/FileRead.h"
 #include "platform/x11/DesktopEntries.h"
 
 namespace mosaro::platform::x11 {
@@ -43,7 +43,7 @@ int toInt(const std::string& v, int fallback) {
 // Groups of an ini file: group name to key-value pairs.
 std::map<std::string, std::map<std::string, std::string>> readIni(const fs::path& file) {
   std::map<std::string, std::map<std::string, std::string>> groups;
-  std::ifstream in(file);
+  std::istringstream in(files::readFile(file.string(), files::limit::desktopEntry).bytes);
   std::string line, group;
   while (std::getline(in, line)) {
     const std::string t = trim(line);

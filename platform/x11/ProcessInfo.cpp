@@ -4,19 +4,18 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "common/FileRead.h"
 
 namespace mosaro::platform::x11 {
 
 namespace {
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  files::FileRead file = files::readFile(path, files::limit::systemFile);
+  if (!file.ok()) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 std::optional<long long> bootTime(const std::string& procRoot) {

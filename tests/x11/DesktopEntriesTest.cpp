@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,9 @@ class DesktopWorld : public ::testing::Test {
     write(user() / "applications/huge.desktop",
           "[Desktop Entry]\nType=Application\nName=Huge\n" + std::string(2 << 20, '#'));
     write(system() / "applications/huge.desktop", "[Desktop Entry]\nType=Application\nName=Small\n");
+    // A named pipe would hold the scan for ever if it were opened as a file.
+    ASSERT_EQ(mkfifo((user() / "applications/piped.desktop").c_str(), 0644), 0);
+    write(system() / "applications/piped.desktop", "[Desktop Entry]\nType=Application\nName=Piped\n");
     index = DesktopEntryIndex::scan({user().string(), system().string(), (root() / "missing").string()}, "C");
   }
   fs::path root() const { return dir.path(); }
@@ -95,7 +99,9 @@ TEST_F(DesktopWorld, TheMoreImportantFolderWinsAndHiddenEntriesStayDeleted) {
   EXPECT_EQ(index.byStartupWMClass(""), nullptr);
   ASSERT_NE(index.byId("huge"), nullptr);
   EXPECT_EQ(index.byId("huge")->name, "Small");
-  EXPECT_EQ(index.entries().size(), 5u);
+  ASSERT_NE(index.byId("piped"), nullptr);
+  EXPECT_EQ(index.byId("piped")->name, "Piped");
+  EXPECT_EQ(index.entries().size(), 6u);
 }
 
 TEST_F(DesktopWorld, ApplicationIdentifierTakesTheFirstRuleThatApplies) {
@@ -185,6 +191,8 @@ TEST(IconPictures, FitThePictureIntoASquareWithItsProportions) {
   EXPECT_FALSE(iconPicturePNG(dir.path() + "/missing.png", 32));
   std::ofstream(dir.path() + "/broken.png") << "not a picture";
   EXPECT_FALSE(iconPicturePNG(dir.path() + "/broken.png", 32));
+  ASSERT_EQ(mkfifo((dir.path() + "/piped.png").c_str(), 0644), 0);
+  EXPECT_FALSE(iconPicturePNG(dir.path() + "/piped.png", 32));
 }
 
 }  // namespace
