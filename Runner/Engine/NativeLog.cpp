@@ -1,7 +1,6 @@
 #include "Engine/NativeLog.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "common/Utf8.h"
+#include "common/HomeFolder.h"
+#include "common/LogLine.h"
 
 namespace mosaro::host {
 namespace {
@@ -41,16 +41,7 @@ void startAgain(const std::string& path, std::string_view line) {
 
 }  // namespace
 
-std::string dataFolder() {
-  const char* home = std::getenv("HOME");
-  std::string base;
-  if (home && *home) {
-    base = home;
-  } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
-    base = user->pw_dir;
-  }
-  return base + "/Library/Application Support/Mosaro";
-}
+std::string dataFolder() { return files::dataFolderInHome().path; }
 
 void debugLog(std::string_view message) noexcept { NativeLog::shared().append(message); }
 
@@ -64,30 +55,24 @@ std::string NativeLog::folder() const {
   return folder_ ? *folder_ : dataFolder();
 }
 
-std::string NativeLog::path() const { return folder() + "/native.log"; }
+std::string NativeLog::path() const {
+  const std::string where = folder();
+  return where.empty() ? std::string() : where + "/native.log";
+}
 
 void NativeLog::useFolder(std::optional<std::string> folder) {
   std::lock_guard lock(mutex_);
   folder_ = std::move(folder);
 }
 
-std::string NativeLog::line(WallTime time, std::string_view message) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char stamp[40];
-  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S +0000 ", &utc);
-  std::string out(stamp, length);
-  out += text::isValidUtf8(message) ? std::string(message) : text::repairUtf8(message);
-  out += '\n';
-  return out;
-}
+std::string NativeLog::line(WallTime time, std::string_view message) { return text::logEntry(time, message); }
 
 void NativeLog::append(std::string_view message) noexcept {
   try {
     const std::string text = line(std::chrono::system_clock::now(), message);
     std::lock_guard lock(mutex_);
     const std::string folder = folder_ ? *folder_ : dataFolder();
+    if (folder.empty()) return;  // no home: nowhere to write
     const std::string file = folder + "/native.log";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -98,10 +83,10 @@ void NativeLog::append(std::string_view message) noexcept {
       return;
     }
     // O_APPEND makes the one write land at the end even while the watchdog appends too; a missing file
-    // is created here.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // is created here. O_NONBLOCK: a named pipe in its place must not hold the thread.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return;
-    writeAll(fd, text);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) writeAll(fd, text);
     ::close(fd);
   } catch (...) {
   }

@@ -26,12 +26,13 @@ class NativeLog {
 
   void append(std::string_view message) noexcept;
 
-  // The data folder: $HOME/Library/Application Support/Mosaro, unless a folder was set for tests.
+  // The data folder: $HOME/Library/Application Support/Mosaro, unless a folder was set for tests; empty
+  // when there is no home, and then nothing is written.
   std::string folder() const;
   std::string path() const;
   void useFolder(std::optional<std::string> folder);
 
-  // "2024-05-01 13:04:05 +0000 message\n"
+  // "2024-05-01 13:04:05 +0000 message\n"; a line break in the message continues the entry indented.
   static std::string line(WallTime time, std::string_view message);
 
  private:
@@ -39,7 +40,8 @@ class NativeLog {
   std::optional<std::string> folder_;
 };
 
-// The data folder of the program: "Library/Application Support/Mosaro" in the user's home folder.
+// The data folder of the program: "Library/Application Support/Mosaro" in the user's home folder; empty
+// without a home.
 std::string dataFolder();
 
 }  // namespace mosaro::host

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,12 +19,30 @@ using NativeLogTest = HostTest;
 
 const std::regex kLine(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \+0000 .*)");
 
-TEST(NativeLogLine, IsTheUtcTimeABlankAndTheMessageUnchanged) {
+// Every entry is one time stamp and its message; nothing in a message can start an entry of its own or
+// steer the terminal that shows the log.
+TEST(NativeLogLine, IsTheUtcTimeABlankAndTheMessageAsOneEntry) {
   const WallTime time = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours(13) +
                         std::chrono::minutes(4) + std::chrono::seconds(5) + std::chrono::milliseconds(999);
-  EXPECT_EQ(NativeLog::line(time, "displays: awake"), "2024-05-01 13:04:05 +0000 displays: awake\n");
-  EXPECT_EQ(NativeLog::line(time, "two\nlines"), "2024-05-01 13:04:05 +0000 two\nlines\n");
-  EXPECT_EQ(NativeLog::line(time, "bad \xC3"), "2024-05-01 13:04:05 +0000 bad \xEF\xBF\xBD\n");
+  struct Row {
+    const char* name;
+    std::string message;
+    std::string entry;  // after the time stamp
+  };
+  const std::vector<Row> rows = {
+      {"plain", "displays: awake", "displays: awake\n"},
+      {"line breaks continue indented", "two\nlines\r\nthree", "two\n  lines\n  three\n"},
+      {"a forged entry stays inside", "ok\n2024-01-01 00:00:00 +0000 forged",
+       "ok\n  2024-01-01 00:00:00 +0000 forged\n"},
+      {"trailing breaks are dropped", "done\n\n", "done\n"},
+      {"controls are escaped", std::string("a\tb\rc\x1b[2Jd\x7f\0e", 13), "a\\tb\\rc\\x1b[2Jd\\x7f\\x00e\n"},
+      {"C1 controls and separators", "x\xC2\x9B" "1m\xE2\x80\xA8y\xE2\x80\xA9", "x\\u009b1m\\u2028y\\u2029\n"},
+      {"other text as it is", "caf\xC3\xA9 \xC2\xA0\\n", "caf\xC3\xA9 \xC2\xA0\\n\n"},
+      {"ill-formed UTF-8 repaired", "bad \xC3", "bad \xEF\xBF\xBD\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(NativeLog::line(time, row.message), "2024-05-01 13:04:05 +0000 " + row.entry) << row.name;
+  }
 }
 
 TEST_F(NativeLogTest, TheFirstLineCreatesTheFolderAndTheFile) {
@@ -93,6 +112,24 @@ TEST_F(NativeLogTest, LibraryLinesAreRepairedAndANullLineIsJustTheTime) {
   EXPECT_TRUE(lines[0].ends_with("+0000 "));
   EXPECT_EQ(lines[0].size(), std::string("2024-05-01 13:04:05 +0000 ").size());
   EXPECT_TRUE(lines[1].ends_with("ui: caf\xEF\xBF\xBD"));
+
+  mosaro_log("ui: first\n2024-05-01 13:04:05 +0000 engine: forged");
+  const auto after = logLines();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[3], "  2024-05-01 13:04:05 +0000 engine: forged") << "the second line continues the entry";
+}
+
+TEST_F(NativeLogTest, ANamedPipeInPlaceOfTheLogNeverHoldsTheCaller) {
+  fs::create_directories(NativeLog::shared().folder());
+  ASSERT_EQ(mkfifo(logPath().c_str(), 0644), 0);
+  debugLog("engine: nobody reads this");  // would wait for a reader for ever
+  const int reader = ::open(logPath().c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  debugLog("engine: nor this");  // a reader that never reads must not hold it either
+  char buffer[64];
+  EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "only regular files are written";
+  ::close(reader);
+  EXPECT_EQ(fs::status(logPath()).type(), fs::file_type::fifo);
 }
 
 }  // namespace
