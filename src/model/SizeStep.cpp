@@ -51,7 +51,7 @@ bool explains(double step, double miss) {
 bool SizeStep::usable() const { return std::isfinite(step) && step > 0 && std::isfinite(base); }
 
 bool SizeStep::fits(double size) const {
-  if (!usable()) return true;
+  if (!usable()) return false;
   const double cells = (size - base) / step;
   double k = std::floor(cells);
   if (cells - k > 0.5) k += 1;

@@ -27,7 +27,7 @@ struct SizeStep {
   bool usable() const;
 
   // True when `size` lies within 0.5 pt of the nearest base + k × step (an exact half rounds k down).
-  // An unusable step constrains nothing, so every size fits it.
+  // An unusable step has no cells, so no size fits it.
   bool fits(double size) const;
 
   // [step, base]: an array whose first two elements are numbers; further elements are ignored.

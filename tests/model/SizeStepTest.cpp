@@ -36,11 +36,13 @@ TEST(SizeStepFits, SizesOnAndOffTheCells) {
       {"a fractional step", {8.5, 0}, 17, true},
       {"a size that is not a number", {7, 2}, kNaN, false},
       {"an infinite size", {7, 2}, kInf, false},
-      {"a zero step counts as none", {0, 0}, 123.3, true},
-      {"a negative step counts as none", {-7, 2}, 123.3, true},
-      {"a step that is not a number counts as none", {kNaN, 2}, 123.3, true},
-      {"an infinite step counts as none", {kInf, 2}, 123.3, true},
-      {"an infinite base counts as none", {7, kInf}, 123.3, true},
+      {"nothing fits a zero step", {0, 0}, 123.3, false},
+      {"nor a zero step's base", {0, 2}, 2, false},
+      {"nothing fits a negative step", {-7, 2}, 9, false},
+      {"nothing fits a step that is not a number", {kNaN, 2}, 123.3, false},
+      {"nothing fits an infinite step", {kInf, 2}, 2, false},
+      {"nothing fits an infinite base", {7, kInf}, 123.3, false},
+      {"nothing fits a base that is not a number", {7, kNaN}, 9, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
