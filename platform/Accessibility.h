@@ -82,6 +82,12 @@ class Accessibility {
   virtual AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) = 0;
   virtual AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
   virtual AXError performAction(const AXElement& element, std::string_view action) = 0;
+  // Returns once the position and size written to a window so far have reached the application and
+  // been answered. Backends that carry out each write before it returns have nothing to wait for.
+  virtual AXError finishWrites(const AXElement& element) {
+    (void)element;
+    return AXError::success;
+  }
 
   virtual AXError pid(const AXElement& element, std::int32_t& pid) = 0;
   // The window server's number of a window element.

@@ -209,6 +209,8 @@ JsonValue benchFrames(MosaroEngine& engine, std::int32_t pid, std::int32_t steps
     const auto start = std::chrono::steady_clock::now();
     ax.setAttributeValue(*window, "AXPosition", platform::AXValue{r.origin});
     ax.setAttributeValue(*window, "AXSize", platform::AXValue{r.size});
+    // A backend that gathers writes to send them later sends them now: the sample times a real write.
+    ax.finishWrites(*window);
     const auto end = std::chrono::steady_clock::now();
     samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }

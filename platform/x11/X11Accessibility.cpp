@@ -297,6 +297,15 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
   return AXError::success;
 }
 
+AXError X11Accessibility::finishWrites(const AXElement& element) {
+  if (element.isApplication()) return AXError::illegalArgument;
+  const auto wid = static_cast<xcb_window_t>(element.id);
+  const auto window = desktop_.client(wid);
+  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
+  desktop_.sendWrites({wid});
+  return AXError::success;
+}
+
 AXError X11Accessibility::pid(const AXElement& element, std::int32_t& pid) {
   // A destroyed window still names its process, so that its notification can be handled.
   if (element.pid <= 0) return AXError::invalidUIElement;

@@ -679,6 +679,13 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
 
 std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_t>& windows) {
   // Writes waiting for these windows go out first, all in one batch.
+  sendWrites(windows);
+  std::vector<std::optional<Box>> out;
+  for (const auto& g : knownGeometry(windows)) out.push_back(g ? std::optional<Box>(g->facts.frame()) : std::nullopt);
+  return out;
+}
+
+void X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
   std::map<xcb_window_t, PendingFrame> pending;
   {
     std::lock_guard lock(mutex_);
@@ -731,9 +738,6 @@ std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_
       }
     }
   }
-  std::vector<std::optional<Box>> out;
-  for (const auto& g : knownGeometry(windows)) out.push_back(g ? std::optional<Box>(g->facts.frame()) : std::nullopt);
-  return out;
 }
 
 std::optional<Box> X11Desktop::frame(xcb_window_t wid) { return frames({wid})[0]; }

@@ -1,6 +1,7 @@
 // The engine's C functions over real windows of other processes on the private X server.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "EngineOnX11.h"
 #include "Engine/MosaroInterface.h"
@@ -185,6 +186,35 @@ TEST_F(EngineInterfaceTest, MeasureMinSizeAnswersMeasuredAndTheSteps) {
   const auto missing = nextEvent("measured");
   ASSERT_TRUE(missing);
   EXPECT_EQ(*missing, (json{{"type", "measured"}, {"pid", pid}, {"wid", 0x7ffffff}})) << "no sizes for no window";
+}
+
+TEST_F(EngineInterfaceTest, BenchFramesTimesWritesTheWindowReallyTakes) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=bench\tgeometry=600x400+200+150");
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == w; }));
+  const json start = frameOf(w);
+  const int clientWidth = readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].client.w;
+  x->selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  x->roundTrip();
+  auto configures = x->watch([w](const xcb_generic_event_t& e) {
+    return eventType(e) == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == w;
+  });
+
+  // Nothing runs the main loop meanwhile: every write has to reach the window within the call.
+  const json answer = take(mosaro_bench_frames(pid, 10));
+  ASSERT_FALSE(answer.contains("error")) << answer.dump();
+  EXPECT_EQ(answer["app"], "mosaro_x11_test");
+  EXPECT_EQ(answer["moves"], 22);
+  EXPECT_EQ(frameOf(w), start) << "back where it was";
+  // The test's own connection hears of it in its own time.
+  std::set<int> widths;
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& e : configures->take()) widths.insert(reinterpret_cast<const xcb_configure_notify_event_t&>(*e).width);
+    return widths.contains(clientWidth - 60) && widths.contains(clientWidth);
+  })) << "the left edge travelled 60 points out and back";
+  // A write that only stores a value takes well under a microsecond; one the server answers, far more.
+  EXPECT_GT(answer["avgMs"].get<double>(), 0.05) << answer.dump();
 }
 
 TEST_F(EngineInterfaceTest, DesktopsFollowTheWindowManagersCurrentDesktop) {
