@@ -139,10 +139,10 @@ void Engine::completeMeasurement(const Json& event) {
   measurement.answer.complete(answer);
 }
 
-Pending<MeasureAnswer> Engine::measureSize(const WindowInfo& window) {
+Future<MeasureAnswer> Engine::measureSize(const WindowInfo& window) {
   const std::string key = window.key();
   if (const auto found = measurements_.find(key); found != measurements_.end()) return found->second.answer;
-  Pending<MeasureAnswer> answer;
+  Future<MeasureAnswer> answer;
   Measurement& measurement = measurements_[key];
   measurement.answer = answer;
   measurement.expiry = loop_.after(kMeasureTimeout, guarded([this, key, answer] { expireMeasurement(key, answer); }));
@@ -156,7 +156,7 @@ Pending<MeasureAnswer> Engine::measureSize(const WindowInfo& window) {
   return answer;
 }
 
-void Engine::expireMeasurement(const std::string& key, const Pending<MeasureAnswer>& answer) {
+void Engine::expireMeasurement(const std::string& key, const Future<MeasureAnswer>& answer) {
   const auto found = measurements_.find(key);
   if (found == measurements_.end() || !(found->second.answer == answer)) return;
   measurements_.erase(found);
@@ -173,7 +173,7 @@ void Engine::runGuarded(const Task& body) noexcept {
       bindings_.log(line.c_str());
     } catch (...) {
       // Without the host's log the error still must not stop the loop.
-      std::fprintf(stderr, "%s\n", line.empty() ? "Mosaro: uncaught error" : line.c_str());
+      std::fprintf(stderr, "%s\n", line.empty() ? "app error" : line.c_str());
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "common/Timer.h"
 #include "json/Json.h"
+#include "loop/Future.h"
 #include "loop/Loop.h"
 #include "model/AppInfo.h"
 #include "model/Bounds.h"
@@ -25,7 +26,6 @@
 #include "native/DesktopOverlay.h"
 #include "native/MosaroBindings.h"
 #include "native/NativeEventStream.h"
-#include "native/Pending.h"
 #include "native/Toast.h"
 #include "native/WindowMode.h"
 
@@ -95,7 +95,7 @@ class Engine {
   // Asks the host to measure a window's size limits. A window still being measured is not asked again:
   // the same pending answer is given. With no `measured` event within kMeasureTimeout the answer is
   // none, and the window may be measured again.
-  Pending<MeasureAnswer> measureSize(const WindowInfo& window);
+  Future<MeasureAnswer> measureSize(const WindowInfo& window);
 
   // Runs `body` on the spot; an exception stops here and is logged through the host with its stack.
   // Every entry from the loop into library code goes through this.
@@ -187,7 +187,7 @@ class Engine {
 
  private:
   struct Measurement {
-    Pending<MeasureAnswer> answer;
+    Future<MeasureAnswer> answer;
     Timer expiry;
   };
 
@@ -205,7 +205,7 @@ class Engine {
   // The event decoded; none when the bridge consumed it.
   std::optional<json::Json> decodeEvent(char* text);
   void completeMeasurement(const json::Json& event);
-  void expireMeasurement(const std::string& key, const Pending<MeasureAnswer>& answer);
+  void expireMeasurement(const std::string& key, const Future<MeasureAnswer>& answer);
 
   Loop& loop_;
   MosaroBindings bindings_;

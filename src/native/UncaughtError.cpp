@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 namespace mosaro {
 namespace {
@@ -38,14 +39,34 @@ std::string stackLines(void* const* frames, int first, int depth) {
   if (count <= 0) return out;
   char** symbols = backtrace_symbols(frames + first, count);
   for (int i = 0; i < count; ++i) {
-    out += "\n  ";
     out += symbols ? symbols[i] : "?";
+    out += '\n';
   }
   std::free(symbols);
   return out;
 }
 
+bool blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string failureReport(const std::string& error, const std::string& stack) {
+  std::string report = "app error: " + error;
+  std::string_view rest = stack;
+  int kept = 0;
+  while (!rest.empty() && kept < kUncaughtStackLines) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (blank(line)) continue;
+    report += "\n  ";
+    report += line;
+    ++kept;
+  }
+  return report;
+}
 
 std::string describeCurrentException() {
   std::string message = "unknown error";
@@ -57,13 +78,12 @@ std::string describeCurrentException() {
     object = &error;
   } catch (...) {
   }
-  std::string text = "Mosaro: uncaught error: " + message;
   if (object && object == lastThrow.object) {
-    return text + stackLines(lastThrow.frames, lastThrow.first, lastThrow.depth);
+    return failureReport(message, stackLines(lastThrow.frames, lastThrow.first, lastThrow.depth));
   }
   void* frames[kFrames];
   const int depth = backtrace(frames, kFrames);
-  return text + stackLines(frames, callerFrame(frames, depth, __builtin_return_address(0)), depth);
+  return failureReport(message, stackLines(frames, callerFrame(frames, depth, __builtin_return_address(0)), depth));
 }
 
 }  // namespace mosaro

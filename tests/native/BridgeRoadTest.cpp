@@ -147,7 +147,7 @@ TEST_F(BridgeRoadTest, TheLibrarysLinesAndUncaughtErrorsGoToTheNativeLog) {
   bridge->runGuarded([] { throw std::runtime_error("no such preset"); });
   const std::string log = nativeLog();
   EXPECT_NE(log.find(" controller: started\n"), std::string::npos) << log;
-  const auto error = log.find(" Mosaro: uncaught error: no such preset\n  ");
+  const auto error = log.find(" app error: no such preset\n  ");
   EXPECT_NE(error, std::string::npos) << log;
 }
 
@@ -196,7 +196,7 @@ TEST_F(BridgeRoadTest, AMeasurementIsAnsweredByMeasuredWhichTheBridgeKeepsToItse
   settle();
   bridge->start();
   const WindowInfo window = listed(notes);
-  const Pending<MeasureAnswer> answer = bridge->measureSize(window);
+  const Future<MeasureAnswer> answer = bridge->measureSize(window);
   EXPECT_TRUE(bridge->measureSize(window) == answer);
   settle();
   ASSERT_TRUE(answer.done());
@@ -207,7 +207,7 @@ TEST_F(BridgeRoadTest, AMeasurementIsAnsweredByMeasuredWhichTheBridgeKeepsToItse
 
   desktop().closeWindow(notes);
   settle();
-  const Pending<MeasureAnswer> gone = bridge->measureSize(window);
+  const Future<MeasureAnswer> gone = bridge->measureSize(window);
   settle();
   ASSERT_TRUE(gone.done());
   EXPECT_FALSE(gone.value());

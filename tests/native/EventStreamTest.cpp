@@ -212,9 +212,9 @@ TEST_F(EventStreamTest, BadEventsAndFailingListenersAreLoggedWithTheirStackAndTh
   EXPECT_FALSE(answer.value());
   const std::vector<std::string> lines = logLines();
   ASSERT_EQ(lines.size(), 4u);
-  const char* starts[] = {"Mosaro: uncaught error: event: expected an object",
-                          "Mosaro: uncaught error: measured.w: expected a number",
-                          "Mosaro: uncaught error: not valid JSON", "Mosaro: uncaught error: listener broke"};
+  const char* starts[] = {"app error: event: expected an object",
+                          "app error: measured.w: expected a number",
+                          "app error: not valid JSON", "app error: listener broke"};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u);
@@ -239,7 +239,7 @@ TEST_F(EventStreamTest, AnErrorThrownDeepInsideIsLoggedWithTheStackWhereItWasThr
   const std::string& text = lines[0];
   const auto firstBreak = text.find('\n');
   ASSERT_NE(firstBreak, std::string::npos);
-  EXPECT_EQ(text.substr(0, firstBreak), "Mosaro: uncaught error: deep");
+  EXPECT_EQ(text.substr(0, firstBreak), "app error: deep");
   const std::string top = text.substr(firstBreak + 1, text.find('\n', firstBreak + 1) - firstBreak - 1);
   const auto start = reinterpret_cast<std::uintptr_t>(&throwDeep);
   EXPECT_GT(lineAddress(top), start) << top;

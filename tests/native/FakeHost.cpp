@@ -20,9 +20,20 @@ void FakeHost::reset() {
   raw_.clear();
   iconBytes_.reset();
   iconLength_ = 0;
+  world_ = nullptr;
   callback_ = nullptr;
   kept_.clear();
   idleSeconds = 0;
+}
+
+void FakeHost::setWorld(HostWorld* world) {
+  std::lock_guard lock(mutex_);
+  world_ = world;
+}
+
+HostWorld* FakeHost::world() const {
+  std::lock_guard lock(mutex_);
+  return world_;
 }
 
 std::vector<HostCall> FakeHost::calls() const {
@@ -58,8 +69,13 @@ void FakeHost::answerIcon(std::optional<std::string> bytes, std::int32_t length)
 }
 
 void FakeHost::record(HostCall call) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back(std::move(call));
+  HostWorld* world;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+    world = world_;
+  }
+  if (world) world->called(call);
 }
 
 char* FakeHost::track(const std::string& text) {
@@ -70,14 +86,31 @@ char* FakeHost::track(const std::string& text) {
   return copy;
 }
 
-char* FakeHost::answerFor(const std::string& function) {
+char* FakeHost::answerFor(const HostCall& call) {
+  if (HostWorld* world = this->world()) {
+    if (auto answer = world->text(call)) return *answer ? track(**answer) : nullptr;
+  }
   std::optional<std::string> text;
   {
     std::lock_guard lock(mutex_);
-    const auto found = answers_.find(function);
+    const auto found = answers_.find(call.function);
     if (found != answers_.end()) text = found->second;
   }
   return text ? track(*text) : nullptr;
+}
+
+bool FakeHost::flagFor(const HostCall& call) {
+  if (HostWorld* world = this->world()) {
+    if (auto answer = world->flag(call)) return *answer;
+  }
+  return rawAnswer(call.function) & 0xFF;
+}
+
+double FakeHost::numberFor(const HostCall& call, double scripted) {
+  if (HostWorld* world = this->world()) {
+    if (auto answer = world->number(call)) return *answer;
+  }
+  return scripted;
 }
 
 std::uint8_t* FakeHost::icon(std::int32_t* length) {
@@ -148,6 +181,7 @@ namespace {
 
 using mosaro::testing::FakeHost;
 using mosaro::testing::HostCall;
+using mosaro::testing::HostWorld;
 
 std::string arg(const char* text) { return text ? std::string(text) : std::string("NULL"); }
 std::string arg(bool value) { return value ? "true" : "false"; }
@@ -157,13 +191,15 @@ std::string arg(std::uint32_t value) { return std::to_string(value); }
 std::string arg(std::uint64_t value) { return std::to_string(value); }
 
 template <class... Args>
-void note(const char* function, Args... args) {
-  FakeHost::get().record(HostCall{function, {arg(args)...}});
+HostCall note(const char* function, Args... args) {
+  HostCall call{function, {arg(args)...}};
+  FakeHost::get().record(call);
+  return call;
 }
 
-char* answer(const char* function) { return FakeHost::get().answerFor(function); }
+char* answer(const HostCall& call) { return FakeHost::get().answerFor(call); }
 
-bool flag(const char* function) { return FakeHost::get().rawAnswer(function) & 0xFF; }
+bool flag(const HostCall& call) { return FakeHost::get().flagFor(call); }
 
 }  // namespace
 
@@ -174,38 +210,39 @@ FAKE void mosaro_init(void (*callback)(char*)) {
   FakeHost::get().setCallback(callback);
 }
 FAKE void mosaro_free(void* pointer) { FakeHost::get().release(pointer); }
-FAKE bool mosaro_is_main_thread() { note("mosaro_is_main_thread"); return flag("mosaro_is_main_thread"); }
+FAKE bool mosaro_is_main_thread() { return flag(note("mosaro_is_main_thread")); }
 // Answers the whole register, so that a test can set bits beyond the boolean's byte.
 FAKE std::uint32_t mosaro_ax_trusted(bool prompt) {
-  note("mosaro_ax_trusted", prompt);
+  const HostCall call = note("mosaro_ax_trusted", prompt);
+  if (HostWorld* world = FakeHost::get().world()) {
+    if (const auto trusted = world->flag(call)) return *trusted ? 1 : 0;
+  }
   return FakeHost::get().rawAnswer("mosaro_ax_trusted");
 }
 FAKE void mosaro_open_ax_settings() { note("mosaro_open_ax_settings"); }
-FAKE char* mosaro_screens() { note("mosaro_screens"); return answer("mosaro_screens"); }
-FAKE char* mosaro_windows() { note("mosaro_windows"); return answer("mosaro_windows"); }
-FAKE char* mosaro_desktops() { note("mosaro_desktops"); return answer("mosaro_desktops"); }
-FAKE char* mosaro_windows_elsewhere() { note("mosaro_windows_elsewhere"); return answer("mosaro_windows_elsewhere"); }
-FAKE double mosaro_idle_seconds() { note("mosaro_idle_seconds"); return FakeHost::get().idleSeconds; }
+FAKE char* mosaro_screens() { return answer(note("mosaro_screens")); }
+FAKE char* mosaro_windows() { return answer(note("mosaro_windows")); }
+FAKE char* mosaro_desktops() { return answer(note("mosaro_desktops")); }
+FAKE char* mosaro_windows_elsewhere() { return answer(note("mosaro_windows_elsewhere")); }
+FAKE double mosaro_idle_seconds() {
+  return FakeHost::get().numberFor(note("mosaro_idle_seconds"), FakeHost::get().idleSeconds);
+}
 FAKE char* mosaro_window_minimums(const char* json) {
-  note("mosaro_window_minimums", json);
-  return answer("mosaro_window_minimums");
+  return answer(note("mosaro_window_minimums", json));
 }
 FAKE char* mosaro_window_maximums(const char* json) {
-  note("mosaro_window_maximums", json);
-  return answer("mosaro_window_maximums");
+  return answer(note("mosaro_window_maximums", json));
 }
 FAKE char* mosaro_display_modes(std::uint32_t display) {
-  note("mosaro_display_modes", display);
-  return answer("mosaro_display_modes");
+  return answer(note("mosaro_display_modes", display));
 }
 FAKE bool mosaro_set_display_mode(std::uint32_t display, std::int32_t mode) {
-  note("mosaro_set_display_mode", display, mode);
-  return flag("mosaro_set_display_mode");
+  return flag(note("mosaro_set_display_mode", display, mode));
 }
 FAKE void mosaro_set_panel_height(double height) { note("mosaro_set_panel_height", height); }
-FAKE char* mosaro_focused_window() { note("mosaro_focused_window"); return answer("mosaro_focused_window"); }
-FAKE char* mosaro_running_apps() { note("mosaro_running_apps"); return answer("mosaro_running_apps"); }
-FAKE char* mosaro_installed_apps() { note("mosaro_installed_apps"); return answer("mosaro_installed_apps"); }
+FAKE char* mosaro_focused_window() { return answer(note("mosaro_focused_window")); }
+FAKE char* mosaro_running_apps() { return answer(note("mosaro_running_apps")); }
+FAKE char* mosaro_installed_apps() { return answer(note("mosaro_installed_apps")); }
 FAKE std::uint8_t* mosaro_app_icon(const char* bundle, std::int32_t size, std::int32_t* length) {
   note("mosaro_app_icon", bundle, size);
   return FakeHost::get().icon(length);
@@ -215,17 +252,15 @@ FAKE void mosaro_apply_moves(const char* json) { note("mosaro_apply_moves", json
 FAKE void mosaro_prepare_glide(const char* json) { note("mosaro_prepare_glide", json); }
 FAKE void mosaro_set_animation(bool on) { note("mosaro_set_animation", on); }
 FAKE bool mosaro_screen_capture_allowed() {
-  note("mosaro_screen_capture_allowed");
-  return flag("mosaro_screen_capture_allowed");
+  return flag(note("mosaro_screen_capture_allowed"));
 }
 FAKE void mosaro_request_screen_capture() { note("mosaro_request_screen_capture"); }
 FAKE void mosaro_open_screen_capture_settings() { note("mosaro_open_screen_capture_settings"); }
-FAKE bool mosaro_launch_at_login() { note("mosaro_launch_at_login"); return flag("mosaro_launch_at_login"); }
+FAKE bool mosaro_launch_at_login() { return flag(note("mosaro_launch_at_login")); }
 FAKE bool mosaro_set_launch_at_login(bool on) {
-  note("mosaro_set_launch_at_login", on);
-  return flag("mosaro_set_launch_at_login");
+  return flag(note("mosaro_set_launch_at_login", on));
 }
-FAKE bool mosaro_system_tiling() { note("mosaro_system_tiling"); return flag("mosaro_system_tiling"); }
+FAKE bool mosaro_system_tiling() { return flag(note("mosaro_system_tiling")); }
 FAKE void mosaro_set_system_tiling(bool on) { note("mosaro_set_system_tiling", on); }
 FAKE void mosaro_set_overlays(const char* group, const char* json) { note("mosaro_set_overlays", group, json); }
 FAKE void mosaro_move_overlay(const char* id, double x, double y, double w, double h, bool across) {
@@ -238,8 +273,7 @@ FAKE void mosaro_live_end() { note("mosaro_live_end"); }
 FAKE void mosaro_show_toast(const char* json) { note("mosaro_show_toast", json); }
 FAKE void mosaro_hide_toast(const char* id) { note("mosaro_hide_toast", id); }
 FAKE bool mosaro_register_hotkey(std::int32_t id, std::int32_t keyCode, std::int32_t modifiers) {
-  note("mosaro_register_hotkey", id, keyCode, modifiers);
-  return flag("mosaro_register_hotkey");
+  return flag(note("mosaro_register_hotkey", id, keyCode, modifiers));
 }
 FAKE void mosaro_unregister_hotkeys() { note("mosaro_unregister_hotkeys"); }
 FAKE void mosaro_set_tray_menu(const char* json) { note("mosaro_set_tray_menu", json); }
@@ -253,24 +287,22 @@ FAKE void mosaro_hide_hint() { note("mosaro_hide_hint"); }
 FAKE void mosaro_highlight_windows(const char* json) { note("mosaro_highlight_windows", json); }
 FAKE void mosaro_set_appearance(std::int32_t appearance) { note("mosaro_set_appearance", appearance); }
 FAKE void mosaro_set_language(const char* json) { note("mosaro_set_language", json); }
-FAKE char* mosaro_system_languages() { note("mosaro_system_languages"); return answer("mosaro_system_languages"); }
-FAKE char* mosaro_app_info() { note("mosaro_app_info"); return answer("mosaro_app_info"); }
+FAKE char* mosaro_system_languages() { return answer(note("mosaro_system_languages")); }
+FAKE char* mosaro_app_info() { return answer(note("mosaro_app_info")); }
 FAKE void mosaro_check_for_updates() { note("mosaro_check_for_updates"); }
 FAKE void mosaro_set_laptop_off_displays(const char* json) { note("mosaro_set_laptop_off_displays", json); }
-FAKE bool mosaro_toggle_builtin() { note("mosaro_toggle_builtin"); return flag("mosaro_toggle_builtin"); }
-FAKE char* mosaro_display_status() { note("mosaro_display_status"); return answer("mosaro_display_status"); }
-FAKE char* mosaro_inspect(std::int32_t pid) { note("mosaro_inspect", pid); return answer("mosaro_inspect"); }
+FAKE bool mosaro_toggle_builtin() { return flag(note("mosaro_toggle_builtin")); }
+FAKE char* mosaro_display_status() { return answer(note("mosaro_display_status")); }
+FAKE char* mosaro_inspect(std::int32_t pid) { return answer(note("mosaro_inspect", pid)); }
 FAKE bool mosaro_press_menu_item(std::int32_t pid, const char* item) {
-  note("mosaro_press_menu_item", pid, item);
-  return flag("mosaro_press_menu_item");
+  return flag(note("mosaro_press_menu_item", pid, item));
 }
 FAKE void mosaro_post_key(std::int32_t keyCode, std::uint64_t flags) { note("mosaro_post_key", keyCode, flags); }
 FAKE void mosaro_post_key_to_pid(std::int32_t pid, std::int32_t keyCode, std::uint64_t flags) {
   note("mosaro_post_key_to_pid", pid, keyCode, flags);
 }
 FAKE char* mosaro_bench_frames(std::int32_t pid, std::int32_t steps) {
-  note("mosaro_bench_frames", pid, steps);
-  return answer("mosaro_bench_frames");
+  return answer(note("mosaro_bench_frames", pid, steps));
 }
 FAKE void mosaro_raw_move(std::int32_t pid, double x, double y, double w, double h) {
   note("mosaro_raw_move", pid, x, y, w, h);

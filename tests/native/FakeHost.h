@@ -27,6 +27,31 @@ inline std::ostream& operator<<(std::ostream& out, const HostCall& call) {
   return out << ")";
 }
 
+// A model of the desktop behind the fake host: it sees every call and may answer it, and it raises the
+// events the real host would. What it leaves unanswered falls back to the scripted answers. Its methods
+// run on the calling thread, without the host's lock.
+class HostWorld {
+ public:
+  virtual ~HostWorld() = default;
+  // Every call, after it was recorded.
+  virtual void called(const HostCall& call) { (void)call; }
+  // The text answer of a function that answers JSON (nullopt inside: NULL); nothing leaves it to the
+  // scripted answers.
+  virtual std::optional<std::optional<std::string>> text(const HostCall& call) {
+    (void)call;
+    return std::nullopt;
+  }
+  // The answer of a function that answers a boolean or a number.
+  virtual std::optional<bool> flag(const HostCall& call) {
+    (void)call;
+    return std::nullopt;
+  }
+  virtual std::optional<double> number(const HostCall& call) {
+    (void)call;
+    return std::nullopt;
+  }
+};
+
 // A scripted stand-in for the program's C interface: the test executable exports mosaro_* functions
 // that record every call, answer what the test set, and raise events the way the host does (kept in
 // order until a callback is registered). Every buffer it hands out is tracked until mosaro_free.
@@ -34,8 +59,11 @@ class FakeHost {
  public:
   static FakeHost& get();
 
-  // Forgets calls, answers, the callback and kept events; tracked buffers stay tracked.
+  // Forgets calls, answers, the world, the callback and kept events; tracked buffers stay tracked.
   void reset();
+  // Answers from `world` (null: none) before the scripted answers. The world must outlive its use.
+  void setWorld(HostWorld* world);
+  HostWorld* world() const;
 
   std::vector<HostCall> calls() const;
   // The calls so far, forgotten afterwards.
@@ -62,7 +90,10 @@ class FakeHost {
 
   // Used by the exported functions.
   void record(HostCall call);
-  char* answerFor(const std::string& function);
+  char* answerFor(const HostCall& call);
+  // A boolean answer: the world's, else the scripted register's low byte.
+  bool flagFor(const HostCall& call);
+  double numberFor(const HostCall& call, double scripted);
   char* track(const std::string& text);
   void release(void* pointer);
   void setCallback(NativeEventCallback callback);
@@ -77,6 +108,7 @@ class FakeHost {
   std::map<std::string, std::uint32_t> raw_;
   std::optional<std::string> iconBytes_;
   std::int32_t iconLength_ = 0;
+  HostWorld* world_ = nullptr;
   NativeEventCallback callback_ = nullptr;
   std::vector<std::string> kept_;
   std::set<void*> live_;

@@ -11,9 +11,9 @@ namespace mosaro {
 // A result that arrives later on the library's loop. Copies share one state; it completes once, and
 // later completions are ignored. Not thread-safe: used on the loop only.
 template <class T>
-class Pending {
+class Future {
  public:
-  Pending() : state_(std::make_shared<State>()) {}
+  Future() : state_(std::make_shared<State>()) {}
 
   bool done() const { return state_->value.has_value(); }
   // The value; only when done().
@@ -39,8 +39,8 @@ class Pending {
     return true;
   }
 
-  // True for copies of one pending result.
-  bool operator==(const Pending& other) const { return state_ == other.state_; }
+  // True for copies of one result.
+  bool operator==(const Future& other) const { return state_ == other.state_; }
 
  private:
   struct State {

@@ -1,0 +1,223 @@
+// Start-up: the configuration, drafts, usage log and state, the bridge, and the first reads of the host.
+#include <nlohmann/json.hpp>
+
+#include "controller/MosaroController.h"
+#include "controller/StoredState.h"
+#include "json/Reader.h"
+#include "strings/CurrentTexts.h"
+
+namespace mosaro {
+namespace {
+
+constexpr Duration kFirstSweep = std::chrono::seconds(30);
+constexpr Duration kSweepInterval = std::chrono::seconds(3600);
+constexpr Duration kFirstSync = std::chrono::seconds(2);
+
+}  // namespace
+
+struct MosaroController::StartRun {
+  Future<Done> done;
+};
+
+Future<Done> MosaroController::start() {
+  auto run = std::make_shared<StartRun>();
+  if (starting_) {
+    // Once only; a second call completes with the first.
+    if (started) run->done.complete(Done{});
+    return run->done;
+  }
+  starting_ = true;
+  _step([&] { useLanguage(systemLanguage(engine.systemLanguages())); });
+  _await(store.load(), [this, run](const Pending<MosaroConfig>& loaded) {
+    if (loaded.failed()) {
+      // The user's file stays as it is: nothing replaces it in this run.
+      configWritable_ = false;
+      _log("Mosaro: could not read the settings, running on the defaults without saving them: " +
+           loaded.errorMessage());
+    } else {
+      config = loaded.take();
+    }
+    _startWithConfig(run);
+  });
+  return run->done;
+}
+
+void MosaroController::_startWithConfig(const std::shared_ptr<StartRun>& run) {
+  _step([&] { _useLanguage(); });
+  _await(store.loadDrafts(), [this, run](const Pending<json::Json>& loaded) {
+    if (loaded.failed()) {
+      _log("Mosaro: could not read the drafts: " + loaded.errorMessage());
+    } else {
+      _step([&] { _mergeDrafts(loaded.get()); });
+    }
+    _await(store.loadUsage(), [this, run](const Pending<UsageLog>& log) {
+      if (log.failed()) {
+        _log("Mosaro: could not read the usage log: " + log.errorMessage());
+      } else {
+        usage = log.get();
+      }
+      _startBridge(run);
+    });
+  });
+}
+
+void MosaroController::_mergeDrafts(const json::Json& loaded) {
+  if (!loaded.is_object()) return;
+  // Each draft on its own: one that cannot be read is left out, the others still count.
+  std::vector<std::pair<std::string, Layout>> decoded;
+  for (const auto& [id, preset] : loaded.items()) {
+    try {
+      const json::Reader reader(preset, "drafts." + id);
+      reader.requireObject();
+      Layout layout = Layout::fromJson(reader);
+      layout.id = id;
+      decoded.emplace_back(id, std::move(layout));
+    } catch (const std::exception& error) {
+      _log(std::string("Mosaro: skipped a draft that cannot be read: ") + error.what());
+    }
+  }
+  std::vector<bool> used(decoded.size(), false);
+  for (Layout& preset : config.layouts) {
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+      if (used[i] || decoded[i].first != preset.id) continue;
+      try {
+        drafts.keep(preset.id, preset.toJson());
+      } catch (const std::exception& error) {
+        _log(std::string("Mosaro: skipped a draft whose kept preset cannot be written: ") + error.what());
+        used[i] = true;
+        break;
+      }
+      preset = std::move(decoded[i].second);
+      used[i] = true;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (used[i] || layoutById(decoded[i].first)) continue;
+    drafts.markNew(decoded[i].first);
+    config.layouts.push_back(std::move(decoded[i].second));
+  }
+}
+
+void MosaroController::_startBridge(const std::shared_ptr<StartRun>& run) {
+  _step([&] {
+    events_ = engine.events().listen([this](const json::Json& event) { _onEvent(event); });
+    engine.start();
+  });
+  _step([&] { _startUsage(); });
+  sweepTimer_ = _after(kFirstSweep, [this] {
+    sweepTimer_ = loop.every(kSweepInterval, _guard([this] { sweepSets(); }));
+    sweepSets();
+  });
+  _step([&] { trusted = engine.trusted(false); });
+  _step([&] { _refresh(); });
+  _step([&] {
+    if (_renameAuto()) _save();
+  });
+  _step([&] {
+    refreshDisplayModes();
+    _noteModes(false);
+  });
+  _step([&] {
+    engine.setAnimation(config.animate);
+    engine.setAppearance(static_cast<std::int64_t>(config.appearance));
+    appearance.set(config.appearance);
+  });
+  _step([&] { displayStatus = engine.displayStatus(); });
+  _step([&] { buildInfo = engine.buildInfo(); });
+  _step([&] {
+    _carryOverLaptopOff();
+    engine.setDisplayPolicy(1);
+    _sendLaptopOff();
+    _askAboutMonitors();
+  });
+  _step([&] {
+    hotkeys = HotkeyMap(config.hotkeys);
+    _registerHotkeys();
+  });
+  _restoreState().then([this, alive = std::weak_ptr<int>(alive_), run](const Done&) {
+    if (alive.expired()) return;
+    _step([&] { _syncTrayMenu(); });
+    started = true;
+    notify();
+    run->done.complete(Done{});
+  });
+}
+
+Future<Done> MosaroController::_restoreState() {
+  Future<Done> done;
+  _await(store.loadState(), [this, done](const Pending<json::Json>& loaded) {
+    if (loaded.failed()) {
+      _log("Mosaro: could not read the state: " + loaded.errorMessage());
+      _step([&] { _applyState(json::Json::object()); });
+    } else {
+      _step([&] { _applyState(loaded.get()); });
+    }
+    done.complete(Done{});
+  });
+  return done;
+}
+
+void MosaroController::_applyState(const json::Json& state) {
+  std::vector<std::string> problems;
+  StoredState stored = StoredState::fromJson(state, problems);
+  for (const std::string& problem : problems) _log("Mosaro: skipped in state.json: " + problem);
+
+  for (const auto& [uuid, id] : stored.lastActive) {
+    if (layoutById(id)) lastActive.set(uuid, id);
+  }
+  for (const auto& [uuid, id] : stored.active) {
+    if (!layoutById(id)) continue;
+    const bool connected =
+        std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& screen) { return screen.uuid == uuid; });
+    if (!connected) continue;
+    // A preset is active on one screen at most, whatever the file says.
+    std::vector<std::string> others;
+    for (const auto& [screen, active] : activeLayouts) {
+      if (active == id && screen != uuid) others.push_back(screen);
+    }
+    for (const std::string& screen : others) activeLayouts.erase(screen);
+    activeLayouts.set(uuid, id);
+    const std::optional<std::string>* desktop = stored.desktops.find(id);
+    activeDesktops.set(id, desktop ? *desktop : std::nullopt);
+  }
+  _step([&] { _migrateDesktopSets(stored.desktops); });
+  freeWindows = std::move(stored.freeWindows);
+  syncTimer_ = _after(kFirstSync, [this] {
+    if (trusted && config.autoMode) _syncDesktopSets();
+  });
+  _step([&] { _refreshOverlays(); });
+}
+
+void MosaroController::_migrateDesktopSets(const OrderedMap<std::optional<std::string>>& stateDesktops) {
+  if (!config.desktopSets.empty()) return;
+  desktops = engine.desktops();
+  const auto bind = [&](const std::string& desktopKey, const std::string& layoutId) {
+    const auto found = std::find_if(desktops.begin(), desktops.end(),
+                                    [&](const DesktopInfo& desktop) { return desktop.key == desktopKey; });
+    const DesktopInfo* desktop = found == desktops.end() ? nullptr : &*found;
+    const std::string display = desktop ? desktop->display : std::string();
+    const std::string key = DesktopBinding::keyOf(desktopKey, display);
+    if (config.desktopSets.contains(key) || !layoutById(layoutId)) return;
+    config.desktopSets.set(key, DesktopBinding{layoutId, display, desktop ? desktop->index : 0});
+  };
+  for (const Layout& layout : config.layouts) {
+    if (layout.desktop) bind(*layout.desktop, layout.id);
+  }
+  for (const auto& [layoutId, desktopKey] : stateDesktops) {
+    if (desktopKey) bind(*desktopKey, layoutId);
+  }
+  if (!config.desktopSets.empty()) _save();
+}
+
+void MosaroController::_refresh() {
+  screens = engine.screens();
+  desktops = engine.desktops();
+  _rememberDisplays();
+  runningApps = engine.runningApps();
+  for (const AppInfo& app : runningApps) {
+    if (!app.bundle.empty() && !app.name.empty()) appNames[app.bundle] = app.name;
+  }
+}
+
+}  // namespace mosaro

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/Timer.h"
+#include "controller/ChangeNotifier.h"
+#include "controller/Drafts.h"
+#include "json/Json.h"
+#include "loop/Future.h"
+#include "loop/Loop.h"
+#include "model/AppInfo.h"
+#include "model/BuildInfo.h"
+#include "model/ConfigEnums.h"
+#include "model/DesktopInfo.h"
+#include "model/DisplayMode.h"
+#include "model/DisplayStatus.h"
+#include "model/FreeWindow.h"
+#include "model/HotkeyMap.h"
+#include "model/MosaroConfig.h"
+#include "model/OrderedMap.h"
+#include "model/ScreenInfo.h"
+#include "model/SizeLimits.h"
+#include "model/UsageLog.h"
+#include "model/WindowInfo.h"
+#include "native/Engine.h"
+#include "native/Toast.h"
+#include "native/WindowMode.h"
+#include "store/ConfigStore.h"
+#include "strings/Language.h"
+
+namespace mosaro {
+
+// What a toast's answer handler gets: the id of the pressed button, or "" when the toast closed or its
+// time ran out.
+using ToastHandler = std::function<void(const std::string& button)>;
+
+// What changed in the preset list, for layoutsChanged().
+struct LayoutsChange {
+  std::optional<std::string> edited{};  // id of the preset edited, when one was
+  bool structure = false;             // presets were added, removed or reordered
+};
+
+// The one object that holds the library's state. It runs on the library's loop, reaches the host only
+// through `engine` and the data folder only through `store`, and tells its listeners once at the end of
+// every change. Presets live by value in config.layouts: hold a preset's id across an event, a timer or
+// a wait, never a pointer or a reference, and look it up again with layoutById().
+class MosaroController {
+ public:
+  // How long a configuration save and a state save wait for further changes.
+  static constexpr Duration kSaveDelay = std::chrono::milliseconds(400);
+  static constexpr Duration kStateSaveDelay = std::chrono::milliseconds(300);
+  // How long quit() waits for the data folder's writes before it quits anyway.
+  static constexpr Duration kQuitWait = std::chrono::seconds(3);
+  // A click on the menu-bar icon this soon after the panel was hidden does not open it again.
+  static constexpr Duration kReopenGuard = std::chrono::milliseconds(300);
+  // The longest _show() waits for the view of the new mode to be drawn.
+  static constexpr Duration kFrameWait = std::chrono::milliseconds(120);
+
+  // Sets every field to its initial value and does nothing else.
+  MosaroController(Engine& engine, ConfigStore& store, Loop& loop);
+  ~MosaroController();
+  MosaroController(const MosaroController&) = delete;
+  MosaroController& operator=(const MosaroController&) = delete;
+
+  // --- state read by the interface ---
+  Engine& engine;
+  ConfigStore& store;
+  Loop& loop;
+  MosaroConfig config;  // the defaults until start() has loaded it
+  bool started = false;
+  bool trusted = false;
+  std::vector<ScreenInfo> screens;
+  std::vector<DesktopInfo> desktops;
+  std::map<std::int64_t, std::vector<DisplayMode>> displayModes;  // display id -> modes
+  DisplayStatus displayStatus;
+  BuildInfo buildInfo;
+  std::optional<std::string> updateLabel;
+  WindowMode windowMode = WindowMode::hidden;
+  WindowMode shownView = WindowMode::panel;  // the view built; kept while the window is hidden
+  OrderedMap<std::string> activeLayouts;     // screen uuid -> preset id; "active" in state.json
+  std::optional<WindowInfo> panelFocus;
+  OrderedMap<std::optional<std::string>> activeDesktops;  // preset id -> desktop key; "desktops"
+  OrderedMap<std::string> lastActive;                     // screen uuid -> preset id; "lastActive"
+  std::vector<AppInfo> runningApps;
+  // The interface drawn as PNG bytes, none when it cannot be drawn; set by the entry point.
+  std::function<std::optional<std::string>()> snapshot;
+  MonoTime hiddenAt = MonoTime::min();
+  std::optional<std::string> editorPage;
+  std::optional<std::string> editorLayout;
+  std::map<std::string, ToastHandler> toastHandlers;  // toast id -> answer handler
+  UsageLog usage;
+  std::vector<WindowInfo> windows;
+  double panelHeight = 0;
+  Drafts drafts;
+  ValueNotifier<Appearance> appearance;
+  ValueNotifier<Language> language;
+  HotkeyMap hotkeys;
+
+  // Remembered windows outside the tiles: note key -> windows; "freeWindows" in state.json.
+  OrderedMap<std::vector<FreeWindow>> freeWindows;
+  std::map<std::string, std::string> appNames;  // bundle id -> application name
+  bool screensUnsettled = false;                // the computer or its screens went to sleep
+  std::function<void()> afterLive;              // runs when the live frames of a drag are all applied
+
+  // Waits until the interface has drawn the view of a new mode, then runs the callback; set by the
+  // interface. Without one _show() waits one turn of the loop. _show() never waits longer than
+  // kFrameWait either way.
+  std::function<void(Task drawn)> waitForFrame;
+
+  // --- notifications ---
+  [[nodiscard]] Subscription listen(ChangeNotifier::Listener listener) { return changes_.listen(std::move(listener)); }
+  void notify() { changes_.notify(); }
+  // Holds back notifications while an operation made of smaller ones runs.
+  ChangeNotifier::Batch batch() { return ChangeNotifier::Batch(changes_); }
+  std::uint64_t notifications() const { return changes_.sent(); }
+
+  // --- start-up and saving ---
+  // Loads the configuration, drafts, usage and state, starts the bridge and reads the host; completes
+  // when `started` is true. A step that fails is logged and the next one runs. Once.
+  Future<Done> start();
+  void _save();
+  void _saveState();
+  // Runs the pending configuration and state saves at once; answers the completion of the last write
+  // queued this run, or none when nothing was written.
+  std::optional<Completion> flushSaves();
+  // The object written to state.json.
+  json::Json stateJson() const;
+  // False for a run whose configuration could not be read: its file is never replaced in that run.
+  bool savesConfig() const { return configWritable_; }
+  void _refresh();
+  Future<Done> _restoreState();
+  void _migrateDesktopSets(const OrderedMap<std::optional<std::string>>& stateDesktops);
+
+  // --- window modes ---
+  void hide();
+  Future<Done> showDialogWindow();
+  Future<Done> _show(WindowMode mode);
+  Future<Done> togglePanel();
+  Future<Done> openEditor(std::optional<std::string> page = std::nullopt,
+                          std::optional<std::string> layoutId = std::nullopt);
+  std::optional<std::string> takeEditorPage();
+  std::optional<std::string> takeEditorLayout();
+  void setPanelHeight(double height);
+  void checkForUpdates();
+  // Runs the pending saves, waits for the data folder (at most kQuitWait), then quits through the host.
+  void quit();
+
+  // --- toasts ---
+  // Shows the toast; `onButton` (when given) answers it once, replacing any handler of the same id.
+  void showToast(const Toast& toast, ToastHandler onButton = nullptr);
+
+  // --- events ---
+  void _onEvent(const json::Json& event);
+
+  // --- presets ---
+  // The first preset with that id, or null. The pointer is good until the list changes.
+  Layout* layoutById(const std::string& id);
+  const Layout* layoutById(const std::string& id) const;
+  bool isActive(const std::string& layoutId) const;
+  // Gives every automatic preset its name from its applications; true when a name changed.
+  bool _renameAuto();
+  // `base`, then `base 2`, `base 3`... : the first name no preset but `except` has.
+  std::string _unusedName(const std::string& base, const std::optional<std::string>& except = std::nullopt) const;
+  std::string _appsName(const Layout& layout);
+  // The follow-up of every change of presets: naming, hot keys, tray menu, notification, save,
+  // re-arranging an edited active preset and the overlays.
+  void layoutsChanged(const LayoutsChange& change = {});
+
+  // --- names and language ---
+  std::string appName(const std::string& bundle);
+  Language _systemLanguage();
+  void _useLanguage();
+
+  // --- steps of other parts, filled by their own files ---
+  void _startUsage();
+  void sweepSets();
+  void refreshDisplayModes();
+  void _noteModes(bool noteChanged);
+  void _carryOverLaptopOff();
+  void _sendLaptopOff();
+  void _askAboutMonitors();
+  void _registerHotkeys();
+  void _syncTrayMenu();
+  void _syncDesktopSets(bool arrange = true);
+  void _refreshOverlays();
+  void _rememberDisplays();
+  void highlightWindows();
+  void _onHotkey(std::int64_t id);
+  void _onMenu(const std::string& id);
+  void _onScreensChanged(bool woke = false);
+  void _noteFreeWindows(const std::optional<std::vector<WindowInfo>>& windows = std::nullopt);
+  void _correctMinimums(const std::vector<WindowInfo>& windows);
+  void _scheduleReapply(const std::string& bundle, bool launched = false);
+  void _queueReapply(const std::vector<std::string>& ids, Duration delay);
+  void _onGrip(const json::Json& event);
+  void _onWindowDrag(const json::Json& event);
+  void _onPlaced(const json::Json& reports);
+  void _onStackPick(const std::string& id, const std::string& bundle, const std::vector<std::int64_t>& order);
+  void _onUserEdit(const json::Json& windows, bool command);
+  void handleUrl(const std::string& url);
+  void _onDesktopChanged();
+  void _onStepped(const json::Json& event);
+  void learnMinSize(const std::string& bundle, const MinSize& size);
+  void _gestureDone(GestureHint hint);
+  void _onLinkRejected();
+
+  // --- helpers for every part ---
+  // `body` as a task for the loop: guarded, and skipped once the controller is gone.
+  Task _guard(Task body);
+  Timer _after(Duration delay, Task body);
+  // Runs `body` with the store's result on the loop, guarded, while the controller exists.
+  template <class T, class Body>
+  void _await(const Pending<T>& pending, Body body) {
+    pending.then([alive = std::weak_ptr<int>(alive_), this, body = std::move(body)](const Pending<T>& result) mutable {
+      if (alive.expired()) return;
+      engine.runGuarded([&] { body(result); });
+    });
+  }
+  // The library's debug output: one line in the host's log.
+  void _log(const std::string& line);
+
+ private:
+  struct StartRun;
+
+  void _writeConfig();
+  void _writeState();
+  // Keeps the completion as the last write and logs its failure with `prefix`.
+  void _track(const Completion& write, std::string prefix);
+  // Runs one step of the start-up: a failure is logged and the start-up goes on.
+  void _step(const Task& body) { engine.runGuarded(body); }
+  void _startWithConfig(const std::shared_ptr<StartRun>& run);
+  void _mergeDrafts(const json::Json& loaded);
+  void _startBridge(const std::shared_ptr<StartRun>& run);
+  void _applyState(const json::Json& state);
+
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  ChangeNotifier changes_;
+  EventSubscription events_;
+  Debouncer saveTimer_;
+  Debouncer stateTimer_;
+  std::optional<Completion> lastWrite_;
+  bool configWritable_ = true;
+  bool starting_ = false;
+  std::optional<std::vector<AppInfo>> installedApps_;
+  bool installedAppsFailed_ = false;
+  Timer sweepTimer_;
+  Timer syncTimer_;
+  Timer quitTimer_;
+  Timer frameTimer_;
+  std::uint64_t showRequest_ = 0;
+};
+
+}  // namespace mosaro

@@ -1,0 +1,73 @@
+// Names of presets: automatic names from their applications, and free names in a series.
+#include <set>
+
+#include "controller/MosaroController.h"
+#include "strings/CurrentTexts.h"
+
+namespace mosaro {
+namespace {
+
+std::string numbered(const std::string& base, int n) { return base + " " + std::to_string(n); }
+
+}  // namespace
+
+std::string MosaroController::_appsName(const Layout& layout) {
+  std::vector<std::string> names;
+  for (const ZonePtr& zone : layout.zones()) {
+    for (const std::string& bundle : zone->apps) {
+      std::string name = appName(bundle);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+  }
+  if (names.empty()) return texts().newPresetName();
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+bool MosaroController::_renameAuto() {
+  // A candidate is checked against the names the user gave and the names given in this pass so far, never
+  // against the old names of automatic presets: so the earlier of two presets with the same applications
+  // takes the plain name, also right after the two changed places.
+  std::set<std::string> taken;
+  for (const Layout& layout : config.layouts) {
+    if (!layout.autoName) taken.insert(layout.name);
+  }
+  bool changed = false;
+  for (Layout& layout : config.layouts) {
+    if (!layout.autoName) continue;
+    const std::string base = _appsName(layout);
+    std::string candidate = base;
+    for (int n = 2; taken.contains(candidate); ++n) candidate = numbered(base, n);
+    taken.insert(candidate);
+    if (candidate != layout.name) {
+      layout.name = std::move(candidate);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+std::string MosaroController::_unusedName(const std::string& base, const std::optional<std::string>& except) const {
+  std::set<std::string> taken;
+  for (const Layout& layout : config.layouts) {
+    if (!except || layout.id != *except) taken.insert(layout.name);
+  }
+  std::string candidate = base;
+  for (int n = 2; taken.contains(candidate); ++n) candidate = numbered(base, n);
+  return candidate;
+}
+
+void MosaroController::layoutsChanged(const LayoutsChange& change) {
+  auto held = batch();
+  _renameAuto();
+  if (change.structure) _registerHotkeys();
+  if (change.edited) drafts.erase(*change.edited);
+  _syncTrayMenu();
+  notify();
+  _save();
+  if (change.edited && isActive(*change.edited)) _queueReapply({*change.edited}, std::chrono::milliseconds(600));
+  _refreshOverlays();
+}
+
+}  // namespace mosaro

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Scenario.h"
+#include "store/DataFolder.h"
+#include "strings/CurrentTexts.h"
+#include "strings/EnglishTexts.h"
+
+namespace mosaro::testing {
+namespace {
+
+std::vector<std::string> functions(const std::vector<JournalEntry>& journal, const std::set<std::string>& only) {
+  std::vector<std::string> out;
+  for (const JournalEntry& entry : journal) {
+    if (only.contains(entry.call.function)) out.push_back(entry.call.function);
+  }
+  return out;
+}
+
+std::vector<std::string> names(const MosaroController& controller) {
+  std::vector<std::string> out;
+  for (const Layout& layout : controller.config.layouts) out.push_back(layout.name);
+  return out;
+}
+
+TEST(StartUp, RunsItsStepsInOrderAndHandlesEventsKeptBeforeTheBridgeStartedWhileStillStarting) {
+  Scenario s;
+  s.oneScreen();
+  // Raised before the library registered its callback: the host keeps it until mosaro_init.
+  s.world.raise({{"type", "trust"}, {"trusted", false}});
+  std::vector<bool> startedAtNotification;
+  const Subscription listening = s.c().listen([&] { startedAtNotification.push_back(s.c().started); });
+
+  s.start();
+
+  const std::vector<std::string> steps = {
+      "mosaro_system_languages",  // text tables from the system
+      "mosaro_system_languages",  // the language setting
+      "mosaro_set_language",
+      "mosaro_init",  // the bridge starts: kept events from now on
+      "mosaro_ax_trusted",
+      "mosaro_screens", "mosaro_desktops", "mosaro_running_apps",
+      "mosaro_set_animation", "mosaro_set_appearance",
+      "mosaro_display_status", "mosaro_app_info",
+      "mosaro_set_display_policy",
+  };
+  std::vector<std::string> seen = functions(s.world.journal, std::set<std::string>(steps.begin(), steps.end()));
+  seen.resize(std::min(seen.size(), steps.size()));
+  EXPECT_EQ(seen, steps);
+  EXPECT_EQ(s.world.callsOf("mosaro_set_display_policy").at(0).call.args, std::vector<std::string>{"1"});
+
+  // The kept event was handled during the wait for the state, after trust was read and before the end.
+  EXPECT_FALSE(s.c().trusted);
+  ASSERT_GE(startedAtNotification.size(), 2u);
+  EXPECT_FALSE(startedAtNotification.front());
+  EXPECT_TRUE(startedAtNotification.back());
+  EXPECT_EQ(s.writes("config.json"), 1) << "a missing config.json is written with the defaults";
+  EXPECT_TRUE(s.logLines("app error").empty());
+}
+
+TEST(StartUp, ChoosesTheTextTablesFromTheSystemLanguageThenTheSetting) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> languages;
+    const char* setting;  // nullptr: the default, system
+    Language language;
+    Json apple;
+  };
+  const Case cases[] = {
+      {"no system language is Russian", {}, nullptr, Language::russian, nullptr},
+      {"ru-RU first is Russian", {"ru-RU", "en-US"}, nullptr, Language::russian, nullptr},
+      {"any other first code is English", {"uk-UA", "ru-RU"}, nullptr, Language::english, nullptr},
+      {"english setting on a Russian system", {"ru"}, "english", Language::english, "en"},
+      {"russian setting on an English system", {"en"}, "russian", Language::russian, "ru"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.languages = c.languages;
+    Json extra = Json::object();
+    if (c.setting) extra["language"] = c.setting;
+    s.writeFile("config.json", Scenario::configText({}, extra));
+    s.start();
+    EXPECT_EQ(s.c().language.value(), c.language);
+    EXPECT_EQ(texts().newPresetName(), textsFor(c.language).newPresetName());
+    const Json sent = s.world.callsOf("mosaro_set_language").back().json(0);
+    EXPECT_EQ(sent["apple"], c.apple);
+    EXPECT_EQ(sent["texts"]["quit"], textsFor(c.language).quit());
+    EXPECT_EQ(sent["texts"].size(), 21u);
+  }
+}
+
+TEST(StartUp, DraftsReplaceTheirPresetsInPlaceAndUnknownOnesAreAppendedAsNew) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}),
+                                                   Scenario::preset("B", "Beta", {{"org.b"}})}));
+  const Json drafts = {
+      {"B", Scenario::preset("B", "Beta edited", {{"org.b"}, {"org.c"}})},
+      {"broken", {{"id", "broken"}, {"root", {{"type", "split"}, {"children", 5}}}}},
+      {"N", Scenario::preset("N", "Dropped here", {{"org.n"}})},
+  };
+  s.writeFile("drafts.json", drafts.dump());
+  s.start();
+
+  EXPECT_EQ(names(s.c()), (std::vector<std::string>{"Alpha", "Beta edited", "Dropped here"}));
+  EXPECT_EQ(s.c().drafts.ids(), (std::vector<std::string>{"B", "N"}));
+  ASSERT_NE(s.c().drafts.kept("B"), nullptr);
+  EXPECT_EQ((*s.c().drafts.kept("B"))["name"], "Beta") << "the draft keeps the configuration's version";
+  EXPECT_TRUE(s.c().drafts.isNew("N"));
+  EXPECT_EQ(s.logLines("Mosaro: skipped a draft").size(), 1u);
+
+  // Saving keeps the kept versions in config.json and the current ones in drafts.json.
+  s.c()._save();
+  s.advance(400ms);
+  const Json config = s.readJson("config.json");
+  ASSERT_EQ(config["layouts"].size(), 2u) << "a preset never kept stays out of config.json";
+  EXPECT_EQ(config["layouts"][1]["name"], "Beta");
+  EXPECT_EQ(s.readJson("drafts.json")["B"]["name"], "Beta edited");
+}
+
+TEST(StartUp, RestoresActivePresetsOfConnectedScreensAndDropsWhatNoLongerExists) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}),
+                                                   Scenario::preset("B", "Beta", {{"org.b"}})}));
+  const Json state = {
+      {"active", {{"S1", "A"}, {"GONE", "B"}, {"S2", "deleted"}}},
+      {"lastActive", {{"S1", "A"}, {"S9", "deleted"}}},
+      {"desktops", {{"A", "S1/desktop-1"}, {"B", "S1/desktop-2"}}},
+      {"freeWindows", {{"S1/desktop-1", {{{"key", "7:70"}, {"bundle", "org.x"}, {"title", "X"},
+                                          {"frame", {{"x", 1.0}, {"y", 2.0}, {"w", 300.0}, {"h", 200.0}}}}}}}},
+  };
+  s.writeFile("state.json", state.dump());
+  s.start();
+
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "A"}}));
+  EXPECT_EQ(s.c().activeDesktops, (OrderedMap<std::optional<std::string>>{{"A", "S1/desktop-1"}}))
+      << "the desktop of a preset no longer active is dropped with it";
+  EXPECT_EQ(s.c().lastActive, (OrderedMap<std::string>{{"S1", "A"}}));
+  ASSERT_NE(s.c().freeWindows.find("S1/desktop-1"), nullptr);
+  EXPECT_EQ(s.c().freeWindows.find("S1/desktop-1")->at(0).frame, Bounds(1, 2, 300, 200));
+  // Without bindings, the state's desktops bind their presets.
+  EXPECT_EQ(s.c().config.desktopSets.size(), 2u);
+  const DesktopBinding* bound = s.c().config.desktopSets.find("S1/desktop-2@S1");
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(*bound, (DesktopBinding{"B", "S1", 2}));
+  s.advance(400ms);
+  EXPECT_TRUE(s.readJson("config.json")["desktopSets"].contains("S1/desktop-1@S1"));
+
+  // What start-up restored is what the next state save writes, in its member order.
+  s.c()._saveState();
+  s.advance(300ms);
+  const Json saved = s.readJson("state.json");
+  std::vector<std::string> members;
+  for (const auto& [key, value] : saved.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"active", "lastActive", "desktops", "freeWindows"}));
+  EXPECT_EQ(saved["active"], Json({{"S1", "A"}}));
+  EXPECT_EQ(saved["freeWindows"]["S1/desktop-1"][0]["key"], "7:70");
+}
+
+TEST(StartUp, MigratesLegacyDesktopsOnlyWhileThereAreNoBindings) {
+  struct Case {
+    const char* name;
+    Json bindings;  // desktopSets of config.json
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"the legacy member first, then the state; a desktop claimed twice keeps its first preset",
+       Json::object(),
+       {"S1/desktop-2@S1", "S1/desktop-1@S1", "old-desktop@"}},
+      {"existing bindings stay as they are", {{"S1/desktop-1@S1", {{"set", nullptr}, {"display", "S1"}, {"index", 1}}}},
+       {"S1/desktop-1@S1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}, {{"desktop", "S1/desktop-2"}}),
+                                      Scenario::preset("B", "Beta", {{"org.b"}}),
+                                      Scenario::preset("C", "Gamma", {{"org.c"}})},
+                                     {{"desktopSets", c.bindings}}));
+    s.writeFile("state.json", Json({{"desktops",
+                                     {{"B", "S1/desktop-1"}, {"A", "S1/desktop-1"}, {"deleted", "S1/desktop-2"},
+                                      {"C", "old-desktop"}}}})
+                                  .dump());
+    s.start();
+    std::vector<std::string> keys;
+    for (const auto& [key, binding] : s.c().config.desktopSets) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys);
+    if (const DesktopBinding* gone = s.c().config.desktopSets.find("old-desktop@")) {
+      EXPECT_EQ(*gone, (DesktopBinding{"C", "", 0})) << "a desktop no longer listed binds with no display";
+    }
+  }
+}
+
+TEST(StartUp, BadStoredDataIsSkippedEntryByEntryAndStartUpStillCompletes) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}));
+  const Json state = {
+      {"active", {{"S1", 5}}},
+      {"lastActive", "S1"},
+      {"desktops", {{"A", 3}}},
+      {"freeWindows",
+       {{"S1/desktop-1", {{{"key", "1:1"}, {"frame", "wide"}},
+                          {{"key", "2:2"}, {"bundle", "org.y"}, {"frame", {{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}}}}}},
+        {"S1/desktop-2", "none"}}},
+  };
+  s.writeFile("state.json", state.dump());
+  s.writeFile("usage.json", "[1, 2]");
+  s.start();
+
+  EXPECT_TRUE(s.c().activeLayouts.empty());
+  EXPECT_TRUE(s.c().lastActive.empty());
+  ASSERT_NE(s.c().freeWindows.find("S1/desktop-1"), nullptr);
+  EXPECT_EQ(s.c().freeWindows.find("S1/desktop-1")->size(), 1u) << "the readable window stays";
+  EXPECT_EQ(s.c().freeWindows.find("S1/desktop-2"), nullptr);
+  EXPECT_EQ(s.logLines("Mosaro: skipped in state.json: ").size(), 5u);
+  EXPECT_EQ(s.c().config.layouts.size(), 1u);
+}
+
+TEST(StartUp, AHostAnswerThatCannotBeReadFailsOnlyItsOwnStep) {
+  Scenario s;
+  s.oneScreen();
+  s.world.screens.clear();
+  FakeHost::get().setWorld(nullptr);  // every query answers NULL or the scripted answer
+  FakeHost::get().answer("mosaro_display_status", std::string("[1]"));
+  FakeHost::get().answer("mosaro_screens", std::string("{\"not\": \"a list\"}"));
+  s.start();
+  EXPECT_TRUE(s.c().started);
+  EXPECT_EQ(s.logLines("app error: displayStatus").size(), 1u);
+  EXPECT_EQ(s.logLines("app error: screens").size(), 1u);
+  FakeHost::get().setWorld(&s.world);
+}
+
+// A configuration that cannot be read must not be replaced: the run goes on with the defaults and writes
+// neither config.json nor drafts.json, whatever changes.
+TEST(StartUp, AnUnreadableConfigurationIsLeftAloneForTheWholeRun) {
+  Scenario s;
+  s.oneScreen();
+  const std::string original = Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}, {{"gap", "wide"}});
+  s.writeFile("config.json", original);
+  s.writeFile("drafts.json", Json({{"D", Scenario::preset("D", "Draft", {{"org.d"}})}}).dump());
+  s.start();
+
+  EXPECT_TRUE(s.c().started);
+  EXPECT_EQ(s.c().config.gap, 8.0);
+  EXPECT_EQ(s.logLines("Mosaro: could not read the settings").size(), 1u);
+  EXPECT_FALSE(s.c().savesConfig());
+  s.c()._save();
+  s.c().layoutsChanged({.structure = true});
+  s.advance(1s);
+  EXPECT_EQ(s.readFile("config.json"), original);
+  EXPECT_EQ(s.writes("config.json"), 0);
+  EXPECT_EQ(s.writes("drafts.json"), 0);
+  s.c()._saveState();
+  s.advance(300ms);
+  EXPECT_EQ(s.writes("state.json"), 1) << "the state is still kept";
+}
+
+TEST(StartUp, WithoutAUsableHomeItStartsOnTheDefaultsAndLogsEveryFailedSave) {
+  Scenario s;
+  s.oneScreen();
+  ::setenv("HOME", "relative/home", 1);
+  s.controller.reset();
+  s.store = std::make_unique<ConfigStore>(DataFolder::inHome(), s.loop, std::make_unique<LoopRunner>(s.loop),
+                                          std::make_unique<LoopRunner>(s.loop));
+  s.controller = std::make_unique<MosaroController>(*s.engine, *s.store, s.loop);
+  s.start();
+  EXPECT_TRUE(s.c().started);
+  EXPECT_EQ(s.logLines("Mosaro: could not read the settings").size(), 1u);
+  s.c()._saveState();
+  s.advance(300ms);
+  EXPECT_EQ(s.logLines("Mosaro: could not save state: ").size(), 1u);
+}
+
+}  // namespace
+}  // namespace mosaro::testing
