@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "Scenario.h"
+#include "json/Reader.h"
+#include "store/DataFolder.h"
+
+namespace mosaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Saving : public ::testing::Test {
+ protected:
+  Saving() {
+    s.oneScreen();
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}));
+    s.start();
+  }
+
+  Scenario s;
+};
+
+TEST_F(Saving, ABurstOfChangesIsOneWriteAfterTheLastChange) {
+  struct Case {
+    const char* file;
+    std::function<void(MosaroController&)> change;
+    Duration delay;
+  };
+  const Case cases[] = {
+      {"config.json", [](MosaroController& c) { c._save(); }, 400ms},
+      {"state.json", [](MosaroController& c) { c._saveState(); }, 300ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int before = s.writes(c.file);
+    for (int i = 0; i < 10; ++i) {
+      c.change(s.c());
+      s.advance(c.delay - 1ms);
+    }
+    EXPECT_EQ(s.writes(c.file), before) << "each change restarts the wait";
+    s.advance(1ms);
+    EXPECT_EQ(s.writes(c.file), before + 1);
+    s.advance(5s);
+    EXPECT_EQ(s.writes(c.file), before + 1);
+  }
+}
+
+TEST_F(Saving, TheConfigurationSaveNamesAutomaticPresetsFirst) {
+  s.c().config.layouts.push_back(
+      Layout::fromJson(json::Reader(Scenario::preset("B", "Old name", {{"org.example.Mail"}}, {{"autoName", true}}))));
+  s.c()._save();
+  s.advance(400ms);
+  EXPECT_EQ(s.readJson("config.json")["layouts"][1]["name"], "Mail");
+}
+
+TEST_F(Saving, AFailedWriteIsLoggedAndTheNextChangeSavesAgain) {
+  fs::remove_all(s.folder);
+  std::ofstream(s.folder) << "a file where the folder was";
+  s.c()._save();
+  s.c()._saveState();
+  s.advance(400ms);
+  EXPECT_EQ(s.logLines("Mosaro: could not save settings: ").size(), 1u);
+  EXPECT_EQ(s.logLines("Mosaro: could not save state: ").size(), 1u);
+  fs::remove(s.folder);
+  s.c()._save();
+  s.advance(400ms);
+  EXPECT_EQ(s.readJson("config.json")["layouts"][0]["id"], "A");
+}
+
+TEST_F(Saving, QuitWritesWhatIsPendingBeforeAskingTheHostToQuit) {
+  s.c().config.gap = 12;
+  s.c()._save();
+  s.c().activeLayouts.set("S1", "A");
+  s.c()._saveState();
+  s.advance(100ms);
+  s.c().quit();
+  EXPECT_FALSE(s.world.quitAsked) << "the writes are queued, not done";
+  s.settle();
+  EXPECT_TRUE(s.world.quitAsked);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 12.0);
+  EXPECT_EQ(s.readJson("state.json")["active"], Json({{"S1", "A"}}));
+  EXPECT_EQ(s.world.callsOf("mosaro_init").back().call.args, std::vector<std::string>{"NULL"})
+      << "the callback is cleared before the host quits";
+  s.advance(1s);
+  EXPECT_EQ(s.writes("config.json"), 1) << "the debounced save does not run again";
+}
+
+// A writer that keeps its jobs until the test lets them run.
+class HeldRunner final : public JobRunner {
+ public:
+  void run(Task job) override { jobs.push_back(std::move(job)); }
+  std::deque<Task> jobs;
+};
+
+TEST(SavingWithAStuckFolder, QuitGivesUpWaitingAfterItsBound) {
+  Scenario s;
+  s.oneScreen();
+  s.start();
+  auto held = std::make_unique<HeldRunner>();
+  HeldRunner& writer = *held;
+  s.controller.reset();
+  s.store = std::make_unique<ConfigStore>(DataFolder(s.folder), s.loop, std::move(held), std::make_unique<LoopRunner>(s.loop));
+  s.controller = std::make_unique<MosaroController>(*s.engine, *s.store, s.loop);
+  s.c()._saveState();
+  s.c().quit();
+  s.advance(MosaroController::kQuitWait - 1ms);
+  EXPECT_FALSE(s.world.quitAsked);
+  s.advance(1ms);
+  EXPECT_TRUE(s.world.quitAsked);
+  EXPECT_EQ(writer.jobs.size(), 1u);
+  while (!writer.jobs.empty()) {
+    writer.jobs.front()();
+    writer.jobs.pop_front();
+  }
+  s.settle();
+}
+
+}  // namespace
+}  // namespace mosaro::testing
