@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "controller/MosaroController.h"
+#include "store/ConfigStore.h"
 #include "controller/StoredState.h"
 
 namespace mosaro {

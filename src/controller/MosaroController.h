@@ -32,10 +32,12 @@
 #include "native/Engine.h"
 #include "native/Toast.h"
 #include "native/WindowMode.h"
-#include "store/ConfigStore.h"
+#include "store/Pending.h"
 #include "strings/Language.h"
 
 namespace mosaro {
+
+class ConfigStore;
 
 // What a toast's answer handler gets: the id of the pressed button, or "" when the toast closed or its
 // time ran out.

@@ -1,19 +1,92 @@
 #include "main/AppMain.h"
 
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <nlohmann/json.hpp>
 
+#include "controller/MosaroController.h"
 #include "loop/QtLoop.h"
+#include "main/MosaroApp.h"
 #include "native/Engine.h"
+#include "store/ConfigStore.h"
 
-extern "C" int MosaroAppMain(QWidget* /*window*/) {
+namespace {
+
+using namespace mosaro;
+
+// How long the program's end waits for the data folder's last writes.
+constexpr std::chrono::seconds kExitWait{3};
+
+Engine* logEngine = nullptr;
+
+// Qt's own messages go to the host's log like the library's other lines.
+void sendQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  static thread_local bool inside = false;
+  if (inside || !logEngine || message.isEmpty()) return;
+  inside = true;
   try {
-    // Both live for the whole run of the program and are never destroyed: the host may call back into
+    logEngine->log(message.toStdString());
+  } catch (...) {
+  }
+  inside = false;
+}
+
+// Blocks until `writes` is done or `limit` passed. The writes run on the store's own thread.
+void waitForWrites(const Completion& writes, std::chrono::seconds limit) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ready = false;
+  };
+  auto shared = std::make_shared<Shared>();
+  writes.onReady([shared] {
+    std::lock_guard lock(shared->mutex);
+    shared->ready = true;
+    shared->done.notify_all();
+  });
+  std::unique_lock lock(shared->mutex);
+  shared->done.wait_for(lock, limit, [&] { return shared->ready; });
+}
+
+}  // namespace
+
+extern "C" int MosaroAppMain(QWidget* window) {
+  try {
+    // These live for the whole run of the program and are never destroyed: the host may call back into
     // the library until the process ends.
-    static mosaro::QtLoop* const loop = new mosaro::QtLoop();
-    static mosaro::Engine* const engine = new mosaro::Engine(*loop);
+    static QtLoop* const loop = new QtLoop();
+    static Engine* const engine = new Engine(*loop);
+    logEngine = engine;
+    qInstallMessageHandler(sendQtMessage);
+    static ConfigStore* const store = ConfigStore::defaultLocation(*loop).release();
+    static MosaroController* const controller = new MosaroController(*engine, *store, *loop);
+
+    auto* root = new MosaroApp(*controller, MosaroApp::Views{}, window);
+    if (window) {
+      auto* layout = new QVBoxLayout(window);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(root);
+    }
+    controller->snapshot = [root] { return root->snapshot(); };
+
+    // The program can end without quit(), on a signal or when the system asks: the saves still pending
+    // are written at once, and the end waits a little for them.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+      std::optional<Completion> writes;
+      engine->runGuarded([&] { writes = controller->flushSaves(); });
+      if (writes) waitForWrites(*writes, kExitWait);
+    });
+
     const bool onMain = engine->isMainThread();
     std::fprintf(stderr, "Mosaro: library started, host bound (main thread: %s)\n", onMain ? "yes" : "no");
+    engine->runGuarded([] {
+      controller->start().then([](const Done&) { std::fprintf(stderr, "Mosaro: controller started\n"); });
+    });
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Mosaro: library could not start: %s\n", error.what());

@@ -257,5 +257,39 @@ TEST_F(BridgeRoadTest, ScreensDesktopsApplicationsAndSizeLimitsComeBackAsRecords
   EXPECT_EQ(bridge->idleSeconds(), 42.5);
 }
 
+// Functions of the shell and the displays that are not built yet answer as a system without them.
+TEST_F(BridgeRoadTest, FunctionsOfSubsystemsNotBuiltYetAnswerAsASystemWithoutThem) {
+  const DisplayStatus status = bridge->displayStatus();
+  EXPECT_FALSE(status.available);
+  EXPECT_FALSE(status.builtinOnline) << "the simulated screen is not built in";
+  EXPECT_TRUE(status.externalOnline);
+  EXPECT_TRUE(bridge->displayModes(display).empty());
+  EXPECT_FALSE(bridge->registerHotkey(100, 18, 0x100)) << "hot keys are refused for now";
+  EXPECT_FALSE(bridge->toggleBuiltinDisplay());
+  bridge->setMode(WindowMode::panel);
+  bridge->showToast(Toast{});
+  bridge->unregisterHotkeys();
+
+  struct Case {
+    const char* language;
+    const char* lang;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {"de_DE:en", "ru_RU.UTF-8", {"de-DE", "en"}},
+      {"", "ru_RU.UTF-8", {"ru-RU"}},
+      {"", "C", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " / " + c.lang);
+    ::setenv("LANGUAGE", c.language, 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(bridge->systemLanguages(), c.codes);
+  }
+  settle();
+}
+
 }  // namespace
 }  // namespace mosaro::testing

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BridgeFixture.h"
+#include "native/UncaughtError.h"
 
 namespace mosaro::testing {
 namespace {
@@ -244,6 +245,17 @@ TEST_F(EventStreamTest, AnErrorThrownDeepInsideIsLoggedWithTheStackWhereItWasThr
   const auto start = reinterpret_cast<std::uintptr_t>(&throwDeep);
   EXPECT_GT(lineAddress(top), start) << top;
   EXPECT_LT(lineAddress(top), start + 256) << top;
+}
+
+TEST(FailureReport, KeepsTheFirstEightStackLinesThatAreNotBlank) {
+  EXPECT_EQ(failureReport("no preset", ""), "app error: no preset");
+  std::string stack;
+  std::string expected = "app error: broke";
+  for (int i = 1; i <= 20; ++i) {
+    stack += "frame " + std::to_string(i) + "\n  \n\n";
+    if (i <= 8) expected += "\n  frame " + std::to_string(i);
+  }
+  EXPECT_EQ(failureReport("broke", stack), expected);
 }
 
 TEST_F(EventStreamTest, QuitClearsTheCallbackBeforeClosingSoNoEventReachesTheLibraryAfter) {

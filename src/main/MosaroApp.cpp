@@ -1,0 +1,77 @@
+#include "main/MosaroApp.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPixmap>
+#include <QStackedLayout>
+
+#include "controller/MosaroController.h"
+
+namespace mosaro {
+namespace {
+
+// A view whose part of the interface is not built yet.
+QWidget* placeholder(const char* name, QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QString::fromLatin1(name));
+  return view;
+}
+
+}  // namespace
+
+MosaroApp::MosaroApp(MosaroController& controller, Views views, QWidget* parent)
+    : QWidget(parent), controller_(controller), views_(std::move(views)) {
+  setObjectName(QStringLiteral("MosaroApp"));
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  empty_ = new QWidget(this);
+  empty_->setFixedSize(0, 0);
+  stack_->addWidget(empty_);
+  changes_ = controller_.listen([this] { follow(); });
+  language_ = controller_.language.listen([this] { relabel(); });
+  follow();
+}
+
+QWidget* MosaroApp::viewFor(int index) {
+  if (!made_[index]) {
+    static const char* const names[] = {"PanelView", "EditorView", "AccountDialogView"};
+    const ViewFactory& factory = index == 0 ? views_.panel : index == 1 ? views_.editor : views_.dialog;
+    made_[index] = factory ? factory(controller_, this) : placeholder(names[index], this);
+    stack_->addWidget(made_[index]);
+  }
+  return made_[index];
+}
+
+void MosaroApp::follow() {
+  if (!controller_.started) {
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  const int index = controller_.shownView == WindowMode::editor ? 1 : controller_.shownView == WindowMode::dialog ? 2 : 0;
+  stack_->setCurrentWidget(viewFor(index));
+}
+
+QWidget* MosaroApp::shownView() const {
+  QWidget* current = stack_->currentWidget();
+  return current == empty_ ? nullptr : current;
+}
+
+void MosaroApp::relabel() {
+  // A widget hands this event on to each of its children after itself, so every view below reads its
+  // texts again, before its parts do.
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(this, &change);
+}
+
+std::optional<std::string> MosaroApp::snapshot() {
+  const QPixmap picture = grab();
+  if (picture.isNull()) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG") || bytes.isEmpty()) return std::nullopt;
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace mosaro

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "controller/ChangeNotifier.h"
+
+class QStackedLayout;
+
+namespace mosaro {
+
+class MosaroController;
+
+// The library's interface inside the program's window: nothing until the controller has started, then
+// the view of the controller's shown view (the panel also while hidden). When the interface language
+// changes, every widget below is told (QEvent::LanguageChange) so that each reads its texts again.
+class MosaroApp final : public QWidget {
+ public:
+  // Makes the view of one mode; it belongs to `parent`.
+  using ViewFactory = std::function<QWidget*(MosaroController& controller, QWidget* parent)>;
+  struct Views {
+    ViewFactory panel;
+    ViewFactory editor;
+    ViewFactory dialog;
+  };
+
+  // Views not given are empty placeholders.
+  MosaroApp(MosaroController& controller, Views views, QWidget* parent = nullptr);
+
+  // The interface as drawn now, as PNG bytes; none while nothing can be drawn.
+  std::optional<std::string> snapshot();
+  // The view shown now; null before the start-up has finished.
+  QWidget* shownView() const;
+
+ private:
+  void follow();
+  void relabel();
+  QWidget* viewFor(int mode);
+
+  MosaroController& controller_;
+  Views views_;
+  QStackedLayout* stack_;
+  QWidget* empty_;
+  QWidget* made_[3] = {nullptr, nullptr, nullptr};  // panel, editor, dialog
+  Subscription changes_;
+  Subscription language_;
+};
+
+}  // namespace mosaro
