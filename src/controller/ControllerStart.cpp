@@ -21,13 +21,9 @@ struct MosaroController::StartRun {
 };
 
 Future<Done> MosaroController::start() {
-  auto run = std::make_shared<StartRun>();
-  if (starting_) {
-    // Once only; a second call completes with the first.
-    if (started) run->done.complete(Done{});
-    return run->done;
-  }
-  starting_ = true;
+  // Once only; a second call completes with the first.
+  if (startRun_) return startRun_->done;
+  auto run = startRun_ = std::make_shared<StartRun>();
   _step([&] { useLanguage(systemLanguage(engine.systemLanguages())); });
   _await(store.load(), [this, run](const Pending<MosaroConfig>& loaded) {
     if (loaded.failed()) {

@@ -16,7 +16,7 @@ MosaroController::MosaroController(Engine& engine, ConfigStore& store, Loop& loo
 
 MosaroController::~MosaroController() {
   alive_.reset();
-  for (Timer* timer : {&sweepTimer_, &syncTimer_, &quitTimer_, &frameTimer_}) timer->cancel();
+  for (Timer* timer : {&sweepTimer_, &syncTimer_, &quitTimer_}) timer->cancel();
 }
 
 Task MosaroController::_guard(Task body) {
@@ -84,15 +84,15 @@ Future<Done> MosaroController::_show(WindowMode mode) {
   // A later _show() takes over: only the newest request shows the window.
   const std::uint64_t request = ++showRequest_;
   auto once = std::make_shared<bool>(false);
-  const auto reveal = [this, mode, request, once, shown] {
+  auto bound = std::make_shared<Timer>();
+  const auto reveal = [this, mode, request, once, bound, shown] {
     if (*once) return;
     *once = true;
-    frameTimer_.cancel();
+    bound->cancel();
     if (request == showRequest_) engine.setMode(mode);
     shown.complete(Done{});
   };
-  frameTimer_.cancel();
-  frameTimer_ = _after(kFrameWait, reveal);
+  *bound = _after(kFrameWait, reveal);
   if (waitForFrame) {
     waitForFrame(_guard(reveal));
   } else {

@@ -249,13 +249,12 @@ class MosaroController {
   Debouncer stateTimer_;
   std::optional<Completion> lastWrite_;
   bool configWritable_ = true;
-  bool starting_ = false;
   std::optional<std::vector<AppInfo>> installedApps_;
   bool installedAppsFailed_ = false;
   Timer sweepTimer_;
   Timer syncTimer_;
   Timer quitTimer_;
-  Timer frameTimer_;
+  std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };
 

@@ -98,6 +98,26 @@ WindowInfo* DesktopWorld::window(std::int64_t wid) {
   return found == windows.end() ? nullptr : &*found;
 }
 
+void DesktopWorld::switchDesktop(const std::string& key) {
+  const auto shown = std::find_if(desktops.begin(), desktops.end(), [&](const DesktopInfo& d) { return d.key == key; });
+  if (shown == desktops.end()) return;
+  const std::string display = shown->display;
+  for (DesktopInfo& desktop : desktops) {
+    if (desktop.display == display) desktop.current = desktop.key == key;
+  }
+  raise({{"type", "desktop"}});
+}
+
+void DesktopWorld::changeScreens(std::vector<ScreenInfo> now) {
+  screens = std::move(now);
+  raise({{"type", "screens"}});
+}
+
+void DesktopWorld::moveByHand(std::int64_t wid, const Bounds& frame) {
+  if (WindowInfo* moved = window(wid)) moved->frame = frame;
+  raise({{"type", "windowsMoved"}});
+}
+
 void DesktopWorld::pressToast(const std::string& id, const std::string& button) {
   if (!shownToasts.erase(id)) return;
   raise({{"type", "toast"}, {"id", id}, {"button", button}});

@@ -99,6 +99,12 @@ class DesktopWorld final : public HostWorld {
   void openWindow(WindowInfo window);
   void closeWindow(std::int64_t wid);
   WindowInfo* window(std::int64_t wid);
+  // The user shows another desktop of its display.
+  void switchDesktop(const std::string& key);
+  // Displays come, go or change.
+  void changeScreens(std::vector<ScreenInfo> now);
+  // The user moves or resizes a window by hand.
+  void moveByHand(std::int64_t wid, const Bounds& frame);
   // The user answers a toast; it goes away.
   void pressToast(const std::string& id, const std::string& button);
 

@@ -149,8 +149,12 @@ TEST_F(EngineStartOnX11Test, TheProgramStartsItsEngineOnX11) {
   // Started: the engine took its path for the missing tap and logged its memory.
   ASSERT_TRUE(pump([&] { return logged("⌥-click tap: not allowed") && logged("memory: "); }, 30s))
       << mosaro.errorOutput();
+  // The library's controller started over it, wrote the default configuration and met no error.
+  ASSERT_TRUE(mosaro.waitForError("Mosaro: controller started", 30s)) << mosaro.errorOutput();
+  EXPECT_TRUE(std::ifstream(home.path() + "/Library/Application Support/Mosaro/config.json").good());
   mosaro.signal(SIGTERM);
   EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
+  EXPECT_FALSE(logged("app error")) << "the library failed on X11";
 }
 
 }  // namespace
