@@ -84,15 +84,14 @@ Future<Done> MosaroController::_show(WindowMode mode) {
   // A later _show() takes over: only the newest request shows the window.
   const std::uint64_t request = ++showRequest_;
   auto once = std::make_shared<bool>(false);
-  auto bound = std::make_shared<Timer>();
-  const auto reveal = [this, mode, request, once, bound, shown] {
+  const auto reveal = [this, mode, request, once, shown] {
     if (*once) return;
     *once = true;
-    bound->cancel();
     if (request == showRequest_) engine.setMode(mode);
     shown.complete(Done{});
   };
-  *bound = _after(kFrameWait, reveal);
+  // The bound is left to fire: once the view was drawn it finds nothing to do.
+  _after(kFrameWait, reveal);
   if (waitForFrame) {
     waitForFrame(_guard(reveal));
   } else {
