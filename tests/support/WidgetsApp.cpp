@@ -1,0 +1,29 @@
+// Gives a test program the QApplication that widgets need, made before the first test and kept to the
+// end. Tests run under QT_QPA_PLATFORM=offscreen unless they choose another platform first.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WidgetsApp : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "mosaro-tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsApp);
+
+}  // namespace
