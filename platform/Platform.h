@@ -5,6 +5,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Input.h"
 #include "platform/MainLoop.h"
+#include "platform/PanelWindows.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Spaces.h"
@@ -34,6 +35,7 @@ class Platform {
   // Capabilities a backend may lack: null means unsupported.
   virtual Spaces* spaces() { return nullptr; }
   virtual WindowConstraints* windowConstraints() { return nullptr; }
+  virtual PanelWindows* panelWindows() { return nullptr; }
 };
 
 }  // namespace mosaro::platform

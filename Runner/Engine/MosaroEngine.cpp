@@ -12,6 +12,7 @@
 #include "Engine/SystemTiling.h"
 #include "Engine/UserEdits.h"
 #include "Engine/WindowDrags.h"
+#include "platform/layers/Transaction.h"
 
 namespace mosaro::host {
 namespace {
@@ -58,6 +59,7 @@ std::shared_ptr<MosaroEngine> MosaroEngine::shared() {
 }
 
 void MosaroEngine::install(std::shared_ptr<platform::Platform> platform, ComponentFactory components) {
+  const auto loop = platform ? std::shared_ptr<platform::MainLoop>(platform, &platform->mainLoop()) : nullptr;
   std::shared_ptr<MosaroEngine> previous;
   {
     SharedSlot& s = slot();
@@ -66,6 +68,8 @@ void MosaroEngine::install(std::shared_ptr<platform::Platform> platform, Compone
     s.platform = std::move(platform);
     s.components = components ? std::move(components) : makeMinimalComponents;
   }
+  // Layer animations run on the installed platform's main loop and clock.
+  layers::setMainLoop(loop);
 }
 
 void MosaroEngine::uninstall() { install(nullptr); }

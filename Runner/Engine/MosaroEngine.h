@@ -49,6 +49,8 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   static void uninstall();
 
   platform::Platform& platform() { return *platform_; }
+  // For objects that must keep the platform alive, such as panels outliving an engine in tests.
+  const std::shared_ptr<platform::Platform>& sharedPlatform() const { return platform_; }
 
   // Delivers the event to the library, or queues it until a callback is registered. Events reach the
   // callback one at a time, in the order in which they were raised; an event raised while others are

@@ -59,6 +59,9 @@ MOSARO_EXPORT void mosaro_open_screen_capture_settings(void);
 MOSARO_EXPORT bool mosaro_launch_at_login(void);
 MOSARO_EXPORT bool mosaro_set_launch_at_login(bool on);
 
+// Panels over the desktop: window highlight rings.
+MOSARO_EXPORT void mosaro_highlight_windows(const char* json);
+
 #ifdef __cplusplus
 }
 #endif

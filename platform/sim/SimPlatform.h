@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimPanelWindows.h"
 #include "platform/sim/SimServices.h"
 
 namespace mosaro::platform::sim {
@@ -20,6 +21,7 @@ class SimPlatform final : public Platform {
   // Keeps user defaults in `preferences` instead of the simulated desktop: the whole program running on
   // the simulation shares its defaults with the other programs of ours through files.
   void usePreferences(std::unique_ptr<Preferences> preferences) { sharedPreferences_ = std::move(preferences); }
+  SimPanelWindows& panels() { return panels_; }
 
   std::string_view name() const override { return "sim"; }
   MainLoop& mainLoop() override { return *loop_; }
@@ -36,6 +38,7 @@ class SimPlatform final : public Platform {
   WindowConstraints* windowConstraints() override {
     return desktop_->windowConstraintsAvailable() ? &constraints_ : nullptr;
   }
+  PanelWindows* panelWindows() override { return &panels_; }
 
  private:
   std::shared_ptr<MainLoop> loop_;
@@ -50,6 +53,7 @@ class SimPlatform final : public Platform {
   SimSystemFacts facts_;
   SimSpaces spaces_;
   SimWindowConstraints constraints_;
+  SimPanelWindows panels_;
 };
 
 // Fills an empty desktop with what a user would see on a laptop: one 1440 x 900 screen with menu bar and

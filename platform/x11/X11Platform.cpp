@@ -23,6 +23,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->preferences_ = std::make_unique<FilePreferences>(defaults::UserDefaults::inHome());
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
+  p->panels_ = std::make_unique<X11PanelWindows>(*p->desktop_);
   // Keys are posted by their symbols: a new keyboard map moves them to other key codes.
   XInput* xinput = p->xinput_.get();
   p->keymap_ = p->desktop_->listenRaw([xinput](const xcb_generic_event_t& e) {

@@ -7,6 +7,7 @@
 #include "platform/defaults/FilePreferences.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11PanelWindows.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XInput.h"
@@ -42,6 +43,7 @@ class X11Platform final : public Platform {
   SystemFacts& system() override { return facts_; }
   Spaces* spaces() override { return spaces_.get(); }
   WindowConstraints* windowConstraints() override { return constraints_.get(); }
+  PanelWindows* panelWindows() override { return panels_.get(); }
 
  private:
   X11Platform() = default;
@@ -60,6 +62,7 @@ class X11Platform final : public Platform {
   X11SystemFacts facts_;
   std::unique_ptr<X11Spaces> spaces_;
   std::unique_ptr<X11WindowConstraints> constraints_;
+  std::unique_ptr<X11PanelWindows> panels_;
   std::unique_ptr<LoginManager> login_;
 };
 

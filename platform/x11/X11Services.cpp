@@ -219,7 +219,9 @@ std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uin
     if ((options & WindowListOption::onScreenOnly) && !onScreen) continue;
     WindowListEntry entry;
     entry.number = windows[i];
-    entry.layer = c->facts.kind() == WindowKind::Other ? (desktopWindow ? -2147483623LL : 25) : 0;
+    // Windows kept above the others (our panels among them) float, so they never count as covering.
+    entry.layer = c->facts.kind() == WindowKind::Other ? (desktopWindow ? -2147483623LL : 25)
+                  : c->facts.hasState(Atom::_NET_WM_STATE_ABOVE) ? 3 : 0;
     const auto pid = static_cast<std::int32_t>(c->facts.pid);
     if (pid > 0) {
       entry.ownerPid = pid;

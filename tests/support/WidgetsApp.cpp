@@ -4,7 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
+
+// The offscreen platform says for every raise, opacity and mask that it does not show them.
+QtMessageHandler standardHandler = nullptr;
+
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (standardHandler)
+    standardHandler(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 class WidgetsApp : public ::testing::Environment {
  public:
@@ -14,6 +27,7 @@ class WidgetsApp : public ::testing::Environment {
     static char name[] = "mosaro-tests";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
+    standardHandler = qInstallMessageHandler(quietOffscreen);
   }
   void TearDown() override {
     delete app_;

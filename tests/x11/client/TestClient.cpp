@@ -9,7 +9,7 @@
 //     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized  iconic=1 (starts minimized)
 //     machine=<name> (WM_CLIENT_MACHINE)
 //     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
-//     key press)
+//     key press)  buttons=1 (answers "button <n> <x> <y>" for each pointer button pressed in it)
 //   title <id> <text>       sets _NET_WM_NAME
 //   wmname <id> <type>:<hex> sets WM_NAME and removes _NET_WM_NAME
 //   close <id>              destroys the window; answers "closed <id>"
@@ -80,7 +80,8 @@ void makeWindow(const std::vector<std::string>& fields) {
   if (o.count("geometry")) std::sscanf(o["geometry"].c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
   const xcb_window_t id = xcb_generate_id(c);
   const uint32_t values[] = {screen->white_pixel,
-                             static_cast<uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY) | (o.count("keys") ? static_cast<uint32_t>(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE) : 0u)};
+                             static_cast<uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY) | (o.count("keys") ? static_cast<uint32_t>(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE) : 0u) |
+                                 (o.count("buttons") ? static_cast<uint32_t>(XCB_EVENT_MASK_BUTTON_PRESS) : 0u)};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
                     static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -196,6 +197,10 @@ void events() {
     } else if (type == XCB_KEY_PRESS) {
       const auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
       std::printf("key %u %u\n", k->detail, k->state);
+      std::fflush(stdout);
+    } else if (type == XCB_BUTTON_PRESS) {
+      const auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
+      std::printf("button %u %d %d\n", b->detail, b->event_x, b->event_y);
       std::fflush(stdout);
     } else if (type == XCB_CLIENT_MESSAGE) {
       const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);

@@ -1,0 +1,266 @@
+#include "Overlays/FloatingPanel.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "Overlays/Appearance.h"
+#include "platform/Platform.h"
+#include "platform/layers/Transaction.h"
+
+namespace mosaro::host {
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// At or below this alpha a panel without a compositor shows nothing; above it, everything.
+constexpr double kVisibleAlpha = 0.05;
+
+std::vector<FloatingPanel*>& allPanels() {
+  static std::vector<FloatingPanel*> panels;
+  return panels;
+}
+
+std::uint64_t nextRaise() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+
+double finite(double v) { return std::isfinite(v) ? v : 0; }
+
+// A region wholly outside any window: a bounding shape of it shows nothing.
+QRegion nothingShown() { return QRegion(-1, -1, 1, 1); }
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(std::shared_ptr<platform::Platform> platform, int level)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint),
+      platform_(std::move(platform)),
+      level_(level) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TranslucentBackground, compositing());
+  allPanels().push_back(this);
+  if (platform::PanelWindows* panels = platform_->panelWindows()) {
+    compositingWatch_ = panels->onCompositingChanged([this, alive = alive_] {
+      if (*alive) compositingChanged();
+    });
+  }
+  appearanceWatch_ = HostAppearance::onChange([this, alive = alive_] {
+    if (*alive) appearanceChanged();
+  });
+}
+
+FloatingPanel::~FloatingPanel() {
+  *alive_ = false;
+  fadeTicks_.cancel();
+  std::erase(allPanels(), this);
+}
+
+bool FloatingPanel::compositing() const {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  return !panels || panels->compositing();
+}
+
+// --- Geometry
+
+platform::Rect FloatingPanel::clamped(const platform::Rect& rect) {
+  const auto coordinate = [](double v) { return std::clamp(finite(v), -kMaxCoordinate, kMaxCoordinate); };
+  const auto size = [](double v) { return std::clamp(finite(v), 0.0, kMaxCoordinate); };
+  return platform::Rect::make(coordinate(rect.origin.x), coordinate(rect.origin.y), size(rect.size.width),
+                              size(rect.size.height));
+}
+
+void FloatingPanel::setFrame(const platform::Rect& topLeft) {
+  frame_ = clamped(topLeft);
+  platform::Point origin;
+  if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
+  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  setGeometry(QRect(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
+                    whole(frame_.size.height)));
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  shapeChanged();
+}
+
+// --- Order
+
+void FloatingPanel::setLevel(int level) {
+  if (level == level_) return;
+  level_ = level;
+  restack();
+}
+
+void FloatingPanel::orderFront() {
+  raisedAt_ = nextRaise();
+  if (!isVisible()) {
+    applyAlpha();
+    show();
+    applyHints();
+  }
+  restack();
+}
+
+void FloatingPanel::orderOut() { hide(); }
+
+std::vector<FloatingPanel*> FloatingPanel::stackingOrder() {
+  std::vector<FloatingPanel*> shown;
+  for (FloatingPanel* p : allPanels())
+    if (p->isVisible()) shown.push_back(p);
+  std::sort(shown.begin(), shown.end(), [](const FloatingPanel* a, const FloatingPanel* b) {
+    return a->level_ != b->level_ ? a->level_ < b->level_ : a->raisedAt_ < b->raisedAt_;
+  });
+  return shown;
+}
+
+void FloatingPanel::restack() {
+  // Raising each in ascending order leaves them in that order above every other window.
+  for (FloatingPanel* p : stackingOrder()) p->raise();
+}
+
+// --- Alpha
+
+double FloatingPanel::shownAlpha() const {
+  if (!fade_) return alpha_;
+  const double elapsed = layers::mediaTime() - fade_->begin;
+  if (fade_->duration <= 0 || elapsed >= fade_->duration) return fade_->to;
+  if (elapsed <= 0) return fade_->from;
+  return fade_->from + (fade_->to - fade_->from) * (elapsed / fade_->duration);
+}
+
+void FloatingPanel::stopFade() {
+  fade_.reset();
+  fadeTicks_.cancel();
+  ++fadeGeneration_;
+}
+
+void FloatingPanel::setAlpha(double alpha) {
+  stopFade();
+  alpha_ = std::clamp(finite(alpha), 0.0, 1.0);
+  applyAlpha();
+}
+
+void FloatingPanel::fadeTo(double alpha, double seconds, std::function<void()> completion) {
+  const double from = shownAlpha();
+  stopFade();
+  alpha_ = std::clamp(finite(alpha), 0.0, 1.0);
+  platform::MainLoop& loop = platform_->mainLoop();
+  if (!(seconds > 0)) {
+    applyAlpha();
+    if (completion) loop.post(std::move(completion));
+    return;
+  }
+  fade_ = Fade{from, alpha_, layers::mediaTime(), seconds};
+  applyAlpha();
+  fadeTicks_ = loop.every(kFrameInterval, [this, alive = alive_] {
+    if (!*alive) return;
+    applyAlpha();
+    if (fade_ && layers::mediaTime() - fade_->begin >= fade_->duration) {
+      fade_.reset();
+      fadeTicks_.cancel();
+    }
+  });
+  const auto delay = std::chrono::ceil<Duration>(std::chrono::duration<double>(seconds));
+  loop.after(delay, [this, alive = alive_, generation = fadeGeneration_, completion = std::move(completion)] {
+    // The fade ends here, whatever rounding the clock's seconds show.
+    if (*alive && fadeGeneration_ == generation) {
+      fade_.reset();
+      fadeTicks_.cancel();
+      applyAlpha();
+    }
+    if (completion) completion();
+  });
+}
+
+void FloatingPanel::fadeOut(double seconds, std::function<void()> completion) {
+  // fadeTo starts a new generation; a later fade or alpha starts another and keeps the panel in.
+  const std::uint64_t mine = fadeGeneration_ + 1;
+  fadeTo(0, seconds, [this, alive = alive_, mine, completion = std::move(completion)] {
+    if (*alive && fadeGeneration_ == mine) orderOut();
+    if (completion) completion();
+  });
+}
+
+void FloatingPanel::applyAlpha() {
+  const double shown = shownAlpha();
+  if (compositing()) {
+    clearMask();
+    setWindowOpacity(shown);
+  } else {
+    setWindowOpacity(1);
+    setMask(shown > kVisibleAlpha ? paintedShape() : nothingShown());
+  }
+}
+
+QRegion FloatingPanel::paintedShape() const { return QRegion(rect()); }
+
+void FloatingPanel::shapeChanged() {
+  if (!compositing()) applyAlpha();
+}
+
+// --- Behaviour
+
+std::uint32_t FloatingPanel::windowNumber() { return static_cast<std::uint32_t>(winId()); }
+
+void FloatingPanel::setPlacement(Placement placement) {
+  if (placement == placement_) return;
+  placement_ = placement;
+  if (isVisible()) applyHints();
+}
+
+void FloatingPanel::setClickThrough(bool on) {
+  if (on == clickThrough_) return;
+  clickThrough_ = on;
+  const bool shown = isVisible();
+  // Changing window flags makes the window again; keep it where it was.
+  setWindowFlag(Qt::WindowTransparentForInput, on);
+  if (shown) {
+    applyAlpha();
+    show();
+    applyHints();
+    restack();
+  } else if (testAttribute(Qt::WA_WState_Created)) {
+    applyHints();
+  }
+}
+
+void FloatingPanel::applyHints() {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  if (!panels) return;
+  // The window manager learns of the window when the toolkit's own requests reach the server.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+  const std::uint32_t wid = windowNumber();
+  platform::PanelHints hints;
+  hints.allDesktops = placement_ == Placement::allDesktops;
+  panels->setHints(wid, hints);
+  panels->setInputShape(wid, clickThrough_ ? std::optional<std::vector<platform::Rect>>(std::vector<platform::Rect>{})
+                                           : std::nullopt);
+}
+
+void FloatingPanel::compositingChanged() {
+  const bool want = compositing();
+  if (want == testAttribute(Qt::WA_TranslucentBackground)) {
+    applyAlpha();
+    return;
+  }
+  // An alpha channel comes only with a new window.
+  const bool shown = isVisible();
+  if (shown) hide();
+  if (testAttribute(Qt::WA_WState_Created)) destroy();
+  setAttribute(Qt::WA_TranslucentBackground, want);
+  if (!want) setAttribute(Qt::WA_NoSystemBackground, false);
+  applyAlpha();
+  if (shown) {
+    show();
+    applyHints();
+    restack();
+  }
+}
+
+}  // namespace mosaro::host

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QRegion>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/Timer.h"
+#include "platform/Geometry.h"
+#include "platform/Subscription.h"
+
+namespace mosaro::platform {
+class Platform;
+}
+
+namespace mosaro::host {
+
+// The base of every panel the host shows outside its own window: a frameless top-level widget that never
+// takes the keyboard focus nor activates the program, placed in global top-left points, ordered among the
+// host's other panels by level, faded by its alpha, and shown on every desktop, on the one shown when it
+// appears, or pinned by its owner (through Desktops::pin with windowNumber()).
+//
+// Translucency: with a compositor the panel has an alpha channel and its alpha is the window's opacity.
+// Without one, transparent pixels would show black, so only paintedShape() is shown, opaquely, and an
+// alpha of at most 0.05 shows nothing; fades keep their timing and completions either way. Main thread.
+class FloatingPanel : public QWidget {
+ public:
+  // Window levels used by the host, lowest first.
+  static constexpr int kFloatingLevel = 3;
+  static constexpr int kGlideLevel = 100;
+  static constexpr int kPopUpLevel = 101;
+  static constexpr int kCoverLevel = 1000;
+  // Any coordinate or size beyond this many points is cut to it.
+  static constexpr double kMaxCoordinate = 1e6;
+
+  // On which desktops the panel shows.
+  enum class Placement { allDesktops, currentDesktop, pinned };
+
+  FloatingPanel(std::shared_ptr<platform::Platform> platform, int level);
+  ~FloatingPanel() override;
+
+  platform::Platform& platform() const { return *platform_; }
+  const std::shared_ptr<platform::Platform>& sharedPlatform() const { return platform_; }
+
+  // --- Geometry
+  // Coordinates within ±1e6 points, sizes within 0..1e6; what is not a number reads as 0.
+  static platform::Rect clamped(const platform::Rect& rect);
+  // Places the panel over `topLeft` (global top-left points), clamped.
+  void setFrame(const platform::Rect& topLeft);
+  // The frame as placed, global top-left points.
+  platform::Rect frame() const { return frame_; }
+
+  // --- Order
+  int level() const { return level_; }
+  void setLevel(int level);
+  // Shows the panel without activating the program, above the host's other panels of its level and
+  // below those of higher levels.
+  void orderFront();
+  void orderOut();
+  bool isOrderedIn() const { return isVisible(); }
+  // The host's panels ordered in now, from the bottom up.
+  static std::vector<FloatingPanel*> stackingOrder();
+
+  // --- Alpha
+  // The alpha set or faded to.
+  double alpha() const { return alpha_; }
+  // The alpha shown now, midway through a fade.
+  double shownAlpha() const;
+  // Sets the alpha at once; a running fade stops (its completion still runs when it would have ended).
+  void setAlpha(double alpha);
+  // Fades from the alpha shown now to `alpha`, evenly over `seconds`; `completion` runs on the main loop
+  // when the fade ends (right after this call for no time).
+  void fadeTo(double alpha, double seconds, std::function<void()> completion = {});
+  // Fades to 0 and orders the panel out at the end, unless another fade or alpha came since; then runs
+  // `completion`.
+  void fadeOut(double seconds, std::function<void()> completion = {});
+
+  // --- Behaviour
+  void setPlacement(Placement placement);
+  Placement placement() const { return placement_; }
+  // A click-through panel lets the pointer reach what lies below it.
+  void setClickThrough(bool on);
+  bool clickThrough() const { return clickThrough_; }
+  // The panel's window number, making its window when it has none yet.
+  std::uint32_t windowNumber();
+  // Whether a compositor blends the panel with what lies below it.
+  bool compositing() const;
+
+ protected:
+  // The part of the panel its painting covers, in widget pixels: what shows without a compositor. The
+  // whole panel by default.
+  virtual QRegion paintedShape() const;
+  // Subclasses call this when paintedShape() changed.
+  void shapeChanged();
+  // The host's appearance changed: resolve colours again.
+  virtual void appearanceChanged() {}
+
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Fade {
+    double from = 1, to = 1, begin = 0, duration = 0;
+  };
+  void applyAlpha();
+  void applyHints();
+  void compositingChanged();
+  void stopFade();
+  static void restack();
+
+  std::shared_ptr<platform::Platform> platform_;
+  int level_;
+  std::uint64_t raisedAt_ = 0;
+  platform::Rect frame_;
+  Placement placement_ = Placement::currentDesktop;
+  bool clickThrough_ = false;
+  double alpha_ = 1;
+  std::optional<Fade> fade_;
+  std::uint64_t fadeGeneration_ = 0;
+  Timer fadeTicks_;
+  platform::Subscription compositingWatch_;
+  platform::Subscription appearanceWatch_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mosaro::host

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/Timer.h"
+#include "platform/Geometry.h"
+#include "platform/Subscription.h"
+
+namespace mosaro::platform {
+
+// How one of our own panels sits among the windows.
+struct PanelHints {
+  bool above = true;         // above ordinary windows
+  bool skipTaskbar = true;   // not listed by taskbars
+  bool skipPager = true;     // not shown by pagers and window switchers
+  bool allDesktops = false;  // shown on every desktop
+  bool operator==(const PanelHints&) const = default;
+};
+
+// What the host's own panels need of the windowing system beyond what the widget toolkit gives. A
+// capability: backends whose panels need none of it give none. Main thread.
+class PanelWindows {
+ public:
+  virtual ~PanelWindows() = default;
+
+  // Whether a compositor draws the screen now: only then do translucent windows blend with what lies
+  // below them (without one, transparent pixels show black).
+  virtual bool compositing() = 0;
+  // Tells `handler` whenever compositing() changes.
+  virtual Subscription onCompositingChanged(Task handler) = 0;
+  // Applies the hints to one of our top-level windows, by its window number, shown or not.
+  virtual void setHints(std::uint32_t wid, const PanelHints& hints) = 0;
+  // Where pointer input reaches the window: none, the whole window; an empty list, nowhere (clicks go to
+  // what lies below). Rectangles in the window's own points.
+  virtual void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) = 0;
+  // Where the origin of the global top-left space lies in the coordinates in which top-level windows
+  // are placed (the widget toolkit's global coordinates).
+  virtual Point windowOrigin() = 0;
+};
+
+}  // namespace mosaro::platform

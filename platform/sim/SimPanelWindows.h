@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/PanelWindows.h"
+#include "platform/sim/SimHandlers.h"
+
+namespace mosaro::platform::sim {
+
+// Our own panels on the simulated desktop: it records what the host asks of each window and lets tests
+// switch the compositor off and on (it is on at first, as on the system the program was designed for).
+// Main thread.
+class SimPanelWindows final : public PanelWindows {
+ public:
+  bool compositing() override { return compositing_; }
+  Subscription onCompositingChanged(Task handler) override;
+  void setHints(std::uint32_t wid, const PanelHints& hints) override { hints_[wid] = hints; }
+  void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override {
+    inputShapes_[wid] = shape;
+  }
+  Point windowOrigin() override { return origin_; }
+
+  // --- Tests
+  // Tells the listeners at once when it changes.
+  void setCompositing(bool on);
+  void setWindowOrigin(Point origin) { origin_ = origin; }
+  // The hints last set on the window; none when never set.
+  std::optional<PanelHints> hints(std::uint32_t wid) const;
+  // The input shape last set on the window (none inside: the whole window); none when never set.
+  std::optional<std::optional<std::vector<Rect>>> inputShape(std::uint32_t wid) const;
+
+ private:
+  bool compositing_ = true;
+  Point origin_;
+  std::map<std::uint32_t, PanelHints> hints_;
+  std::map<std::uint32_t, std::optional<std::vector<Rect>>> inputShapes_;
+  SimHandlers<> handlers_;
+};
+
+}  // namespace mosaro::platform::sim

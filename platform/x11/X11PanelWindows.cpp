@@ -1,0 +1,161 @@
+#include "platform/x11/X11PanelWindows.h"
+
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace mosaro::platform::x11 {
+namespace {
+
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
+constexpr std::uint32_t kFromApplication = 1;
+constexpr std::uint32_t kRemove = 0, kAdd = 1;
+
+template <class Reply>
+struct Freed {
+  Reply* reply;
+  ~Freed() { std::free(reply); }
+  Reply* operator->() const { return reply; }
+  explicit operator bool() const { return reply != nullptr; }
+};
+
+int screenNumber(const XConnection& x) {
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(x.raw()));
+  for (int i = 0; roots.rem; ++i, xcb_screen_next(&roots))
+    if (roots.data->root == x.root()) return i;
+  return 0;
+}
+
+std::int16_t coordinate(double v) { return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)); }
+std::uint16_t extent(double v) { return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L)); }
+
+}  // namespace
+
+X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(desktop.connection()) {
+  selection_ = intern(("_NET_WM_CM_S" + std::to_string(screenNumber(x_))).c_str());
+  skipPager_ = intern("_NET_WM_STATE_SKIP_PAGER");
+  Freed<xcb_xfixes_query_version_reply_t> version{
+      xcb_xfixes_query_version_reply(x_.raw(), xcb_xfixes_query_version(x_.raw(), 5, 0), nullptr)};
+  xfixes_ = version && version->major_version >= 2;
+  if (xfixes_) {
+    xfixesEvents_ = x_.extensionEventBase(&xcb_xfixes_id);
+    xcb_xfixes_select_selection_input(x_.raw(), x_.helperWindow(), selection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    x_.flush();
+    raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { heard(e); });
+  }
+  compositing_ = ownerPresent();
+}
+
+X11PanelWindows::~X11PanelWindows() { *alive_ = false; }
+
+xcb_atom_t X11PanelWindows::intern(const char* name) {
+  Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+      x_.raw(), xcb_intern_atom(x_.raw(), 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name), nullptr)};
+  return reply ? reply->atom : XCB_NONE;
+}
+
+bool X11PanelWindows::ownerPresent() {
+  Freed<xcb_get_selection_owner_reply_t> reply{
+      xcb_get_selection_owner_reply(x_.raw(), xcb_get_selection_owner(x_.raw(), selection_), nullptr)};
+  return reply && reply->owner != XCB_NONE;
+}
+
+void X11PanelWindows::heard(const xcb_generic_event_t& event) {
+  if (!xfixesEvents_ || eventType(event) != *xfixesEvents_ + XCB_XFIXES_SELECTION_NOTIFY) return;
+  const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+  if (notify.selection != selection_) return;
+  const bool now = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify.owner != XCB_NONE;
+  if (now == compositing_) return;
+  compositing_ = now;
+  std::vector<std::shared_ptr<Task>> handlers;
+  for (const auto& [id, h] : handlers_) handlers.push_back(h);
+  for (const auto& h : handlers) (*h)();
+}
+
+Subscription X11PanelWindows::onCompositingChanged(Task handler) {
+  const std::uint64_t id = nextHandler_++;
+  handlers_[id] = std::make_shared<Task>(std::move(handler));
+  return Subscription([this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) handlers_.erase(id);
+  });
+}
+
+void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
+  xcb_connection_t* c = x_.raw();
+  const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
+  const std::pair<xcb_atom_t, bool> states[] = {
+      {x_.atom(Atom::_NET_WM_STATE_ABOVE), hints.above},
+      {x_.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR), hints.skipTaskbar},
+      {skipPager_, hints.skipPager},
+  };
+  const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
+
+  Freed<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wid), nullptr)};
+  if (!attributes) return;  // gone
+  if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+    // The window manager reads these when it takes the window: keep the states it does not concern.
+    std::vector<xcb_atom_t> kept;
+    Freed<xcb_get_property_reply_t> old{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)};
+    if (old && old->format == 32) {
+      const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(old.reply));
+      const int n = xcb_get_property_value_length(old.reply) / 4;
+      for (int i = 0; i < n; ++i)
+        if (std::none_of(std::begin(states), std::end(states), [&](const auto& s) { return s.first == atoms[i]; }))
+          kept.push_back(atoms[i]);
+    }
+    for (const auto& [atom, on] : states)
+      if (on && atom != XCB_NONE) kept.push_back(atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, stateAtom, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(kept.size()),
+                        kept.data());
+    if (hints.allDesktops)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
+  }
+  for (const auto& [atom, on] : states)
+    if (atom != XCB_NONE) x_.sendToRoot(wid, stateAtom, {on ? kAdd : kRemove, atom, 0, kFromApplication, 0});
+  // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
+  // desktop shown now.
+  bool sticky = false;
+  Freed<xcb_get_property_reply_t> now{
+      xcb_get_property_reply(c, xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+  if (now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4)
+    sticky = *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == kAllDesktops;
+  if (hints.allDesktops || sticky) x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
+  x_.flush();
+}
+
+void X11PanelWindows::setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) {
+  if (!xfixes_) return;
+  xcb_connection_t* c = x_.raw();
+  if (!shape) {
+    xcb_xfixes_set_window_shape_region(c, wid, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+  } else {
+    std::vector<xcb_rectangle_t> rects;
+    for (const Rect& r : *shape) {
+      const Rect s = r.standardized();
+      if (!s.isFinite()) continue;
+      rects.push_back({coordinate(s.minX()), coordinate(s.minY()), extent(s.width()), extent(s.height())});
+    }
+    const xcb_xfixes_region_t region = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, region, static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_xfixes_set_window_shape_region(c, wid, XCB_SHAPE_SK_INPUT, 0, 0, region);
+    xcb_xfixes_destroy_region(c, region);
+  }
+  x_.flush();
+}
+
+Point X11PanelWindows::windowOrigin() {
+  const Box origin = desktop_.toRoot(Rect::make(0, 0, 0, 0));
+  return {static_cast<double>(origin.x), static_cast<double>(origin.y)};
+}
+
+}  // namespace mosaro::platform::x11

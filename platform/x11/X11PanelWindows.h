@@ -1,0 +1,48 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/PanelWindows.h"
+#include "platform/x11/X11Desktop.h"
+
+namespace mosaro::platform::x11 {
+
+// Our panels on the X server: a compositor is running while some client owns the _NET_WM_CM_S<n>
+// selection (XFixes tells when that changes); hints are EWMH states and _NET_WM_DESKTOP; the input shape
+// is the window's XFixes input region. Main thread.
+class X11PanelWindows final : public PanelWindows {
+ public:
+  explicit X11PanelWindows(X11Desktop& desktop);
+  ~X11PanelWindows() override;
+
+  bool compositing() override { return compositing_; }
+  Subscription onCompositingChanged(Task handler) override;
+  // Sets the properties while the window manager does not manage the window yet and asks it through
+  // client messages too, so the hints hold whichever comes first.
+  void setHints(std::uint32_t wid, const PanelHints& hints) override;
+  void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override;
+  // The primary monitor's corner in root coordinates.
+  Point windowOrigin() override;
+
+ private:
+  bool ownerPresent();
+  void heard(const xcb_generic_event_t& event);
+  xcb_atom_t intern(const char* name);
+
+  X11Desktop& desktop_;
+  XConnection& x_;
+  xcb_atom_t selection_ = XCB_NONE;
+  xcb_atom_t skipPager_ = XCB_NONE;
+  bool xfixes_ = false;
+  std::optional<std::uint8_t> xfixesEvents_;
+  bool compositing_ = false;
+  Subscription raw_;
+  std::uint64_t nextHandler_ = 1;
+  std::map<std::uint64_t, std::shared_ptr<Task>> handlers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mosaro::platform::x11

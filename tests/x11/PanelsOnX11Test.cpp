@@ -1,0 +1,242 @@
+// The host's panels on a real X server with openbox: they never take the focus, let clicks through where
+// they should, float above the windows on every desktop, and show what lies below them. Run once as it
+// is and once under xcompmgr (MOSARO_TEST_COMPOSITOR=1), which gives panels an alpha channel.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Engine/MosaroEngine.h"
+#include "Engine/MosaroInterface.h"
+#include "Engine/NativeLog.h"
+#include "Overlays/WindowHighlight.h"
+#include "Process.h"
+#include "XServer.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Platform.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto bound = std::chrono::seconds(10);
+
+testing::XServer* server = nullptr;
+
+bool composited() {
+  const char* v = std::getenv("MOSARO_TEST_COMPOSITOR");
+  return v && std::string(v) == "1";
+}
+
+// Waits until a compositor owns the screen's selection, told by XFixes.
+void waitForCompositor(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+  const xcb_atom_t selection = atom->atom;
+  std::free(atom);
+  std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+  xcb_xfixes_select_selection_input(c, root, selection, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  auto owned = [&] {
+    auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool yes = r && r->owner != XCB_NONE;
+    std::free(r);
+    return yes;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!owned() && std::chrono::steady_clock::now() < deadline) {
+    // Any event (the owner's arrival among them) ends the wait.
+    pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&p, 1, 200);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+  }
+  xcb_disconnect(c);
+}
+
+// One X server, with a compositor when asked, and the widget toolkit on it, for the whole program.
+class PanelsServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    server = new testing::XServer();
+    if (composited()) {
+      compositor_ = server->start({testing::findProgram("xcompmgr"), "-n"});
+      waitForCompositor(server->display());
+    }
+    for (const std::string& entry : server->env()) {
+      const auto eq = entry.find('=');
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "x11-panel-tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    compositor_.reset();
+    delete server;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+  std::unique_ptr<testing::Process> compositor_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new PanelsServer);
+
+class PanelsOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::NativeLog::shared().useFolder(temp.path() + "/Library/Application Support/Mosaro");
+    std::string error;
+    x = XConnection::open(server->display(), &error);
+    ASSERT_TRUE(x) << error;
+    loop = std::make_shared<QtMainLoop>();
+    platform = X11Platform::open(loop, server->display(), error);
+    ASSERT_TRUE(platform) << error;
+    host::MosaroEngine::install(platform);
+  }
+
+  void TearDown() override {
+    host::WindowHighlight::shared().show({});
+    eventually([] { return host::WindowHighlight::shared().rings().empty(); });
+    host::MosaroEngine::uninstall();
+    QCoreApplication::processEvents();
+    platform.reset();
+    host::NativeLog::shared().useFolder(std::nullopt);
+  }
+
+  // Handles the toolkit's events (the loop's tasks and timers among them) until `condition` holds.
+  bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      QCoreApplication::processEvents();
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      // Wakes for the next event, or soon to look at the other connections' answers again.
+      QTimer::singleShot(20, [] {});
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+
+  std::vector<std::uint32_t> cardinals(xcb_window_t w, Atom property, xcb_atom_t type) {
+    auto* r = xcb_get_property_reply(x->raw(), xcb_get_property(x->raw(), 0, w, x->atom(property), type, 0, 32), nullptr);
+    std::vector<std::uint32_t> out;
+    if (r && r->format == 32) {
+      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+      out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return out;
+  }
+
+  bool viewable(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    const bool yes = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(r);
+    return yes;
+  }
+
+  // The colour the screen shows at a root point.
+  QColor screenAt(int px, int py) {
+    auto* r = xcb_get_image_reply(
+        x->raw(), xcb_get_image(x->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), static_cast<std::int16_t>(px),
+                                static_cast<std::int16_t>(py), 1, 1, ~0u),
+        nullptr);
+    QColor c;
+    if (r && xcb_get_image_data_length(r) >= 4) {
+      const std::uint8_t* d = xcb_get_image_data(r);
+      c = QColor(d[2], d[1], d[0]);
+    }
+    std::free(r);
+    return c;
+  }
+
+  void click(int px, int py) {
+    xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), static_cast<std::int16_t>(px),
+                        static_cast<std::int16_t>(py), 0);
+    xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x->roundTrip();
+  }
+
+  mosaro::testing::TempDir temp;
+  std::unique_ptr<XConnection> x;
+  std::shared_ptr<QtMainLoop> loop;
+  std::shared_ptr<X11Platform> platform;
+};
+
+TEST_F(PanelsOnX11, ARingFloatsOverItsWindowWithoutTakingFocusOrClicks) {
+  ASSERT_EQ(platform->panelWindows()->compositing(), composited());
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  client->send("window\tgeometry=400x300+300+200\tkeys=1\tbuttons=1\ttitle=ringed");
+  const auto id = client->expect("window ", bound);
+  ASSERT_TRUE(id);
+  const auto window = static_cast<xcb_window_t>(std::stoul(*id));
+  ASSERT_TRUE(eventually([&] { return readActiveWindow(*x) == window; })) << "openbox focuses the new window";
+  const auto frame = platform->desktop().frame(window);
+  ASSERT_TRUE(frame);
+  const Rect topLeft = platform->desktop().rectTopLeft(*frame);
+
+  nlohmann::json list = nlohmann::json::array();
+  list.push_back({{"x", topLeft.origin.x}, {"y", topLeft.origin.y}, {"w", topLeft.size.width}, {"h", topLeft.size.height}});
+  mosaro_highlight_windows(list.dump().c_str());
+  ASSERT_EQ(host::WindowHighlight::shared().rings().size(), 1u);
+  host::RingPanel& ring = *host::WindowHighlight::shared().rings()[0];
+  const xcb_window_t panel = ring.windowNumber();
+
+  ASSERT_TRUE(eventually([&] {
+    const auto states = cardinals(panel, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
+    const auto desktop = cardinals(panel, Atom::_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+    return viewable(panel) && ring.shownAlpha() == 1 &&
+           std::count(states.begin(), states.end(), x->atom(Atom::_NET_WM_STATE_ABOVE)) == 1 &&
+           desktop == std::vector<std::uint32_t>{0xFFFFFFFFu};
+  })) << "the ring is shown, above the windows and on every desktop";
+  x->roundTrip();
+  EXPECT_EQ(readActiveWindow(*x), window) << "the ringed window keeps the focus";
+
+  // The window list sees the ring floating above the ordinary windows.
+  EXPECT_TRUE(eventually([&] {
+    const auto entries = platform->windowServer().windowList(WindowListOption::onScreenOnly);
+    return entries && std::any_of(entries->begin(), entries->end(), [&](const WindowListEntry& e) {
+             return e.number == panel && e.layer == 3;
+           });
+  }));
+
+  // What shows: the accent on the ring's band, the window itself inside it.
+  const Box root = *frame;
+  const int midY = root.y + root.h / 2;
+  EXPECT_TRUE(eventually([&] {
+    const QColor band = screenAt(root.x - 3, midY), inside = screenAt(root.x + root.w / 2, midY);
+    return std::abs(band.red() - 0x0A) < 40 && std::abs(band.green() - 0x6C) < 40 && band.blue() > 200 &&
+           inside.red() > 200 && inside.green() > 200 && inside.blue() > 200;
+  })) << "band " << screenAt(root.x - 3, midY).name().toStdString() << ", inside "
+      << screenAt(root.x + root.w / 2, midY).name().toStdString();
+
+  // A click inside the ring reaches the window below.
+  click(root.x + root.w / 2, midY);
+  EXPECT_TRUE(client->expect("button 1", bound));
+
+  // With a compositor the ring has an alpha channel; without one only its band is shown.
+  auto* geometry = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel), nullptr);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->depth, composited() ? 32 : 24);
+  std::free(geometry);
+  EXPECT_EQ(ring.testAttribute(Qt::WA_TranslucentBackground), composited());
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
