@@ -130,7 +130,6 @@ MOSARO_EXPORT void mosaro_set_tray_menu(const char*) {}
 MOSARO_EXPORT void mosaro_set_overlays(const char*, const char*) {}
 MOSARO_EXPORT void mosaro_move_overlay(const char*, double, double, double, double, bool) {}
 MOSARO_EXPORT void mosaro_set_preview(const char*) {}
-MOSARO_EXPORT void mosaro_highlight_windows(const char*) {}
 MOSARO_EXPORT void mosaro_show_toast(const char*) {}
 MOSARO_EXPORT void mosaro_hide_toast(const char*) {}
 MOSARO_EXPORT void mosaro_show_hint(const char*) {}
