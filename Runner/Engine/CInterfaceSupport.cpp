@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/OrderedJson.h"
 #include "common/Utf8.h"
 
 namespace mosaro::host::cinterface {
@@ -12,21 +13,11 @@ constexpr int kMaxDepth = 512;
 // Parses without recursing past kMaxDepth; nothing when the text is not JSON.
 std::optional<JsonValue> parse(const char* text) {
   if (!text) return std::nullopt;
-  const std::string repaired = readText(text);
-  int depth = 0;
-  bool tooDeep = false;
-  auto limit = [&](int, nlohmann::ordered_json::parse_event_t event, JsonValue&) {
-    using Event = nlohmann::ordered_json::parse_event_t;
-    if (event == Event::object_start || event == Event::array_start) {
-      if (++depth > kMaxDepth) tooDeep = true;
-    } else if (event == Event::object_end || event == Event::array_end) {
-      --depth;
-    }
-    return !tooDeep;
-  };
-  JsonValue value = JsonValue::parse(repaired, limit, false);
-  if (value.is_discarded() || tooDeep) return std::nullopt;
-  return value;
+  try {
+    return text::parseOrderedJson(readText(text), kMaxDepth);
+  } catch (const text::JsonSyntaxError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace

@@ -9,16 +9,21 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "common/FileRead.h"
 #include "common/HomeFolder.h"
+#include "common/OrderedJson.h"
 
 namespace mosaro::defaults {
 namespace {
@@ -26,6 +31,7 @@ namespace {
 // Another program holds a domain's lock only while it rewrites a small file; waiting longer than this
 // means something is wrong with it, and the caller (often the main thread) must not wait on for ever.
 constexpr std::chrono::milliseconds kLockPatience{3000};
+constexpr int kMaxDepth = 512;
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -42,6 +48,8 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes now, so that a failing close is seen.
   int close() { return ::close(std::exchange(fd_, -1)); }
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -64,28 +72,67 @@ class DomainLock {
       error = "could not lock " + path + ": not a regular file";
       return DomainLock(Descriptor());
     }
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-      if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DomainLock(std::move(fd));
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) {
-        error = "could not lock " + path + ": " + reason(errno);
-        return DomainLock(Descriptor());
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        error = "could not lock " + path + ": another program holds it";
-        return DomainLock(Descriptor());
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DomainLock(std::move(fd));
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error = "could not lock " + path + ": " + reason(errno);
+      return DomainLock(Descriptor());
     }
+    return waitForLock(std::move(fd), exclusive ? LOCK_EX : LOCK_SH, path, error);
   }
 
   bool held() const { return fd_.valid(); }
 
  private:
   explicit DomainLock(Descriptor fd) : fd_(std::move(fd)) {}
+
+  // A blocking flock() on a helper thread, so that the caller can give up after kLockPatience while the
+  // kernel still hands the lock over in turn (polling with LOCK_NB loses for ever to a program that
+  // locks again at once). A lock had after the caller gave up is let go at once.
+  static DomainLock waitForLock(Descriptor fd, int operation, const std::string& path, std::string& error) {
+    struct Wait {
+      std::mutex mutex;
+      std::condition_variable changed;
+      int fd = -1;
+      bool done = false;
+      bool abandoned = false;
+      int failure = 0;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->fd = fd.get();
+    try {
+      std::thread([wait, operation] {
+        int result = 0;
+        do {
+          result = ::flock(wait->fd, operation);
+        } while (result != 0 && errno == EINTR);
+        const int failure = result == 0 ? 0 : errno;
+        std::lock_guard lock(wait->mutex);
+        if (wait->abandoned) {
+          ::close(wait->fd);
+          return;
+        }
+        wait->done = true;
+        wait->failure = failure;
+        wait->changed.notify_one();
+      }).detach();
+    } catch (const std::system_error& failure) {
+      error = "could not lock " + path + ": " + failure.what();
+      return DomainLock(Descriptor());
+    }
+    std::unique_lock lock(wait->mutex);
+    if (!wait->changed.wait_for(lock, kLockPatience, [&] { return wait->done; })) {
+      wait->abandoned = true;
+      static_cast<void>(fd.release());  // the helper closes it
+      error = "could not lock " + path + ": another program holds it";
+      return DomainLock(Descriptor());
+    }
+    if (wait->failure != 0) {
+      error = "could not lock " + path + ": " + reason(wait->failure);
+      return DomainLock(Descriptor());
+    }
+    return DomainLock(std::move(fd));
+  }
+
   Descriptor fd_;
 };
 
@@ -100,8 +147,12 @@ DomainFile readDomainFile(const std::string& path) {
   if (file.status == files::FileRead::Status::refused || file.status == files::FileRead::Status::failed) {
     domain.error = std::move(file.error);
   } else if (file.ok()) {
-    Json parsed = Json::parse(file.bytes, nullptr, false);
-    if (parsed.is_object()) domain.object = std::move(parsed);
+    try {
+      Json parsed = text::parseOrderedJson(file.bytes, kMaxDepth);
+      if (parsed.is_object()) domain.object = std::move(parsed);
+    } catch (const text::JsonSyntaxError&) {
+      // Not JSON: an empty domain, replaced by the next change.
+    }
   }
   return domain;
 }

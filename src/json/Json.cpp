@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "common/OrderedJson.h"
 #include "common/Utf8.h"
 
 namespace mosaro::json {
@@ -41,22 +42,11 @@ Json parse(std::string_view text, int maxDepth) {
     repaired = text::repairUtf8(text);
     text = repaired;
   }
-  const Json::parser_callback_t limit = [&](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxDepth) {
-      throw DecodeError("", "nested deeper than " + std::to_string(maxDepth) + " levels");
-    }
-    return true;
-  };
-  Json value;
   try {
-    value = Json::parse(text.begin(), text.end(), limit);
-  } catch (const DecodeError&) {
-    throw;
-  } catch (const Json::exception& error) {
-    throw DecodeError("", std::string("not valid JSON: ") + error.what());
+    return text::parseOrderedJson(text, maxDepth);
+  } catch (const text::JsonSyntaxError& error) {
+    throw DecodeError("", error.tooDeep() ? std::string(error.what()) : std::string("not valid JSON: ") + error.what());
   }
-  return value;
 }
 
 std::optional<Json> tryParse(std::string_view text, int maxDepth) {
@@ -83,5 +73,11 @@ Json jd(double value) {
 }
 
 void checkFinite(const Json& value) { findNonFinite(value, ""); }
+
+void addNewMember(Json& object, std::string key, Json value) {
+  if (object.is_null()) object = Json::object();
+  Json::object_t::Container& members = object.get_ref<Json::object_t&>();
+  members.emplace_back(std::move(key), std::move(value));
+}
 
 }  // namespace mosaro::json

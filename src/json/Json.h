@@ -51,6 +51,11 @@ std::string dumpCompact(const Json& value);
 // EncodeError for NaN and infinities.
 Json jd(double value);
 
+// Adds a member at the end of `object` (null becomes an empty object first) in constant time, where
+// `object[key] = value` looks through every member first. Only for a key the object surely does not
+// hold yet, such as the keys of one OrderedMap written in turn.
+void addNewMember(Json& object, std::string key, Json value);
+
 // Throws EncodeError naming the path of the first non-finite number in `value`.
 void checkFinite(const Json& value);
 

@@ -52,7 +52,7 @@ void readDesktopSets(const json::Reader& object, OrderedMap<DesktopBinding>& bin
 
 json::Json sizesJson(const auto& sizes) {
   json::Json object = json::Json::object();
-  for (const auto& [bundle, size] : sizes) object[bundle] = size.toJson();
+  for (const auto& [bundle, size] : sizes) json::addNewMember(object, bundle, size.toJson());
   return object;
 }
 
@@ -98,13 +98,13 @@ json::Json MosaroConfig::toJson() const {
   out["minSizes"] = sizesJson(minSizes);
   if (!maxSizes.empty()) out["maxSizes"] = sizesJson(maxSizes);
   json::Json names = json::Json::object();
-  for (const auto& [desktop, desktopName] : desktopNames) names[desktop] = desktopName;
+  for (const auto& [desktop, desktopName] : desktopNames) json::addNewMember(names, desktop, desktopName);
   out["desktopNames"] = std::move(names);
   json::Json sets = json::Json::object();
-  for (const auto& [key, binding] : desktopSets) sets[key] = binding.toJson();
+  for (const auto& [key, binding] : desktopSets) json::addNewMember(sets, key, binding.toJson());
   out["desktopSets"] = std::move(sets);
   json::Json displays = json::Json::object();
-  for (const auto& [uuid, display] : knownDisplays) displays[uuid] = display.toJson();
+  for (const auto& [uuid, display] : knownDisplays) json::addNewMember(displays, uuid, display.toJson());
   out["knownDisplays"] = std::move(displays);
   json::Json presets = json::Json::array();
   for (const Layout& layout : layouts) presets.push_back(layout.toJson());
@@ -147,9 +147,9 @@ MosaroConfig MosaroConfig::fromJson(const json::Reader& object, json::Timestamp 
 
   readHotkeys(object, config.hotkeys);
   for (GestureHint hint : gestureHintNames().skipUnknown(object, "hintsDone")) config.hintsDone.insert(hint);
-  for (const json::Reader& bundle : object.array("usageExcluded")) {
-    config.usageExcluded.insert(decoding::asText(bundle));
-  }
+  const std::vector<json::Reader> excluded = object.array("usageExcluded");
+  config.usageExcluded.reserve(excluded.size());
+  for (const json::Reader& bundle : excluded) config.usageExcluded.insert(decoding::asText(bundle));
 
   for (const auto& [bundle, size] : object.entries("minSizes")) {
     config.minSizes.set(decoding::repaired(bundle), MinSize::fromJson(size));

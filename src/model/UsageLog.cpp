@@ -115,8 +115,8 @@ json::Json UsageLog::toJson() const {
   json::Json object = json::Json::object();
   for (const auto& [dayKey, entries] : days_) {
     json::Json day = json::Json::object();
-    for (const auto& [bundle, seconds] : entries) day[bundle] = seconds;
-    object[dayKey] = std::move(day);
+    for (const auto& [bundle, seconds] : entries) json::addNewMember(day, bundle, seconds);
+    json::addNewMember(object, dayKey, std::move(day));
   }
   return object;
 }

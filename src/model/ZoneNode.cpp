@@ -36,12 +36,12 @@ json::Json ZoneNode::toJson() const {
   if (stackInside) out["stackIn"] = true;
   if (!places.empty()) {
     json::Json map = json::Json::object();
-    for (const auto& [bundle, place] : places) map[bundle] = place.toJson();
+    for (const auto& [bundle, place] : places) json::addNewMember(map, bundle, place.toJson());
     out["places"] = std::move(map);
   }
   if (!titles.empty()) {
     json::Json map = json::Json::object();
-    for (const auto& [bundle, piece] : titles) map[bundle] = piece;
+    for (const auto& [bundle, piece] : titles) json::addNewMember(map, bundle, piece);
     out["titles"] = std::move(map);
   }
   return out;

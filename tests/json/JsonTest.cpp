@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "json/Ids.h"
@@ -80,6 +82,33 @@ TEST(JsonParse, KeepsFloatAndIntegerApart) {
   EXPECT_TRUE(value["a"].is_number_float());
   EXPECT_TRUE(value["b"].is_number_integer());
   EXPECT_EQ(dumpCompact(value), R"({"a":8.0,"b":8})");
+}
+
+// The parse builds objects itself (a hash index for large ones) instead of through nlohmann's ordered
+// parse; that parse is the reference for order, duplicates and every value type.
+TEST(JsonParse, BuildsTheSameValuesAsTheOrderedReferenceParse) {
+  const auto members = [](int count, const std::string& extra) {
+    std::string text = "{";
+    for (int i = count; i > 0; --i) text += "\"k" + std::to_string(i * 7 % count) + "\": " + std::to_string(i) + ",";
+    return text + extra + "}";
+  };
+  const std::vector<std::string> texts = {
+      R"({"b": 1, "a": 2, "b": 3})",                                  // small: first place, last value
+      members(40, R"("k3": "again", "nested": {"z": [1, {"y": null}], "a": true})"),
+      members(1000, R"("k999": [1.5, -2, 18446744073709551615, "t\u00e9"], "k0": {"k0": {}})"),
+      R"([{"a": 1, "a": {"b": 2}}, [], {}, "x", 0.0, false])",
+      R"("just a text")",
+      "17",
+  };
+  for (const std::string& text : texts) {
+    const Json ours = parse(text);
+    const Json reference = Json::parse(text);
+    EXPECT_EQ(ours, reference) << text.substr(0, 60);
+    EXPECT_EQ(dumpCompact(ours), dumpCompact(reference)) << "member order: " << text.substr(0, 60);
+  }
+  const Json twice = parse(members(40, R"("k3": "again")"));
+  EXPECT_EQ(twice.size(), 40u);
+  EXPECT_EQ(twice["k3"], "again");
 }
 
 TEST(Ids, Base36UsesDigitsThenLowercaseLetters) {

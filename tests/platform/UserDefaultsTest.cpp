@@ -184,9 +184,13 @@ TEST(UserDefaultsHome, FollowTheDataFolderAndNeverWriteWithoutAHome) {
   EXPECT_FALSE(UserDefaults("relative").usable());
 }
 
-// Two programs change different keys of one domain at the same time, many times over.
-TEST_F(UserDefaultsTest, TwoProcessesChangingOneDomainLoseNoChange) {
+// Two programs change different keys of one domain at the same time, many times over. In memory where
+// there is such a folder: flushing to a disk would make the test slow, not stronger.
+TEST(UserDefaultsShared, TwoProcessesChangingOneDomainLoseNoChange) {
   constexpr int kChanges = 150;
+  testing::TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
+  const std::string folder = dir.path();
+  UserDefaults defaults(folder);
   std::vector<pid_t> children;
   for (const char* name : {"main", "guard"}) {
     const pid_t child = fork();

@@ -39,7 +39,8 @@ class ChildProcess {
 // A fresh folder under the system's temporary folder, removed with everything in it at destruction.
 class TempDir {
  public:
-  TempDir();
+  // Under `base`, or the system's temporary folder when empty.
+  explicit TempDir(const std::string& base = {});
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
