@@ -21,14 +21,14 @@ void onSignal(int) {
 
 }  // namespace
 
-void quitOnSignals() {
+void quitOnSignals(std::function<void()> quit) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
     char byte;
     const ssize_t got = read(signalPipe[0], &byte, 1);
     (void)got;
-    QCoreApplication::quit();
+    quit();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;

@@ -1,13 +1,19 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Engine/MosaroEngine.h"
+#include "Engine/NativeLog.h"
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/SessionEnd.h"
+#include "Shell/ShellSetup.h"
+#include "Shell/SingleInstance.h"
 #include "platform/Backends.h"
 #include "platform/qt/QtMainLoop.h"
 
@@ -46,19 +52,36 @@ std::shared_ptr<mosaro::platform::Platform> startPlatform() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace mosaro;
+  // One instance per data folder: a start that reaches the running one hands over its links (or asks it
+  // to reopen) and ends before anything else is loaded.
+  const std::vector<std::string> links = shell::linkArguments(argc, argv);
+  shell::InstanceClaim instance = shell::InstanceClaim::claim(host::dataFolder(), shell::handOverMessage(links));
+  if (instance.outcome() == shell::InstanceClaim::Outcome::handedOver) return 0;
+  if (instance.outcome() == shell::InstanceClaim::Outcome::alone) {
+    std::fprintf(stderr, "Mosaro: later starts cannot reach this one: %s\n", instance.error().c_str());
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mosaro"));
   QApplication::setQuitOnLastWindowClosed(false);
-  mosaro::host::quitOnSignals();
+  // Connected to aboutToQuit before the library connects its own saving.
+  shell::AppDelegate delegate(&app);
+  host::quitOnSignals([&delegate] { delegate.terminate(); });
+  const auto session = shell::SessionEnd::watch(QDBusConnection::systemBus(), qEnvironmentVariable("XDG_SESSION_ID"),
+                                                [&delegate] { delegate.terminate(); });
 
   auto platform = startPlatform();
   if (!platform) return 1;
   std::fprintf(stderr, "Mosaro: running on %.*s\n", static_cast<int>(platform->name().size()),
                platform->name().data());
-  mosaro::host::MosaroEngine::install(platform);
-  const auto engine = mosaro::host::MosaroEngine::shared();  // created here, on the main thread
+  shell::installStandardTranslation(*platform);
 
-  mosaro::host::MainWindow window;
+  host::MainWindow window;
+  host::MosaroEngine::install(platform, [&window](platform::Platform& p) {
+    return shell::makeShellComponents(p, &window);
+  });
+  const auto engine = host::MosaroEngine::shared();  // created here, on the main thread
 
   const QByteArray path = QDir::cleanPath(libraryPath()).toUtf8();
   void* library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
@@ -77,6 +100,8 @@ int main(int argc, char** argv) {
   }
   // The library runs; the engine now observes the desktop and raises its events.
   engine->start();
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [engine] { engine->shutdown(); });
+  // Links come only now: checking them needs the link keys that the start set up.
+  delegate.listen(instance.releaseListener(), instance.socketPath());
+  delegate.openLinks(links);
   return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "platform/Screens.h"
 #include "platform/Spaces.h"
 #include "platform/SystemFacts.h"
+#include "platform/UpdateFramework.h"
 #include "platform/WindowConstraints.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -36,6 +37,7 @@ class Platform {
   virtual Spaces* spaces() { return nullptr; }
   virtual WindowConstraints* windowConstraints() { return nullptr; }
   virtual PanelWindows* panelWindows() { return nullptr; }
+  virtual UpdateFramework* updateFramework() { return nullptr; }
 };
 
 }  // namespace mosaro::platform

@@ -171,7 +171,17 @@ void MosaroEngine::start() {
     displays->start();
   }
   if (guardLink) guardLink->start();
-  if (updates) updates->start();
+  if (updates) {
+    updates->onReminder = weakly(weak, [](MosaroEngine& e, const std::string& version, const std::string& build) {
+      if (e.tray) e.tray->setBadge(true);
+      e.emit(events::updateAvailable(version, build));
+    });
+    updates->onSeen = weakly(weak, [](MosaroEngine& e) {
+      if (e.tray) e.tray->setBadge(false);
+      e.emit(events::updateSeen());
+    });
+    updates->start();
+  }
 
   logMemory();
   memoryTimer_.timer = loop.every(kMemoryPeriod, weakly(weak, [](MosaroEngine& e) { e.logMemory(); }));

@@ -1,8 +1,5 @@
 // C functions the library binds whose subsystems are not built yet: each answers as a system without
 // the feature would, so that the library runs. A subsystem that lands its own function deletes it here.
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "Engine/CInterfaceSupport.h"
@@ -13,59 +10,7 @@ using mosaro::host::JsonValue;
 using mosaro::host::MosaroEngine;
 namespace ci = mosaro::host::cinterface;
 
-namespace {
-
-// "ru_RU.UTF-8" -> "ru-RU"; nothing for the C locale.
-std::string languageCode(std::string locale) {
-  if (const auto cut = locale.find_first_of(".@"); cut != std::string::npos) locale.resize(cut);
-  if (locale.empty() || locale == "C" || locale == "POSIX") return {};
-  for (char& c : locale) {
-    if (c == '_') c = '-';
-  }
-  return locale;
-}
-
-// The session's preferred languages: LANGUAGE (a list), else the first of LC_ALL, LC_MESSAGES, LANG.
-std::vector<std::string> sessionLanguages() {
-  std::vector<std::string> codes;
-  if (const char* list = std::getenv("LANGUAGE"); list && *list) {
-    std::string rest = list;
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      if (std::string code = languageCode(rest.substr(0, colon)); !code.empty()) codes.push_back(code);
-      rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
-    }
-    if (!codes.empty()) return codes;
-  }
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    if (std::string code = languageCode(value); !code.empty()) codes.push_back(code);
-    break;
-  }
-  return codes;
-}
-
-}  // namespace
-
 extern "C" {
-
-MOSARO_EXPORT void mosaro_quit(void) {
-  // Posted: the caller returns before the program's loop ends.
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-  }
-}
-
-MOSARO_EXPORT char* mosaro_system_languages(void) {
-  try {
-    return mosaro::host::jsonString(JsonValue(sessionLanguages()));
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-MOSARO_EXPORT void mosaro_set_language(const char*) {}
 
 MOSARO_EXPORT char* mosaro_display_status(void) {
   return ci::withEngine("mosaro_display_status", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
@@ -103,14 +48,6 @@ MOSARO_EXPORT void mosaro_unregister_hotkeys(void) {
   ci::withEngine("mosaro_unregister_hotkeys", [](MosaroEngine& engine) {
     ci::onMain(engine, [&] {
       if (engine.hotkeys) engine.hotkeys->unregisterAll();
-    });
-  });
-}
-
-MOSARO_EXPORT void mosaro_check_for_updates(void) {
-  ci::withEngine("mosaro_check_for_updates", [](MosaroEngine& engine) {
-    ci::posted(engine, [](MosaroEngine& e) {
-      if (e.updates) e.updates->checkNow();
     });
   });
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // What the engine needs of the application shell: hot keys, the menu-bar icon and menus, the command
 // link keys, the display manager, the watchdog link and the update checker. Every member runs on the
@@ -23,6 +24,8 @@ class Tray {
  public:
   virtual ~Tray() = default;
   virtual void install() = 0;
+  // Shows or takes away the dot that tells of an update waiting for the user.
+  virtual void setBadge(bool /*on*/) {}
 };
 
 class MainMenu {
@@ -36,6 +39,9 @@ class LinkKeys {
   virtual ~LinkKeys() = default;
   // Once per process: keeps the previous key, writes a new key file and the command script.
   virtual void setUp() = 0;
+  // Whether `url` carries a fresh signature made with this launch's key (or, shortly after start, the
+  // previous launch's). Without keys every link is refused.
+  virtual bool verify(const std::string& /*url*/) { return false; }
 };
 
 class DisplayManager {
@@ -44,12 +50,16 @@ class DisplayManager {
   // Called after the built-in display was switched on or off.
   std::function<void()> onChange;
   virtual void start() = 0;
+  // At quit: switches the built-in display back on if this program switched it off.
+  virtual void restoreBeforeQuit() {}
 };
 
 class GuardLink {
  public:
   virtual ~GuardLink() = default;
   virtual void start() = 0;
+  // At quit: tells the watchdog that this is a normal quit.
+  virtual void quit() {}
 };
 
 class Updates {
@@ -59,6 +69,10 @@ class Updates {
   virtual bool isOn() const = 0;
   virtual void start() = 0;
   virtual void checkNow() = 0;
+  // Set by the engine before start(): an update found by a scheduled check waits for the user, and the
+  // user has looked at it.
+  std::function<void(const std::string& version, const std::string& build)> onReminder;
+  std::function<void()> onSeen;
 };
 
 // The program's one application window, as the engine refers to it.

@@ -7,6 +7,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimPanelWindows.h"
 #include "platform/sim/SimServices.h"
+#include "platform/sim/SimUpdates.h"
 
 namespace mosaro::platform::sim {
 
@@ -22,6 +23,9 @@ class SimPlatform final : public Platform {
   // the simulation shares its defaults with the other programs of ours through files.
   void usePreferences(std::unique_ptr<Preferences> preferences) { sharedPreferences_ = std::move(preferences); }
   SimPanelWindows& panels() { return panels_; }
+  SimUpdateFramework& updates() { return updates_; }
+  // Without the framework the platform offers none, as on systems that lack it. On at first.
+  void setUpdateFrameworkAvailable(bool available) { updatesAvailable_ = available; }
 
   std::string_view name() const override { return "sim"; }
   MainLoop& mainLoop() override { return *loop_; }
@@ -39,6 +43,7 @@ class SimPlatform final : public Platform {
     return desktop_->windowConstraintsAvailable() ? &constraints_ : nullptr;
   }
   PanelWindows* panelWindows() override { return &panels_; }
+  UpdateFramework* updateFramework() override { return updatesAvailable_ ? &updates_ : nullptr; }
 
  private:
   std::shared_ptr<MainLoop> loop_;
@@ -54,6 +59,8 @@ class SimPlatform final : public Platform {
   SimSpaces spaces_;
   SimWindowConstraints constraints_;
   SimPanelWindows panels_;
+  SimUpdateFramework updates_;
+  bool updatesAvailable_ = true;
 };
 
 // Fills an empty desktop with what a user would see on a laptop: one 1440 x 900 screen with menu bar and

@@ -56,6 +56,49 @@ TEST(ProgramRoad, RunsItsControllerAndWritesWhatIsPendingWhenEndedBySigterm) {
   EXPECT_EQ(log.find("app error"), std::string::npos) << log;
 }
 
+std::string nativeLog(const TempDir& home) {
+  return fileText(home.path() + "/Library/Application Support/Mosaro/native.log");
+}
+
+// Waits for the native log to hold `text`, looking again whenever the program writes to its error
+// output and otherwise every 20 ms, up to 30 s.
+bool logShows(const TempDir& home, ChildProcess& program, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (nativeLog(home).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    program.waitForError("\x01never\x01", 20ms);
+  }
+  return true;
+}
+
+TEST(ProgramRoad, ASecondStartInTheSameHomeHandsItsLinkToTheFirstAndEndsAtOnce) {
+  TempDir home;
+  ChildProcess first({MOSARO_BINARY}, offscreenEnv(home));
+  ASSERT_TRUE(first.waitForError("library started", 30s)) << first.errorOutput();
+
+  ChildProcess second({MOSARO_BINARY, "mosaro://layout/%31?t=1.00"}, offscreenEnv(home));
+  EXPECT_EQ(second.wait(10s), 0) << second.errorOutput();
+  EXPECT_EQ(second.errorOutput().find("running on"), std::string::npos) << second.errorOutput();
+  EXPECT_TRUE(logShows(home, first, "link rejected (no fresh signature): layout/1")) << nativeLog(home);
+
+  first.signal(SIGHUP);
+  EXPECT_EQ(first.wait(30s), 0) << first.errorOutput();
+}
+
+TEST(ProgramRoad, AnotherHomeRunsAnInstanceOfItsOwn) {
+  TempDir home, other;
+  auto env = offscreenEnv(home);
+  ChildProcess first({MOSARO_BINARY}, env);
+  ASSERT_TRUE(first.waitForError("library started", 30s)) << first.errorOutput();
+  env[0] = "HOME=" + other.path();  // the same runtime folder, another data folder
+  ChildProcess second({MOSARO_BINARY}, env);
+  EXPECT_TRUE(second.waitForError("library started", 30s)) << second.errorOutput();
+  second.signal(SIGTERM);
+  first.signal(SIGTERM);
+  EXPECT_EQ(second.wait(30s), 0);
+  EXPECT_EQ(first.wait(30s), 0);
+}
+
 TEST(ProgramRoad, MissingLibraryIsAClearErrorWithStatusOne) {
   TempDir home;
   TempDir install;

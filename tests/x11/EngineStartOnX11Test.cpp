@@ -157,5 +157,26 @@ TEST_F(EngineStartOnX11Test, TheProgramStartsItsEngineOnX11) {
   EXPECT_FALSE(logged("app error")) << "the library failed on X11";
 }
 
+TEST_F(EngineStartOnX11Test, ASecondStartOnX11HandsItsLinkToTheFirstAndEnds) {
+  mosaro::testing::TempDir home;
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  std::vector<std::string> env = server().env();
+  env.push_back("HOME=" + home.path());
+  env.push_back("XDG_RUNTIME_DIR=" + home.path());
+  env.push_back("MOSARO_PLATFORM=");
+  mosaro::testing::ChildProcess second({MOSARO_BINARY, "mosaro://clear?t=1.00"}, env);
+  EXPECT_EQ(second.wait(30s), 0) << second.errorOutput();
+  const std::string log = home.path() + "/Library/Application Support/Mosaro/native.log";
+  const auto logged = [&](const std::string& text) {
+    std::ifstream in(log);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(pump([&] { return logged("link rejected (no fresh signature): clear"); }, 30s));
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(30s), 0) << program->errorOutput();
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

@@ -1,0 +1,129 @@
+// The C functions of the shell: quitting, the native texts and languages, update checks.
+#include "Shell/ShellInterface.h"
+
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "Engine/CInterfaceSupport.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/NativeTexts.h"
+
+using mosaro::host::JsonValue;
+using mosaro::host::MosaroEngine;
+namespace ci = mosaro::host::cinterface;
+namespace NativeTexts = mosaro::shell::NativeTexts;
+
+namespace {
+
+constexpr const char* kLanguagesKey = "AppleLanguages";
+constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
+
+std::string ownDomain(MosaroEngine& engine) {
+  return engine.platform().system().bundleValue(mosaro::platform::BundleKey::identifier).value_or(kDefaultDomain);
+}
+
+// The texts when every value is a string; one value of another type voids them all.
+std::map<std::string, std::string> textsOf(const JsonValue& request) {
+  std::map<std::string, std::string> texts;
+  const auto member = request.find("texts");
+  if (member == request.end() || !member->is_object()) return texts;
+  for (const auto& [key, value] : member->items()) {
+    if (!value.is_string()) return {};
+    texts[key] = value.get<std::string>();
+  }
+  return texts;
+}
+
+// "ru_RU.UTF-8" -> "ru-RU"; nothing for the C locale.
+std::string languageCode(std::string locale) {
+  if (const auto cut = locale.find_first_of(".@"); cut != std::string::npos) locale.resize(cut);
+  if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+  for (char& c : locale) {
+    if (c == '_') c = '-';
+  }
+  return locale;
+}
+
+// The session's preferred languages as the locale variables give them: LANGUAGE (a list), else the first
+// of LC_ALL, LC_MESSAGES and LANG that is set. Read afresh each time (Qt's system locale is read once).
+std::vector<std::string> localeLanguages() {
+  std::vector<std::string> codes;
+  if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+    std::string rest = list;
+    while (!rest.empty()) {
+      const auto colon = rest.find(':');
+      if (std::string code = languageCode(rest.substr(0, colon)); !code.empty()) codes.push_back(code);
+      rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+    if (!codes.empty()) return codes;
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (std::string code = languageCode(value); !code.empty()) codes.push_back(code);
+    break;
+  }
+  return codes;
+}
+
+}  // namespace
+
+extern "C" {
+
+void mosaro_quit() {
+  ci::withEngine("mosaro_quit", [](MosaroEngine& engine) {
+    ci::posted(engine, [](MosaroEngine&) { mosaro::shell::requestQuit(); });
+  });
+}
+
+void mosaro_set_language(const char* json) {
+  ci::withEngine("mosaro_set_language", [&](MosaroEngine& engine) {
+    const JsonValue request = ci::readJsonObject(json);
+    const auto texts = textsOf(request);
+    const auto apple = request.find("apple");
+    const std::optional<std::string> language =
+        apple != request.end() && apple->is_string() ? std::optional(apple->get<std::string>()) : std::nullopt;
+    ci::onMain(engine, [&] {
+      NativeTexts::set(texts);
+      if (engine.mainMenu) engine.mainMenu->install();
+      auto& preferences = engine.platform().preferences();
+      if (language) {
+        preferences.setValue(ownDomain(engine), kLanguagesKey, std::vector<std::string>{*language});
+      } else {
+        preferences.removeValue(ownDomain(engine), kLanguagesKey);
+      }
+    });
+  });
+}
+
+char* mosaro_system_languages() {
+  try {
+    std::vector<std::string> languages;
+    bool fromDomain = false;
+    if (const auto engine = MosaroEngine::shared()) {
+      const auto value =
+          engine->platform().preferences().value(mosaro::platform::PreferenceDomain::global, kLanguagesKey);
+      if (const auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr) {
+        languages = *list;
+        fromDomain = true;
+      }
+    }
+    if (!fromDomain) languages = localeLanguages();
+    JsonValue list = JsonValue::array();
+    for (const std::string& language : languages) list.push_back(language);
+    return mosaro::host::jsonString(list);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void mosaro_check_for_updates() {
+  ci::withEngine("mosaro_check_for_updates", [](MosaroEngine& engine) {
+    ci::onMain(engine, [&] {
+      if (engine.updates) engine.updates->checkNow();
+    });
+  });
+}
+
+}  // extern "C"

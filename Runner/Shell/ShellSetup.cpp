@@ -1,0 +1,35 @@
+#include "Shell/ShellSetup.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "Shell/MainMenu.h"
+#include "Shell/Updates.h"
+
+namespace mosaro::shell {
+
+host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget* window) {
+  host::EngineComponents c = host::makeMinimalComponents(platform);
+  auto updates = std::make_unique<Updates>(platform);
+  c.mainMenu = std::make_unique<MainMenu>(platform, *updates, window);
+  c.updates = std::move(updates);
+  return c;
+}
+
+void installStandardTranslation(platform::Platform& platform) {
+  const std::string domain =
+      platform.system().bundleValue(platform::BundleKey::identifier).value_or("app.mosaro.Mosaro");
+  const auto value = platform.preferences().value(domain, "AppleLanguages");
+  const auto* languages = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+  if (!languages || languages->empty()) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  const QString name = QStringLiteral("qtbase_") + QString::fromStdString(languages->front());
+  if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
+}  // namespace mosaro::shell

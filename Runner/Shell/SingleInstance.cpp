@@ -1,0 +1,201 @@
+#include "Shell/SingleInstance.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "Shell/LinkText.h"
+
+namespace mosaro::shell {
+namespace {
+
+constexpr int kBacklog = 16;
+constexpr int kSendSeconds = 2;
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr)) return {};
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(digits[digest[i] >> 4]);
+    hex.push_back(digits[digest[i] & 15]);
+  }
+  return hex;
+}
+
+bool fitsSocket(const std::string& path) { return path.size() < sizeof(sockaddr_un{}.sun_path); }
+
+sockaddr_un socketAddress(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+// The "mosaro-<uid>" folder in the temporary folder, when it is this user's and nobody else's.
+std::optional<std::string> privateTempFolder(std::string& error) {
+  std::error_code failed;
+  std::string temp = std::filesystem::temp_directory_path(failed).string();
+  if (failed || temp.empty()) temp = "/tmp";
+  const std::string folder = temp + "/mosaro-" + std::to_string(::getuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "cannot make " + folder + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 0777) != 0700) {
+    error = folder + " is not a folder of this user's alone";
+    return std::nullopt;
+  }
+  return folder;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error) {
+  const std::string name = "/mosaro-" + sha256Hex(dataFolder).substr(0, 16);
+  // A runtime folder too deep for a socket path gives way to the temporary folder.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    const std::string socket = runtime + name;
+    if (fitsSocket(socket + ".lock")) return InstancePlace{socket, socket + ".lock"};
+  }
+  const auto temp = privateTempFolder(error);
+  if (!temp) return std::nullopt;
+  const std::string socket = *temp + name;
+  if (fitsSocket(socket + ".lock")) return InstancePlace{socket, socket + ".lock"};
+  error = "the socket path " + socket + " is too long";
+  return std::nullopt;
+}
+
+std::vector<std::string> linkArguments(int argc, char** argv) {
+  std::vector<std::string> links;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i] ? argv[i] : "";
+    if (splitLink(argument)) links.push_back(argument);
+  }
+  return links;
+}
+
+std::string handOverMessage(const std::vector<std::string>& links) {
+  if (links.empty()) return "reopen\n";
+  std::string message;
+  for (const std::string& link : links) {
+    // A line end inside a link would make two lines of it.
+    for (char c : link) message.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    message.push_back('\n');
+  }
+  return message;
+}
+
+bool handOver(const std::string& socket, const std::string& message) {
+  if (!fitsSocket(socket)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const sockaddr_un address = socketAddress(socket);
+  bool sent = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid()) {
+      const timeval limit{kSendSeconds, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      sent = writeAll(fd, message);
+      ::shutdown(fd, SHUT_WR);
+    }
+  }
+  ::close(fd);
+  return sent;
+}
+
+InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::string& message) {
+  InstanceClaim result;
+  const auto place = instancePlace(dataFolder, result.error_);
+  if (!place) return result;
+  result.socket_ = place->socket;
+  if (handOver(place->socket, message)) {
+    result.outcome_ = Outcome::handedOver;
+    return result;
+  }
+
+  // Two starts at once: the second waits here, then finds the first listening.
+  const int lock = ::open(place->lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock < 0) {
+    result.error_ = "cannot open " + place->lock + ": " + std::strerror(errno);
+    return result;
+  }
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  if (handOver(place->socket, message)) {
+    ::close(lock);
+    result.outcome_ = Outcome::handedOver;
+    return result;
+  }
+
+  struct stat info {};
+  if (::lstat(place->socket.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(place->socket.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const sockaddr_un address = socketAddress(place->socket);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, kBacklog) != 0) {
+    result.error_ = "cannot listen at " + place->socket + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    ::close(lock);
+    return result;
+  }
+  ::chmod(place->socket.c_str(), 0600);
+  ::close(lock);
+  result.listenFd_ = fd;
+  result.outcome_ = Outcome::listening;
+  return result;
+}
+
+InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
+    : outcome_(other.outcome_),
+      error_(std::move(other.error_)),
+      socket_(std::move(other.socket_)),
+      listenFd_(std::exchange(other.listenFd_, -1)) {}
+
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
+  if (this != &other) {
+    if (listenFd_ >= 0) ::close(listenFd_);
+    outcome_ = other.outcome_;
+    error_ = std::move(other.error_);
+    socket_ = std::move(other.socket_);
+    listenFd_ = std::exchange(other.listenFd_, -1);
+  }
+  return *this;
+}
+
+InstanceClaim::~InstanceClaim() {
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+int InstanceClaim::releaseListener() { return std::exchange(listenFd_, -1); }
+
+}  // namespace mosaro::shell

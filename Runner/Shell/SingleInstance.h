@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One running program per data folder. A start first tries to reach the instance that runs already
+// through a Unix socket in a folder only this user may enter; when one answers, the start hands over
+// what it was asked to do and ends. Everything here runs before the QApplication exists.
+namespace mosaro::shell {
+
+// Where the socket and its lock file live: "mosaro-" and the first 16 hexadecimal digits of the SHA-256
+// of the data folder's path, in $XDG_RUNTIME_DIR, else in a "mosaro-<uid>" folder of the system's
+// temporary folder that is this user's and 0700 (made so when missing).
+struct InstancePlace {
+  std::string socket;
+  std::string lock;
+};
+// Nothing, with `error` set, when no private folder can be had or the path is too long for a socket.
+std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error);
+
+// The links among a start's arguments: those that begin with a URL scheme and a ":".
+std::vector<std::string> linkArguments(int argc, char** argv);
+// What a start hands over: one link per line, or "reopen" when it has no links.
+std::string handOverMessage(const std::vector<std::string>& links);
+
+// Sends `message` to the instance listening at `socket`. False when none listens there, or when the
+// listener is not of this user (then nothing is sent).
+bool handOver(const std::string& socket, const std::string& message);
+
+class InstanceClaim {
+ public:
+  enum class Outcome {
+    handedOver,  // another instance took the message: end now
+    listening,   // this process is the instance; listenFd() takes the next starts
+    alone,       // no socket could be had; run without one (error() says why)
+  };
+
+  // Tries the running instance, and failing that, under the lock file, removes a stale socket and
+  // listens at it.
+  static InstanceClaim claim(const std::string& dataFolder, const std::string& message);
+
+  InstanceClaim(InstanceClaim&& other) noexcept;
+  InstanceClaim& operator=(InstanceClaim&& other) noexcept;
+  ~InstanceClaim();
+
+  Outcome outcome() const { return outcome_; }
+  const std::string& error() const { return error_; }
+  const std::string& socketPath() const { return socket_; }
+  // The listening socket (non-blocking, close-on-exec), handed to whoever takes it; -1 otherwise.
+  int releaseListener();
+
+ private:
+  InstanceClaim() = default;
+  Outcome outcome_ = Outcome::alone;
+  std::string error_;
+  std::string socket_;
+  int listenFd_ = -1;
+};
+
+}  // namespace mosaro::shell
