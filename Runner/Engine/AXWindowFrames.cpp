@@ -12,6 +12,9 @@ using platform::Point;
 using platform::Rect;
 using platform::Size;
 
+// The smallest frame a window's own size rules allow; only some platforms know it.
+constexpr std::string_view minimumSizeAttribute = "AXMinimumSize";
+
 double aspect(const Rect& r) { return r.size.width / std::max(1.0, r.size.height); }
 
 bool usableTarget(const Rect& r) {
@@ -76,8 +79,16 @@ bool AXWindows::setFrame(std::int32_t pid, std::uint32_t wid, const Rect& target
     actual = frame(window).value_or(T);
   }
 
-  const double minWidth = actual.size.width > T.size.width + 32 ? actual.size.width : 0;
-  const double minHeight = actual.size.height > T.size.height + 32 ? actual.size.height : 0;
+  double minWidth = actual.size.width > T.size.width + 32 ? actual.size.width : 0;
+  double minHeight = actual.size.height > T.size.height + 32 ? actual.size.height : 0;
+  if (minWidth > 0 || minHeight > 0) {
+    // A window that declares how small it may be (where the platform tells) came out larger than a size
+    // it allows: something else holds it there, which says nothing of the application's minimum.
+    if (const auto declared = attribute<Size>(ax_, window, minimumSizeAttribute)) {
+      if (declared->width <= T.size.width + 0.5) minWidth = 0;
+      if (declared->height <= T.size.height + 0.5) minHeight = 0;
+    }
+  }
   onMain([this, pid, wid, T, actual, before, minWidth, minHeight] {
     if (onPlaced) onPlaced(pid, wid, T, actual, before);
     if ((minWidth > 0 || minHeight > 0) && onMinimumSize) onMinimumSize(pid, minWidth, minHeight);

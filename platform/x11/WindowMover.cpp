@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/x11/XConnection.h"
 
@@ -18,6 +19,14 @@ std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
 
 bool contains(std::span<const xcb_window_t> windows, xcb_window_t w) {
   return std::find(windows.begin(), windows.end(), w) != windows.end();
+}
+
+// What to ask of the window manager for an order, with the client's size hints applied, so that the
+// request is what the window will take.
+MoveRequest requestOf(const MoveOrder& order, const WindowFacts& f) {
+  MoveRequest r = requestFor(order.target, f.decorations, f.shadows);
+  if (f.hints) std::tie(r.clientW, r.clientH) = f.hints->constrain(r.clientW, r.clientH);
+  return r;
 }
 
 }  // namespace
@@ -54,24 +63,29 @@ std::vector<std::optional<Box>> WindowMover::frames(std::span<const xcb_window_t
   return out;
 }
 
-void WindowMover::liftMaximized(std::span<const xcb_window_t> windows) {
+void WindowMover::liftStates(std::span<const xcb_window_t> windows, std::span<const WindowFacts> shown,
+                             bool fullscreenToo) {
   const xcb_atom_t state = x_.atom(Atom::_NET_WM_STATE);
-  const std::vector<xcb_window_t> list(windows.begin(), windows.end());
-  auto watch = x_.watch([&list, state](const xcb_generic_event_t& e) {
+  auto still = [fullscreenToo](const WindowFacts& f) { return f.maximized() || (fullscreenToo && f.fullscreen()); };
+  // Only windows that show a state say when it is gone; the others are asked blindly.
+  std::vector<xcb_window_t> pending;
+  for (const auto& f : shown)
+    if (f.exists && still(f) && contains(windows, f.id)) pending.push_back(f.id);
+  auto watch = x_.watch([&pending, state](const xcb_generic_event_t& e) {
     if (eventType(e) != XCB_PROPERTY_NOTIFY) return false;
     const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-    return p.atom == state && contains(list, p.window);
+    return p.atom == state && contains(pending, p.window);
   });
   for (xcb_window_t w : windows) {
     x_.sendToRoot(w, state,
                   {stateRemove, x_.atom(Atom::_NET_WM_STATE_MAXIMIZED_VERT), x_.atom(Atom::_NET_WM_STATE_MAXIMIZED_HORZ),
                    2, 0});
+    if (fullscreenToo) x_.sendToRoot(w, state, {stateRemove, x_.atom(Atom::_NET_WM_STATE_FULLSCREEN), XCB_NONE, 2, 0});
   }
   x_.flush();
   // The window manager restores the frame with its own decorations when it drops the state; once every
-  // window says it is no longer maximized, let it finish what it does with them.
+  // window says it is no longer in it, let it finish what it does with them.
   const auto deadline = std::chrono::steady_clock::now() + settleBound_;
-  std::vector<xcb_window_t> pending = list;
   while (!pending.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !watch->wait(left)) break;
@@ -79,7 +93,7 @@ void WindowMover::liftMaximized(std::span<const xcb_window_t> windows) {
     const auto facts = readWindowFacts(x_, pending, Kind);
     std::erase_if(pending, [&](xcb_window_t w) {
       const auto f = std::find_if(facts.begin(), facts.end(), [&](const WindowFacts& g) { return g.id == w; });
-      return f == facts.end() || !f->exists || !f->maximized();
+      return f == facts.end() || !f->exists || !still(*f);
     });
   }
   x_.syncWithWindowManager(settleBound_);
@@ -100,14 +114,14 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
     Box expected;  // the client area, root coordinates
     Box seen;      // what the notifications say so far
     bool placeSeen = false;  // `seen` has a root position from a synthetic notification
+    bool news = false;       // a notification came since `seen` was last weighed
   };
   std::vector<std::optional<KnownGeometry>> finals(orders.size());
   std::vector<Pending> pending;
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
-    MoveRequest r = requestFor(orders[i].target, f.decorations, f.shadows);
-    if (f.hints) std::tie(r.clientW, r.clientH) = f.hints->constrain(r.clientW, r.clientH);
+    const MoveRequest r = requestOf(orders[i], f);
     const Box client{r.x + f.decorations.left, r.y + f.decorations.top, r.clientW, r.clientH};
     if (client == f.client) {
       finals[i] = KnownGeometry{f, x_.epoch(f.id)};
@@ -123,13 +137,15 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true});
+    pending.push_back({i, client, f.client, true, false});
   }
   if (pending.empty()) return finals;
   x_.flush();
 
   // Settled: the notifications show the client where it was sent. A synthetic notification gives the root
-  // position, a real one only the size; then one read tells whether the frame moved as well.
+  // position, a real one only the size; then one read tells whether the frame moved as well. Managers
+  // differ in the position they put in synthetic notifications (some add the border width once more),
+  // so a size that arrived with another position is confirmed by a read too.
   auto settled = [&](const Pending& p, const KnownGeometry& g) { finals[p.index] = g; };
   const auto deadline = std::chrono::steady_clock::now() + settleBound_;
   while (!pending.empty()) {
@@ -141,6 +157,7 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
       const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
       for (auto& p : pending) {
         if (orders[p.index].window != c.window) continue;
+        p.news = true;
         p.seen.w = c.width;
         p.seen.h = c.height;
         if (e->response_type & 0x80) {
@@ -153,13 +170,13 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
       }
     }
     std::vector<xcb_window_t> confirm;
-    std::erase_if(pending, [&](const Pending& p) {
+    std::erase_if(pending, [&](Pending& p) {
+      if (!std::exchange(p.news, false)) return false;
       if (p.seen.w != p.expected.w || p.seen.h != p.expected.h) return false;
-      if (!p.placeSeen) {
+      if (!p.placeSeen || p.seen.x != p.expected.x || p.seen.y != p.expected.y) {
         confirm.push_back(orders[p.index].window);
         return false;
       }
-      if (p.seen.x != p.expected.x || p.seen.y != p.expected.y) return false;
       WindowFacts f = facts[p.index];
       f.client = p.expected;
       settled(p, KnownGeometry{f, epochs[f.id]});
@@ -193,14 +210,43 @@ std::vector<std::optional<KnownGeometry>> WindowMover::moveKnown(std::span<const
     if (f.exists && f.maximized()) maximized.push_back(f.id);
   if (!maximized.empty()) {
     // Decorations differ between the two states: read them again once the window manager restored it.
-    liftMaximized(maximized);
+    liftStates(maximized, facts, false);
     for (const auto& f : readWindowFacts(x_, maximized, Geometry | Kind | Hints))
       for (auto& old : facts)
         if (old.id == f.id) old = f;
   }
   auto finals = place(orders, facts, direct);
-  if (maximized.empty()) return finals;
+  if (!maximized.empty()) placeRestored(orders, facts, maximized, finals, direct);
+  if (!direct) askRefusedAgain(orders, facts, finals);
+  return finals;
+}
 
+void WindowMover::askRefusedAgain(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                                  std::vector<std::optional<KnownGeometry>>& finals) {
+  // A window larger than asked although its own hints allow the size is held by the window manager, in
+  // a maximized or full-screen state that it may not even publish: lift both once and ask again.
+  std::vector<MoveOrder> again;
+  std::vector<xcb_window_t> held;
+  std::vector<std::size_t> where;
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    if (!finals[i] || !facts[i].exists) continue;
+    WindowFacts now = finals[i]->facts;
+    now.hints = facts[i].hints;
+    const MoveRequest r = requestOf(orders[i], now);
+    if (now.client.w <= r.clientW && now.client.h <= r.clientH) continue;
+    again.push_back(orders[i]);
+    held.push_back(orders[i].window);
+    where.push_back(i);
+  }
+  if (held.empty()) return;
+  liftStates(held, readWindowFacts(x_, held, Kind), true);
+  const auto corrected = place(again, readWindowFacts(x_, held, Geometry | Kind | Hints), false);
+  for (std::size_t k = 0; k < where.size(); ++k) finals[where[k]] = corrected[k];
+}
+
+void WindowMover::placeRestored(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                                std::span<const xcb_window_t> maximized,
+                                std::vector<std::optional<KnownGeometry>>& finals, bool direct) {
   // A window manager may change the decorations of a restored window only after it said so: place those
   // windows once more with the decorations they have now.
   std::vector<MoveOrder> again;
@@ -226,7 +272,6 @@ std::vector<std::optional<KnownGeometry>> WindowMover::moveKnown(std::span<const
     const auto corrected = place(again, now, direct);
     for (std::size_t k = 0; k < where.size(); ++k) finals[where[k]] = corrected[k];
   }
-  return finals;
 }
 
 std::vector<MoveResult> WindowMover::move(std::span<const MoveOrder> orders) {

@@ -50,9 +50,10 @@ class WindowMover {
   // maximized state, asks the window manager once per window for the frame (with the client's size
   // hints applied, so that the request is what the window will take), and waits, bounded, until each
   // window stands where it was sent, as its configure notifications tell and one read confirms where they
-  // cannot. Windows already at their target are not asked. Answers each window's geometry afterwards;
-  // nothing for a window that is gone. `direct` configures the windows itself, for a server without a
-  // window manager. Any thread.
+  // cannot. Windows already at their target are not asked. A window that came out larger than its hints
+  // demand is taken out of the maximized and full-screen states and asked once more. Answers each
+  // window's geometry afterwards; nothing for a window that is gone. `direct` configures the windows
+  // itself, for a server without a window manager. Any thread.
   std::vector<std::optional<KnownGeometry>> moveKnown(std::span<const MoveOrder> orders, std::vector<WindowFacts> facts,
                                                       bool direct);
 
@@ -69,7 +70,16 @@ class WindowMover {
  private:
   std::vector<std::optional<KnownGeometry>> place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
                                                   bool direct);
-  void liftMaximized(std::span<const xcb_window_t> windows);
+  // Asks the window manager to take the windows out of the maximized (and full-screen) state, and waits,
+  // bounded, until those of them that `shown` shows in it are out.
+  void liftStates(std::span<const xcb_window_t> windows, std::span<const WindowFacts> shown, bool fullscreenToo);
+  // Places once more the windows that were maximized, when the window manager changed their decorations
+  // only after it said they were restored.
+  void placeRestored(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                     std::span<const xcb_window_t> maximized, std::vector<std::optional<KnownGeometry>>& finals,
+                     bool direct);
+  void askRefusedAgain(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                       std::vector<std::optional<KnownGeometry>>& finals);
 
   XConnection& x_;
   std::chrono::milliseconds settleBound_;

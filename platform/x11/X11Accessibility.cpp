@@ -195,6 +195,13 @@ AXError X11Accessibility::readWindow(const AXElement& element, const ClientWindo
     const Rect r = desktop_.rectTopLeft(*frame);
     if (attribute == "AXPosition") value = r.origin;
     else value = r.size;
+  } else if (attribute == "AXMinimumSize") {
+    // What the window's size hints allow: a frame larger than this is not the application's doing.
+    const WindowFacts& f = window.facts;
+    const auto [w, h] = f.hints ? f.hints->constrain(1, 1) : std::pair<int, int>{1, 1};
+    const Extents& d = f.decorations;
+    const Extents& s = f.shadows;
+    value = Size{double(w + d.left + d.right - s.left - s.right), double(h + d.top + d.bottom - s.top - s.bottom)};
   } else if (attribute == "AXMinimized") {
     value = window.facts.minimized();
   } else if (attribute == "AXFullScreen") {
@@ -224,8 +231,8 @@ AXError X11Accessibility::copyAttributeNames(const AXElement& element, std::vect
     return AXError::success;
   }
   if (!desktop_.client(static_cast<xcb_window_t>(element.id))) return AXError::invalidUIElement;
-  names = {"AXRole",      "AXSubrole",  "AXTitle", "AXPosition", "AXSize",
-           "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"};
+  names = {"AXRole",      "AXSubrole",    "AXTitle", "AXPosition", "AXSize",   "AXMinimumSize",
+           "AXMinimized", "AXFullScreen", "AXMain",  "AXFocused"};
   return AXError::success;
 }
 
@@ -293,8 +300,7 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
   const auto window = desktop_.client(wid);
   if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
   if (action != "AXRaise") return AXError::actionUnsupported;
-  desktop_.raise(wid);
-  return AXError::success;
+  return desktop_.raise(wid) ? AXError::success : AXError::failure;
 }
 
 AXError X11Accessibility::finishWrites(const AXElement& element) {

@@ -10,8 +10,10 @@ namespace mosaro::platform::x11 {
 // "AXFocusedWindow", "AXMainWindow", "AXTitle", "AXRole", "AXFrontmost" and "AXHidden"; window elements
 // "AXRole", "AXSubrole" (normal windows are "AXStandardWindow"; dialogs, transients, utilities and
 // splashes have other subroles), "AXTitle", "AXPosition" and "AXSize" (the decorated outer frame),
-// "AXMinimized", "AXFullScreen", "AXMain" and "AXFocused", and the action "AXRaise". X applications
-// cannot hang a query, so nothing answers "cannot complete"; trust is always granted.
+// "AXMinimumSize" (the smallest outer frame its size hints allow), "AXMinimized", "AXFullScreen",
+// "AXMain" and "AXFocused", and the action "AXRaise" (which fails when the window manager left the
+// window below others). X applications cannot hang a query, so nothing answers "cannot complete"; trust
+// is always granted.
 class X11Accessibility final : public Accessibility {
  public:
   explicit X11Accessibility(X11Desktop& desktop) : desktop_(desktop) {}

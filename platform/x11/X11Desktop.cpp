@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr std::uint32_t fromPager = 2;  // EWMH source indication: a request on the user's behalf
 constexpr auto entriesLifetime = std::chrono::seconds(30);
+// How long a window manager may take to restack a window before the raise counts as refused.
+constexpr auto raiseBound = std::chrono::milliseconds(150);
 
 bool contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
@@ -772,9 +774,73 @@ std::optional<xcb_window_t> X11Desktop::activationAsked(std::int32_t pid) const 
   return it->second.first;
 }
 
-void X11Desktop::raise(xcb_window_t wid) {
-  x_.sendToRoot(wid, x_.atom(Atom::_NET_RESTACK_WINDOW), {fromPager, XCB_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+std::vector<xcb_window_t> X11Desktop::stackingNow(bool listed) {
+  if (listed) return readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
+  // The root's children run bottom to top; each is a client's frame or a client itself.
+  std::vector<xcb_window_t> out;
+  auto* reply = xcb_query_tree_reply(x_.raw(), xcb_query_tree(x_.raw(), x_.root()), nullptr);
+  if (!reply) return out;
+  const xcb_window_t* children = xcb_query_tree_children(reply);
+  const int count = xcb_query_tree_children_length(reply);
+  {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count; ++i) {
+      if (auto f = frames_.find(children[i]); f != frames_.end()) out.push_back(f->second);
+      else if (clients_.contains(children[i])) out.push_back(children[i]);
+    }
+  }
+  std::free(reply);
+  return out;
+}
+
+bool X11Desktop::onTop(xcb_window_t wid, const std::vector<xcb_window_t>& stacking) const {
+  const auto at = std::find(stacking.begin(), stacking.end(), wid);
+  if (at == stacking.end()) return false;
+  std::lock_guard lock(mutex_);
+  return std::all_of(at + 1, stacking.end(), [&](xcb_window_t above) {
+    auto c = clients_.find(above);
+    if (c == clients_.end()) return true;
+    // Its own dialogs, windows kept above the others and panels stay over a raised window.
+    const WindowFacts& f = c->second.facts;
+    return f.transientFor == wid || f.hasState(Atom::_NET_WM_STATE_ABOVE) || f.kind() == WindowKind::Other;
+  });
+}
+
+bool X11Desktop::raise(xcb_window_t wid) {
+  const auto supported = readWindowList(x_, Atom::_NET_SUPPORTED);
+  auto supports = [&](Atom a) { return contains(supported, x_.atom(a)); };
+  const bool listed = supports(Atom::_NET_CLIENT_LIST_STACKING);
+  if (onTop(wid, stackingNow(listed))) return true;
+  // The order changes by the list on the root, or by a configure notification of a frame under the root.
+  const xcb_window_t root = x_.root();
+  const xcb_atom_t list = x_.atom(Atom::_NET_CLIENT_LIST_STACKING);
+  auto watch = x_.watch([root, list](const xcb_generic_event_t& e) {
+    if (eventType(e) == XCB_PROPERTY_NOTIFY) {
+      const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+      return p.window == root && p.atom == list;
+    }
+    return eventType(e) == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).event == root;
+  });
+  auto rose = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + raiseBound;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !watch->wait(left)) return false;
+      watch->take();
+      if (onTop(wid, stackingNow(listed))) return true;
+    }
+  };
+  // The request is optional, and some managers list it yet ignore it: the order tells.
+  if (supports(Atom::_NET_RESTACK_WINDOW)) {
+    x_.sendToRoot(wid, x_.atom(Atom::_NET_RESTACK_WINDOW), {fromPager, XCB_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+    x_.flush();
+    if (rose()) return true;
+  }
+  // As a client restacks its own window: a configure request, which the window manager receives.
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(x_.raw(), wid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   x_.flush();
+  return rose();
 }
 
 void X11Desktop::minimize(xcb_window_t wid) {

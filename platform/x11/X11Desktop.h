@@ -133,7 +133,11 @@ class X11Desktop {
   // The window of `pid` we last asked the window manager to activate, while that request is young
   // (the window manager takes it in its own time); nothing otherwise.
   std::optional<xcb_window_t> activationAsked(std::int32_t pid) const;
-  void raise(xcb_window_t wid);
+  // Raises the window with _NET_RESTACK_WINDOW where the window manager lists it, else (or when that did
+  // nothing) with a configure request as its client would, and answers whether it stands above the
+  // windows of its layer afterwards (its own dialogs, windows kept above and panels aside). Waits a
+  // bounded time for the window manager.
+  bool raise(xcb_window_t wid);
   void minimize(xcb_window_t wid);
   void setFullscreen(xcb_window_t wid, bool on);
   void setCurrentDesktop(std::uint32_t desktop);
@@ -162,6 +166,9 @@ class X11Desktop {
   std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
   std::string identify(const WindowFacts& facts) const;
   void scheduleFlush();
+  // The clients bottom to top: the window manager's list where it keeps one, else the root's children.
+  std::vector<xcb_window_t> stackingNow(bool listed);
+  bool onTop(xcb_window_t wid, const std::vector<xcb_window_t>& stacking) const;
 
   XConnection& x_;
   MainLoop& loop_;

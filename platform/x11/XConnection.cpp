@@ -136,7 +136,10 @@ bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
       changed_.wait_for(lock, timeout, [&] { return syncsAnswered_ >= ticket || broken_.load(); }) &&
       syncsAnswered_ >= ticket;
   lock.unlock();
-  if (wmSyncs_ < 0) wmSyncs_ = answered ? 1 : 0;
+  // A manager that lists the request may still never answer it: one that let a request go unanswered
+  // is not asked again, unless a late answer shows it only was slow.
+  if (!answered) wmSyncs_ = 0;
+  else if (wmSyncs_ < 0) wmSyncs_ = 1;
   return answered;
 }
 

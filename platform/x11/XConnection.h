@@ -77,7 +77,8 @@ class XConnection {
   // Returns once the server has handled every request sent before.
   void roundTrip();
   // Returns true once the window manager has handled every request we sent it before, false when it did
-  // not say so within `timeout` or does not take part (then only a round trip was made).
+  // not say so within `timeout` or does not take part (then only a round trip was made). After one
+  // unanswered request it is not asked again on this connection.
   bool syncWithWindowManager(std::chrono::milliseconds timeout);
   // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
   bool windowManagerSyncs();

@@ -83,42 +83,6 @@ TEST_F(EngineSystemTest, ScreensSleepAndWakeWithTheScreenSaver) {
   EXPECT_EQ(heard, (std::vector<WorkspaceEvent>{WorkspaceEvent::screensDidSleep, WorkspaceEvent::screensDidWake}));
 }
 
-TEST_F(EngineSystemTest, TheWindowCommandsFocusRaiseAndPostKeys) {
-  auto client = startClient();
-  const auto pid = static_cast<std::int32_t>(client->pid());
-  const xcb_window_t typing = window(*client, "title=typing\tkeys=1\tgeometry=300x200+10+10");
-  ASSERT_TRUE(client->expect("focus ", bound));
-  const xcb_window_t other = window(*client, "title=other\tgeometry=300x200+100+100");
-  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == other; }));
-
-  mosaro_focus_window(pid, typing);
-  ASSERT_EQ(client->expect("focus ", bound), std::to_string(typing));
-  // The window manager handles the requests one after another: the focus must stay where it went.
-  ASSERT_TRUE(x->syncWithWindowManager(bound));
-  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == typing; }));
-  EXPECT_EQ(readActiveWindow(*x), typing);
-  engine->lastFrontPid = pid;
-  char* focused = mosaro_focused_window();
-  ASSERT_TRUE(focused);
-  const json record = json::parse(focused);
-  mosaro_free(focused);
-  EXPECT_EQ(record["wid"], typing);
-  EXPECT_EQ(record["focused"], true);
-
-  // Command-A reaches the focused window as Super and the key of "a".
-  mosaro_post_key(0x00, 0x100000);
-  const auto key = client->expect("key 38 ", bound);
-  ASSERT_TRUE(key) << "the key of a";
-  EXPECT_EQ(*key, std::to_string(64));
-
-  EXPECT_TRUE(mosaro_raise(pid, other));
-  EXPECT_TRUE(eventually([&] {
-    const auto stacking = readWindowList(*x, Atom::_NET_CLIENT_LIST_STACKING);
-    return !stacking.empty() && stacking.back() == other;
-  }));
-  EXPECT_FALSE(mosaro_raise(pid, 0x7ffffff));
-}
-
 TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLeft) {
   std::vector<InputEvent> heard;
   auto monitor = platform->input().addGlobalMonitor(

@@ -180,6 +180,45 @@ TEST_F(EngineWindowsTest, MeasuringFindsTheMinimumAndTheStepsAndRestoresTheWindo
   EXPECT_FALSE(engine->windows.measureSize(pid, 0x7ffffff, false));
 }
 
+TEST_F(EngineWindowsTest, TheWindowCommandsFocusRaiseAndPostKeys) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t typing = window(*client, "title=typing\tkeys=1\tgeometry=300x200+10+10");
+  ASSERT_TRUE(client->expect("focus ", bound));
+  const xcb_window_t other = window(*client, "title=other\tgeometry=300x200+100+100");
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == other; }));
+
+  mosaro_focus_window(pid, typing);
+  ASSERT_EQ(client->expect("focus ", bound), std::to_string(typing));
+  // The window manager handles the requests one after another: the focus must stay where it went.
+  if (x->windowManagerSyncs()) {
+    ASSERT_TRUE(x->syncWithWindowManager(bound));
+  }
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == typing; }));
+  EXPECT_EQ(readActiveWindow(*x), typing);
+  engine->lastFrontPid = pid;
+  char* focused = mosaro_focused_window();
+  ASSERT_TRUE(focused);
+  const json record = json::parse(focused);
+  mosaro_free(focused);
+  EXPECT_EQ(record["wid"], typing);
+  EXPECT_EQ(record["focused"], true);
+
+  // Command-A reaches the focused window as Super and the key of "a".
+  mosaro_post_key(0x00, 0x100000);
+  const auto key = client->expect("key 38 ", bound);
+  ASSERT_TRUE(key) << "the key of a";
+  EXPECT_EQ(*key, std::to_string(64));
+
+  // The window below rises over the one it overlaps, and is on top when the answer comes.
+  EXPECT_TRUE(mosaro_raise(pid, other));
+  const auto stacking = readWindowList(*x, Atom::_NET_CLIENT_LIST_STACKING);
+  ASSERT_FALSE(stacking.empty());
+  EXPECT_EQ(stacking.back(), other);
+  EXPECT_TRUE(mosaro_raise(pid, other)) << "a window on top is raised already";
+  EXPECT_FALSE(mosaro_raise(pid, 0x7ffffff));
+}
+
 TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
@@ -199,7 +238,8 @@ TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
 
   // Moves and resizes by someone else are heard at once, each once.
   WindowMover other(*x);
-  other.move(std::vector<MoveOrder>{{first, {50, 300, 300 + 2, 200 + 25}}});
+  const Box size = readWindowFacts(*x, std::vector<xcb_window_t>{first}, Geometry)[0].frame();
+  other.move(std::vector<MoveOrder>{{first, {50, 300, size.w, size.h}}});
   ASSERT_TRUE(pump([&] { return !motions.empty(); }));
   EXPECT_EQ(motions, (std::vector<std::tuple<std::uint32_t, bool>>{{first, false}}));
   motions.clear();

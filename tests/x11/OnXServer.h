@@ -13,16 +13,28 @@
 
 namespace mosaro::platform::x11 {
 
-// Tests of one suite share one private X server with openbox; each test gets its own connection and
-// may start the test client and xterm on it.
+// The tests of one program share one private X server with its window manager (openbox, or the one
+// MOSARO_TEST_WM names), started by the first suite and stopped when the program ends; a suite that
+// needs another server makes its own (useOwnServer). Each test gets its own connection and may start
+// the test client and xterm on it.
 class OnXServer : public ::testing::Test {
  protected:
   static constexpr auto bound = std::chrono::seconds(10);
 
-  static void SetUpTestSuite() { server_ = new testing::XServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
+  static void SetUpTestSuite() {
+    static std::unique_ptr<testing::XServer> shared;
+    if (!shared) shared = std::make_unique<testing::XServer>();
+    server_ = shared.get();
+  }
+  static void TearDownTestSuite() { server_ = nullptr; }
+  // For a suite's SetUpTestSuite and TearDownTestSuite: a server of the suite's own.
+  static void useOwnServer(testing::XServer::Options options) {
+    own_ = std::make_unique<testing::XServer>(options);
+    server_ = own_.get();
+  }
+  static void dropOwnServer() {
     server_ = nullptr;
+    own_.reset();
   }
   static testing::XServer& server() { return *server_; }
 
@@ -74,6 +86,7 @@ class OnXServer : public ::testing::Test {
 
  private:
   static inline testing::XServer* server_ = nullptr;
+  static inline std::unique_ptr<testing::XServer> own_;
 };
 
 }  // namespace mosaro::platform::x11

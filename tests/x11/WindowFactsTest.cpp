@@ -65,7 +65,8 @@ TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
     EXPECT_EQ(f.frame().y, f.client.y - f.decorations.top) << c.name;
   }
   const auto more = readWindowFacts(*x, std::vector<xcb_window_t>{transient, sized}, AllFacts);
-  EXPECT_EQ(more[0].kind(), WindowKind::Transient);
+  // fluxbox gives a transient without a type the dialog type itself.
+  EXPECT_TRUE(more[0].kind() == WindowKind::Transient || more[0].kind() == WindowKind::Dialog);
   EXPECT_EQ(more[0].transientFor, ids[0]);
   ASSERT_TRUE(more[1].hints);
   EXPECT_EQ(*more[1].hints, (SizeHints{300, 200, 900, 700, 6, 8, 10, 20}));
@@ -118,9 +119,16 @@ TEST_F(WindowFactsTest, ReadsTheDesktopsOfTheWindowManager) {
   EXPECT_TRUE(eventually([&] { return readDesktopState(*x).current == 0; }));
 }
 
-TEST_F(WindowFactsTest, TheWindowManagerAnswersOurSynchronisingRequest) {
-  EXPECT_TRUE(x->windowManagerSyncs());
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(x->syncWithWindowManager(std::chrono::seconds(2)));
+TEST_F(WindowFactsTest, TheWindowManagerAnswersOurSynchronisingRequestOrIsNotAskedAgain) {
+  // fluxbox lists the frame-extents request but never answers it.
+  const bool answers = testing::XServer::windowManagerName() != "fluxbox";
+  EXPECT_EQ(x->windowManagerSyncs(), answers);
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(x->syncWithWindowManager(std::chrono::seconds(5)), answers);
+    // Asking a manager that does not answer would wait out the 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "asked again";
+  }
 }
 
 }  // namespace

@@ -13,7 +13,13 @@
 //   title <id> <text>       sets _NET_WM_NAME
 //   wmname <id> <type>:<hex> sets WM_NAME and removes _NET_WM_NAME
 //   close <id>              destroys the window; answers "closed <id>"
-//   sync                    answers "sync" after a round trip
+//   sync                    answers "sync" after a round trip and the events it brought
+//   manage                  becomes the stand-in window manager (StandInManager.h); answers "managing",
+//                           or "busy" when another manager runs
+//   support <name>...       the stand-in lists these requests in _NET_SUPPORTED; answers "supported"
+//   keep <id> WxH+X+Y       the stand-in keeps that window at this frame; answers "kept <id>"
+//   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
+//   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
 //   quit
 #include <poll.h>
 #include <unistd.h>
@@ -23,8 +29,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "StandInManager.h"
 
 namespace {
 
@@ -32,6 +41,7 @@ xcb_connection_t* c;
 xcb_screen_t* screen;
 std::map<xcb_window_t, bool> waitingForMap;
 std::map<xcb_window_t, bool> waitingForState;
+std::unique_ptr<mosaro::testclient::StandInManager> manager;
 
 xcb_atom_t atom(const std::string& name) {
   auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
@@ -152,6 +162,8 @@ void closeWindow(xcb_window_t id) {
   std::fflush(stdout);
 }
 
+void events();
+
 bool command(const std::string& line) {
   const auto f = split(line, '\t');
   if (f[0] == "quit") return false;
@@ -167,8 +179,34 @@ bool command(const std::string& line) {
   } else if (f[0] == "close" && f.size() >= 2) {
     closeWindow(static_cast<xcb_window_t>(std::stoul(f[1])));
   } else if (f[0] == "sync") {
+    // Whatever reached the server before is handled (and reported) before the answer.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    events();
     std::printf("sync\n");
+    std::fflush(stdout);
+  } else if (f[0] == "manage") {
+    manager = std::make_unique<mosaro::testclient::StandInManager>(c);
+    std::printf(manager->start() ? "managing\n" : "busy\n");
+    std::fflush(stdout);
+  } else if (manager && f[0] == "support") {
+    manager->support(std::vector<std::string>(f.begin() + 1, f.end()));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("supported\n");
+    std::fflush(stdout);
+  } else if (manager && f[0] == "keep" && f.size() >= 3) {
+    int w = 0, h = 0, x = 0, y = 0;
+    std::sscanf(f[2].c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
+    manager->keep(static_cast<xcb_window_t>(std::stoul(f[1])), x, y, w, h);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("kept %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "extents" && f.size() >= 2) {
+    manager->answerExtents(f[1] == "on");
+    std::printf("extents %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "skew" && f.size() >= 2) {
+    manager->skew(std::stoi(f[1]));
+    std::printf("skewed\n");
     std::fflush(stdout);
   }
   return true;
@@ -177,6 +215,10 @@ bool command(const std::string& line) {
 void events() {
   static const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
   while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    if (manager && manager->handle(*e)) {
+      std::free(e);
+      continue;
+    }
     const uint8_t type = e->response_type & 0x7f;
     if (type == XCB_MAP_NOTIFY) {
       const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);

@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace mosaro::testing {
@@ -73,15 +75,34 @@ XServer::XServer(Options options) {
     throw;
   }
   close(fds[0]);
-  if (options.windowManager) {
+  if (!options.windowManager) return;
+  const std::string manager = windowManagerName();
+  if (manager == "openbox") {
     windowManager_ = start({findProgram("openbox"), "--config-file", MOSARO_OPENBOX_RC, "--sm-disable"});
     waitForWindowManager();
+  } else if (manager == "fluxbox") {
+    // fluxbox writes its settings back: it gets a copy, and empty keys, menu and window rules.
+    const std::filesystem::path folder = home_ + "/.fluxbox";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(MOSARO_FLUXBOX_INIT, folder / "init");
+    for (const char* name : {"keys", "menu", "apps"}) std::ofstream(folder / name) << "";
+    windowManager_ = start({findProgram("fluxbox"), "-rc", (folder / "init").string()});
+    waitForManagedWindow();
+  } else {
+    throw std::runtime_error("MOSARO_TEST_WM names no window manager the tests know: " + manager);
   }
 }
 
+std::string XServer::windowManagerName() {
+  const char* name = std::getenv("MOSARO_TEST_WM");
+  return name && *name ? name : "openbox";
+}
+
 XServer::~XServer() {
-  windowManager_.reset();
+  // The server first: a window manager may wait for its display before it heeds a signal (fluxbox
+  // does after a test's keys), but none outlives its display.
   server_.reset();
+  windowManager_.reset();
   std::error_code error;
   std::filesystem::remove_all(home_, error);
 }
@@ -153,6 +174,61 @@ void XServer::waitForWindowManager() {
   }
   xcb_disconnect(c);
   if (!answered) throw std::runtime_error("openbox did not start on " + display_);
+}
+
+// For a window manager that does not answer frame-extents requests: it is ready once it lists a window
+// mapped for the purpose (its event loop runs), and the tests begin once that window is gone again.
+void XServer::waitForManagedWindow() {
+  xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    throw std::runtime_error("cannot connect to " + display_);
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t clients = internAtom(c, "_NET_CLIENT_LIST");
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, probe);
+  xcb_flush(c);
+  auto listed = [&] {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    bool found = false;
+    if (r) {
+      const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+      const int count = xcb_get_property_value_length(r) / 4;
+      found = std::find(ids, ids + count, probe) != ids + count;
+    }
+    std::free(r);
+    return found;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + startBound;
+  // Every change of the list comes as a property notification.
+  auto waitFor = [&](bool wanted) {
+    for (;;) {
+      if (listed() == wanted) return true;
+      // The read may have taken notifications into xcb's queue, where poll() cannot see them.
+      bool queued = false;
+      while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c)) {
+        std::free(e);
+        queued = true;
+      }
+      if (queued) continue;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || xcb_connection_has_error(c)) return false;
+      pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    }
+  };
+  const bool managed = waitFor(true);
+  xcb_destroy_window(c, probe);
+  xcb_flush(c);
+  const bool released = managed && waitFor(false);
+  xcb_disconnect(c);
+  if (!released) throw std::runtime_error(windowManagerName() + " did not start on " + display_);
 }
 
 }  // namespace mosaro::testing

@@ -8,14 +8,17 @@
 
 namespace mosaro::testing {
 
-// A private X server for one group of tests: Xvfb on a display number it picks itself, with openbox
-// (a configuration without key bindings) unless asked otherwise. Never touches the user's display.
+// A private X server for one group of tests: Xvfb on a display number it picks itself, with a window
+// manager in a test configuration without key bindings unless asked otherwise: openbox, or the one that
+// MOSARO_TEST_WM names ("openbox" or "fluxbox"). Never touches the user's display.
 class XServer {
  public:
   struct Options {
     int width = 1920, height = 1080;
     bool windowManager = true;
   };
+  // The window manager the tests run under: MOSARO_TEST_WM, else openbox.
+  static std::string windowManagerName();
   XServer();
   explicit XServer(Options options);
   ~XServer();
@@ -30,6 +33,7 @@ class XServer {
 
  private:
   void waitForWindowManager();
+  void waitForManagedWindow();
 
   std::unique_ptr<Process> server_, windowManager_;
   std::string display_;

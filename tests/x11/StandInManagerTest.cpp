@@ -1,0 +1,147 @@
+// Window managers that refuse or ignore what others do: played by the test client's stand-in manager on
+// a server of the suite's own.
+#include <algorithm>
+#include <chrono>
+
+#include "EngineOnX11.h"
+#include "Engine/MosaroInterface.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/WindowMover.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StandInManagerTest : public EngineOnX11 {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XServer::Options options;
+    options.windowManager = false;
+    useOwnServer(options);
+  }
+  static void TearDownTestSuite() { dropOwnServer(); }
+
+  void SetUp() override {
+    manager = startClient();
+    manager->send("manage");
+    ASSERT_EQ(manager->readLine(bound), "managing");
+    EngineOnX11::SetUp();
+  }
+
+  void TearDown() override {
+    EngineOnX11::TearDown();
+    manager.reset();
+  }
+
+  xcb_window_t window(testing::Process& client, const std::string& options) {
+    const xcb_window_t w = makeWindow(client, options);
+    EXPECT_TRUE(pump([&] { return platform->desktop().client(w).has_value(); })) << options;
+    return w;
+  }
+
+  // Tells the stand-in something and waits for its answer.
+  void tell(const std::string& command, const std::string& answer) {
+    manager->send(command);
+    ASSERT_TRUE(manager->expect(answer, bound)) << command;
+  }
+
+  // What the stand-in reported ignoring, up to and with the first line that starts with `last`.
+  std::vector<std::string> reportsUntil(const std::string& last) {
+    std::vector<std::string> lines;
+    while (auto line = manager->readLine(bound)) {
+      lines.push_back(*line);
+      if (line->rfind(last, 0) == 0) break;
+    }
+    return lines;
+  }
+
+  std::unique_ptr<testing::Process> manager;
+};
+
+TEST_F(StandInManagerTest, ARaiseTheManagerIgnoresAnswersFalse) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t lower = window(*client, "title=lower\tgeometry=300x200+10+10");
+  const xcb_window_t upper = window(*client, "title=upper\tgeometry=300x200+100+100");
+  const std::string id = std::to_string(lower);
+  struct Case {
+    const char* name;
+    std::string supported;
+    std::vector<std::string> reports;
+  } cases[] = {
+      // The request where it is listed, the client's own configure request after it.
+      {"RestackListed", "support\t_NET_RESTACK_WINDOW", {"restack " + id, "stack " + id}},
+      {"RestackNotListed", "support", {"stack " + id}},
+      // Without the manager's stacking list the order is read from the tree.
+      {"NoStackingList", "support\tunstacked", {"stack " + id}},
+  };
+  for (const auto& c : cases) {
+    tell(c.supported, "supported");
+    EXPECT_FALSE(mosaro_raise(pid, lower)) << c.name;
+    EXPECT_EQ(reportsUntil("stack "), c.reports) << c.name;
+    const auto stacking = readWindowList(*x, Atom::_NET_CLIENT_LIST_STACKING);
+    ASSERT_EQ(stacking.size(), 2u) << c.name;
+    EXPECT_EQ(stacking.back(), upper) << c.name;
+  }
+  EXPECT_TRUE(mosaro_raise(pid, upper)) << "the top window needs nothing";
+}
+
+TEST_F(StandInManagerTest, ASizeTheManagerHoldsTeachesNoMinimum) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  // Maximized without saying so, as some managers keep windows: its hints allow any size.
+  const xcb_window_t held = window(*client, "title=held\tgeometry=400x300+50+50");
+  tell("keep\t" + std::to_string(held) + "\t1920x1080+0+0", "kept");
+  const xcb_window_t bounded = window(*client, "title=bounded\tmin=1000x800\tgeometry=1000x800+60+60");
+
+  std::vector<std::pair<double, double>> minimums;
+  std::vector<Rect> actuals;
+  engine->windows.onMinimumSize = [&](std::int32_t, double w, double h) { minimums.emplace_back(w, h); };
+  engine->windows.onPlaced = [&](std::int32_t, std::uint32_t, Rect, Rect actual, Rect) { actuals.push_back(actual); };
+
+  ASSERT_TRUE(engine->windows.setFrame(pid, held, Rect::make(100, 100, 800, 600)));
+  loop->runPending();
+  ASSERT_EQ(actuals.size(), 1u);
+  EXPECT_EQ(actuals[0], Rect::make(0, 0, 1920, 1080)) << "the frame obtained is reported as it is";
+  EXPECT_TRUE(minimums.empty()) << "but not as the application's minimum";
+  // Before giving up, the window was taken out of the states that hold windows large.
+  const auto reports = reportsUntil("state " + std::to_string(held) + " 0 _NET_WM_STATE_FULLSCREEN");
+  EXPECT_EQ(reports.back(), "state " + std::to_string(held) + " 0 _NET_WM_STATE_FULLSCREEN");
+
+  ASSERT_TRUE(engine->windows.setFrame(pid, bounded, Rect::make(100, 100, 500, 400)));
+  loop->runPending();
+  EXPECT_EQ(minimums, (std::vector<std::pair<double, double>>{{1000, 800}})) << "a declared minimum still is";
+}
+
+TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=bordered\tgeometry=400x300+50+50");
+  tell("skew\t2", "skewed");
+  // A bound far above a round trip: the move must not wait for it.
+  WindowMover mover(*x, 5s);
+  const auto start = std::chrono::steady_clock::now();
+  const auto results = mover.move(std::vector<MoveOrder>{{w, {300, 200, 400, 300}}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "waited for its bound";
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].frame, (Box{300, 200, 400, 300}));
+}
+
+TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  EXPECT_TRUE(x->syncWithWindowManager(bound));
+  EXPECT_TRUE(x->syncWithWindowManager(bound));
+  // From now on the manager lets the requests go unanswered, as fluxbox does.
+  tell("extents\toff", "extents off");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(x->syncWithWindowManager(200ms));
+  EXPECT_FALSE(x->windowManagerSyncs());
+  manager->send("sync");
+  const auto reports = reportsUntil("sync");
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const std::string& l) { return l.rfind("extents ", 0) == 0; }),
+            1)
+      << "asked once after the answers stopped";
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

@@ -1,0 +1,60 @@
+// A window manager of the test client's own, for behaviour that real managers show only sometimes: it
+// frames and lists the windows that are mapped, moves and resizes them as asked (or keeps one at a size
+// of its choice), and ignores every request to raise a window, to change a window's state and (unless
+// told to answer) to tell frame extents. It reports each of these requests on standard output:
+//   "restack <id>" (_NET_RESTACK_WINDOW), "stack <id>" (a configure request with a stack mode),
+//   "state <id> <action> <atom name>..." (_NET_WM_STATE), "extents <id>" (_NET_REQUEST_FRAME_EXTENTS).
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <string>
+#include <vector>
+
+namespace mosaro::testclient {
+
+class StandInManager {
+ public:
+  explicit StandInManager(xcb_connection_t* c);
+
+  // Takes the screen over; false when another window manager has it.
+  bool start();
+  // The requests _NET_SUPPORTED lists besides the client lists, moves and states: any of
+  // "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS"; "unstacked" leaves _NET_CLIENT_LIST_STACKING
+  // out of the list too.
+  void support(const std::vector<std::string>& names);
+  // Keeps the window at this frame whatever is asked.
+  void keep(xcb_window_t window, int x, int y, int w, int h);
+  // Synthetic configure notifications give the client's position plus `pixels` and a border width of
+  // `pixels`, as some managers do for clients with a border.
+  void skew(int pixels) { skew_ = pixels; }
+  // Whether frame-extents requests are answered (by setting the window's _NET_FRAME_EXTENTS).
+  void answerExtents(bool on) { answerExtents_ = on; }
+  // Handles one event; false when it is none of the manager's.
+  bool handle(const xcb_generic_event_t& e);
+
+ private:
+  struct Client {
+    xcb_window_t window = XCB_NONE, frame = XCB_NONE;
+    int x = 0, y = 0, w = 1, h = 1;
+    bool kept = false;
+  };
+
+  xcb_atom_t atom(const char* name);
+  Client* find(xcb_window_t window);
+  void manage(xcb_window_t window);
+  void forget(xcb_window_t window);
+  void place(Client& client, int x, int y, int w, int h);
+  void publishLists();
+  void report(const std::string& line);
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE, check_ = XCB_NONE;
+  std::vector<Client> clients_;  // in the order they were mapped, which is also their stacking order
+  std::vector<std::string> extra_;
+  int skew_ = 0;
+  bool answerExtents_ = false;
+  bool running_ = false;
+};
+
+}  // namespace mosaro::testclient
