@@ -60,7 +60,7 @@ TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
     EXPECT_EQ(f.kind(), c.kind) << c.name;
     EXPECT_EQ(f.pid, c.hasPid ? static_cast<std::uint32_t>(client->pid()) : 0u) << c.name;
     if (c.kind == WindowKind::Normal) {
-      EXPECT_GT(f.decorations.top, 0) << c.name << ": openbox draws a title bar";
+      EXPECT_GT(f.decorations.top, 0) << c.name << ": the window manager draws a title bar";
     }
     EXPECT_EQ(f.frame().y, f.client.y - f.decorations.top) << c.name;
   }
@@ -84,7 +84,7 @@ TEST_F(WindowFactsTest, FollowsTitlesStatesAndTheActiveWindow) {
   const xcb_window_t second = makeWindow(*client, "title=two\tstate=maximized");
   x->selectEvents(first, XCB_EVENT_MASK_PROPERTY_CHANGE);
 
-  EXPECT_TRUE(eventually([&] { return readActiveWindow(*x) == second; })) << "openbox focuses new windows";
+  EXPECT_TRUE(eventually([&] { return readActiveWindow(*x) == second; })) << "the window manager focuses new windows";
   EXPECT_TRUE(readWindowFacts(*x, std::vector<xcb_window_t>{second}, Kind)[0].maximized());
 
   client->send("title\t" + std::to_string(first) + "\tрenamed");
