@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+namespace mosaro::kit {
+
+// What assistive technologies are told about one kit widget.
+struct AccessibleFacts {
+  QAccessible::Role role = QAccessible::Client;
+  QString name;
+  QString description;
+  bool pressable = false;  // offers the press action
+  bool disabled = false;
+  bool checkable = false;
+  bool checked = false;
+  bool selectable = false;
+  bool selected = false;
+  bool hidden = false;     // left out of the tree's meaning (decoration)
+  bool childless = false;  // its parts are merged into this one node
+};
+
+// Kit widgets describe themselves through this; the kit's accessibility factory reads it.
+class AccessibleWidget {
+ public:
+  virtual ~AccessibleWidget() = default;
+  virtual AccessibleFacts accessibleFacts() const = 0;
+  // The press action; does what a tap does.
+  virtual void accessiblePress() {}
+};
+
+// Installs the kit's accessibility factory once; every kit widget calls it when created.
+void installKitAccessibility();
+
+}  // namespace mosaro::kit

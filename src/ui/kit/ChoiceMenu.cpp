@@ -1,0 +1,80 @@
+#include "ui/kit/ChoiceMenu.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "ui/kit/KitStyle.h"
+#include "ui/kit/Typography.h"
+
+namespace mosaro::kit {
+namespace {
+
+struct MenuRun {
+  Pending<std::optional<std::size_t>> result;
+  std::optional<std::size_t> picked;
+  QPointer<QMenu> menu;
+  bool finishing = false;
+};
+
+// Completes on a later turn: Qt hides the menu before it reports the pick, and the caller's reaction
+// may destroy the anchor or rebuild the view, which must not happen inside the menu's own event.
+void finishLater(const std::shared_ptr<MenuRun>& run) {
+  if (run->finishing) return;
+  run->finishing = true;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [run] {
+        if (run->menu) run->menu->deleteLater();
+        run->result.complete(run->picked);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+int choiceMenuMinimumWidth(int anchorWidth) { return std::clamp(anchorWidth, 160, 320); }
+
+Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std::vector<QString>& labels,
+                                                     std::optional<std::size_t> selected) {
+  auto run = std::make_shared<MenuRun>();
+  if (anchor == nullptr || labels.empty()) {
+    finishLater(run);
+    return run->result;
+  }
+  // Parentless, so that the anchor's destruction never deletes the menu under its own event handling.
+  auto* menu = new QMenu();
+  run->menu = menu;
+  menu->setStyle(menuStyle());
+  menu->setFont(kitFont(13));
+  menu->setAttribute(Qt::WA_DeleteOnClose, false);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    QString text = labels[i];
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = menu->addAction(text);
+    action->setData(static_cast<qulonglong>(i));
+    if (selected == i) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+  }
+  menu->setMinimumWidth(choiceMenuMinimumWidth(anchor->width()));
+  QObject::connect(menu, &QMenu::triggered, menu, [run](QAction* action) {
+    if (!run->picked) run->picked = static_cast<std::size_t>(action->data().toULongLong());
+    finishLater(run);
+  });
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [run] { finishLater(run); });
+  QObject::connect(anchor, &QObject::destroyed, menu, [run] {
+    run->picked.reset();
+    if (run->menu) run->menu->hide();
+    finishLater(run);
+  });
+  menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  return run->result;
+}
+
+}  // namespace mosaro::kit

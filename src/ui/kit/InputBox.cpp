@@ -1,0 +1,117 @@
+#include "ui/kit/InputBox.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "ui/kit/Painting.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Typography.h"
+
+namespace mosaro::kit {
+
+FieldBox::FieldBox(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 120, 0) {
+  edit_->setFrame(false);
+  edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  edit_->setFont(kitFont(13));
+  edit_->setTextMargins(0, 0, 0, 0);
+  edit_->installEventFilter(this);
+  setFocusProxy(edit_);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  applyColors();
+  Theme::subscribe(this, [this] { applyColors(); });
+}
+
+FieldBox::~FieldBox() { edit_->removeEventFilter(this); }
+
+void FieldBox::setTextMargins(int left, int right) {
+  left_ = left;
+  right_ = right;
+  placeEdit();
+}
+
+void FieldBox::applyColors() {
+  const Palette& colors = Palette::current();
+  QPalette palette = edit_->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Window, Qt::transparent);
+  palette.setColor(QPalette::Text, colors[Role::text]);
+  palette.setColor(QPalette::PlaceholderText, colors[Role::textTertiary]);
+  palette.setColor(QPalette::Highlight, withOpacity(colors[Role::accent], 0.25));
+  palette.setColor(QPalette::HighlightedText, colors[Role::text]);
+  edit_->setPalette(palette);
+}
+
+void FieldBox::placeEdit() {
+  edit_->setGeometry(left_, 0, std::max(0, width() - left_ - right_), height());
+}
+
+void FieldBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Palette& colors = Palette::current();
+  const double t = focus_.value();
+  const QColor border = blend(colors[Role::border], colors[Role::accent], t);
+  paintRoundedBox(painter, QRectF(rect()), 8, colors[Role::field], border, 1 + t);
+}
+
+void FieldBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeEdit();
+}
+
+bool FieldBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    const bool focused = event->type() == QEvent::FocusIn;
+    if (focused != focused_) {
+      focused_ = focused;
+      focus_.setTarget(focused ? 1 : 0);
+      update();
+      focusChanged(focused);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+InputBox::InputBox(const QString& hint, QWidget* parent) : FieldBox(parent) {
+  lineEdit()->setPlaceholderText(hint);
+  setTextMargins(9, 9);
+  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (onChanged_) {
+      const auto callback = onChanged_;
+      callback(text);
+    }
+  });
+  QObject::connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    if (onSubmitted_) {
+      const auto callback = onSubmitted_;
+      callback(lineEdit()->text());
+    }
+  });
+}
+
+InputBox::~InputBox() { QObject::disconnect(lineEdit(), nullptr, this, nullptr); }
+
+void InputBox::setText(const QString& text) {
+  if (lineEdit()->text() != text) lineEdit()->setText(text);
+}
+
+QString InputBox::text() const { return lineEdit()->text(); }
+
+void InputBox::setHint(const QString& hint) {
+  if (lineEdit()->placeholderText() != hint) lineEdit()->setPlaceholderText(hint);
+}
+
+void InputBox::setAutofocus(bool autofocus) {
+  autofocus_ = autofocus;
+  if (autofocus_ && isVisible()) lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+QSize InputBox::sizeHint() const { return {160, 28}; }
+
+void InputBox::showEvent(QShowEvent* event) {
+  FieldBox::showEvent(event);
+  if (autofocus_) lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace mosaro::kit

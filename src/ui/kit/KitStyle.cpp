@@ -1,0 +1,167 @@
+#include "ui/kit/KitStyle.h"
+
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "ui/kit/Glyph.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/Typography.h"
+
+namespace mosaro::kit {
+namespace {
+
+constexpr int kRowHeight = 28;
+constexpr int kSideInset = 10;
+constexpr int kCheckSlot = 18;
+constexpr int kSeparatorHeight = 9;
+
+}  // namespace
+
+KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* returnData) const {
+  switch (hint) {
+    case SH_ToolTip_WakeUpDelay:
+      return 400;
+    case SH_Menu_Scrollable:
+      return 1;
+    default:
+      return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+}
+
+int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+  switch (metric) {
+    case PM_MenuVMargin:
+      return 4;
+    case PM_MenuHMargin:
+      return 0;
+    case PM_MenuPanelWidth:
+      return 1;
+    case PM_ToolTipLabelFrameWidth:
+      return 5;
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                 const QWidget* widget) const {
+  if (type != CT_MenuItem) return QProxyStyle::sizeFromContents(type, option, size, widget);
+  const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+  if (item == nullptr) return QProxyStyle::sizeFromContents(type, option, size, widget);
+  if (item->menuItemType == QStyleOptionMenuItem::Separator) return {size.width(), kSeparatorHeight};
+  const QFontMetricsF metrics(kitFont(13));
+  QString label = item->text;
+  QString shortcut;
+  if (const qsizetype tab = label.indexOf(QLatin1Char('\t')); tab >= 0) {
+    shortcut = label.mid(tab + 1);
+    label = label.left(tab);
+  }
+  double width = kSideInset + kCheckSlot + metrics.horizontalAdvance(label) + kSideInset;
+  if (!shortcut.isEmpty()) width += 24 + metrics.horizontalAdvance(shortcut);
+  if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += 14;
+  return {static_cast<int>(std::ceil(width)), kRowHeight};
+}
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+  const Palette& colors = Palette::current();
+  switch (element) {
+    case PE_PanelMenu:
+      painter->fillRect(option->rect, colors[Role::surface]);
+      return;
+    case PE_FrameMenu: {
+      painter->save();
+      painter->setPen(QPen(colors[Role::border], 1));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+      painter->restore();
+      return;
+    }
+    case PE_PanelTipLabel:
+      // Text colour at 92 % over the page colour: without a compositor the box cannot be translucent.
+      painter->fillRect(option->rect, blend(colors[Role::background], colors[Role::text], 0.92));
+      return;
+    default:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+}
+
+void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+  const Palette& colors = Palette::current();
+  if (element == CE_MenuEmptyArea) {
+    painter->fillRect(option->rect, colors[Role::surface]);
+    return;
+  }
+  if (element != CE_MenuItem) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+  if (item == nullptr) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QRectF rect = item->rect;
+  painter->fillRect(rect, colors[Role::surface]);
+  if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+    const double y = std::floor(rect.center().y()) + 0.5;
+    painter->setPen(QPen(colors[Role::border], 1));
+    painter->drawLine(QPointF(rect.left() + kSideInset, y), QPointF(rect.right() - kSideInset, y));
+    painter->restore();
+    return;
+  }
+  const bool enabled = (item->state & State_Enabled) != 0;
+  const bool selected = enabled && (item->state & State_Selected) != 0;
+  if (selected) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(colors[Role::text], 0.07));
+    painter->drawRoundedRect(rect.adjusted(4, 0, -4, 0), 6, 6);
+  }
+  const QColor textColor = enabled ? colors[Role::text] : colors[Role::textTertiary];
+  const double left = rect.left() + kSideInset;
+  if (item->checked) {
+    const double glyph = 11;
+    paintGlyph(*painter, Glyph::check,
+               QPointF(left + (kCheckSlot - glyph) / 2, rect.top() + (rect.height() - glyph) / 2), glyph, textColor);
+  }
+  QString label = item->text;
+  QString shortcut;
+  if (const qsizetype tab = label.indexOf(QLatin1Char('\t')); tab >= 0) {
+    shortcut = label.mid(tab + 1);
+    label = label.left(tab);
+  }
+  const QFont font = kitFont(13);
+  painter->setFont(font);
+  const QFontMetricsF metrics(font);
+  const double right = rect.right() - kSideInset - (item->menuItemType == QStyleOptionMenuItem::SubMenu ? 14 : 0);
+  double shortcutWidth = shortcut.isEmpty() ? 0 : metrics.horizontalAdvance(shortcut) + 24;
+  const QRectF labelRect(left + kCheckSlot, rect.top(), std::max(0.0, right - left - kCheckSlot - shortcutWidth),
+                         rect.height());
+  painter->setPen(textColor);
+  painter->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextHideMnemonic,
+                    metrics.elidedText(label, Qt::ElideRight, labelRect.width()));
+  if (!shortcut.isEmpty()) {
+    painter->setPen(colors[Role::textSecondary]);
+    painter->drawText(QRectF(labelRect.right(), rect.top(), shortcutWidth, rect.height()),
+                      Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shortcut);
+  }
+  if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+    paintGlyph(*painter, Glyph::chevronRight, QPointF(rect.right() - kSideInset - 9, rect.center().y() - 4.5), 9,
+               colors[Role::textSecondary]);
+  }
+  painter->restore();
+}
+
+KitStyle* menuStyle() {
+  static KitStyle* const style = new KitStyle();
+  return style;
+}
+
+}  // namespace mosaro::kit

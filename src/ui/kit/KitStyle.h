@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace mosaro::kit {
+
+// The look of stock Qt parts in the kit's theme: menus (surface fill, border, 28-point rows with a check
+// slot, 4 points above and below the rows), tooltips (text colour fill, 11-point text, 400 ms delay).
+// Colours come from the theme in force at paint time. Menus are square: without a compositor a top-level
+// window has no transparent corners.
+class KitStyle : public QProxyStyle {
+ public:
+  KitStyle();
+
+  int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                QStyleHintReturn* returnData = nullptr) const override;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget = nullptr) const override;
+};
+
+// One shared instance for widgets that take the kit's look whatever the application style is (the
+// choice menu). Never deleted.
+KitStyle* menuStyle();
+
+}  // namespace mosaro::kit

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace mosaro::kit {
+
+// Marks `container` as clipping its children to its rect with rounded corners of `radius` (cards,
+// groups, sheets). Kit widgets that fill up to their edges clip to it when they paint.
+void setClipRadius(QWidget* container, double radius);
+// Clips `painter`, which paints on `widget`, to the rounded shapes of every marked ancestor.
+void clipToRoundedAncestors(QPainter& painter, const QWidget* widget);
+
+// A rounded rectangle filled with `fill` and, when `borderWidth` is above 0, outlined inside its edge.
+void paintRoundedBox(QPainter& painter, const QRectF& rect, double radius, const QColor& fill,
+                     const QColor& border = QColor(), double borderWidth = 0);
+
+// A soft shadow under a rounded rectangle: `color` spread by `blur` and moved down by `offsetY`.
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur,
+                     double offsetY);
+
+// The keyboard focus ring around a control.
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
+
+}  // namespace mosaro::kit

@@ -1,0 +1,147 @@
+#include "ui/kit/Pressable.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <utility>
+
+#include "ui/kit/Painting.h"
+
+namespace mosaro::kit {
+
+Pressable::Pressable(QWidget* parent) : QWidget(parent) {
+  installKitAccessibility();
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void Pressable::setOnTap(Tap onTap) {
+  const bool was = tappable();
+  onTap_ = std::move(onTap);
+  if (was == tappable()) return;
+  if (tappable()) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  } else {
+    unsetCursor();
+    setFocusPolicy(Qt::NoFocus);
+    pressed_ = false;
+    if (hasFocus()) clearFocus();
+  }
+  tappableChanged();
+  update();
+}
+
+void Pressable::setAccessibleLabel(const QString& label) { label_ = label; }
+
+void Pressable::setSelected(std::optional<bool> selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+}
+
+void Pressable::tap() {
+  if (!onTap_) return;
+  // The callback may rebuild the view and destroy this control or replace its callback.
+  const Tap callback = onTap_;
+  callback();
+}
+
+AccessibleFacts Pressable::accessibleFacts() const {
+  AccessibleFacts facts;
+  facts.role = selected_ ? QAccessible::ListItem : QAccessible::Button;
+  facts.name = label_;
+  facts.pressable = true;
+  facts.disabled = !tappable();
+  if (selected_) {
+    facts.selectable = true;
+    facts.selected = *selected_;
+  }
+  return facts;
+}
+
+void Pressable::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  paintContent(painter, hovered(), pressed_ && tappable());
+  if (keyboardFocus_ && hasFocus() && tappable()) paintFocusRing(painter, rect(), focusRadius());
+}
+
+void Pressable::mousePressEvent(QMouseEvent* event) {
+  if (!tappable() || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  keyboardFocus_ = false;
+  setPressed(true);
+}
+
+void Pressable::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_ || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  const bool inside = rect().contains(event->position().toPoint());
+  setPressed(false);
+  if (inside) tap();
+}
+
+void Pressable::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && tappable()) {
+    event->accept();
+    if (!event->isAutoRepeat()) tap();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Pressable::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  if (tappable()) update();
+  QWidget::enterEvent(event);
+}
+
+void Pressable::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  if (tappable()) update();
+  QWidget::leaveEvent(event);
+}
+
+void Pressable::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void Pressable::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void Pressable::hideEvent(QHideEvent* event) {
+  // A press or hover cut short by hiding is cancelled.
+  hovered_ = false;
+  pressed_ = false;
+  QWidget::hideEvent(event);
+}
+
+void Pressable::setPressed(bool pressed) {
+  if (pressed_ == pressed) return;
+  pressed_ = pressed;
+  update();
+}
+
+}  // namespace mosaro::kit

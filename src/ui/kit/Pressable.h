@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "ui/kit/Accessible.h"
+
+namespace mosaro::kit {
+
+// The base of every clickable kit control. Enabled while it has a tap callback: a click anywhere in it,
+// or the space bar while it has the keyboard focus, calls the callback; the pointer is a hand. Without a
+// callback it ignores presses (they reach the parent), shows the arrow and no hover. It keeps only view
+// state (hover, press, keyboard focus); what it shows comes from the caller through setters.
+class Pressable : public QWidget, public AccessibleWidget {
+  Q_OBJECT
+
+ public:
+  using Tap = std::function<void()>;
+
+  explicit Pressable(QWidget* parent = nullptr);
+
+  // None disables the control.
+  void setOnTap(Tap onTap);
+  bool tappable() const { return static_cast<bool>(onTap_); }
+  // The accessibility name; empty for none.
+  void setAccessibleLabel(const QString& label);
+  const QString& accessibleLabel() const { return label_; }
+  // None: reported as a button. Otherwise reported as an item with this selected state.
+  void setSelected(std::optional<bool> selected);
+  std::optional<bool> selected() const { return selected_; }
+
+  // Pointer over the control, counted only while it is enabled.
+  bool hovered() const { return hovered_ && tappable(); }
+  // Between a press and its release or cancel.
+  bool pressed() const { return pressed_; }
+  // Calls the tap callback when enabled, as a click does.
+  void tap();
+
+  AccessibleFacts accessibleFacts() const override;
+  void accessiblePress() override { tap(); }
+
+ protected:
+  // Draws the content for the given state; `hovered` is already false while disabled.
+  virtual void paintContent(QPainter& painter, bool hovered, bool pressed) = 0;
+  // Corner radius of the keyboard focus ring.
+  virtual double focusRadius() const { return 8; }
+  // Called after the tap callback changed, for controls that look different when disabled.
+  virtual void tappableChanged() {}
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void setPressed(bool pressed);
+
+  Tap onTap_;
+  QString label_;
+  std::optional<bool> selected_;
+  bool hovered_ = false;
+  bool pressed_ = false;
+  bool keyboardFocus_ = false;
+};
+
+}  // namespace mosaro::kit

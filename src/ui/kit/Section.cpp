@@ -1,0 +1,85 @@
+#include "ui/kit/Section.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/kit/WidgetSlot.h"
+
+namespace mosaro::kit {
+
+Section::Section(const QString& title, QWidget* content, PushButton* trailing, QWidget* parent)
+    : QWidget(parent), heading_(new TextLabel({}, {11, Weight::semibold, 1.3, 0.3}, Role::textSecondary)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 18, 0, 0);
+  column->setSpacing(0);
+  auto* headingRow = new QWidget(this);
+  headingRow->setFixedHeight(24);
+  auto* row = new QHBoxLayout(headingRow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(heading_, 1, Qt::AlignVCenter);
+  trailing_ = std::make_unique<WidgetSlot>(row, QMargins(), Qt::AlignVCenter);
+  column->addWidget(headingRow);
+  column->addSpacing(6);
+  content_ = std::make_unique<WidgetSlot>(column);
+  setTitle(title);
+  setContent(content);
+  setTrailing(trailing);
+}
+
+Section::~Section() = default;
+
+void Section::setTitle(const QString& title) {
+  title_ = title;
+  heading_->setText(title.toUpper());
+}
+
+QString Section::title() const { return title_; }
+
+void Section::setContent(QWidget* content) { content_->set(content); }
+
+QWidget* Section::content() const { return content_->get(); }
+
+void Section::setTrailing(PushButton* trailing) { trailing_->set(trailing); }
+
+Link::Link(const QString& label, Tap onTap, QWidget* parent) : Pressable(parent), label_(label) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setOnTap(std::move(onTap));
+}
+
+void Link::setLabel(const QString& label) {
+  if (label == label_) return;
+  label_ = label;
+  updateGeometry();
+  update();
+}
+
+QSize Link::sizeHint() const {
+  const QFontMetricsF metrics(kitFont(11, Weight::semibold));
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_))), static_cast<int>(std::ceil(11 * 1.3))};
+}
+
+AccessibleFacts Link::accessibleFacts() const {
+  AccessibleFacts facts = Pressable::accessibleFacts();
+  facts.role = QAccessible::Link;
+  if (facts.name.isEmpty()) facts.name = label_;
+  return facts;
+}
+
+void Link::paintContent(QPainter& painter, bool hovered, bool) {
+  const QFont font = kitFont(11, Weight::semibold);
+  const QFontMetricsF metrics(font);
+  QFont shown = font;
+  shown.setUnderline(hovered);
+  painter.setFont(shown);
+  painter.setPen(Palette::current()[Role::accentText]);
+  painter.drawText(QPointF(0, (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
+                   metrics.elidedText(label_, Qt::ElideRight, width()));
+}
+
+}  // namespace mosaro::kit

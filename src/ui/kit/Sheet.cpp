@@ -1,0 +1,204 @@
+#include "ui/kit/Sheet.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "ui/kit/Painting.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/TextLabel.h"
+
+namespace mosaro::kit {
+namespace {
+
+constexpr int kMargin = 24;
+constexpr double kRadius = 14;
+
+// The card's outline, laid over the content so that the content's square corners stay inside it.
+class CardOutline : public QWidget {
+ public:
+  explicit CardOutline(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintRoundedBox(painter, QRectF(rect()), kRadius, QColor(), Palette::current()[Role::border], 1);
+  }
+};
+
+class SheetCard : public QWidget {
+ public:
+  explicit SheetCard(QWidget* parent) : QWidget(parent), box_(new QVBoxLayout(this)) {
+    box_->setContentsMargins(0, 0, 0, 0);
+    setClipRadius(this, kRadius);
+  }
+
+  void setContent(QWidget* content) {
+    content_ = content;
+    if (content != nullptr) box_->addWidget(content);
+    outline_ = new CardOutline(this);
+    outline_->raise();
+  }
+
+  // The height the content asks for at `width`, within its own minimum and maximum.
+  int heightFor(int width) const {
+    if (content_ == nullptr) return 0;
+    if (box_->hasHeightForWidth()) return box_->totalHeightForWidth(width);
+    return box_->totalSizeHint().height();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintRoundedBox(painter, QRectF(rect()), kRadius, Palette::current()[Role::surface]);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (outline_ != nullptr) outline_->setGeometry(rect());
+  }
+
+ private:
+  QVBoxLayout* box_;
+  QWidget* content_ = nullptr;
+  CardOutline* outline_ = nullptr;
+};
+
+class SheetDialog : public QDialog {
+ public:
+  SheetDialog(QWidget* window, int width) : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), window_(window),
+                                            width_(width), card_(new SheetCard(this)) {
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->installEventFilter(this);
+    follow();
+  }
+
+  SheetCard* card() const { return card_; }
+  QRect cardGeometry() const { return card_->geometry(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(rect(), picture_);
+    const Palette& colors = Palette::current();
+    painter.fillRect(rect(), colors[Role::barrier]);
+    paintSoftShadow(painter, QRectF(card_->geometry()), kRadius, QColor(0, 0, 0, 51), 24, 8);
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QDialog::resizeEvent(event);
+    placeCard();
+  }
+
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    placeCard();
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!card_->geometry().contains(event->position().toPoint())) {
+      event->accept();
+      reject();
+      return;
+    }
+    QDialog::mousePressEvent(event);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) follow();
+    return QDialog::eventFilter(watched, event);
+  }
+
+ private:
+  // Covers the window's content and takes its picture, which the sheet shows under the barrier: no
+  // compositor is needed for the window to show through.
+  void follow() {
+    picture_ = window_->grab();
+    setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+    update();
+  }
+
+  void placeCard() {
+    const int w = std::max(0, std::min(width_, width() - 2 * kMargin));
+    const int h = std::max(0, std::min(card_->heightFor(w), height() - 2 * kMargin));
+    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    update();
+  }
+
+  QWidget* window_;
+  int width_;
+  SheetCard* card_;
+  QPixmap picture_;
+};
+
+}  // namespace
+
+namespace sheet_detail {
+
+QDialog* open(QWidget* context, int width, std::function<QWidget*(QDialog*)> content,
+              std::function<void(bool accepted)> finished) {
+  if (context == nullptr) return nullptr;
+  auto* dialog = new SheetDialog(context->window(), width);
+  auto done = std::make_shared<bool>(false);
+  auto finish = [done, finished = std::move(finished)](bool accepted) {
+    if (*done) return;
+    *done = true;
+    // Later, so that the content's own event (a button's tap) has ended before anyone reacts.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [finished, accepted] { finished(accepted); },
+                              Qt::QueuedConnection);
+  };
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, finish](int code) {
+    finish(code == QDialog::Accepted);
+    dialog->deleteLater();
+  });
+  QObject::connect(dialog, &QObject::destroyed, [finish] { finish(false); });
+  dialog->card()->setContent(content ? content(dialog) : nullptr);
+  dialog->open();
+  return dialog;
+}
+
+void accept(QDialog* dialog) { dialog->accept(); }
+
+void dismiss(QDialog* dialog) { dialog->reject(); }
+
+}  // namespace sheet_detail
+
+Pending<std::optional<QString>> showAlert(QWidget* context, const QString& title, const QString& message,
+                                          std::vector<AlertButton> buttons) {
+  return showSheet<QString>(
+      context,
+      [title, message, buttons = std::move(buttons)](const SheetCloser<QString>& closer) -> QWidget* {
+        auto* body = new QWidget();
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(22, 20, 22, 18);
+        column->setSpacing(0);
+        auto* heading = new TextLabel(title, textStyle(TextStyle::titleMedium), Role::text);
+        heading->setMaxLines(0);
+        heading->setHeading(true);
+        column->addWidget(heading);
+        if (!message.isEmpty()) {
+          column->addSpacing(8);
+          auto* note = new TextLabel(message, {13, Weight::regular, 1.35}, Role::textSecondary);
+          note->setMaxLines(0);
+          column->addWidget(note);
+        }
+        column->addSpacing(18);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (const AlertButton& button : buttons) {
+          row->addWidget(new PushButton(button.label, [closer, id = button.id] { closer.close(id); }, button.kind));
+        }
+        column->addLayout(row);
+        return body;
+      },
+      400);
+}
+
+}  // namespace mosaro::kit

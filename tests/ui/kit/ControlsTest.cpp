@@ -1,0 +1,332 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "KitTestSupport.h"
+#include "ui/kit/Badges.h"
+#include "ui/kit/GlyphIcon.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SegmentedChoice.h"
+#include "ui/kit/SettingsRow.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/kit/ToggleSwitch.h"
+
+namespace mosaro::kit {
+namespace {
+
+using test::grabbed;
+using test::hover;
+using test::near;
+using test::settle;
+using test::showWindow;
+using test::unhover;
+
+// One clickable control in a window, with a counter of its reports.
+struct Clickable {
+  const char* name;
+  // Makes the control as a child of `window`, placed and sized; `enabled` gives it a callback that
+  // counts into `taps`. Answers the pressable part.
+  std::function<Pressable*(QWidget* window, bool enabled, int& taps)> make;
+};
+
+template <class W>
+W* placed(W* widget) {
+  widget->setGeometry(QRect(QPoint(10, 10), widget->sizeHint().expandedTo(QSize(40, 20))));
+  return widget;
+}
+
+class ClickableControls : public testing::TestWithParam<Clickable> {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    control_ = GetParam().make(window_.get(), enabled_, taps_);
+    showWindow(window_.get(), {300, 120});
+  }
+
+  void build(bool enabled) {
+    enabled_ = enabled;
+    SetUp();
+  }
+
+  std::unique_ptr<QWidget> window_;
+  Pressable* control_ = nullptr;
+  bool enabled_ = true;
+  int taps_ = 0;
+};
+
+TEST_P(ClickableControls, ClickAndSpaceBarReport) {
+  QTest::mouseClick(control_, Qt::LeftButton);
+  EXPECT_EQ(taps_, 1);
+  control_->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(control_, Qt::Key_Space);
+  EXPECT_EQ(taps_, 2);
+  EXPECT_EQ(control_->cursor().shape(), Qt::PointingHandCursor);
+  hover(control_);
+  EXPECT_TRUE(control_->hovered());
+  unhover(control_);
+  EXPECT_FALSE(control_->hovered());
+}
+
+TEST_P(ClickableControls, WithoutCallbackIgnoreClicksAndSpaceAndShowNoHover) {
+  build(false);
+  QTest::mouseClick(control_, Qt::LeftButton);
+  control_->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(control_, Qt::Key_Space);
+  EXPECT_EQ(taps_, 0);
+  EXPECT_EQ(control_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(control_->focusPolicy(), Qt::NoFocus);  // out of the tab chain
+  hover(control_);
+  EXPECT_FALSE(control_->hovered());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control_);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  EXPECT_TRUE(accessible->actionInterface()->actionNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, ClickableControls,
+    testing::Values(
+        Clickable{"PushButton",
+                  [](QWidget* window, bool enabled, int& taps) -> Pressable* {
+                    return placed(new PushButton(
+                        "Apply", enabled ? Pressable::Tap([&taps] { ++taps; }) : Pressable::Tap(),
+                        ButtonKind::primary, window));
+                  }},
+        Clickable{"ToggleSwitch",
+                  [](QWidget* window, bool enabled, int& taps) -> Pressable* {
+                    return placed(new ToggleSwitch(
+                        false, enabled ? ToggleSwitch::Changed([&taps](bool) { ++taps; }) : ToggleSwitch::Changed(),
+                        window));
+                  }},
+        Clickable{"Segment",
+                  [](QWidget* window, bool enabled, int& taps) -> Pressable* {
+                    auto* choice = new SegmentedChoice<int>(
+                        {{1, "One"}, {2, "Two"}}, 1,
+                        enabled ? SegmentedChoice<int>::Changed([&taps](const int&) { ++taps; })
+                                : SegmentedChoice<int>::Changed(),
+                        false, {}, window);
+                    placed(choice);
+                    return static_cast<Pressable*>(choice->segmentAt(1));
+                  }},
+        Clickable{"SettingsRow",
+                  [](QWidget* window, bool enabled, int& taps) -> Pressable* {
+                    auto* row = placed(new SettingsRow("Launch at login", window));
+                    if (enabled) row->setOnTap([&taps] { ++taps; });
+                    return row;
+                  }}),
+    [](const testing::TestParamInfo<Clickable>& info) { return std::string(info.param.name); });
+
+class ButtonLook : public testing::Test {
+ protected:
+  // A point of the fill left of the label.
+  QColor fillSample(PushButton& button) { return grabbed(&button).pixelColor(5, button.height() / 2); }
+};
+
+TEST_F(ButtonLook, DisabledIsDrawnAtFortyPercentAndNeverTinted) {
+  QWidget window;
+  auto* button = new PushButton("Apply", {}, ButtonKind::primary, &window);
+  button->move(10, 10);
+  button->resize(button->sizeHint());
+  showWindow(&window, {200, 80});
+  // Over the window's background.
+  const QColor faded = blend(Palette::current()[Role::background], Palette::current()[Role::accent], 0.4);
+  EXPECT_TRUE(near(fillSample(*button), faded));
+  hover(button);
+  QTest::mousePress(button, Qt::LeftButton);
+  EXPECT_TRUE(near(fillSample(*button), faded));
+  QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+TEST_F(ButtonLook, HoverAndPressTintTheFill) {
+  QWidget window;
+  int taps = 0;
+  auto* primary = new PushButton("Apply", [&] { ++taps; }, ButtonKind::primary, &window);
+  auto* soft = new PushButton("Later", [&] { ++taps; }, ButtonKind::soft, &window);
+  primary->setGeometry(QRect(QPoint(10, 10), primary->sizeHint()));
+  soft->setGeometry(QRect(QPoint(10, 60), soft->sizeHint()));
+  showWindow(&window, {200, 120});
+  const Palette& colors = Palette::current();
+  EXPECT_TRUE(near(fillSample(*primary), colors[Role::accent]));
+  hover(primary);
+  EXPECT_TRUE(near(fillSample(*primary), blend(colors[Role::accent], Qt::black, 0.07)));
+  QTest::mousePress(primary, Qt::LeftButton);
+  EXPECT_TRUE(near(fillSample(*primary), blend(colors[Role::accent], Qt::black, 0.14)));
+  QTest::mouseRelease(primary, Qt::LeftButton);
+  // Other kinds tint with the text colour.
+  hover(soft);
+  EXPECT_TRUE(near(fillSample(*soft), blend(colors[Role::accentSoft], colors[Role::text], 0.07)));
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(ButtonSizes, FollowKindAndCompactness) {
+  PushButton regular("Go", [] {}, ButtonKind::primary);
+  PushButton compact("Go", [] {}, ButtonKind::primary);
+  compact.setCompact(true);
+  PushButton secondary("Go", [] {}, ButtonKind::secondary);
+  PushButton plain("Go", [] {}, ButtonKind::plain);
+  plain.setCompact(true);
+  EXPECT_EQ(regular.sizeHint().height(), 34);
+  EXPECT_EQ(compact.sizeHint().height(), 28);
+  EXPECT_EQ(regular.sizeHint().width() - compact.sizeHint().width(), 8);    // insets 14 against 10
+  EXPECT_EQ(secondary.sizeHint().width() - plain.sizeHint().width(), 12);  // insets 14 against 8
+  PushButton withGlyph("Go", [] {}, ButtonKind::primary);
+  withGlyph.setGlyph(Glyph::presets);
+  EXPECT_EQ(withGlyph.sizeHint().width() - regular.sizeHint().width(), 13 + 6);
+}
+
+TEST(Toggle, ReportsTheOppositeAndMovesOnlyWhenSet) {
+  QWidget window;
+  std::vector<bool> reported;
+  auto* toggle = new ToggleSwitch(false, [&](bool value) { reported.push_back(value); }, &window);
+  toggle->resize(toggle->sizeHint());
+  showWindow(&window, {100, 60});
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_EQ(reported, std::vector<bool>{true});
+  EXPECT_FALSE(toggle->value());
+  EXPECT_EQ(toggle->knobPosition(), 0);
+  toggle->setValue(true);
+  EXPECT_EQ(toggle->knobPosition(), 1);
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_EQ(reported, (std::vector<bool>{true, false}));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+  EXPECT_TRUE(accessible->state().checkable);
+  EXPECT_TRUE(accessible->state().checked);
+}
+
+TEST(Tick, IsNeverDrawnDisabled) {
+  QWidget window;
+  auto* live = new TickBox(true, [](bool) {}, &window);
+  auto* inert = new TickBox(true, {}, &window);
+  live->setGeometry(0, 0, 14, 14);
+  inert->setGeometry(20, 0, 14, 14);
+  showWindow(&window, {60, 30});
+  EXPECT_EQ(grabbed(live), grabbed(inert));
+  bool reported = true;
+  live->setOnChanged([&](bool value) { reported = value; });
+  QTest::mouseClick(live, Qt::LeftButton);
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(live)->role(), QAccessible::CheckBox);
+}
+
+TEST(Segments, OnlyTheOthersReportAndTheSelectionFollowsTheCaller) {
+  QWidget window;
+  std::vector<int> picks;
+  auto* choice = new SegmentedChoice<int>({{1, "Light"}, {2, "Dark"}, {3, "System"}}, 2,
+                                          [&](const int& value) { picks.push_back(value); }, false,
+                                          [](const int& value) -> std::optional<Glyph> {
+                                            return value == 3 ? std::optional(Glyph::settings) : std::nullopt;
+                                          },
+                                          &window);
+  choice->resize(choice->sizeHint());
+  showWindow(&window, {300, 60});
+  QTest::mouseClick(choice->segmentAt(1), Qt::LeftButton);  // the selected one
+  QTest::mouseClick(choice->segmentAt(2), Qt::LeftButton);
+  EXPECT_EQ(picks, std::vector<int>{3});
+  EXPECT_EQ(choice->selectedIndex(), 1u);
+  choice->setValue(3);
+  QTest::mouseClick(choice->segmentAt(1), Qt::LeftButton);
+  EXPECT_EQ(picks, (std::vector<int>{3, 2}));
+
+  QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(choice->segmentAt(2));
+  EXPECT_EQ(selected->role(), QAccessible::ListItem);
+  EXPECT_TRUE(selected->state().selected);
+  EXPECT_FALSE(selected->state().disabled);
+  EXPECT_EQ(selected->text(QAccessible::Name), "System");
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(choice->segmentAt(0))->state().selected);
+
+  // A value that is no item selects no segment; expanded segments share the width.
+  choice->setValue(9);
+  EXPECT_EQ(choice->selectedIndex(), std::nullopt);
+  choice->setExpand(true);
+  choice->resize(304, 28);
+  settle();
+  EXPECT_EQ(choice->segmentAt(0)->width(), 100);
+  EXPECT_EQ(choice->segmentAt(2)->width(), 100);
+}
+
+TEST(SettingsRows, TrailingControlsKeepTheirOwnClicks) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  int rowTaps = 0;
+  std::vector<bool> switched;
+  auto* row = new SettingsRow("Animate windows");
+  row->setNote("Windows glide into their tiles");
+  row->setOnTap([&] { ++rowTaps; });
+  auto* toggle = new ToggleSwitch(false, [&](bool value) { switched.push_back(value); });
+  row->setTrailing(toggle);
+  column->addWidget(row);
+  showWindow(&window, {320, 120});
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_EQ(switched, std::vector<bool>{true});
+  EXPECT_EQ(rowTaps, 0);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+  EXPECT_EQ(rowTaps, 1);
+
+  // Accessibility hears one node: the title, the note and the switch's state.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+  EXPECT_EQ(accessible->childCount(), 0);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Animate windows");
+  EXPECT_EQ(accessible->text(QAccessible::Description), "Windows glide into their tiles");
+  EXPECT_TRUE(accessible->state().checkable);
+  EXPECT_FALSE(accessible->state().checked);
+}
+
+TEST(SettingsGroups, DrawALineBetweenRowsAndDropRowsLeftOut) {
+  auto* first = new SettingsRow("One");
+  auto* second = new SettingsRow("Two");
+  SettingsGroup group({first, second});
+  EXPECT_EQ(group.findChildren<QWidget*>(QStringLiteral("separator")).size(), 1);
+  QPointer<QWidget> dropped = second;
+  auto* third = new SettingsRow("Three");
+  group.setRows({first, third});
+  group.setRows({first, third});
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dropped.isNull());
+  EXPECT_EQ(group.findChildren<QWidget*>(QStringLiteral("separator")).size(), 1);
+  EXPECT_EQ(first->parentWidget(), &group);
+}
+
+TEST(Accessibility, DescribesTheKitsParts) {
+  Shortcut caps({QStringLiteral("⌥⌘"), QStringLiteral("1")});
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&caps)->text(QAccessible::Name), QStringLiteral("⌥⌘ 1"));
+  GlyphIcon icon(Glyph::check);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(&icon)->state().invisible);
+  TextLabel heading("Hot keys");
+  heading.setHeading(true);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&heading)->role(), QAccessible::Heading);
+  PushButton button("Keep", [] {}, ButtonKind::plain);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
+  EXPECT_EQ(accessible->role(), QAccessible::Button);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Keep");
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+}
+
+TEST(Texts, OneLineIsCutAndNotesWrapAtTheirLineHeight) {
+  TextLabel line("A name that is far too long for its place");
+  line.resize(60, 17);
+  EXPECT_TRUE(line.truncated());
+  line.resize(1000, 17);
+  EXPECT_FALSE(line.truncated());
+  EXPECT_EQ(line.sizeHint().height(), 17);  // 13 x 1.3
+
+  TextLabel note("one two three four five six seven eight nine ten", {11, Weight::regular, 1.35},
+                 Role::textSecondary);
+  note.setMaxLines(0);
+  const int oneLine = note.heightForWidth(2000);
+  EXPECT_EQ(oneLine, 15);  // 11 x 1.35 = 14.85
+  EXPECT_GT(note.heightForWidth(60), 3 * oneLine - 2);
+  note.setMaxLines(2);
+  EXPECT_EQ(note.heightForWidth(60), 30);
+}
+
+}  // namespace
+}  // namespace mosaro::kit

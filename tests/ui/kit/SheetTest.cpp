@@ -1,0 +1,132 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "KitTestSupport.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/Sheet.h"
+
+namespace mosaro::kit {
+namespace {
+
+using test::grabbed;
+using test::near;
+using test::settle;
+using test::showWindow;
+
+class Sheets : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    window_->setAutoFillBackground(true);
+    showWindow(window_.get(), {600, 400});
+  }
+  // A sheet left open completes when its window goes: let that happen while the record still exists.
+  void TearDown() override {
+    window_.reset();
+    settle();
+  }
+
+  // Opens a sheet whose content is one button that closes it with 42.
+  QDialog* open(int width = 440) {
+    showSheet<int>(
+        window_.get(),
+        [this](const SheetCloser<int>& closer) -> QWidget* {
+          auto* content = new QWidget();
+          content->setFixedHeight(120);
+          button_ = new PushButton("Done", [closer] { closer.close(42); }, ButtonKind::primary, content);
+          button_->setGeometry(20, 20, 100, 34);
+          return content;
+        },
+        width)
+        .then([this](const std::optional<int>& value) { results_.push_back(value); });
+    settle();
+    return window_->findChild<QDialog*>();
+  }
+
+  QRect card(QDialog* dialog) const { return QRect(button_->parentWidget()->mapTo(dialog, QPoint(0, 0)), button_->parentWidget()->size()); }
+
+  std::unique_ptr<QWidget> window_;
+  PushButton* button_ = nullptr;
+  std::vector<std::optional<int>> results_;
+};
+
+TEST_F(Sheets, CoverTheWindowWithTheBarrierAndCentreTheCard) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->size(), window_->size());
+  EXPECT_TRUE(dialog->isModal());
+  EXPECT_EQ(card(dialog), QRect(80, 140, 440, 120));
+  const QColor page = window_->palette().color(QPalette::Window);
+  EXPECT_TRUE(near(grabbed(dialog).pixelColor(5, 5), blend(page, Palette::current()[Role::barrier], 1)));
+  EXPECT_TRUE(near(grabbed(dialog).pixelColor(300, 250), Palette::current()[Role::surface]));
+}
+
+TEST_F(Sheets, KeepTwentyFourPointsAroundANarrowWindow) {
+  window_->resize(300, 400);
+  settle();
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(card(dialog).width(), 300 - 48);
+}
+
+TEST_F(Sheets, CompleteWithTheValueTheContentClosesWith) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(button_, Qt::LeftButton);
+  EXPECT_TRUE(results_.empty());
+  settle();
+  EXPECT_EQ(results_, std::vector<std::optional<int>>{42});
+}
+
+TEST_F(Sheets, APressOutsideTheCardDismisses) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(300, 200));  // inside the card: nothing
+  settle();
+  EXPECT_TRUE(results_.empty());
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, 10));
+  settle();
+  EXPECT_EQ(results_, std::vector<std::optional<int>>{std::nullopt});
+}
+
+TEST_F(Sheets, EscapeDismisses) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(results_, std::vector<std::optional<int>>{std::nullopt});
+}
+
+TEST_F(Sheets, AGoneWindowCompletesWithNothingOnce) {
+  ASSERT_NE(open(), nullptr);
+  window_.reset();
+  settle();
+  EXPECT_EQ(results_, std::vector<std::optional<int>>{std::nullopt});
+}
+
+TEST_F(Sheets, AlertsAnswerWithTheButtonPressed) {
+  std::vector<std::optional<QString>> answers;
+  showAlert(window_.get(), "Delete “Work”?", "It goes to the trash.",
+            {{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}})
+      .then([&](const std::optional<QString>& id) { answers.push_back(id); });
+  settle();
+  QList<PushButton*> buttons = window_->findChildren<PushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  PushButton* remove = buttons.at(0)->label() == "Delete" ? buttons.at(0) : buttons.at(1);
+  QTest::mouseClick(remove, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(answers, std::vector<std::optional<QString>>{QStringLiteral("yes")});
+}
+
+}  // namespace
+}  // namespace mosaro::kit
