@@ -15,7 +15,7 @@ namespace mosaro::kit {
 namespace {
 
 struct MenuRun {
-  Pending<std::optional<std::size_t>> result;
+  Promise<std::optional<std::size_t>> result;
   std::optional<std::size_t> picked;
   QPointer<QMenu> menu;
   bool finishing = false;
@@ -30,7 +30,7 @@ void finishLater(const std::shared_ptr<MenuRun>& run) {
       QCoreApplication::instance(),
       [run] {
         if (run->menu) run->menu->deleteLater();
-        run->result.complete(run->picked);
+        run->result.fulfil(run->picked);
       },
       Qt::QueuedConnection);
 }
@@ -44,7 +44,7 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   auto run = std::make_shared<MenuRun>();
   if (anchor == nullptr || labels.empty()) {
     finishLater(run);
-    return run->result;
+    return run->result.pending();
   }
   // Parentless, so that the anchor's destruction never deletes the menu under its own event handling.
   auto* menu = new QMenu();
@@ -74,7 +74,7 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
     finishLater(run);
   });
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
-  return run->result;
+  return run->result.pending();
 }
 
 }  // namespace mosaro::kit

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/Pending.h"
+#include "store/Pending.h"
 
 class QWidget;
 
@@ -17,7 +17,7 @@ namespace mosaro::kit {
 // the anchor clamped to 160..320 points, with a tick before the row at `selected`. Returns at once (no
 // nested loop); the result completes exactly once, on a later turn of the loop: with the index picked,
 // or with none when the menu closes without a pick or the anchor is destroyed. Keyboard navigation is
-// Qt's own.
+// Qt's own. The result's callbacks run on the interface thread as it completes.
 Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std::vector<QString>& labels,
                                                      std::optional<std::size_t> selected);
 
@@ -34,12 +34,13 @@ Pending<std::optional<T>> showChoiceMenu(QWidget* anchor, const std::vector<std:
     values.push_back(items[i].first);
     if (!selectedIndex && selected && items[i].first == *selected) selectedIndex = i;
   }
-  Pending<std::optional<T>> result;
+  Promise<std::optional<T>> result;
   showChoiceMenuAt(anchor, labels, selectedIndex)
-      .then([result, values = std::move(values)](const std::optional<std::size_t>& index) {
-        result.complete(index && *index < values.size() ? std::optional<T>(values[*index]) : std::nullopt);
+      .then([result, values = std::move(values)](const Pending<std::optional<std::size_t>>& done) mutable {
+        const std::optional<std::size_t>& index = done.get();
+        result.fulfil(index && *index < values.size() ? std::optional<T>(values[*index]) : std::nullopt);
       });
-  return result;
+  return result.pending();
 }
 
 // The smallest width of a choice menu under an anchor of `anchorWidth`.

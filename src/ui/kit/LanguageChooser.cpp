@@ -13,14 +13,16 @@ Pending<bool> chooseLanguage(QWidget* anchor, AppLanguage current, std::function
   for (const LanguageChoice& choice : languageChoices()) {
     items.emplace_back(choice.value, QString::fromStdString(choice.label));
   }
-  Pending<bool> result;
+  Promise<bool> result;
   showChoiceMenu<AppLanguage>(anchor, items, current)
-      .then([result, current, setLanguage = std::move(setLanguage)](const std::optional<AppLanguage>& picked) {
+      .then([result, current, setLanguage = std::move(setLanguage)](
+                const Pending<std::optional<AppLanguage>>& done) mutable {
+        const std::optional<AppLanguage>& picked = done.get();
         const bool change = picked && *picked != current && setLanguage;
         if (change) setLanguage(*picked);
-        result.complete(change);
+        result.fulfil(change);
       });
-  return result;
+  return result.pending();
 }
 
 }  // namespace mosaro::kit

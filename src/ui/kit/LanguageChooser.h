@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "native/Pending.h"
+#include "store/Pending.h"
 #include "strings/Language.h"
 
 class QWidget;

@@ -71,7 +71,8 @@ class MenuField : public MenuFieldBase {
   // Opens the menu as a click does.
   void open() {
     QPointer<MenuFieldBase> self(this);
-    showChoiceMenu<T>(this, items_, value_).then([self](const std::optional<T>& picked) {
+    showChoiceMenu<T>(this, items_, value_).then([self](const Pending<std::optional<T>>& done) {
+      const std::optional<T>& picked = done.get();
       if (!picked || self.isNull()) return;
       auto* field = static_cast<MenuField*>(self.data());
       if (field->onChanged_) {

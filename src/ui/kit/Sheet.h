@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "native/Pending.h"
+#include "store/Pending.h"
 #include "ui/kit/PushButton.h"
 
 class QDialog;
@@ -53,20 +53,19 @@ class SheetCloser {
 // Opens a modal sheet over the window of `context`: the window's picture under the `barrier` colour,
 // and a centred card `width` wide (at least 24 points from the edges) holding what `builder` makes.
 // Returns at once; the result completes exactly once, on a later turn, with the value the content closed
-// it with, or none when it was dismissed (a press outside the card, Escape) or its window went away.
+// it with, or none when it was dismissed (a press outside the card, Escape) or its window went away;
+// without a context it completes with none at once. Its callbacks run on the interface thread.
 template <class T>
 Pending<std::optional<T>> showSheet(QWidget* context, std::function<QWidget*(const SheetCloser<T>&)> builder,
                                     int width = 440) {
-  Pending<std::optional<T>> result;
+  Promise<std::optional<T>> result;
   auto value = std::make_shared<std::optional<T>>();
-  auto onFinished = [result, value](bool accepted) { result.complete(accepted ? *value : std::nullopt); };
+  auto onFinished = [result, value](bool accepted) mutable { result.fulfil(accepted ? *value : std::nullopt); };
   auto content = [builder = std::move(builder), value](QDialog* dialog) {
     return builder(SheetCloser<T>(QPointer<QDialog>(dialog), value));
   };
-  if (sheet_detail::open(context, width, std::move(content), std::move(onFinished)) == nullptr) {
-    result.complete(std::nullopt);
-  }
-  return result;
+  if (sheet_detail::open(context, width, std::move(content), onFinished) == nullptr) onFinished(false);
+  return result.pending();
 }
 
 // One button of an alert.

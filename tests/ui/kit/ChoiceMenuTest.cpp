@@ -35,9 +35,8 @@ class ChoiceMenus : public testing::Test {
 
   QMenu* open(QWidget* at, std::optional<int> selected = std::nullopt,
               std::vector<std::pair<int, QString>> items = {{1, "Main"}, {2, "Built-in"}, {3, "External"}}) {
-    showChoiceMenu<int>(at, items, selected).then([this](const std::optional<int>& value) {
-      results_.push_back(value);
-    });
+    showChoiceMenu<int>(at, items, selected).then(test::withValue<std::optional<int>>(
+        [this](const std::optional<int>& value) { results_.push_back(value); }));
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
   }
 
@@ -113,7 +112,8 @@ TEST_F(ChoiceMenus, ADestroyedAnchorCompletesWithNothing) {
 
 TEST_F(ChoiceMenus, NoItemsOrNoAnchorCompleteWithNothing) {
   open(anchor(200), std::nullopt, {});
-  showChoiceMenu<int>(nullptr, {{1, "One"}}).then([this](const std::optional<int>& v) { results_.push_back(v); });
+  showChoiceMenu<int>(nullptr, {{1, "One"}})
+      .then(test::withValue<std::optional<int>>([this](const std::optional<int>& v) { results_.push_back(v); }));
   EXPECT_TRUE(results_.empty());
   settle();
   EXPECT_EQ(results_, (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));

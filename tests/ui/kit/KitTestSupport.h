@@ -12,6 +12,7 @@
 
 #include "model/Layout.h"
 #include "model/ScreenInfo.h"
+#include "store/Pending.h"
 #include "ui/kit/KitData.h"
 
 class QWidget;
@@ -31,6 +32,12 @@ QImage grabbed(QWidget* widget);
 bool near(const QColor& a, const QColor& b, int tolerance = 3);
 // Shows `widget` as a window of `size` and waits until it is exposed.
 void showWindow(QWidget* widget, QSize size);
+
+// A callback for Pending::then() that hands on the value.
+template <class T>
+std::function<void(const Pending<T>&)> withValue(std::function<void(const T&)> use) {
+  return [use = std::move(use)](const Pending<T>& done) { use(done.get()); };
+}
 
 // A KitData with fixed answers.
 class FakeKitData : public KitData {

@@ -47,7 +47,7 @@ class Chooser : public testing::Test {
   // Opens the chooser with the setting `current` and answers its menu with `act`.
   void choose(AppLanguage current, const std::function<void(QMenu*)>& act) {
     chooseLanguage(anchor_, current, [this](AppLanguage value) { set_.push_back(value); })
-        .then([this](const bool& changed) { completions_.push_back(changed); });
+        .then(test::withValue<bool>([this](const bool& changed) { completions_.push_back(changed); }));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     menu_ = menu;

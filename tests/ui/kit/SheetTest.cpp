@@ -48,7 +48,7 @@ class Sheets : public testing::Test {
           return content;
         },
         width)
-        .then([this](const std::optional<int>& value) { results_.push_back(value); });
+        .then(test::withValue<std::optional<int>>([this](const std::optional<int>& value) { results_.push_back(value); }));
     settle();
     return window_->findChild<QDialog*>();
   }
@@ -118,7 +118,7 @@ TEST_F(Sheets, AlertsAnswerWithTheButtonPressed) {
   std::vector<std::optional<QString>> answers;
   showAlert(window_.get(), "Delete “Work”?", "It goes to the trash.",
             {{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}})
-      .then([&](const std::optional<QString>& id) { answers.push_back(id); });
+      .then(test::withValue<std::optional<QString>>([&](const std::optional<QString>& id) { answers.push_back(id); }));
   settle();
   QList<PushButton*> buttons = window_->findChildren<PushButton*>();
   ASSERT_EQ(buttons.size(), 2);
