@@ -111,7 +111,8 @@ class SheetDialog : public QDialog {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) follow();
+    if (watched == window_ && event->type() == QEvent::Resize) follow();
+    if (watched == window_ && event->type() == QEvent::Move) place();
     return QDialog::eventFilter(watched, event);
   }
 
@@ -120,9 +121,11 @@ class SheetDialog : public QDialog {
   // compositor is needed for the window to show through.
   void follow() {
     picture_ = window_->grab();
-    setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+    place();
     update();
   }
+
+  void place() { setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size())); }
 
   void placeCard() {
     const int w = std::max(0, std::min(width_, width() - 2 * kMargin));

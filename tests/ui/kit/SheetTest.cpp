@@ -69,6 +69,12 @@ TEST_F(Sheets, CoverTheWindowWithTheBarrierAndCentreTheCard) {
   const QColor page = window_->palette().color(QPalette::Window);
   EXPECT_TRUE(near(grabbed(dialog).pixelColor(5, 5), blend(page, Palette::current()[Role::barrier], 1)));
   EXPECT_TRUE(near(grabbed(dialog).pixelColor(300, 250), Palette::current()[Role::surface]));
+
+  // The sheet follows its window.
+  window_->resize(700, 500);
+  settle();
+  EXPECT_EQ(dialog->size(), QSize(700, 500));
+  EXPECT_EQ(card(dialog), QRect(130, 190, 440, 120));
 }
 
 TEST_F(Sheets, KeepTwentyFourPointsAroundANarrowWindow) {
