@@ -8,35 +8,45 @@
 
 namespace mosaro::kit {
 
-ToggleSwitch::ToggleSwitch(bool value, Changed onChanged, QWidget* parent)
-    : Pressable(parent), value_(value), knob_(this, 150, value ? 1 : 0) {
+BooleanControl::BooleanControl(bool value, QWidget* parent) : Pressable(parent), value_(value) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BooleanControl::setValue(bool value) {
+  if (value == value_) return;
+  value_ = value;
+  valueChanged();
+}
+
+void BooleanControl::setOnChanged(Changed onChanged) {
+  onChanged_ = std::move(onChanged);
+  if (!onChanged_) {
+    setOnTap({});
+    return;
+  }
+  setOnTap([this] {
+    const Changed callback = onChanged_;
+    callback(!value_);
+  });
+}
+
+AccessibleFacts BooleanControl::accessibleFacts() const {
+  AccessibleFacts facts = Pressable::accessibleFacts();
+  facts.checkable = true;
+  facts.checked = value_;
+  return facts;
+}
+
+ToggleSwitch::ToggleSwitch(bool value, Changed onChanged, QWidget* parent)
+    : BooleanControl(value, parent), knob_(this, 150, value ? 1 : 0) {
   setOnChanged(std::move(onChanged));
 }
 
-void ToggleSwitch::setValue(bool value) {
-  if (value == value_) return;
-  value_ = value;
-  knob_.setTarget(value ? 1 : 0);
-}
-
-void ToggleSwitch::setOnChanged(Changed onChanged) {
-  onChanged_ = std::move(onChanged);
-  if (onChanged_) {
-    setOnTap([this] {
-      const Changed callback = onChanged_;
-      callback(!value_);
-    });
-  } else {
-    setOnTap({});
-  }
-}
+void ToggleSwitch::valueChanged() { knob_.setTarget(value() ? 1 : 0); }
 
 AccessibleFacts ToggleSwitch::accessibleFacts() const {
-  AccessibleFacts facts = Pressable::accessibleFacts();
+  AccessibleFacts facts = BooleanControl::accessibleFacts();
   facts.role = QAccessible::Button;
-  facts.checkable = true;
-  facts.checked = value_;
   return facts;
 }
 
@@ -54,41 +64,20 @@ void ToggleSwitch::paintContent(QPainter& painter, bool, bool) {
   paintRoundedBox(painter, knobRect, knob / 2, Qt::white);
 }
 
-TickBox::TickBox(bool value, Changed onChanged, QWidget* parent) : Pressable(parent), value_(value) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+TickBox::TickBox(bool value, Changed onChanged, QWidget* parent) : BooleanControl(value, parent) {
   setOnChanged(std::move(onChanged));
 }
 
-void TickBox::setValue(bool value) {
-  if (value == value_) return;
-  value_ = value;
-  update();
-}
-
-void TickBox::setOnChanged(Changed onChanged) {
-  onChanged_ = std::move(onChanged);
-  if (onChanged_) {
-    setOnTap([this] {
-      const Changed callback = onChanged_;
-      callback(!value_);
-    });
-  } else {
-    setOnTap({});
-  }
-}
-
 AccessibleFacts TickBox::accessibleFacts() const {
-  AccessibleFacts facts = Pressable::accessibleFacts();
+  AccessibleFacts facts = BooleanControl::accessibleFacts();
   facts.role = QAccessible::CheckBox;
-  facts.checkable = true;
-  facts.checked = value_;
   return facts;
 }
 
 void TickBox::paintContent(QPainter& painter, bool, bool) {
   const Palette& colors = Palette::current();
   const QRectF box((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14);
-  if (value_) {
+  if (value()) {
     paintRoundedBox(painter, box, 4, colors[Role::accent]);
     paintGlyph(painter, Glyph::check, box.topLeft() + QPointF(2, 2), 10, colors[Role::onAccent]);
   } else {
