@@ -23,25 +23,23 @@ void MosaroController::_syncTrayMenu() {}
 void MosaroController::_onHotkey(std::int64_t) {}
 void MosaroController::_onMenu(const std::string&) {}
 // Desktop bindings.
-void MosaroController::_syncDesktopSets(bool) {}
+void MosaroController::_dropDesktopQuestion(const std::string&) {}
+void MosaroController::_askForDesktop(const DesktopInfo&, const ScreenInfo&) {}
 void MosaroController::_onDesktopChanged() {}
 // Overlays, gesture hints and drags.
 void MosaroController::_refreshOverlays() {}
+void MosaroController::_sendOverlays() {}
 void MosaroController::highlightWindows() {}
 void MosaroController::_gestureDone(GestureHint) {}
 void MosaroController::_onGrip(const json::Json&) {}
+bool MosaroController::_dragInProgress() const { return false; }
 void MosaroController::_onStackPick(const std::string&, const std::string&, const std::vector<std::int64_t>&) {}
 void MosaroController::_onWindowDrag(const json::Json&) {}
 void MosaroController::_onUserEdit(const json::Json&, bool) {}
 // Windows outside the tiles.
 void MosaroController::_noteFreeWindows(const std::optional<std::vector<WindowInfo>>&) {}
-// Arranging, placement reports and size learning.
-void MosaroController::_correctMinimums(const std::vector<WindowInfo>&) {}
-void MosaroController::_scheduleReapply(const std::string&, bool) {}
-void MosaroController::_queueReapply(const std::vector<std::string>&, Duration) {}
-void MosaroController::_onPlaced(const json::Json&) {}
-void MosaroController::_onStepped(const json::Json&) {}
-void MosaroController::learnMinSize(const std::string&, const MinSize&) {}
+// Automatic arranging.
+bool MosaroController::_checkAuto(const json::Json&) { return false; }
 // Command links.
 void MosaroController::handleUrl(const std::string&) {}
 void MosaroController::_onLinkRejected() {}

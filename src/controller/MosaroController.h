@@ -29,7 +29,14 @@
 #include "model/SizeLimits.h"
 #include "model/UsageLog.h"
 #include "model/WindowInfo.h"
+#include "model/DesktopBinding.h"
+#include "model/KnownDisplay.h"
+#include "model/LayoutEnums.h"
+#include "model/LayoutSolver.h"
+#include "model/OrderedSet.h"
+#include "model/SizeStep.h"
 #include "native/Engine.h"
+#include "native/MeasureResult.h"
 #include "native/Toast.h"
 #include "native/WindowMode.h"
 #include "store/Pending.h"
@@ -49,6 +56,35 @@ struct LayoutsChange {
   bool structure = false;             // presets were added, removed or reordered
 };
 
+// The target of a window's last move and the frame it took.
+struct PlacedReport {
+  Bounds target;
+  Bounds frame;
+};
+
+// One size a window of an application was seen to take along one axis, and how far it was from the size
+// asked for.
+struct SizeSample {
+  double size = 0;
+  double offset = 0;
+};
+
+// Zone corrections of one preset that followed one another.
+struct ZoneGrowth {
+  int count = 0;
+  MonoTime last;
+};
+
+// What one arrange pass of a preset on a screen sends: the moves needed, and every window the preset
+// placed (moved or not), in the solver's order.
+struct ArrangeResult {
+  std::vector<WindowTarget> moves;
+  std::vector<WindowInfo> settle;
+};
+
+// Options of a batch that also settles `settle` in place.
+MoveOptions settling(std::vector<WindowInfo> settle, bool animate = true);
+
 // The one object that holds the library's state. It runs on the library's loop, reaches the host only
 // through `engine` and the data folder only through `store`, and tells its listeners once at the end of
 // every change. Presets live by value in config.layouts: hold a preset's id across an event, a timer or
@@ -64,6 +100,20 @@ class MosaroController {
   static constexpr Duration kReopenGuard = std::chrono::milliseconds(300);
   // The longest _show() waits for the view of the new mode to be drawn.
   static constexpr Duration kFrameWait = std::chrono::milliseconds(120);
+  // Arranging again after an application's windows changed, and the second pass after a launch.
+  static constexpr Duration kReapplyDelay = std::chrono::milliseconds(300);
+  static constexpr Duration kLaunchPass = std::chrono::milliseconds(1500);
+  // Samples kept per application and axis for learning size steps.
+  static constexpr std::size_t kSizeSamples = 6;
+  // Quick zone corrections in a row before they wait kGrowthPause after the last.
+  static constexpr int kQuickGrowths = 3;
+  static constexpr Duration kGrowthPause = std::chrono::seconds(2);
+  // How long a measurement waits for its answer, and how long the measuring toast stays at least.
+  static constexpr Duration kMeasureWait = std::chrono::seconds(3);
+  static constexpr Duration kMeasuringToast = std::chrono::milliseconds(1500);
+  // A zone without applications, or an application without a learned minimum, is at least this big.
+  static constexpr double kZoneMinimumWidth = 240;
+  static constexpr double kZoneMinimumHeight = 160;
 
   // Sets every field to its initial value and does nothing else.
   MosaroController(Engine& engine, ConfigStore& store, Loop& loop);
@@ -110,6 +160,21 @@ class MosaroController {
   std::map<std::string, std::string> appNames;  // bundle id -> application name
   bool screensUnsettled = false;                // the computer or its screens went to sleep
   std::function<void()> afterLive;              // runs when the live frames of a drag are all applied
+  bool inFlux = false;                          // screens are changing; the second pass clears it
+  bool screenSetChanged = false;                // the set of connected screens changed
+
+  // Arranging: window key -> frame before the first move; window key -> the latest report; presets
+  // taken off by clearLayouts(); presets waiting to be arranged again.
+  OrderedMap<Bounds> originalFrames;
+  std::map<std::string, PlacedReport> placedReports;
+  std::vector<std::string> clearedLayouts;
+  OrderedSet<std::string> reapplyIds;
+  // Size learning: bundle id -> axis -> the latest samples (at most kSizeSamples), oldest first.
+  std::map<std::string, std::map<SplitAxis, std::vector<SizeSample>>> sizeSamples;
+  std::map<std::string, ZoneGrowth> zoneGrowth;  // preset id -> corrections in a row
+  std::optional<std::string> quickMoveKey;       // window key of the last quick action's window
+  std::set<std::string> keepsSizeWarned;         // bundle ids told that a window keeps its size
+  bool measuring = false;                        // _measureApps() runs
 
   // Waits until the interface has drawn the view of a new mode, then runs the callback; set by the
   // interface. Without one _show() waits one turn of the loop. _show() never waits longer than
@@ -175,6 +240,64 @@ class MosaroController {
   // re-arranging an edited active preset and the overlays.
   void layoutsChanged(const LayoutsChange& change = {});
 
+  // --- arranging ---
+  // Applies the preset to the screen it targets now, and binds that screen's current desktop to it.
+  void applyLayout(const std::string& layoutId, bool fromPanel = false);
+  // Takes every preset off and puts the windows back where they were before they were first moved.
+  void clearLayouts();
+  void restoreLayouts();
+  bool canRestoreLayouts() const;
+  void _turnOn(const std::string& layoutId, const ScreenInfo& screen);
+  void _activate(const std::string& layoutId, const ScreenInfo& screen);
+  // The preset active on the screen, while it still belongs to the screen's current desktop.
+  const Layout* _activeOn(const ScreenInfo& screen) const;
+  // The pass of one preset on one screen; sends nothing.
+  ArrangeResult _arrange(const std::string& layoutId, const ScreenInfo& screen);
+  // Whether `window` needs a move to `target`; remembers its frame before its first move.
+  bool _record(const WindowInfo& window, const Bounds& target);
+  void _fitSteps(Layout& layout, const ScreenInfo& screen);
+  // The windows the preset may take on the screen: all but those another screen's preset claims there.
+  std::vector<WindowInfo> _windowsFor(const Layout& layout, const ScreenInfo& screen,
+                                      const std::optional<std::vector<WindowInfo>>& windows = std::nullopt);
+  std::optional<DesktopInfo> _currentDesktopOf(const ScreenInfo& screen) const;
+  std::optional<std::string> _currentDesktop(const ScreenInfo& screen) const;
+  ZoneStepFn _desktopStep(const Layout& layout, const std::vector<WindowInfo>& windows) const;
+  std::optional<SizeStep> stepAlong(const std::string& bundle, SplitAxis axis) const;
+  std::vector<ZonePtr> _beside(const Layout& live, const OrderedMap<Bounds>& rects, const Bounds& zone,
+                               ZoneEdge edge) const;
+  void _applyByDisplay();
+  void _reapplyPending();
+
+  // --- placement reports and size learning ---
+  void _noteSize(const std::string& bundle, SplitAxis axis, double size, double offset = 0);
+  void _setStep(const std::string& bundle, SplitAxis axis, const std::optional<SizeStep>& step);
+  void _checkQuickMove(const json::Json& reports, const std::vector<WindowInfo>& windows);
+
+  // --- measuring and minimums ---
+  std::optional<MinSize> _appMinimum(const std::string& bundle) const;
+  MinSize zoneMinimum(const ZoneNode& zone) const;
+  AppMinimumFn appMinimumFn() const;
+  ZoneMinimumFn zoneMinimumFn() const;
+  std::optional<WindowInfo> windowOf(const std::string& bundle);
+  Future<MeasureResult> measureSize(const std::string& bundle);
+  void measureQuietly(const std::string& bundle);
+  Future<Done> _measureApps(const std::vector<WindowInfo>& windows);
+
+  // --- desktops ---
+  // The binding of the desktop (under its binding key), or none.
+  const DesktopBinding* bindingOf(const DesktopInfo& desktop) const;
+  void bindDesktop(const DesktopInfo& desktop, const std::optional<std::string>& layoutId);
+  bool _screensInFlux();
+
+  // --- displays ---
+  std::optional<ScreenInfo> screenForLayout(const Layout& layout) const;
+  std::string displayTitle(const std::string& uuid) const;
+  std::string displayTargetTitle(DisplayTarget target) const;
+  std::vector<DisplayTarget> displayTargets(DisplayTarget current) const;
+  double displayAspect(const std::string& uuid) const;
+  std::vector<std::pair<std::string, KnownDisplay>> monitors() const;
+  std::vector<std::pair<std::string, KnownDisplay>> disconnectedDisplays() const;
+
   // --- names and language ---
   std::string appName(const std::string& bundle);
   Language _systemLanguage();
@@ -201,6 +324,11 @@ class MosaroController {
   void _correctMinimums(const std::vector<WindowInfo>& windows);
   void _scheduleReapply(const std::string& bundle, bool launched = false);
   void _queueReapply(const std::vector<std::string>& ids, Duration delay);
+  bool _checkAuto(const json::Json& reports);
+  bool _dragInProgress() const;
+  void _dropDesktopQuestion(const std::string& desktopKey);
+  void _askForDesktop(const DesktopInfo& desktop, const ScreenInfo& screen);
+  void _sendOverlays();
   void _onGrip(const json::Json& event);
   void _onWindowDrag(const json::Json& event);
   void _onPlaced(const json::Json& reports);
@@ -254,6 +382,7 @@ class MosaroController {
   Timer sweepTimer_;
   Timer syncTimer_;
   Timer quitTimer_;
+  Timer reapplyTimer_;
   std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };

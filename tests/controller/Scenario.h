@@ -17,6 +17,12 @@
 #include "store/ConfigStore.h"
 #include "support/ChildProcess.h"
 
+namespace mosaro {
+
+inline void PrintTo(const Bounds& bounds, std::ostream* out) { *out << bounds.toString(); }
+
+}  // namespace mosaro
+
 namespace mosaro::testing {
 
 using namespace std::chrono_literals;

@@ -1,0 +1,241 @@
+// What the frames windows really took teach: size steps, minimums, and zones that must grow.
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "controller/MosaroController.h"
+#include "json/Reader.h"
+#include "model/LiveLayout.h"
+#include "model/SeamDragSession.h"
+#include "strings/CurrentTexts.h"
+
+namespace mosaro {
+namespace {
+
+constexpr double kSmallestMiss = 0.5;   // a miss up to this is no miss
+constexpr double kLargestStepMiss = 20;  // a larger miss is a minimum, not a step
+constexpr double kGrowthMiss = 1.5;
+constexpr double kQuickMoveMiss = 20;
+
+bool finite(const Bounds& b) {
+  return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
+}
+
+struct Report {
+  std::string key;
+  Bounds target;
+  Bounds frame;
+};
+
+// The reports that can be read; one with a number that is not finite teaches nothing and is left out.
+std::vector<Report> readReports(const json::Json& reports) {
+  std::vector<Report> out;
+  std::size_t index = 0;
+  for (const json::Json& item : reports) {
+    const json::Reader report(item, "windows[" + std::to_string(index++) + "]");
+    Report read{windowKey(report.integer<std::int64_t>("pid"), report.integer<std::int64_t>("wid")),
+                Bounds::fromJson(report.member("target")), Bounds::fromJson(report.member("frame"))};
+    if (finite(read.target) && finite(read.frame)) out.push_back(std::move(read));
+  }
+  return out;
+}
+
+const WindowInfo* findWindow(const std::vector<WindowInfo>& windows, const std::string& key) {
+  for (const WindowInfo& window : windows) {
+    if (window.key() == key) return &window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void MosaroController::_onPlaced(const json::Json& reports) {
+  const std::vector<Report> read = readReports(reports);
+  const std::vector<WindowInfo> listed = engine.windows();
+  for (const Report& report : read) {
+    placedReports[report.key] = PlacedReport{report.target, report.frame};
+    const WindowInfo* window = findWindow(listed, report.key);
+    if (!window) continue;
+    for (const SplitAxis axis : {SplitAxis::row, SplitAxis::column}) {
+      const double obtained = axis == SplitAxis::row ? report.frame.w : report.frame.h;
+      const double offset = obtained - (axis == SplitAxis::row ? report.target.w : report.target.h);
+      if (std::abs(offset) > kSmallestMiss && std::abs(offset) <= kLargestStepMiss) {
+        _noteSize(window->bundle, axis, obtained, offset);
+      }
+    }
+  }
+  _checkQuickMove(reports, listed);
+  if (_dragInProgress() || read.empty()) return;
+  if (_checkAuto(reports)) return;
+
+  // A zone whose only window would not take the zone's size grows to the window, and the screen is
+  // arranged again at once.
+  std::map<std::string, const Report*> byKey;
+  for (const Report& report : read) byKey[report.key] = &report;
+  const OrderedMap<std::string> entries = activeLayouts;
+  for (const auto& [uuid, id] : entries) {
+    Layout* layout = layoutById(id);
+    const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == uuid; });
+    if (!layout || screen == screens.end() || !finite(screen->visible)) continue;
+    const MonoTime now = loop.now();
+    const auto growth = zoneGrowth.find(id);
+    const bool rested = growth == zoneGrowth.end() || now - growth->second.last > kGrowthPause;
+    if (!rested && growth->second.count >= kQuickGrowths) continue;
+
+    bool grown = false;
+    {
+      const std::vector<WindowInfo> ws = _windowsFor(*layout, *screen, listed);
+      const WindowsByZone byZone = windowsByZone(*layout, ws);
+      LiveLayout live(*layout, shownZones(*layout, ws));
+      const bool allowTranspose = &live.layout() == layout;
+      for (const Placement& placement : solveLayout(*layout, screen->visible, ws, appMinimumFn())) {
+        const auto found = byKey.find(placement.window.key());
+        if (found == byKey.end()) continue;
+        const Report& report = *found->second;
+        if (!report.target.closeTo(placement.frame, 1.0)) continue;
+        std::optional<std::string> zoneId;
+        for (const auto& [zone, held] : byZone) {
+          const bool holds = std::any_of(held.begin(), held.end(),
+                                         [&](const WindowInfo& w) { return w.key() == placement.window.key(); });
+          if (holds) {
+            if (held.size() == 1) zoneId = zone;
+            break;
+          }
+        }
+        if (!zoneId) continue;
+        const ZoneNode* zone = layout->find(*zoneId) ? layout->find(*zoneId)->asZone() : nullptr;
+        if (!zone || zone->places.contains(placement.window.bundle)) continue;
+        for (const SplitAxis axis : {SplitAxis::row, SplitAxis::column}) {
+          const double obtained = axis == SplitAxis::row ? report.frame.w : report.frame.h;
+          const double slot = axis == SplitAxis::row ? placement.slot.w : placement.slot.h;
+          if (std::abs(obtained - slot) <= kGrowthMiss) continue;
+          if (resizeZone(live.layout(), screen->visible, *zoneId, axis, obtained, zoneMinimumFn(), allowTranspose)) {
+            grown = true;
+          }
+        }
+      }
+      if (grown) live.writeBack();
+    }
+    if (!grown) {
+      zoneGrowth.erase(id);
+      continue;
+    }
+    zoneGrowth[id] = ZoneGrowth{rested ? 1 : growth->second.count + 1, now};
+    auto held = batch();
+    _save();
+    const ScreenInfo target = *screen;
+    const ArrangeResult result = _arrange(id, target);
+    engine.applyMoves(result.moves, settling(result.settle, false));
+    _refreshOverlays();
+    notify();
+  }
+}
+
+void MosaroController::_noteSize(const std::string& bundle, SplitAxis axis, double size, double offset) {
+  if (bundle.empty() || !std::isfinite(size) || !std::isfinite(offset)) return;
+  std::vector<SizeSample>& samples = sizeSamples[bundle][axis];
+  if (const auto step = stepAlong(bundle, axis); step && !step->fits(size)) {
+    // The step no longer explains what the window does: learn again from here on.
+    samples.clear();
+    _setStep(bundle, axis, std::nullopt);
+  }
+  samples.push_back(SizeSample{size, offset});
+  if (samples.size() > kSizeSamples) samples.erase(samples.begin());
+  std::vector<double> sizes;
+  std::vector<double> offsets;
+  for (const SizeSample& sample : samples) {
+    sizes.push_back(sample.size);
+    offsets.push_back(sample.offset);
+  }
+  const auto step = stepFromSizes(sizes, offsets);
+  if (!step || !step->usable() || stepAlong(bundle, axis) == step) return;
+  _setStep(bundle, axis, step);
+}
+
+void MosaroController::_onStepped(const json::Json& event) {
+  const json::Reader reader(event, "stepped");
+  const std::string key = windowKey(reader.integer<std::int64_t>("pid"), reader.integer<std::int64_t>("wid"));
+  const std::vector<WindowInfo> listed = engine.windows();
+  const WindowInfo* window = findWindow(listed, key);
+  if (!window) return;
+  const auto numbers = [](const json::Json& value) {
+    return value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number();
+  };
+  const auto min = event.find("min");
+  const auto grow = event.find("grow");
+  if (min == event.end() || !numbers(*min) || grow == event.end() || !grow->is_array() || grow->size() != 2 ||
+      !numbers((*grow)[0]) || !numbers((*grow)[1])) {
+    return;
+  }
+  const std::string bundle = window->bundle;
+  for (const std::size_t i : {std::size_t{0}, std::size_t{1}}) {
+    const SplitAxis axis = i == 0 ? SplitAxis::row : SplitAxis::column;
+    std::optional<SizeStep> step =
+        stepFromGrowth((*min)[i].get<double>(), (*grow)[0][i].get<double>(), (*grow)[1][i].get<double>());
+    if (step && !step->usable()) step.reset();
+    if (auto found = sizeSamples.find(bundle); found != sizeSamples.end()) found->second.erase(axis);
+    if (step != stepAlong(bundle, axis)) _setStep(bundle, axis, step);
+  }
+}
+
+void MosaroController::_setStep(const std::string& bundle, SplitAxis axis, const std::optional<SizeStep>& step) {
+  const WindowSteps* stored = config.steps.find(bundle);
+  const WindowSteps current = stored ? *stored : WindowSteps();
+  const WindowSteps updated = axis == SplitAxis::row ? current.withW(step) : current.withH(step);
+  if (updated.empty()) {
+    config.steps.erase(bundle);
+  } else {
+    config.steps.set(bundle, updated);
+  }
+  _log("Mosaro: " + bundle + (axis == SplitAxis::row ? " width" : " height") +
+       " steps: " + (step ? step->toString() : std::string("null")));
+  _save();
+}
+
+void MosaroController::learnMinSize(const std::string& bundle, const MinSize& size) {
+  if (bundle.empty() || !std::isfinite(size.w) || !std::isfinite(size.h)) return;
+  const MinSize* stored = config.minSizes.find(bundle);
+  const MinSize learned = stored ? stored->merge(size) : size;
+  if (stored && learned == *stored) return;
+  config.minSizes.set(bundle, learned);
+  _save();
+  notify();
+}
+
+void MosaroController::_correctMinimums(const std::vector<WindowInfo>& windows) {
+  bool changed = false;
+  for (const WindowInfo& window : windows) {
+    if (window.minimized || window.fullscreen || !finite(window.frame)) continue;
+    const MinSize* stored = config.minSizes.find(window.bundle);
+    if (!stored) continue;
+    // Minimums only go down here: a window seen smaller than the minimum shows it was too high.
+    const double w = window.frame.w < stored->w - 2 ? window.frame.w : stored->w;
+    const double h = window.frame.h < stored->h - 2 ? window.frame.h : stored->h;
+    if (w == stored->w && h == stored->h) continue;
+    config.minSizes.set(window.bundle, MinSize(w, h));
+    changed = true;
+  }
+  if (changed) _save();
+}
+
+void MosaroController::_checkQuickMove(const json::Json& reports, const std::vector<WindowInfo>& windows) {
+  if (!quickMoveKey) return;
+  const std::vector<Report> read = readReports(reports);
+  const auto report = std::find_if(read.begin(), read.end(), [&](const Report& r) { return r.key == *quickMoveKey; });
+  if (report == read.end()) return;  // a later batch may hold it
+  quickMoveKey.reset();
+  const bool refused = std::abs(report->frame.w - report->target.w) > kQuickMoveMiss ||
+                       std::abs(report->frame.h - report->target.h) > kQuickMoveMiss;
+  if (!refused) return;
+  const WindowInfo* window = findWindow(windows, report->key);
+  if (!window || !keepsSizeWarned.insert(window->bundle).second) return;
+  Toast toast;
+  toast.id = "keepsSize";
+  toast.title = texts().windowKeepsSize();
+  toast.text = texts().windowKeepsSizeNote(appName(window->bundle));
+  toast.icon = "resize";
+  toast.closable = true;
+  toast.timeout = 6;
+  showToast(toast);
+}
+
+}  // namespace mosaro

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "Scenario.h"
+#include "json/Reader.h"
+
+namespace mosaro::testing {
+namespace {
+
+// The batches of moves sent so far: each as (moves, settle), windows by number.
+struct Batch {
+  std::vector<std::pair<std::int64_t, Bounds>> moves;
+  std::vector<std::int64_t> settle;
+  bool animate = true;
+};
+
+std::vector<Batch> batches(const Scenario& s) {
+  std::vector<Batch> out;
+  for (const JournalEntry& entry : s.world.callsOf("mosaro_apply_moves")) {
+    const Json json = entry.json(0);
+    Batch batch;
+    for (const Json& move : json["moves"]) {
+      batch.moves.emplace_back(move[1].get<std::int64_t>(), Bounds(move[2], move[3], move[4], move[5]));
+    }
+    for (const Json& window : json["settle"]) batch.settle.push_back(window[1].get<std::int64_t>());
+    batch.animate = json["animate"];
+    out.push_back(batch);
+  }
+  return out;
+}
+
+// One screen, a two-zone preset "P" of Mail (left) and Notes (right), gap 0, bound to nothing yet.
+class Arrange : public ::testing::Test {
+ protected:
+  Arrange() {
+    s.oneScreen();
+    s.world.screens[0].visible = Bounds(0, 0, 1440, 900);
+  }
+
+  void start(std::vector<Json> presets = {}) {
+    if (presets.empty()) presets = {Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}})};
+    s.writeFile("config.json", Scenario::configText(presets));
+    s.start();
+  }
+
+  WindowInfo& open(std::int64_t wid, const std::string& bundle, const Bounds& frame) {
+    s.world.windows.push_back(s.window(wid, wid, bundle, frame));
+    return s.world.windows.back();
+  }
+
+  Scenario s;
+};
+
+TEST_F(Arrange, OnlyWindowsOutOfPlaceMoveAndEveryPlacedWindowSettles) {
+  open(1, "org.mail", Bounds(0, 0, 720, 900));     // already in its zone
+  open(2, "org.notes", Bounds(100, 100, 300, 300));
+  start();
+  s.c().applyLayout("P");
+  s.settle();
+  auto sent = batches(s);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].moves, (std::vector<std::pair<std::int64_t, Bounds>>{{2, Bounds(720, 0, 720, 900)}}));
+  EXPECT_EQ(sent[0].settle, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  EXPECT_NE(s.c().config.desktopSets.find("S1/desktop-1@S1"), nullptr) << "the desktop shown is bound";
+
+  // Everything in place: the request still settles the windows.
+  s.c().applyLayout("P");
+  s.settle();
+  sent = batches(s);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[1].moves.empty());
+  EXPECT_EQ(sent[1].settle.size(), 2u);
+
+  // A preset that places no window sends nothing.
+  s.world.windows.clear();
+  s.c().applyLayout("P");
+  s.settle();
+  EXPECT_EQ(batches(s).size(), 2u);
+}
+
+TEST_F(Arrange, ARefusedTargetIsNotAskedAgainUntilTheWindowMoves) {
+  // Two windows share the zone, so the zone does not grow to them.
+  open(1, "org.mail", Bounds(0, 0, 900, 900));
+  open(2, "org.mail", Bounds(0, 0, 900, 900));
+  s.world.behaviours["org.mail"].refuses = true;
+  start();
+  s.c().applyLayout("P");
+  s.settle();
+  s.c().applyLayout("P");
+  s.settle();
+  auto sent = batches(s);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].moves.size(), 2u);
+  EXPECT_TRUE(sent[1].moves.empty()) << "same target, same frame as obtained";
+  EXPECT_EQ(sent[1].settle.size(), 2u);
+
+  s.world.moveByHand(1, Bounds(50, 50, 900, 900));
+  s.settle();
+  s.c().applyLayout("P");
+  s.settle();
+  sent = batches(s);
+  ASSERT_EQ(sent.back().moves.size(), 1u) << "moved by hand: asked again";
+  EXPECT_EQ(sent.back().moves[0].first, 1);
+}
+
+TEST_F(Arrange, ClearPutsWindowsBackWhereTheyFirstWereAndRestoreBringsThePresetBack) {
+  open(1, "org.mail", Bounds(10, 20, 300, 200));
+  start({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}}),
+         Scenario::preset("Q", "Q", {{"org.notes"}, {"org.mail"}}, {{"gap", 0.0}, {"collapseEmpty", false}})});
+  s.c().applyLayout("P");
+  s.settle();
+  s.c().applyLayout("Q");
+  s.settle();
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(720, 0, 720, 900));
+  EXPECT_EQ(*s.c().originalFrames.find("1:1"), Bounds(10, 20, 300, 200)) << "the frame before the first move";
+
+  s.c().clearLayouts();
+  s.settle();
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(10, 20, 300, 200));
+  EXPECT_TRUE(s.c().originalFrames.empty());
+  EXPECT_TRUE(s.c().activeLayouts.empty());
+  EXPECT_TRUE(s.c().lastActive.empty());
+  const DesktopBinding* binding = s.c().config.desktopSets.find("S1/desktop-1@S1");
+  ASSERT_NE(binding, nullptr);
+  EXPECT_EQ(binding->set, std::nullopt) << "the desktop no longer brings the preset back";
+  EXPECT_TRUE(s.c().canRestoreLayouts());
+
+  s.c().restoreLayouts();
+  s.settle();
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "Q"}}));
+  EXPECT_EQ(s.c().config.desktopSets.find("S1/desktop-1@S1")->set, "Q");
+  EXPECT_FALSE(s.c().canRestoreLayouts());
+
+  s.c().clearLayouts();
+  s.c().config.layouts.pop_back();  // Q is gone
+  EXPECT_FALSE(s.c().canRestoreLayouts());
+  const auto before = batches(s).size();
+  s.c().restoreLayouts();
+  s.settle();
+  EXPECT_EQ(batches(s).size(), before + 0) << "a deleted preset is skipped";
+}
+
+TEST_F(Arrange, AWindowOnAnotherScreenIsLeftToThePresetThatClaimsItThere) {
+  ScreenInfo second = s.world.screens[0];
+  second.id = 2;
+  second.uuid = "S2";
+  second.main = false;
+  second.frame = second.visible = Bounds(1440, 0, 1440, 900);
+  s.world.screens.push_back(second);
+  s.world.desktops.push_back(DesktopInfo{"S2/desktop-1", "S2", 1, false, true});
+  open(1, "org.mail", Bounds(1500, 100, 400, 400));   // on S2, whose preset claims Mail
+  open(2, "org.notes", Bounds(1600, 100, 400, 400));  // on S2, claimed by no preset there
+  start({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}}),
+         Scenario::preset("E", "E", {{"org.mail"}}, {{"gap", 0.0}, {"display", "external"}})});
+  s.c().activeLayouts.set("S2", "E");
+  const ArrangeResult result = s.c()._arrange("P", s.c().screens[0]);
+  ASSERT_EQ(result.settle.size(), 1u);
+  EXPECT_EQ(result.settle[0].wid, 2);
+}
+
+TEST_F(Arrange, AZoneHoldingASteppedWindowIsSizedToAWholeNumberOfCells) {
+  struct Case {
+    const char* name;
+    double width;  // of the visible area
+    std::vector<std::vector<std::string>> zones;
+    std::map<std::string, SizeStep> steps;
+    const char* steppedZone;
+    double expectedWidth;
+    double expectedX;
+  };
+  const SizeStep sevens(7, 3);
+  const Case cases[] = {
+      {"803 points: 114 cells down to 801", 1606, {{"org.term"}, {"org.notes"}}, {{"org.term", sevens}}, "P-z1", 801, 0},
+      {"806.5 points: 115 cells up to 808", 1613, {{"org.term"}, {"org.notes"}}, {{"org.term", sevens}}, "P-z1", 808, 0},
+      {"without neighbours the zone stays", 803, {{"org.term"}}, {{"org.term", sevens}}, "P-z1", 803, 0},
+      // The neighbour on the right has a step of its own (which its 803 points already fit).
+      {"a stepped neighbour on the right: the left edge moves", 2409, {{"org.notes"}, {"org.term"}, {"org.xterm"}},
+       {{"org.term", sevens}, {"org.xterm", SizeStep(2, 1)}}, "P-z2", 801, 805},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].frame = s.world.screens[0].visible = Bounds(0, 0, c.width, 900);
+    std::int64_t wid = 1;
+    for (const auto& zone : c.zones) {
+      s.world.windows.push_back(s.window(wid, wid, zone[0], Bounds(0, 0, 10, 10)));
+      ++wid;
+    }
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("P", "P", c.zones, {{"gap", 0.0}, {"collapseEmpty", false}})}));
+    s.start();
+    for (const auto& [bundle, step] : c.steps) s.c().config.steps.set(bundle, WindowSteps(step, std::nullopt));
+    s.c().applyLayout("P");
+    s.settle();
+    const Layout& layout = *s.c().layoutById("P");
+    const OrderedMap<Bounds> rects = nodeRects(*layout.root, s.c().screens[0].visible, layout.gap);
+    EXPECT_NEAR(rects.find(c.steppedZone)->w, c.expectedWidth, 0.01);
+    EXPECT_NEAR(rects.find(c.steppedZone)->x, c.expectedX, 0.01);
+  }
+}
+
+TEST_F(Arrange, WindowChangesArrangeTheActivePresetsOfTheirApplicationAfter300Ms) {
+  start();
+  s.c().applyLayout("P");
+  s.settle();
+  const auto before = batches(s).size();
+  s.world.openWindow(s.window(1, 1, "org.mail", Bounds(5, 5, 100, 100)));  // launched, then its window
+  s.settle();
+  s.advance(299ms);
+  EXPECT_EQ(batches(s).size(), before);
+  s.advance(1ms);
+  ASSERT_EQ(batches(s).size(), before + 1);
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 720, 900));
+  s.world.moveByHand(1, Bounds(5, 5, 100, 100));
+  s.advance(1200ms);
+  EXPECT_EQ(batches(s).size(), before + 2) << "the launch's second pass, 1.5 s after the launch";
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 720, 900));
+
+  struct Case {
+    const char* name;
+    Json event;
+    bool autoMode;
+  };
+  const Case quiet[] = {
+      {"auto mode off", {{"type", "windows"}, {"bundle", "org.mail"}}, false},
+      {"no bundle", {{"type", "windows"}}, true},
+      {"an application no active preset holds", {{"type", "windows"}, {"bundle", "org.other"}}, true},
+  };
+  for (const Case& c : quiet) {
+    SCOPED_TRACE(c.name);
+    s.c().config.autoMode = c.autoMode;
+    s.world.moveByHand(1, Bounds(5, 5, 100, 100));
+    const auto count = batches(s).size();
+    s.raise(c.event);
+    s.advance(2s);
+    EXPECT_EQ(batches(s).size(), count);
+  }
+}
+
+TEST_F(Arrange, APresetIsNotArrangedAgainOnADesktopItWasNotActivatedOn) {
+  open(1, "org.mail", Bounds(5, 5, 100, 100));
+  start();
+  s.c().applyLayout("P");
+  s.settle();
+  s.world.desktops[0].current = false;
+  s.world.desktops[1].current = true;
+  s.world.moveByHand(1, Bounds(5, 5, 100, 100));
+  const auto count = batches(s).size();
+  s.c()._queueReapply({"P"}, 0ms);
+  s.advance(1ms);
+  EXPECT_EQ(batches(s).size(), count);
+}
+
+TEST_F(Arrange, WithoutDesktopsPresetsFollowTheirLastScreenThenTheirRules) {
+  s.world.desktops.clear();
+  open(1, "org.mail", Bounds(5, 5, 100, 100));
+  start({Scenario::preset("A", "A", {{"org.mail"}}, {{"auto", "externalConnected"}}),
+         Scenario::preset("B", "B", {{"org.notes"}}, {{"auto", "externalConnected"}}),
+         Scenario::preset("C", "C", {{"org.mail"}}, {{"auto", "builtinOnly"}})});
+  s.advance(2s);  // the first sync of the start-up
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "A"}})) << "the first rule that holds, in list order";
+  s.c().lastActive.set("S1", "B");
+  s.c()._syncDesktopSets();
+  s.settle();
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "B"}})) << "the screen's last preset comes first";
+}
+
+TEST_F(Arrange, StartUpArrangesThePresetBoundToTheShownDesktop) {
+  open(1, "org.mail", Bounds(5, 5, 100, 100));
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}})},
+                                   {{"desktopSets", {{"S1/desktop-1@S1", {{"set", "P"}, {"display", "S1"}, {"index", 1}}}}}}));
+  s.start();
+  EXPECT_TRUE(batches(s).empty());
+  s.advance(2s);
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 720, 900));
+}
+
+}  // namespace
+}  // namespace mosaro::testing
