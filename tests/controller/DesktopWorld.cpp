@@ -165,7 +165,7 @@ void DesktopWorld::measure(std::int64_t pid, std::int64_t wid) {
       if (app.widthStep || app.heightStep) {
         // The probe asks for growths of 20 and 27 points; a stepped window grows by whole cells.
         const auto grown = [](double by, const std::optional<SizeStep>& step) {
-          return step ? std::floor(by / step->step) * step->step : by;
+          return step ? std::round(by / step->step) * step->step : by;
         };
         raise({{"type", "stepped"},
                {"pid", pid},

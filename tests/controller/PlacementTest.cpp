@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "Scenario.h"
+#include "json/Reader.h"
+
+namespace mosaro::testing {
+namespace {
+
+Json report(std::int64_t wid, const Bounds& target, const Bounds& frame) {
+  return {{"pid", wid}, {"wid", wid}, {"target", target.toJson()}, {"frame", frame.toJson()}};
+}
+
+// One screen; a terminal window (wid 1) the tests report on by hand.
+class Placement : public ::testing::Test {
+ protected:
+  Placement() {
+    s.oneScreen();
+    s.world.windows.push_back(s.window(1, 1, "org.term", Bounds(0, 0, 800, 600)));
+    s.start();
+  }
+
+  // A `placed` report for window 1: asked for `asked` wide, took `took`.
+  void placedWidth(double asked, double took) {
+    s.raise({{"type", "placed"}, {"windows", {report(1, Bounds(0, 0, asked, 600), Bounds(0, 0, took, 600))}}});
+  }
+
+  std::size_t samples() { return s.c().sizeSamples["org.term"][SplitAxis::row].size(); }
+  std::optional<SizeStep> widthStep() { return s.c().stepAlong("org.term", SplitAxis::row); }
+
+  Scenario s;
+};
+
+TEST_F(Placement, OnlyMissesBetweenHalfAPointAndTwentyPointsAreSizeObservations) {
+  struct Case {
+    double miss;
+    bool noted;
+  };
+  const Case cases[] = {{0.5, false}, {0.6, true}, {20, true}, {20.5, false}, {-3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.miss);
+    const std::size_t before = samples();
+    placedWidth(700, 700 + c.miss);
+    EXPECT_EQ(samples(), before + (c.noted ? 1 : 0));
+  }
+  EXPECT_TRUE(s.c().placedReports.contains("1:1"));
+}
+
+TEST_F(Placement, ThreeSizesInCellsTeachAStepAndASizeOffTheCellsForgetsIt) {
+  placedWidth(800, 803);
+  placedWidth(812, 810);
+  EXPECT_FALSE(widthStep());
+  placedWidth(820, 817);
+  ASSERT_TRUE(widthStep());
+  EXPECT_EQ(*widthStep(), SizeStep(7, 5)) << "803 mod 7";
+  EXPECT_EQ(s.logLines("Mosaro: org.term width steps: ").back(), "Mosaro: org.term width steps: SizeStep(7.0, 5.0)");
+  s.advance(400ms);
+  EXPECT_EQ(s.readJson("config.json")["steps"]["org.term"]["w"], Json({7.0, 5.0}));
+
+  placedWidth(815, 812);
+  EXPECT_FALSE(widthStep()) << "812 is no cell of the step";
+  EXPECT_EQ(samples(), 1u) << "learning starts again from this size";
+}
+
+TEST_F(Placement, AMissTheStepCannotExplainTeachesNothingAndOnlyTheLastSixSamplesCount) {
+  placedWidth(798.5, 803);  // 4.5 points off
+  placedWidth(812, 810);
+  placedWidth(820, 817);
+  EXPECT_FALSE(widthStep());
+  for (int i = 0; i < 7; ++i) placedWidth(1000 + i * 10, 1001 + i * 10);
+  EXPECT_EQ(samples(), MosaroController::kSizeSamples);
+}
+
+TEST_F(Placement, TheProbesGrowthsSetOrClearTheStepsAndAMalformedProbeChangesNothing) {
+  placedWidth(800, 803);
+  s.raise({{"type", "stepped"}, {"pid", 1}, {"wid", 1}, {"min", {406, 200}}, {"grow", {{21, 20}, {28, 27}}}});
+  ASSERT_TRUE(widthStep());
+  EXPECT_EQ(widthStep()->step, 7);
+  EXPECT_FALSE(s.c().stepAlong("org.term", SplitAxis::column)) << "the height grew as asked";
+  EXPECT_EQ(samples(), 0u);
+
+  for (const Json& bad : {Json{{"type", "stepped"}, {"pid", 1}, {"wid", 1}, {"min", {406}}, {"grow", {{0, 20}, {0, 27}}}},
+                          Json{{"type", "stepped"}, {"pid", 1}, {"wid", 1}, {"min", {406, 200}}, {"grow", {{20, 20}}}},
+                          Json{{"type", "stepped"}, {"pid", 9}, {"wid", 9}, {"min", {406, 200}}, {"grow", {{0, 20}, {0, 27}}}}}) {
+    s.raise(bad);
+    EXPECT_EQ(widthStep()->step, 7) << bad.dump();
+  }
+}
+
+TEST_F(Placement, LearnedMinimumsOnlyGrowAndWindowsSeenSmallerLowerThem) {
+  struct Case {
+    const char* name;
+    std::optional<MinSize> stored;
+    MinSize learned;
+    MinSize expected;
+    bool notifies;
+  };
+  const Case cases[] = {
+      {"a zero leaves that axis", MinSize(600, 400), MinSize(0, 500), MinSize(600, 500), true},
+      {"nothing larger", MinSize(600, 400), MinSize(500, 300), MinSize(600, 400), false},
+      {"first minimum", std::nullopt, MinSize(0, 500), MinSize(0, 500), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.c().config.minSizes.clear();
+    if (c.stored) s.c().config.minSizes.set("org.app", *c.stored);
+    const auto before = s.c().notifications();
+    s.raise({{"type", "minsize"}, {"bundle", "org.app"}, {"w", c.learned.w}, {"h", c.learned.h}});
+    EXPECT_EQ(*s.c().config.minSizes.find("org.app"), c.expected);
+    EXPECT_EQ(s.c().notifications() > before, c.notifies);
+  }
+
+  s.c().config.minSizes.set("org.term", MinSize(600, 400));
+  s.world.window(1)->frame = Bounds(0, 0, 598, 500);
+  s.raise({{"type", "windows"}, {"bundle", "org.term"}});
+  EXPECT_EQ(*s.c().config.minSizes.find("org.term"), MinSize(600, 400)) << "within 2 points";
+  s.world.window(1)->frame = Bounds(0, 0, 597.9, 397);
+  s.raise({{"type", "windows"}, {"bundle", "org.term"}});
+  EXPECT_EQ(*s.c().config.minSizes.find("org.term"), MinSize(597.9, 397));
+}
+
+TEST_F(Placement, AQuickActionWhoseWindowKeptItsSizeIsToldOncePerApplication) {
+  s.c().quickMoveKey = "1:1";
+  placedWidth(700, 725);
+  EXPECT_FALSE(s.c().quickMoveKey);
+  ASSERT_TRUE(s.world.shownToasts.contains("keepsSize"));
+  EXPECT_EQ(s.world.shownToasts["keepsSize"]["icon"], "resize");
+  s.advance(6s);
+  EXPECT_FALSE(s.world.shownToasts.contains("keepsSize")) << "it times out after 6 s";
+  s.c().quickMoveKey = "1:1";
+  placedWidth(700, 725);
+  EXPECT_EQ(s.world.callsOf("mosaro_show_toast").size(), 1u);
+
+  s.c().quickMoveKey = "5:5";
+  placedWidth(700, 725);
+  EXPECT_EQ(s.c().quickMoveKey, "5:5") << "a batch without the window leaves it for a later one";
+}
+
+// A window in a 700-point zone that stays 712 points wide.
+class ZoneGrowth : public ::testing::Test {
+ protected:
+  ZoneGrowth() {
+    s.oneScreen();
+    s.world.screens[0].frame = s.world.screens[0].visible = Bounds(0, 0, 1400, 900);
+    s.world.behaviours["org.wide"].min = MinSize(712, 0);
+    s.world.windows = {s.window(1, 1, "org.wide", Bounds(0, 0, 100, 100)), s.window(2, 2, "org.notes", Bounds(0, 0, 100, 100))};
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("P", "P", {{"org.wide"}, {"org.notes"}},
+                                                                      {{"gap", 0.0}, {"collapseEmpty", false}})}));
+    s.start();
+  }
+
+  double zoneWidth() {
+    const Layout& layout = *s.c().layoutById("P");
+    return nodeRects(*layout.root, s.c().screens[0].visible, layout.gap).find("P-z1")->w;
+  }
+
+  Scenario s;
+};
+
+TEST_F(ZoneGrowth, AZoneGrowsToItsOnlyWindowAndTheScreenIsArrangedAgainWithoutGliding) {
+  s.c().applyLayout("P");
+  s.settle();
+  EXPECT_NEAR(zoneWidth(), 712, 0.01);
+  const auto batches = s.world.callsOf("mosaro_apply_moves");
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[1].json(0)["animate"], false);
+  EXPECT_EQ(s.world.window(2)->frame, Bounds(712, 0, 688, 900)) << "the neighbour shrank";
+  s.advance(10s);
+  for (const JournalEntry& later : s.world.callsOf("mosaro_apply_moves")) {
+    if (later.at > batches[1].at) {
+      EXPECT_TRUE(later.json(0)["moves"].empty()) << "then nothing moves";
+    }
+  }
+  s.advance(400ms);
+  EXPECT_GT(s.readJson("config.json")["layouts"][0]["root"]["children"][0]["weight"].get<double>(), 1.0);
+}
+
+TEST_F(ZoneGrowth, ThreeCorrectionsInARowMakeTheFourthWaitTwoSecondsAfterTheThird) {
+  s.c().applyLayout("P");
+  s.settle();
+  // Each report finds the zone squeezed back to 700 points while the window stays 712 wide. The windows
+  // stay where they are, so the re-arranging batches report nothing that would end the series.
+  const auto squeeze = [&] {
+    s.c().layoutById("P")->root->asSplit()->children[0]->weight = 1;
+    s.c().layoutById("P")->root->asSplit()->children[1]->weight = 1;
+    s.raise({{"type", "placed"}, {"windows", {report(1, Bounds(0, 0, 700, 900), Bounds(0, 0, 712, 900))}}});
+  };
+  for (int count = 1; count <= 3; ++count) {
+    squeeze();
+    EXPECT_NEAR(zoneWidth(), 712, 0.01);
+    EXPECT_EQ(s.c().zoneGrowth["P"].count, count);
+  }
+  squeeze();
+  EXPECT_NEAR(zoneWidth(), 700, 0.01) << "the fourth waits";
+  s.advance(2001ms);
+  squeeze();
+  EXPECT_NEAR(zoneWidth(), 712, 0.01);
+}
+
+TEST_F(ZoneGrowth, AWindowFarLargerThanItsScreenLeavesTheConfigurationWritable) {
+  s.c().applyLayout("P");
+  s.settle();
+  const double huge = 1.7e308;
+  s.raise({{"type", "placed"}, {"windows", {report(1, Bounds(0, 0, 712, 900), Bounds(-huge, 0, huge, huge))}}});
+  s.raise({{"type", "placed"}, {"windows", {report(2, Bounds(0, 0, -huge, 900), Bounds(0, 0, huge, 900))}}});
+  s.raise({{"type", "stepped"}, {"pid", 1}, {"wid", 1}, {"min", {huge, -huge}}, {"grow", {{huge, huge}, {-huge, huge}}}});
+  s.raise({{"type", "minsize"}, {"bundle", "org.app"}, {"w", huge}, {"h", huge}});
+  s.c()._save();
+  s.advance(400ms);
+  EXPECT_TRUE(s.logLines("Mosaro: could not save settings").empty()) << s.logLines("Mosaro: could not save settings")[0];
+  EXPECT_TRUE(s.readJson("config.json").is_object());
+}
+
+// Windows that snap to cells, refuse to shrink or refuse to move settle after a few batches when left
+// alone: no endless loop of moves and reports.
+TEST(ArrangeLoop, StubbornWindowsSettleAfterABoundedNumberOfBatches) {
+  Scenario s;
+  s.oneScreen();
+  s.world.behaviours["org.term"].widthStep = SizeStep(7, 5);
+  s.world.behaviours["org.term"].heightStep = SizeStep(15, 4);
+  s.world.behaviours["org.big"].min = MinSize(900, 700);
+  s.world.behaviours["org.fixed"].refuses = true;
+  s.world.windows = {s.window(1, 1, "org.term", Bounds(0, 0, 100, 100)), s.window(2, 2, "org.big", Bounds(0, 0, 100, 100)),
+                     s.window(3, 3, "org.fixed", Bounds(3, 3, 333, 333)), s.window(4, 4, "org.mail", Bounds(9, 9, 99, 99))};
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::preset("P", "P", {{"org.term"}, {"org.big"}, {"org.fixed"}, {"org.mail"}})},
+                                   {{"desktopSets", {{"S1/desktop-1@S1", {{"set", "P"}, {"display", "S1"}, {"index", 1}}}}}}));
+  s.start();
+  s.advance(3s);
+  ASSERT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  const std::size_t early = s.world.callsOf("mosaro_apply_moves").size();
+  EXPECT_LE(early, 8u);
+  for (int second = 0; second < 120; ++second) s.advance(1s);
+  EXPECT_EQ(s.world.callsOf("mosaro_apply_moves").size(), early) << "nothing more moves";
+  // Arranging again on purpose moves nothing.
+  s.c()._queueReapply({"P"}, 0ms);
+  s.advance(1ms);
+  EXPECT_TRUE(s.world.callsOf("mosaro_apply_moves").back().json(0)["moves"].empty());
+}
+
+}  // namespace
+}  // namespace mosaro::testing
