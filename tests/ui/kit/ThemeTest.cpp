@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDBusVariant>
 #include <QStyle>
+#include <QSysInfo>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemGlass,
                                          GlassCase{"99999999999999999999999", false},
                                          GlassCase{"v30-rc 2", true}));
 
-TEST(SystemGlass, IsOffOnThisDebian) { EXPECT_FALSE(systemGlass()); }
+TEST(SystemGlass, IsOffOnDebian) {
+  if (QSysInfo::productType() != QStringLiteral("debian")) GTEST_SKIP() << "not a Debian system";
+  EXPECT_FALSE(systemGlass());
+}
 
 class ThemeInForce : public testing::Test {
  protected:
