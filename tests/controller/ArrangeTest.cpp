@@ -78,6 +78,19 @@ TEST_F(Arrange, OnlyWindowsOutOfPlaceMoveAndEveryPlacedWindowSettles) {
   EXPECT_EQ(batches(s).size(), 2u);
 }
 
+TEST_F(Arrange, ApplyingFromThePanelHidesItAndGivesTheFocusBackFirst) {
+  open(1, "org.mail", Bounds(5, 5, 100, 100));
+  start();
+  s.c().applyLayout("P", true);
+  std::vector<std::string> order;
+  for (const JournalEntry& entry : s.world.journal) {
+    const std::string& f = entry.call.function;
+    if (f == "mosaro_set_mode" || f == "mosaro_activate_last_app" || f == "mosaro_apply_moves") order.push_back(f);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"mosaro_set_mode", "mosaro_activate_last_app", "mosaro_apply_moves"}));
+  EXPECT_EQ(s.c().windowMode, WindowMode::hidden);
+}
+
 TEST_F(Arrange, ARefusedTargetIsNotAskedAgainUntilTheWindowMoves) {
   // Two windows share the zone, so the zone does not grow to them.
   open(1, "org.mail", Bounds(0, 0, 900, 900));
