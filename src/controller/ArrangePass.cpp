@@ -330,7 +330,8 @@ void MosaroController::clearLayouts() {
   std::vector<WindowTarget> back;
   const std::vector<WindowInfo> now = engine.windows();
   for (const auto& [key, frame] : originalFrames) {
-    const auto window = std::find_if(now.begin(), now.end(), [&](const WindowInfo& w) { return w.key() == key; });
+    const std::string& wanted = key;
+    const auto window = std::find_if(now.begin(), now.end(), [&](const WindowInfo& w) { return w.key() == wanted; });
     if (window != now.end()) back.push_back({*window, frame});
   }
   engine.applyMoves(back);
@@ -383,7 +384,8 @@ void MosaroController::_reapplyPending() {
   const OrderedMap<std::string> entries = activeLayouts;
   for (const auto& [uuid, id] : entries) {
     if (!pending.contains(id) || !layoutById(id)) continue;
-    const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == uuid; });
+    const std::string& on = uuid;
+    const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == on; });
     if (screen == screens.end()) continue;
     // Never onto a desktop the preset was not activated on.
     const std::optional<std::string>* recorded = activeDesktops.find(id);

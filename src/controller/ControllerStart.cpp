@@ -165,8 +165,9 @@ void MosaroController::_applyState(const json::Json& state) {
   }
   for (const auto& [uuid, id] : stored.active) {
     if (!layoutById(id)) continue;
+    const std::string& on = uuid;
     const bool connected =
-        std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& screen) { return screen.uuid == uuid; });
+        std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& screen) { return screen.uuid == on; });
     if (!connected) continue;
     // A preset is active on one screen at most, whatever the file says.
     std::vector<std::string> others;

@@ -74,7 +74,8 @@ void MosaroController::_onPlaced(const json::Json& reports) {
   const OrderedMap<std::string> entries = activeLayouts;
   for (const auto& [uuid, id] : entries) {
     Layout* layout = layoutById(id);
-    const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == uuid; });
+    const std::string& on = uuid;
+    const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == on; });
     if (!layout || screen == screens.end() || !finite(screen->visible)) continue;
     const MonoTime now = loop.now();
     const auto growth = zoneGrowth.find(id);

@@ -105,7 +105,9 @@ TEST_F(ArrangeRoadTest, TheBoundPresetTakesItsWindowsAndAZoneGrowsToAWideWindow)
   ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
 
   // At start (its first sync comes 2 s after it started) both windows go into their zones.
-  const auto [left, right] = zones();
+  const auto evenly = zones();
+  const Box left = evenly.first;
+  const Box right = evenly.second;
   EXPECT_TRUE(eventually([&] { return within1(frameOf(a1), left) && within1(frameOf(b1), right); }, 20s))
       << "alpha " << frameOf(a1).x << "," << frameOf(a1).w << " beta " << frameOf(b1).x << "," << frameOf(b1).w;
 
