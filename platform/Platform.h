@@ -10,6 +10,7 @@
 #include "platform/Screens.h"
 #include "platform/Spaces.h"
 #include "platform/SystemFacts.h"
+#include "platform/SystemHotkeys.h"
 #include "platform/UpdateFramework.h"
 #include "platform/WindowConstraints.h"
 #include "platform/WindowServer.h"
@@ -38,6 +39,7 @@ class Platform {
   virtual WindowConstraints* windowConstraints() { return nullptr; }
   virtual PanelWindows* panelWindows() { return nullptr; }
   virtual UpdateFramework* updateFramework() { return nullptr; }
+  virtual SystemHotkeys* hotkeys() { return nullptr; }
 };
 
 }  // namespace mosaro::platform

@@ -38,20 +38,6 @@ MOSARO_EXPORT bool mosaro_toggle_builtin(void) { return false; }
 MOSARO_EXPORT void mosaro_set_display_policy(int32_t) {}
 MOSARO_EXPORT void mosaro_set_laptop_off_displays(const char*) {}
 
-MOSARO_EXPORT bool mosaro_register_hotkey(int32_t id, int32_t keyCode, int32_t modifiers) {
-  return ci::withEngine("mosaro_register_hotkey", false, [&](MosaroEngine& engine) {
-    return ci::onMain(engine, [&] { return engine.hotkeys && engine.hotkeys->registerHotkey(id, keyCode, modifiers); });
-  });
-}
-
-MOSARO_EXPORT void mosaro_unregister_hotkeys(void) {
-  ci::withEngine("mosaro_unregister_hotkeys", [](MosaroEngine& engine) {
-    ci::onMain(engine, [&] {
-      if (engine.hotkeys) engine.hotkeys->unregisterAll();
-    });
-  });
-}
-
 MOSARO_EXPORT void mosaro_set_mode(int32_t) {
   ci::withEngine("mosaro_set_mode", [](MosaroEngine& engine) {
     ci::posted(engine, [](MosaroEngine& e) {
@@ -63,7 +49,6 @@ MOSARO_EXPORT void mosaro_set_mode(int32_t) {
 MOSARO_EXPORT void mosaro_set_panel_height(double) {}
 MOSARO_EXPORT void mosaro_set_toolbar_controls(const char*) {}
 MOSARO_EXPORT void mosaro_set_appearance(int32_t) {}
-MOSARO_EXPORT void mosaro_set_tray_menu(const char*) {}
 MOSARO_EXPORT void mosaro_set_overlays(const char*, const char*) {}
 MOSARO_EXPORT void mosaro_move_overlay(const char*, double, double, double, double, bool) {}
 MOSARO_EXPORT void mosaro_set_preview(const char*) {}

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
 
 // What the engine needs of the application shell: hot keys, the menu-bar icon and menus, the command
 // link keys, the display manager, the watchdog link and the update checker. Every member runs on the
@@ -20,12 +24,27 @@ class Hotkeys {
   virtual void unregisterAll() = 0;
 };
 
+// One entry of the menu-bar item's menu as the library describes it.
+struct TrayMenuItem {
+  bool separator = false;
+  std::string title;
+  std::string key;                // the key equivalent; empty for none
+  std::vector<std::string> mods;  // "ctrl", "opt", "cmd", "shift"; others mean nothing
+  std::optional<std::string> id;  // sent back when chosen; without one choosing does nothing
+  bool enabled = true;
+  bool checked = false;
+};
+
 class Tray {
  public:
   virtual ~Tray() = default;
   virtual void install() = 0;
   // Shows or takes away the dot that tells of an update waiting for the user.
   virtual void setBadge(bool /*on*/) {}
+  // The library's entries, shown above Quit from the next opening on.
+  virtual void setMenu(std::vector<TrayMenuItem> /*items*/) {}
+  // Where the icon is, in the screens' bottom-left coordinates; nothing without an icon on screen.
+  virtual std::optional<platform::Rect> buttonScreenRect() const { return std::nullopt; }
 };
 
 class MainMenu {

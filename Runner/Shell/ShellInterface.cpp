@@ -1,4 +1,5 @@
-// The C functions of the shell: quitting, the native texts and languages, update checks.
+// The C functions of the shell: quitting, the native texts and languages, update checks, hot keys and
+// the menu-bar item's menu.
 #include "Shell/ShellInterface.h"
 
 #include <cstdlib>
@@ -67,6 +68,38 @@ std::vector<std::string> localeLanguages() {
   return codes;
 }
 
+// The menu as the library describes it: an array of objects, else nothing at all; members of another
+// type take their defaults.
+std::vector<mosaro::host::TrayMenuItem> trayMenuOf(const char* json) {
+  std::vector<mosaro::host::TrayMenuItem> items;
+  const JsonValue list = ci::readJsonArray(json);
+  for (const JsonValue& entry : list) {
+    if (!entry.is_object()) return {};
+    const auto flag = [&](const char* name, bool fallback) {
+      const auto it = entry.find(name);
+      return it != entry.end() && it->is_boolean() ? it->get<bool>() : fallback;
+    };
+    const auto text = [&](const char* name) -> std::optional<std::string> {
+      const auto it = entry.find(name);
+      return it != entry.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+    };
+    mosaro::host::TrayMenuItem item;
+    item.separator = flag("separator", false);
+    item.title = text("title").value_or("");
+    item.key = text("key").value_or("");
+    if (const auto mods = entry.find("mods"); mods != entry.end() && mods->is_array()) {
+      for (const JsonValue& mod : *mods) {
+        if (mod.is_string()) item.mods.push_back(mod.get<std::string>());
+      }
+    }
+    item.id = text("id");
+    item.enabled = flag("enabled", true);
+    item.checked = flag("checked", false);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 }  // namespace
 
 extern "C" {
@@ -122,6 +155,29 @@ void mosaro_check_for_updates() {
   ci::withEngine("mosaro_check_for_updates", [](MosaroEngine& engine) {
     ci::onMain(engine, [&] {
       if (engine.updates) engine.updates->checkNow();
+    });
+  });
+}
+
+bool mosaro_register_hotkey(int32_t id, int32_t keyCode, int32_t modifiers) {
+  return ci::withEngine("mosaro_register_hotkey", false, [&](MosaroEngine& engine) {
+    return ci::onMain(engine, [&] { return engine.hotkeys && engine.hotkeys->registerHotkey(id, keyCode, modifiers); });
+  });
+}
+
+void mosaro_unregister_hotkeys() {
+  ci::withEngine("mosaro_unregister_hotkeys", [](MosaroEngine& engine) {
+    ci::onMain(engine, [&] {
+      if (engine.hotkeys) engine.hotkeys->unregisterAll();
+    });
+  });
+}
+
+void mosaro_set_tray_menu(const char* json) {
+  ci::withEngine("mosaro_set_tray_menu", [&](MosaroEngine& engine) {
+    auto items = trayMenuOf(json);
+    ci::onMain(engine, [&] {
+      if (engine.tray) engine.tray->setMenu(std::move(items));
     });
   });
 }

@@ -11,6 +11,9 @@ MOSARO_EXPORT void mosaro_quit(void);
 MOSARO_EXPORT void mosaro_set_language(const char* json);
 MOSARO_EXPORT char* mosaro_system_languages(void);
 MOSARO_EXPORT void mosaro_check_for_updates(void);
+MOSARO_EXPORT bool mosaro_register_hotkey(int32_t id, int32_t keyCode, int32_t modifiers);
+MOSARO_EXPORT void mosaro_unregister_hotkeys(void);
+MOSARO_EXPORT void mosaro_set_tray_menu(const char* json);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "Shell/Hotkeys.h"
 #include "Shell/MainMenu.h"
+#include "Shell/Tray.h"
 #include "Shell/Updates.h"
 
 namespace mosaro::shell {
@@ -13,6 +15,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   host::EngineComponents c = host::makeMinimalComponents(platform);
   auto updates = std::make_unique<Updates>(platform);
   c.mainMenu = std::make_unique<MainMenu>(platform, *updates, window);
+  c.hotkeys = std::make_unique<Hotkeys>(platform);
+  c.tray = std::make_unique<Tray>();
   c.updates = std::move(updates);
   return c;
 }

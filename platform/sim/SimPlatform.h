@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHotkeys.h"
 #include "platform/sim/SimPanelWindows.h"
 #include "platform/sim/SimServices.h"
 #include "platform/sim/SimUpdates.h"
@@ -24,6 +25,7 @@ class SimPlatform final : public Platform {
   void usePreferences(std::unique_ptr<Preferences> preferences) { sharedPreferences_ = std::move(preferences); }
   SimPanelWindows& panels() { return panels_; }
   SimUpdateFramework& updates() { return updates_; }
+  SimHotkeys& hotkeyRegistry() { return hotkeys_; }
   // Without the framework the platform offers none, as on systems that lack it. On at first.
   void setUpdateFrameworkAvailable(bool available) { updatesAvailable_ = available; }
 
@@ -44,6 +46,7 @@ class SimPlatform final : public Platform {
   }
   PanelWindows* panelWindows() override { return &panels_; }
   UpdateFramework* updateFramework() override { return updatesAvailable_ ? &updates_ : nullptr; }
+  SystemHotkeys* hotkeys() override { return &hotkeys_; }
 
  private:
   std::shared_ptr<MainLoop> loop_;
@@ -60,6 +63,7 @@ class SimPlatform final : public Platform {
   SimWindowConstraints constraints_;
   SimPanelWindows panels_;
   SimUpdateFramework updates_;
+  SimHotkeys hotkeys_{*loop_};
   bool updatesAvailable_ = true;
 };
 

@@ -15,6 +15,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->connection_ = std::move(connection);
   p->desktop_ = std::make_unique<X11Desktop>(*p->connection_, *p->loop_);
   p->xinput_ = std::make_unique<XInput>(*p->connection_);
+  p->hotkeys_ = std::make_unique<X11Hotkeys>(*p->connection_, *p->xinput_, *p->desktop_);
   p->workspace_ = std::make_unique<X11Workspace>(*p->desktop_);
   p->accessibility_ = std::make_unique<X11Accessibility>(*p->desktop_);
   p->windowServer_ = std::make_unique<X11WindowServer>(*p->desktop_);
@@ -24,12 +25,16 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
   p->panels_ = std::make_unique<X11PanelWindows>(*p->desktop_);
-  // Keys are posted by their symbols: a new keyboard map moves them to other key codes.
+  // Keys are posted and grabbed by their symbols: a new keyboard map moves them to other key codes.
   XInput* xinput = p->xinput_.get();
-  p->keymap_ = p->desktop_->listenRaw([xinput](const xcb_generic_event_t& e) {
+  X11Hotkeys* hotkeys = p->hotkeys_.get();
+  p->keymap_ = p->desktop_->listenRaw([xinput, hotkeys](const xcb_generic_event_t& e) {
     if ((e.response_type & 0x7f) != XCB_MAPPING_NOTIFY) return;
     const auto& m = reinterpret_cast<const xcb_mapping_notify_event_t&>(e);
-    if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER) xinput->keymapChanged();
+    if (m.request == XCB_MAPPING_KEYBOARD || m.request == XCB_MAPPING_MODIFIER) {
+      xinput->keymapChanged();
+      hotkeys->keymapChanged();
+    }
   });
   p->desktop_->start();
   // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
@@ -52,6 +57,7 @@ X11Platform::~X11Platform() {
   accessibility_.reset();
   workspace_.reset();
   keymap_ = {};
+  hotkeys_.reset();
   xinput_.reset();
   desktop_.reset();
   connection_.reset();

@@ -7,6 +7,7 @@
 #include "platform/defaults/FilePreferences.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Hotkeys.h"
 #include "platform/x11/X11PanelWindows.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/XConnection.h"
@@ -43,6 +44,7 @@ class X11Platform final : public Platform {
   SystemFacts& system() override { return facts_; }
   Spaces* spaces() override { return spaces_.get(); }
   WindowConstraints* windowConstraints() override { return constraints_.get(); }
+  SystemHotkeys* hotkeys() override { return hotkeys_.get(); }
   PanelWindows* panelWindows() override { return panels_.get(); }
 
  private:
@@ -52,6 +54,7 @@ class X11Platform final : public Platform {
   std::unique_ptr<XConnection> connection_;
   std::unique_ptr<X11Desktop> desktop_;
   std::unique_ptr<XInput> xinput_;
+  std::unique_ptr<X11Hotkeys> hotkeys_;
   Subscription keymap_;
   std::unique_ptr<X11Workspace> workspace_;
   std::unique_ptr<X11Accessibility> accessibility_;

@@ -178,6 +178,15 @@ bool command(const std::string& line) {
     xcb_flush(c);
   } else if (f[0] == "close" && f.size() >= 2) {
     closeWindow(static_cast<xcb_window_t>(std::stoul(f[1])));
+  } else if (f[0] == "grab" && f.size() >= 3) {
+    // A passive grab of a key on the root window, as another program's hot key.
+    const auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_grab_key_checked(c, 1, screen->root, static_cast<uint16_t>(std::stoul(f[2])),
+                                static_cast<xcb_keycode_t>(std::stoul(f[1])), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::printf("grabbed %s\n", error ? "refused" : "ok");
+    std::free(error);
+    std::fflush(stdout);
   } else if (f[0] == "sync") {
     // Whatever reached the server before is handled (and reported) before the answer.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

@@ -1,0 +1,165 @@
+#include "Shell/Tray.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <nlohmann/json.hpp>
+
+#include "Engine/MosaroEngine.h"
+#include "Engine/NativeEvents.h"
+#include "Engine/NativeLog.h"
+#include "Overlays/PanelPalette.h"
+#include "platform/Screens.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/NativeTexts.h"
+
+namespace mosaro::shell {
+namespace {
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
+// Where a StatusNotifierItem host does not say where the icon is: a square round the click.
+constexpr int kClickSquare = 24;
+
+void emitEvent(const host::JsonValue& event) {
+  if (const auto engine = host::MosaroEngine::shared()) engine->emit(event);
+}
+
+QKeySequence keyEquivalent(const host::TrayMenuItem& item) {
+  const QString key = QString::fromStdString(item.key);
+  if (key.isEmpty()) return {};
+  int modifiers = 0;
+  for (const std::string& mod : item.mods) {
+    if (mod == "cmd") modifiers |= Qt::META;  // Super, as the global hot keys it names
+    if (mod == "opt") modifiers |= Qt::ALT;
+    if (mod == "ctrl") modifiers |= Qt::CTRL;
+    if (mod == "shift") modifiers |= Qt::SHIFT;
+  }
+  const uint code = key.toUpper().toUcs4().value(0);
+  return QKeySequence(static_cast<int>(code) | modifiers);
+}
+
+}  // namespace
+
+Tray::Tray() = default;
+
+Tray::~Tray() {
+  if (menu_) delete menu_.data();
+}
+
+void Tray::install() {
+  if (icon_) return;
+  icon_ = std::make_unique<QSystemTrayIcon>();
+  icon_->setToolTip(QStringLiteral("Mosaro"));
+  draw();
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this,
+                   [this](QSystemTrayIcon::ActivationReason reason) { clicked(reason); });
+  // Qt docks the icon when a tray appears later.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) host::debugLog("tray: no system tray");
+  icon_->show();
+}
+
+void Tray::draw() {
+  if (!icon_) return;
+  ++drawings_;
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  const QColor color = host::PanelPalette::text().current();
+  QIcon picture;
+  for (int size : kIconSizes) picture.addPixmap(QPixmap::fromImage(mark(size, badge_, ratio, color)));
+  icon_->setIcon(picture);
+}
+
+void Tray::setBadge(bool on) {
+  if (on == badge_) return;
+  badge_ = on;
+  draw();
+}
+
+void Tray::setMenu(std::vector<host::TrayMenuItem> items) { specs_ = std::move(items); }
+
+QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
+  QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 24.0, size / 24.0);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawRoundedRect(QRectF(3, 3, 8, 18), 2, 2);
+  painter.drawRoundedRect(QRectF(13, 3, 8, 7), 2, 2);
+  painter.drawRoundedRect(QRectF(13, 12, 8, 9), 2, 2);
+  if (badge) {
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.drawEllipse(QPointF(20.5, 3.5), 5, 5);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawEllipse(QPointF(20.5, 3.5), 3.5, 3.5);
+  }
+  return image;
+}
+
+QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
+  auto* menu = new QMenu();
+  for (const host::TrayMenuItem& item : items) {
+    if (item.separator) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(item.title));
+    action->setShortcut(keyEquivalent(item));
+    action->setEnabled(item.enabled);
+    if (item.checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    if (item.id) {
+      QObject::connect(action, &QAction::triggered, action, [id = *item.id] { emitEvent(host::events::menu(id)); });
+    }
+  }
+  if (!items.empty()) menu->addSeparator();
+  QAction* quit = menu->addAction(QString::fromStdString(NativeTexts::text("quit")));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QObject::connect(quit, &QAction::triggered, quit, [] { requestQuit(); });
+  return menu;
+}
+
+void Tray::clicked(QSystemTrayIcon::ActivationReason reason) {
+  lastClick_ = QCursor::pos();
+  // An XEmbed icon gets the click itself, with the modifiers held then; a StatusNotifierItem is told of it
+  // over the bus, and the keyboard is asked.
+  const bool embedded = icon_ && !icon_->geometry().isEmpty();
+  const Qt::KeyboardModifiers held =
+      embedded ? QGuiApplication::keyboardModifiers() : QGuiApplication::queryKeyboardModifiers();
+  if (reason == QSystemTrayIcon::Context || (reason == QSystemTrayIcon::Trigger && (held & Qt::ControlModifier))) {
+    showMenu();
+  } else if (reason == QSystemTrayIcon::Trigger) {
+    emitEvent(host::events::tray());
+  }
+}
+
+void Tray::showMenu() {
+  if (menu_) menu_->close();
+  QMenu* menu = build(specs_);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu_ = menu;
+  menu->popup(QCursor::pos());
+}
+
+std::optional<platform::Rect> Tray::buttonScreenRect() const {
+  if (!icon_ || !icon_->isVisible()) return std::nullopt;
+  QRect area = icon_->geometry();
+  if (area.isEmpty()) {
+    if (!lastClick_ || !QSystemTrayIcon::isSystemTrayAvailable()) return std::nullopt;
+    area = QRect(*lastClick_ - QPoint(kClickSquare / 2, kClickSquare / 2), QSize(kClickSquare, kClickSquare));
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return std::nullopt;
+  // From the root window's coordinates to the top-left space of the primary screen, then to the screens'.
+  const QRect main = primary->geometry();
+  const auto topLeft = platform::Rect::make(area.x() - main.x(), area.y() - main.y(), area.width(), area.height());
+  return platform::toBottomLeft(topLeft, main.height());
+}
+
+}  // namespace mosaro::shell

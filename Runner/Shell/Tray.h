@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Engine/ShellComponents.h"
+
+
+namespace mosaro::shell {
+
+// The menu-bar item on the desktop's system tray (a StatusNotifierItem where the desktop runs a
+// watcher, else the XEmbed tray): a plain click raises `tray`, a right click or a Control-click opens a
+// menu of the library's entries and Quit. Without a tray there is no icon until one starts. Main thread.
+class Tray final : public QObject, public host::Tray {
+ public:
+  Tray();
+  ~Tray() override;
+
+  void install() override;
+  void setBadge(bool on) override;
+  void setMenu(std::vector<host::TrayMenuItem> items) override;
+  std::optional<platform::Rect> buttonScreenRect() const override;
+
+  // The icon: three tiles in a 24-unit square of `size` pixels at `ratio`, and with `badge` a dot
+  // standing free in a cleared ring at the top right.
+  static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
+  // A fresh menu of `items` and Quit; the caller owns it.
+  static QMenu* build(const std::vector<host::TrayMenuItem>& items);
+
+  // What a click with that reason does.
+  void clicked(QSystemTrayIcon::ActivationReason reason);
+  // Opens a menu built afresh at the pointer; it deletes itself when it closes.
+  void showMenu();
+
+  QSystemTrayIcon* icon() const { return icon_.get(); }
+  QMenu* shownMenu() const { return menu_.data(); }
+  int drawings() const { return drawings_; }
+
+ private:
+  void draw();
+
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::vector<host::TrayMenuItem> specs_;
+  bool badge_ = false;
+  int drawings_ = 0;
+  QPointer<QMenu> menu_;
+  std::optional<QPoint> lastClick_;
+};
+
+}  // namespace mosaro::shell

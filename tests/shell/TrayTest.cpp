@@ -1,0 +1,150 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QtTest/QTest>
+
+#include "Shell/NativeTexts.h"
+#include "Shell/ShellInterface.h"
+#include "Shell/Tray.h"
+#include "ShellFixture.h"
+
+namespace mosaro::shell::testing {
+namespace {
+
+using host::JsonValue;
+using Strings = std::vector<std::string>;
+
+// The menu as lines: "title (shortcut)", "-" for a separator, "[...]" disabled, "*" checked.
+Strings describe(QMenu* menu) {
+  Strings lines;
+  for (QAction* action : menu->actions()) {
+    std::string line = action->isSeparator() ? "-" : action->text().toStdString();
+    if (!action->shortcut().isEmpty()) line += " (" + action->shortcut().toString().toStdString() + ")";
+    if (action->isChecked()) line = "*" + line;
+    if (!action->isEnabled()) line = "[" + line + "]";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class TrayTest : public ShellTest {
+ protected:
+  TrayTest() {
+    engine->tray = std::make_unique<Tray>();
+    tray = static_cast<Tray*>(engine->tray.get());
+    startEngine();
+    events();
+  }
+
+  Strings menuFor(const char* json) {
+    mosaro_set_tray_menu(json);
+    tray->showMenu();
+    const Strings lines = describe(tray->shownMenu());
+    tray->shownMenu()->close();
+    return lines;
+  }
+
+  Tray* tray = nullptr;
+};
+
+TEST_F(TrayTest, MenusFromJsonEndWithQuit) {
+  struct Row {
+    const char* name;
+    const char* json;
+    Strings lines;
+  };
+  const std::string quit = "Завершить Mosaro (Ctrl+Q)";
+  const Row rows[] = {
+      {"NULL", nullptr, {quit}},
+      {"empty array", "[]", {quit}},
+      {"not JSON", "[{", {quit}},
+      {"an object", R"({"title": "A"})", {quit}},
+      {"one element not an object", R"([{"title": "A"}, 3])", {quit}},
+      {"items, separator, defaults",
+       R"([{"title": "Arrange", "id": "arrange"}, {"separator": true, "title": "ignored"},
+           {"title": "Off", "enabled": false}, {"title": "On", "checked": true},
+           {"title": 5, "enabled": "no", "checked": 1, "separator": "yes"}])",
+       {"Arrange", "-", "[Off]", "*On", "", "-", quit}},
+      {"key equivalents",
+       R"([{"title": "One", "key": "1", "mods": ["cmd", "ctrl"]}, {"title": "Two", "key": "2", "mods": ["hyper"]},
+           {"title": "Three", "key": "3", "mods": ["opt", "shift", 4]}, {"title": "Four", "key": "4", "mods": "cmd"}])",
+       {"One (Meta+Ctrl+1)", "Two (2)", "Three (Alt+Shift+3)", "Four (4)", "-", quit}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(menuFor(row.json), row.lines) << row.name;
+}
+
+TEST_F(TrayTest, QuitTakesTheCurrentTextAndEndsTheProgram) {
+  NativeTexts::set({{"quit", "Quit Mosaro"}});
+  tray->showMenu();
+  QAction* quit = tray->shownMenu()->actions().back();
+  EXPECT_EQ(quit->text(), "Quit Mosaro");
+  quit->trigger();
+  EXPECT_EQ(calls, Strings{"loop ends"});
+}
+
+TEST_F(TrayTest, ChosenItemsRaiseMenuWithTheirIdAndItemsWithoutOneNothing) {
+  mosaro_set_tray_menu(R"([{"title": "Arrange", "id": "arrange"}, {"title": "Mute"}])");
+  tray->showMenu();
+  const auto actions = tray->shownMenu()->actions();
+  actions[1]->trigger();
+  actions[0]->trigger();
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "menu"}, {"id", "arrange"}}}));
+}
+
+TEST_F(TrayTest, APlainClickAsksForThePanelAndARightClickOpensAFreshMenu) {
+  QTest::keyClick(&window, Qt::Key_A);  // the modifiers held are those of the last key event
+  tray->clicked(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "tray"}}}));
+  EXPECT_EQ(tray->shownMenu(), nullptr);
+  tray->clicked(QSystemTrayIcon::Context);
+  EXPECT_TRUE(events().empty());
+  ASSERT_NE(tray->shownMenu(), nullptr);
+  EXPECT_EQ(tray->icon()->contextMenu(), nullptr) << "no menu is left on the icon";
+  QPointer<QMenu> first = tray->shownMenu();
+  tray->clicked(QSystemTrayIcon::Context);
+  EXPECT_NE(tray->shownMenu(), first.data());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "a closed menu goes";
+}
+
+TEST_F(TrayTest, TheMarkHasThreeTilesAndTheBadgeStandsFreeInItsCorner) {
+  const QColor ink(10, 20, 30);
+  const QImage plain = Tray::mark(24, false, 1, ink);
+  const QImage badged = Tray::mark(48, true, 2, ink);  // 24 units, each 4 pixels
+  ASSERT_EQ(badged.size(), QSize(96, 96));
+  const auto alpha = [](const QImage& image, double x, double y, int scale) {
+    return qAlpha(image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)));
+  };
+  struct Point {
+    const char* name;
+    double x, y;
+    bool plainInk, badgedInk;
+  };
+  const Point points[] = {
+      {"left tile", 6, 12, true, true},           {"upper right tile", 17, 8, true, true},
+      {"lower right tile", 17, 18, true, true},    {"gap between the tiles", 12, 12, false, false},
+      {"gap between right tiles", 17, 11, false, false}, {"outside", 1, 1, false, false},
+      {"dot (the tile corner is round)", 20.5, 3.5, false, true},             {"ring cleared round the dot", 16.5, 5.5, true, false},
+  };
+  for (const Point& p : points) {
+    EXPECT_EQ(alpha(plain, p.x, p.y, 1) > 200, p.plainInk) << p.name;
+    EXPECT_EQ(alpha(badged, p.x, p.y, 4) > 200, p.badgedInk) << p.name;
+    if (p.badgedInk) {
+      EXPECT_EQ(QColor(badged.pixel(static_cast<int>(p.x * 4), static_cast<int>(p.y * 4))).rgb(), ink.rgb()) << p.name;
+    }
+  }
+}
+
+TEST_F(TrayTest, TheIconIsDrawnAgainOnlyWhenTheBadgeChanges) {
+  const int before = tray->drawings();
+  tray->setBadge(true);
+  tray->setBadge(true);
+  EXPECT_EQ(tray->drawings(), before + 1);
+  tray->setBadge(false);
+  EXPECT_EQ(tray->drawings(), before + 2);
+  EXPECT_EQ(tray->icon()->toolTip(), "Mosaro");
+}
+
+}  // namespace
+}  // namespace mosaro::shell::testing

@@ -1,0 +1,139 @@
+// System hot keys as root grabs on a private X server with openbox.
+#include <xcb/xcb.h>
+
+#include "OnXServer.h"
+#include "platform/sim/VirtualMainLoop.h"
+#include "platform/x11/KeyTable.h"
+#include "platform/x11/X11Platform.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::HotkeyModifier::command;
+using platform::HotkeyModifier::control;
+using platform::HotkeyModifier::shift;
+
+constexpr std::uint16_t kA = 0, kS = 1;
+
+class HotkeysOnX11Test : public OnXServer {
+ protected:
+  void SetUp() override {
+    OnXServer::SetUp();
+    loop = std::make_shared<sim::VirtualMainLoop>();
+    std::string error;
+    platform = X11Platform::open(loop, server().display(), error);
+    ASSERT_TRUE(platform) << error;
+    hotkeys = static_cast<X11Hotkeys*>(platform->hotkeys());
+    listening = hotkeys->listen([this](const HotkeyEvent& e) {
+      if (e.kind == HotkeyEvent::Kind::pressed) presses.push_back(e.id);
+    });
+  }
+
+  void TearDown() override {
+    listening.cancel();
+    platform.reset();
+  }
+
+  bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = bound) {
+    return loop->scheduler().pumpUntil(done, timeout);
+  }
+
+  // Runs an X client program to its end.
+  void run(std::vector<std::string> argv) {
+    argv[0] = testing::findProgram(argv[0]);
+    auto program = server().start(argv);
+    ASSERT_EQ(program->wait(bound), 0) << argv[0];
+  }
+
+  // Everything the server did before reaches us and is handled: a property change of our own is the
+  // marker that the events before it were read.
+  void settle() {
+    XConnection& c = platform->connection();
+    c.selectEvents(c.helperWindow(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    auto marker = c.watch([&c](const xcb_generic_event_t& e) {
+      return eventType(e) == XCB_PROPERTY_NOTIFY &&
+             reinterpret_cast<const xcb_property_notify_event_t&>(e).window == c.helperWindow();
+    });
+    const char byte = 'm';
+    xcb_change_property(c.raw(), XCB_PROP_MODE_REPLACE, c.helperWindow(), XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1,
+                        &byte);
+    c.flush();
+    EXPECT_TRUE(marker->wait(bound));
+    loop->runPending();
+  }
+
+  // One stroke of the key with the modifiers held around it, through XTEST, and the presses it gave.
+  std::vector<std::uint32_t> stroke(std::uint16_t macCode, std::uint64_t flags) {
+    presses.clear();
+    EXPECT_TRUE(platform->xinput().postKey(macCode, flags));
+    settle();
+    return presses;
+  }
+
+  std::shared_ptr<sim::VirtualMainLoop> loop;
+  std::shared_ptr<X11Platform> platform;
+  X11Hotkeys* hotkeys = nullptr;
+  Subscription listening;
+  std::vector<std::uint32_t> presses;
+};
+
+TEST_F(HotkeysOnX11Test, EachPressGivesOneEventWhateverTheLocks) {
+  ASSERT_TRUE(hotkeys->registerHotkey(100, kA, command));
+  ASSERT_TRUE(hotkeys->registerHotkey(7, kS, control | shift));
+  EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{100});
+  EXPECT_EQ(stroke(kS, macflags::control | macflags::shift), std::vector<std::uint32_t>{7});
+  EXPECT_TRUE(stroke(kA, macflags::command | macflags::shift).empty()) << "other modifiers are another key";
+  EXPECT_TRUE(stroke(kA, 0).empty());
+
+  for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
+    run({"xdotool", "key", lock});
+    EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{100}) << lock << " on";
+  }
+  run({"xdotool", "key", "Caps_Lock", "Num_Lock"});
+
+  hotkeys->unregisterHotkey(100);
+  EXPECT_TRUE(stroke(kA, macflags::command).empty());
+}
+
+TEST_F(HotkeysOnX11Test, ACombinationAnotherClientGrabbedIsRefusedAndRaisesNothing) {
+  auto client = startClient();
+  const xcb_keycode_t s = platform->xinput().keycodeFor(keyForMacCode(kS)->keysym, keyForMacCode(kS)->evdev);
+  client->send("grab\t" + std::to_string(s) + "\t" + std::to_string(xmods::mod4));
+  ASSERT_EQ(client->expect("grabbed ", bound), "ok");
+  EXPECT_FALSE(hotkeys->registerHotkey(3, kS, command));
+  EXPECT_TRUE(stroke(kS, macflags::command).empty());
+  EXPECT_TRUE(hotkeys->registerHotkey(4, kS, control)) << "the refusal left no grab of ours behind";
+  EXPECT_EQ(stroke(kS, macflags::control), std::vector<std::uint32_t>{4});
+}
+
+TEST_F(HotkeysOnX11Test, AHeldKeyGivesOneEventThoughItRepeats) {
+  run({"xset", "r", "rate", "150", "40"});
+  ASSERT_TRUE(hotkeys->registerHotkey(9, kA, command));
+  presses.clear();
+  ASSERT_TRUE(platform->xinput().postKeyEvent(kA, macflags::command, true));
+  // The server repeats the key after 150 ms; wait for repeats to arrive.
+  EXPECT_TRUE(pump([&] { return hotkeys->repeatsIgnored() >= 2; }, 5s));
+  ASSERT_TRUE(platform->xinput().postKeyEvent(kA, macflags::command, false));
+  settle();
+  EXPECT_EQ(presses, std::vector<std::uint32_t>{9});
+  run({"xset", "r", "rate", "660", "25"});
+}
+
+TEST_F(HotkeysOnX11Test, AKeyFollowsItsSymbolToAnotherKeyCode) {
+  const KeyCap a = *keyForMacCode(kA);
+  const xcb_keycode_t before = platform->xinput().keycodeFor(a.keysym, a.evdev);
+  const xcb_keycode_t other = before == 24 ? 25 : 24;
+  ASSERT_TRUE(hotkeys->registerHotkey(1, kA, command));
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = z", "-e",
+       "keycode " + std::to_string(other) + " = a A"});
+  ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == other; }));
+  EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = a A", "-e",
+       "keycode " + std::to_string(other) + " = " + (other == 24 ? "q Q" : "w W")});
+  ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == before; }));
+  EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11

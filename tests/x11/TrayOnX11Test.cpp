@@ -1,0 +1,160 @@
+// The menu-bar item on a private X server with openbox, docked in trayer (an XEmbed tray) or with none.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Engine/MosaroEngine.h"
+#include "Engine/MosaroInterface.h"
+#include "Engine/NativeLog.h"
+#include "Shell/Tray.h"
+#include "XServer.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/sim/VirtualMainLoop.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+std::vector<json> received;
+void collect(char* text) {
+  received.push_back(json::parse(text));
+  mosaro_free(text);
+}
+
+class TrayOnX11Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new mosaro::testing::XServer();
+    qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "x11_tray_tests";
+    static char* argv[] = {name, nullptr};
+    app = new QApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    delete server;
+  }
+
+  void SetUp() override {
+    host::NativeLog::shared().useFolder(temp.path());
+    loop = std::make_shared<platform::sim::VirtualMainLoop>();
+    host::MosaroEngine::install(std::make_shared<platform::sim::SimPlatform>(loop));
+    mosaro_init(&collect);
+    received.clear();
+  }
+  void TearDown() override {
+    tray.reset();
+    host::MosaroEngine::uninstall();
+    host::NativeLog::shared().useFolder(std::nullopt);
+  }
+
+  static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    QDeadlineTimer deadline(timeout);
+    QTimer tick;  // wakes the loop so that the deadline is seen
+    tick.start(20);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+  }
+
+  std::unique_ptr<mosaro::testing::Process> startTrayer() {
+    return server->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype",
+                          "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"});
+  }
+
+  // trayer's strip: 120 x 32 pixels at the top right of the 1920-pixel screen.
+  static QRect trayStrip() { return QRect(1800, 0, 120, 32); }
+  // The icon is docked and laid out in the strip.
+  bool docked() { return trayStrip().contains(tray->icon()->geometry()); }
+
+  // Runs xdotool with the pointer on the icon, then lets Qt hear what it did.
+  void onIcon(std::vector<std::string> actions) {
+    const QPoint centre = tray->icon()->geometry().center();
+    std::vector<std::string> argv = {mosaro::testing::findProgram("xdotool"), "mousemove", std::to_string(centre.x()),
+                                     std::to_string(centre.y())};
+    argv.insert(argv.end(), actions.begin(), actions.end());
+    ASSERT_EQ(server->start(argv)->wait(10s), 0);
+  }
+
+  std::string log() {
+    std::ifstream in(temp.path() + "/native.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static inline mosaro::testing::XServer* server = nullptr;
+  static inline QApplication* app = nullptr;
+  mosaro::testing::TempDir temp;
+  std::shared_ptr<platform::sim::VirtualMainLoop> loop;
+  std::unique_ptr<Tray> tray = std::make_unique<Tray>();
+};
+
+TEST_F(TrayOnX11Test, WithoutATrayThereIsNoIconUntilOneStarts) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  tray->install();
+  EXPECT_NE(log().find("tray: no system tray"), std::string::npos);
+  EXPECT_FALSE(tray->buttonScreenRect());
+  auto trayer = startTrayer();
+  ASSERT_TRUE(pump([&] { return docked(); })) << "docked when the tray came";
+  const auto rect = tray->buttonScreenRect();
+  ASSERT_TRUE(rect);
+  // In the screens' bottom-left coordinates, the strip is at y 1080 - 32 and up.
+  EXPECT_GE(rect->minX(), 1800);
+  EXPECT_GE(rect->minY(), 1080 - 32);
+  EXPECT_LE(rect->maxY(), 1080);
+}
+
+TEST_F(TrayOnX11Test, ClicksOnTheDockedIconAskForThePanelOrOpenTheMenu) {
+  auto trayer = startTrayer();
+  ASSERT_TRUE(pump([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  tray->install();
+  ASSERT_TRUE(pump([&] { return docked(); }));
+  host::TrayMenuItem arrange;
+  arrange.title = "Arrange";
+  arrange.id = "arrange";
+  tray->setMenu({arrange});
+
+  onIcon({"click", "1"});
+  ASSERT_TRUE(pump([] { return !received.empty(); }));
+  EXPECT_EQ(received, (std::vector<json>{{{"type", "tray"}}}));
+  EXPECT_EQ(tray->shownMenu(), nullptr);
+
+  for (std::vector<std::string> click : {std::vector<std::string>{"click", "3"},
+                                         std::vector<std::string>{"keydown", "ctrl", "click", "1", "keyup", "ctrl"}}) {
+    received.clear();
+    onIcon(click);
+    ASSERT_TRUE(pump([&] { return tray->shownMenu() && tray->shownMenu()->isVisible(); })) << click[0] << " " << json(received).dump();
+    EXPECT_TRUE(received.empty()) << click[0];
+    QMenu* menu = tray->shownMenu();
+    if (click[0] == "click") {
+      menu->close();
+      continue;
+    }
+    // Clicked only once it is on screen.
+    ASSERT_TRUE(pump([&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); }));
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(menu->actions().front()).center());
+    ASSERT_EQ(server->start({mosaro::testing::findProgram("xdotool"), "mousemove", std::to_string(at.x()),
+                             std::to_string(at.y()), "click", "1"})
+                  ->wait(10s),
+              0);
+    ASSERT_TRUE(pump([] { return !received.empty(); }));
+    EXPECT_EQ(received, (std::vector<json>{{{"type", "menu"}, {"id", "arrange"}}}));
+  }
+}
+
+}  // namespace
+}  // namespace mosaro::shell
