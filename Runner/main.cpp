@@ -5,6 +5,7 @@
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeLog.h"
@@ -53,6 +54,12 @@ std::shared_ptr<mosaro::platform::Platform> startPlatform() {
 
 int main(int argc, char** argv) {
   using namespace mosaro;
+  // `mosaro` from a shell: hand the link to the running instance, or start one that takes it.
+  if (const auto link = shell::openArgument(argc, argv)) {
+    std::error_code failed;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    return shell::openInInstance(host::dataFolder(), *link, program);
+  }
   // One instance per data folder: a start that reaches the running one hands over its links (or asks it
   // to reopen) and ends before anything else is loaded.
   const std::vector<std::string> links = shell::linkArguments(argc, argv);

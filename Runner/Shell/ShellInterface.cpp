@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/CInterfaceSupport.h"
+#include "Engine/NativeLog.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/NativeTexts.h"
 
@@ -180,6 +181,14 @@ void mosaro_set_tray_menu(const char* json) {
       if (engine.tray) engine.tray->setMenu(std::move(items));
     });
   });
+}
+
+char* mosaro_command_path() {
+  try {
+    if (char* path = mosaro::host::copyText(mosaro::host::dataFolder() + "/mosaro")) return path;
+  } catch (...) {
+  }
+  return mosaro::host::copyText("");
 }
 
 }  // extern "C"

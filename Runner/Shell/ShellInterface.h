@@ -14,6 +14,7 @@ MOSARO_EXPORT void mosaro_check_for_updates(void);
 MOSARO_EXPORT bool mosaro_register_hotkey(int32_t id, int32_t keyCode, int32_t modifiers);
 MOSARO_EXPORT void mosaro_unregister_hotkeys(void);
 MOSARO_EXPORT void mosaro_set_tray_menu(const char* json);
+MOSARO_EXPORT char* mosaro_command_path(void);
 
 #ifdef __cplusplus
 }

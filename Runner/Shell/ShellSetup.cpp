@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <filesystem>
 
+#include "Engine/NativeLog.h"
 #include "Shell/Hotkeys.h"
+#include "Shell/LinkKeys.h"
 #include "Shell/MainMenu.h"
 #include "Shell/Tray.h"
 #include "Shell/Updates.h"
@@ -17,6 +20,9 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   c.mainMenu = std::make_unique<MainMenu>(platform, *updates, window);
   c.hotkeys = std::make_unique<Hotkeys>(platform);
   c.tray = std::make_unique<Tray>();
+  std::error_code failed;
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+  c.linkKeys = std::make_unique<LinkKeys>(host::dataFolder(), program);
   c.updates = std::move(updates);
   return c;
 }

@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "Shell/LinkText.h"
@@ -131,6 +134,42 @@ bool handOver(const std::string& socket, const std::string& message) {
   }
   ::close(fd);
   return sent;
+}
+
+std::optional<std::string> openArgument(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--open" && argv[i + 1]) return std::string(argv[i + 1]);
+  }
+  return std::nullopt;
+}
+
+int openInInstance(const std::string& dataFolder, const std::string& link, const std::string& program) {
+  std::string error;
+  const auto place = instancePlace(dataFolder, error);
+  const std::string message = handOverMessage({link});
+  if (place && handOver(place->socket, message)) return 0;
+  const pid_t child = ::fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    }
+    const char* argv[] = {program.c_str(), link.c_str(), nullptr};
+    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  if (!place) return 0;  // no socket to wait for: the instance runs alone
+  // Until it listens (an empty hand-over asks nothing of it), or until it ends without doing so.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (handOver(place->socket, "")) return 0;
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 1;
 }
 
 InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::string& message) {

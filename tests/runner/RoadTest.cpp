@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +76,25 @@ bool logShows(const TempDir& home, ChildProcess& program, const std::string& tex
   return true;
 }
 
+// The process listening at the instance socket in the runtime folder of `home`; 0 without one.
+pid_t instancePid(const TempDir& home) {
+  for (const auto& entry : fs::directory_iterator(home.path() + "/run")) {
+    const std::string path = entry.path().string();
+    if (path.ends_with(".lock")) continue;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool found = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    if (found) return peer.pid;
+  }
+  return 0;
+}
+
 TEST(ProgramRoad, ASecondStartInTheSameHomeHandsItsLinkToTheFirstAndEndsAtOnce) {
   TempDir home;
   ChildProcess first({MOSARO_BINARY}, offscreenEnv(home));
@@ -97,6 +121,31 @@ TEST(ProgramRoad, AnotherHomeRunsAnInstanceOfItsOwn) {
   first.signal(SIGTERM);
   EXPECT_EQ(second.wait(30s), 0);
   EXPECT_EQ(first.wait(30s), 0);
+}
+
+TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
+  TempDir home;
+  const std::string script = home.path() + "/Library/Application Support/Mosaro/mosaro";
+  auto env = offscreenEnv(home);
+  ChildProcess first({MOSARO_BINARY}, env);
+  ASSERT_TRUE(first.waitForError("library started", 30s)) << first.errorOutput();
+  ChildProcess call({"/bin/sh", script, "layout", "1"}, env);
+  EXPECT_EQ(call.wait(30s), 0) << call.errorOutput();
+  EXPECT_TRUE(logShows(home, first, "link accepted: layout/1")) << nativeLog(home);
+  first.signal(SIGTERM);
+  ASSERT_EQ(first.wait(30s), 0);
+
+  // Nothing runs now: the script starts the program, which takes the link with the previous key.
+  ChildProcess start({"/bin/sh", script, "clear"}, env);
+  EXPECT_EQ(start.wait(30s), 0) << start.errorOutput();
+  EXPECT_TRUE(logShows(home, start, "link accepted: clear")) << nativeLog(home);
+  // The started instance is detached from us: end it by the process id its socket tells.
+  const pid_t started = instancePid(home);
+  ASSERT_GT(started, 0);
+  ::kill(started, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < deadline) start.waitForError("\x01", 20ms);
+  EXPECT_NE(::kill(started, 0), 0);
 }
 
 TEST(ProgramRoad, MissingLibraryIsAClearErrorWithStatusOne) {
