@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Engine/NativeLog.h"
+#include "Shell/GuardLink.h"
 #include "Shell/Hotkeys.h"
 #include "Shell/LinkKeys.h"
 #include "Shell/MainMenu.h"
@@ -23,6 +24,9 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   std::error_code failed;
   const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
   c.linkKeys = std::make_unique<LinkKeys>(host::dataFolder(), program);
+  // The install folder holds bin/Mosaro and libexec/MosaroGuard.
+  const std::string folder = std::filesystem::path(program).parent_path().parent_path().string();
+  c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), folder, folder + "/libexec/MosaroGuard");
   c.updates = std::move(updates);
   return c;
 }

@@ -148,6 +148,32 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   EXPECT_NE(::kill(started, 0), 0);
 }
 
+TEST(ProgramRoad, AQuitTellsTheWatchdogThenEndsItsInput) {
+  TempDir home, install;
+  for (const char* folder : {"/bin", "/lib", "/libexec"}) fs::create_directories(install.path() + folder);
+  fs::copy_file(MOSARO_BINARY, install.path() + "/bin/Mosaro");
+  fs::copy_file(fs::path(MOSARO_BINARY).parent_path().parent_path() / "lib/libMosaroApp.so",
+                install.path() + "/lib/libMosaroApp.so");
+  const std::string heard = home.path() + "/heard";
+  std::ofstream(install.path() + "/libexec/MosaroGuard")
+      << "#!/bin/sh\necho \"$2\" > '" << home.path() << "/args'\ncat > '" << heard << ".part'\nmv '" << heard
+      << ".part' '" << heard << "'\n";
+  fs::permissions(install.path() + "/libexec/MosaroGuard", fs::perms::owner_all);
+
+  ChildProcess mosaro({install.path() + "/bin/Mosaro"}, offscreenEnv(home));
+  ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+  mosaro.signal(SIGTERM);
+  EXPECT_EQ(mosaro.wait(30s), 0);
+  // The stand-in ends with the end of its input and only then shows what it heard.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(heard) && std::chrono::steady_clock::now() < deadline) mosaro.waitForError("\x01", 20ms);
+  const std::string bytes = fileText(heard);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), 'q');
+  EXPECT_EQ(bytes.find_first_not_of('.'), bytes.size() - 1) << bytes;
+  EXPECT_EQ(fileText(home.path() + "/args"), install.path() + "\n");
+}
+
 TEST(ProgramRoad, MissingLibraryIsAClearErrorWithStatusOne) {
   TempDir home;
   TempDir install;
