@@ -8,7 +8,14 @@
 
 #include "Engine/CInterfaceSupport.h"
 #include "Engine/NativeLog.h"
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
 #include "Shell/AppDelegate.h"
+#include "Shell/AppMover.h"
 #include "Shell/NativeTexts.h"
 
 using mosaro::host::JsonValue;
@@ -189,6 +196,41 @@ char* mosaro_command_path() {
   } catch (...) {
   }
   return mosaro::host::copyText("");
+}
+
+char* mosaro_disk_image_app() {
+  try {
+    const auto image = mosaro::shell::AppMover(mosaro::shell::AppMover::current()).diskImage();
+    return image ? mosaro::host::copyText(*image) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+char* mosaro_move_to_applications() {
+  return ci::withEngine("mosaro_move_to_applications", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
+    const auto answer = ci::onMain(engine, [] {
+      return mosaro::shell::AppMover(mosaro::shell::AppMover::current()).moveToApplications();
+    });
+    return answer ? mosaro::host::copyText(*answer) : nullptr;
+  });
+}
+
+void mosaro_reveal_in_finder(const char* path) {
+  if (!path) return;
+  ci::withEngine("mosaro_reveal_in_finder", [&](MosaroEngine& engine) {
+    const QString item = QString::fromStdString(ci::readText(path));
+    ci::posted(engine, [item](MosaroEngine&) {
+      // The file manager selects the item where it offers that; else its folder opens.
+      QDBusMessage show = QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+      show << QStringList{QUrl::fromLocalFile(item).toString()} << QString();
+      const QDBusMessage reply = QDBusConnection::sessionBus().call(show, QDBus::Block, 2000);
+      if (reply.type() == QDBusMessage::ReplyMessage) return;
+      QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(item).absolutePath()});
+    });
+  });
 }
 
 }  // extern "C"

@@ -15,6 +15,9 @@ MOSARO_EXPORT bool mosaro_register_hotkey(int32_t id, int32_t keyCode, int32_t m
 MOSARO_EXPORT void mosaro_unregister_hotkeys(void);
 MOSARO_EXPORT void mosaro_set_tray_menu(const char* json);
 MOSARO_EXPORT char* mosaro_command_path(void);
+MOSARO_EXPORT char* mosaro_disk_image_app(void);
+MOSARO_EXPORT char* mosaro_move_to_applications(void);
+MOSARO_EXPORT void mosaro_reveal_in_finder(const char* path);
 
 #ifdef __cplusplus
 }
