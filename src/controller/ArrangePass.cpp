@@ -17,9 +17,9 @@ bool finite(const Bounds& b) {
   return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
 }
 
-// Adds `from` to `into`, leaving out windows `into` already names: one batch never names a window twice,
-// even when presets of two screens both take it.
-void collect(ArrangeResult& into, ArrangeResult from) {
+}  // namespace
+
+void addMoves(ArrangeResult& into, ArrangeResult from) {
   std::set<std::string> moved;
   std::set<std::string> settled;
   for (const WindowTarget& move : into.moves) moved.insert(move.window.key());
@@ -31,8 +31,6 @@ void collect(ArrangeResult& into, ArrangeResult from) {
     if (settled.insert(window.key()).second) into.settle.push_back(std::move(window));
   }
 }
-
-}  // namespace
 
 MoveOptions settling(std::vector<WindowInfo> settle, bool animate) {
   MoveOptions options;
@@ -290,7 +288,7 @@ void MosaroController::_applyByDisplay() {
     const std::string id = layout->id;
     done.insert(screen.uuid);
     _activate(id, screen);
-    collect(all, _arrange(id, screen));
+    addMoves(all, _arrange(id, screen));
   }
   std::vector<std::string> ids;
   for (const Layout& layout : config.layouts) {
@@ -304,7 +302,7 @@ void MosaroController::_applyByDisplay() {
     const auto screen = screenForLayout(*layout);
     if (!screen || !done.insert(screen->uuid).second) continue;
     _activate(id, *screen);
-    collect(all, _arrange(id, *screen));
+    addMoves(all, _arrange(id, *screen));
   }
   engine.applyMoves(all.moves, settling(all.settle));
   _syncTrayMenu();
@@ -397,73 +395,6 @@ void MosaroController::_reapplyPending() {
     }
   }
   _refreshOverlays();
-}
-
-// --- desktops ---
-
-const DesktopBinding* MosaroController::bindingOf(const DesktopInfo& desktop) const {
-  return config.desktopSets.find(DesktopBinding::keyOf(desktop.key, desktop.display));
-}
-
-void MosaroController::bindDesktop(const DesktopInfo& desktop, const std::optional<std::string>& layoutId) {
-  if (layoutId) {
-    if (Layout* layout = layoutById(*layoutId)) layout->unusedSince.reset();
-  }
-  config.desktopSets.set(DesktopBinding::keyOf(desktop.key, desktop.display),
-                         DesktopBinding{layoutId, desktop.display, desktop.index});
-  _save();
-  notify();
-}
-
-bool MosaroController::_screensInFlux() {
-  if (inFlux) return true;
-  const std::vector<ScreenInfo> now = engine.screens();
-  if (now.size() != screens.size()) return true;
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    if (now[i].uuid != screens[i].uuid) return true;
-  }
-  return false;
-}
-
-void MosaroController::_syncDesktopSets(bool arrange) {
-  auto held = batch();
-  desktops = engine.desktops();
-  if (desktops.empty()) {
-    _applyByDisplay();
-    return;
-  }
-  ArrangeResult all;
-  for (const ScreenInfo& screen : std::vector<ScreenInfo>(screens)) {
-    const auto desktop = _currentDesktopOf(screen);
-    if (!desktop || desktop->fullscreen) continue;
-    const bool onScreen = desktop->display == screen.uuid;
-    const DesktopBinding* binding = bindingOf(*desktop);
-    const bool bound = binding != nullptr;
-    const Layout* layout = binding && binding->set ? layoutById(*binding->set) : nullptr;
-    if (layout) {
-      const auto target = screenForLayout(*layout);
-      if (onScreen || (target && target->uuid == screen.uuid)) {
-        const std::string id = layout->id;
-        _activate(id, screen);
-        if (arrange) collect(all, _arrange(id, screen));
-        continue;
-      }
-    }
-    activeLayouts.erase(screen.uuid);
-    if (bound || _screensInFlux()) continue;
-    const bool displayConnected = std::any_of(screens.begin(), screens.end(),
-                                              [&](const ScreenInfo& s) { return s.uuid == desktop->display; });
-    if (onScreen || !displayConnected) _askForDesktop(*desktop, screen);
-  }
-  _saveState();
-  _syncTrayMenu();
-  notify();
-  if (arrange) {
-    engine.applyMoves(all.moves, settling(all.settle));
-    _refreshOverlays();
-  } else {
-    _sendOverlays();
-  }
 }
 
 }  // namespace mosaro

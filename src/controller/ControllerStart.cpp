@@ -169,12 +169,9 @@ void MosaroController::_applyState(const json::Json& state) {
     const bool connected =
         std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& screen) { return screen.uuid == on; });
     if (!connected) continue;
-    // A preset is active on one screen at most, whatever the file says.
-    std::vector<std::string> others;
-    for (const auto& [screen, active] : activeLayouts) {
-      if (active == id && screen != uuid) others.push_back(screen);
-    }
-    for (const std::string& screen : others) activeLayouts.erase(screen);
+    // What events set while the file was read is newer than the file; and a preset is active on one
+    // screen at most, whatever the file says.
+    if (activeLayouts.contains(uuid) || isActive(id)) continue;
     activeLayouts.set(uuid, id);
     const std::optional<std::string>* desktop = stored.desktops.find(id);
     activeDesktops.set(id, desktop ? *desktop : std::nullopt);

@@ -8,24 +8,11 @@ namespace mosaro {
 void MosaroController::_startUsage() {}
 // The sweep of unused presets and of the trash.
 void MosaroController::sweepSets() {}
-// Display modes and remembered displays.
-void MosaroController::refreshDisplayModes() {}
-void MosaroController::_noteModes(bool) {}
-void MosaroController::_rememberDisplays() {}
-void MosaroController::_onScreensChanged(bool) {}
-// The built-in display choices.
-void MosaroController::_carryOverLaptopOff() {}
-void MosaroController::_sendLaptopOff() {}
-void MosaroController::_askAboutMonitors() {}
 // Hot keys, the tray menu and quick actions.
 void MosaroController::_registerHotkeys() {}
 void MosaroController::_syncTrayMenu() {}
 void MosaroController::_onHotkey(std::int64_t) {}
 void MosaroController::_onMenu(const std::string&) {}
-// Desktop bindings.
-void MosaroController::_dropDesktopQuestion(const std::string&) {}
-void MosaroController::_askForDesktop(const DesktopInfo&, const ScreenInfo&) {}
-void MosaroController::_onDesktopChanged() {}
 // Overlays, gesture hints and drags.
 void MosaroController::_refreshOverlays() {}
 void MosaroController::_sendOverlays() {}
@@ -36,10 +23,13 @@ bool MosaroController::_dragInProgress() const { return false; }
 void MosaroController::_onStackPick(const std::string&, const std::string&, const std::vector<std::int64_t>&) {}
 void MosaroController::_onWindowDrag(const json::Json&) {}
 void MosaroController::_onUserEdit(const json::Json&, bool) {}
-// Windows outside the tiles.
-void MosaroController::_noteFreeWindows(const std::optional<std::vector<WindowInfo>>&) {}
 // Automatic arranging.
 bool MosaroController::_checkAuto(const json::Json&) { return false; }
+Future<Done> MosaroController::autoArrange(std::optional<ScreenInfo>) {
+  Future<Done> done;
+  done.complete(Done{});
+  return done;
+}
 // Command links.
 void MosaroController::handleUrl(const std::string&) {}
 void MosaroController::_onLinkRejected() {}

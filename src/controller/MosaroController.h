@@ -38,6 +38,7 @@
 #include "native/Engine.h"
 #include "native/MeasureResult.h"
 #include "native/Toast.h"
+#include "native/ToastTile.h"
 #include "native/WindowMode.h"
 #include "store/Pending.h"
 #include "strings/Language.h"
@@ -81,6 +82,10 @@ struct ArrangeResult {
   std::vector<WindowTarget> moves;
   std::vector<WindowInfo> settle;
 };
+
+// Adds `from` to `into`, leaving out windows `into` already names: one batch never names a window twice,
+// even when presets of two screens both take it.
+void addMoves(ArrangeResult& into, ArrangeResult from);
 
 // Options of a batch that also settles `settle` in place.
 MoveOptions settling(std::vector<WindowInfo> settle, bool animate = true);
@@ -157,11 +162,26 @@ class MosaroController {
 
   // Remembered windows outside the tiles: note key -> windows; "freeWindows" in state.json.
   OrderedMap<std::vector<FreeWindow>> freeWindows;
+  std::map<std::string, MonoTime> noteTimes;   // note key -> when its list was last written
+  OrderedSet<std::string> pendingVisits;       // note keys put back on their desktop's first visit
   std::map<std::string, std::string> appNames;  // bundle id -> application name
-  bool screensUnsettled = false;                // the computer or its screens went to sleep
   std::function<void()> afterLive;              // runs when the live frames of a drag are all applied
-  bool inFlux = false;                          // screens are changing; the second pass clears it
-  bool screenSetChanged = false;                // the set of connected screens changed
+
+  // Desktop questions: desktops whose question is shown, and the one waiting for its timer.
+  std::set<std::string> askedDesktops;
+  std::optional<std::string> pendingQuestion;
+
+  // Screen changes: asleep or a pass pending; screens changing (the second pass clears it); the set of
+  // connected screens changed; screens that appeared since the last second pass.
+  bool screensUnsettled = false;
+  bool inFlux = false;
+  bool screenSetChanged = false;
+  OrderedSet<std::string> newScreens;
+  std::map<std::string, std::string> lastModes;  // screen uuid -> choice key of the mode last noted
+  std::map<std::string, int> modeTries;          // screen uuid -> switches to its mode tried
+  std::set<std::string> modesMissing;            // screen uuids whose missing mode was logged
+  std::set<std::string> modeToasts;              // screen uuids whose mode toast is shown
+  std::set<std::string> askedDisplays;           // monitor uuids whose question is shown
 
   // Arranging: window key -> frame before the first move; window key -> the latest report; presets
   // taken off by clearLayouts(); presets waiting to be arranged again.
@@ -284,9 +304,35 @@ class MosaroController {
   Future<Done> _measureApps(const std::vector<WindowInfo>& windows);
 
   // --- desktops ---
-  // The binding of the desktop (under its binding key), or none.
+  // How long a desktop switch waits for further switches before it arranges, and how long a question
+  // for an unbound desktop waits before it is shown.
+  static constexpr Duration kDesktopSwitchDelay = std::chrono::milliseconds(450);
+  static constexpr Duration kQuestionDelay = std::chrono::seconds(1);
+  static constexpr double kQuestionTimeout = 30;
+
+  // The binding of the desktop: the one stored under its binding key, else the binding the next sync
+  // will take over for it (a binding of a desktop no longer listed, at the same display and position).
+  // Never moves a binding.
   const DesktopBinding* bindingOf(const DesktopInfo& desktop) const;
+  // The preset the desktop's binding names, when it exists.
+  const Layout* setOf(const DesktopInfo& desktop) const;
+  // Stores the binding (none: no preset on purpose), replacing one taken over from an older key.
   void bindDesktop(const DesktopInfo& desktop, const std::optional<std::string>& layoutId);
+  // Binding from the interface: also arranges at once when the desktop is shown.
+  void setDesktopSet(const DesktopInfo& desktop, const std::optional<std::string>& layoutId);
+  void forgetDesktopSet(const DesktopInfo& desktop);
+  std::string desktopName(const DesktopInfo& desktop) const;
+  void renameDesktop(const std::string& desktopKey, const std::string& name);
+  // "<desktop> · <display>" of every binding that names the preset.
+  std::vector<std::string> desktopsOf(const Layout& layout) const;
+  std::vector<DesktopInfo> userDesktops() const;
+  // Display uuid -> (desktop name, preset name) of the bindings of displays not connected.
+  OrderedMap<std::vector<std::pair<std::string, std::string>>> setsOnOtherDisplays() const;
+  std::string setCaption(const Layout& layout) const;
+  std::vector<ToastTile> _unitTiles(const Layout& layout) const;
+  void _answerDesktop(const DesktopInfo& desktop, const ScreenInfo& screen, const std::string& answer);
+  // Moves the binding the desktop takes over to its own key; answers the desktop's binding.
+  const DesktopBinding* _adoptBinding(const DesktopInfo& desktop);
   bool _screensInFlux();
 
   // --- displays ---
@@ -297,6 +343,40 @@ class MosaroController {
   double displayAspect(const std::string& uuid) const;
   std::vector<std::pair<std::string, KnownDisplay>> monitors() const;
   std::vector<std::pair<std::string, KnownDisplay>> disconnectedDisplays() const;
+
+  // --- screen changes and display modes ---
+  // The two passes after a change of screens.
+  static constexpr Duration kFirstScreenPass = std::chrono::seconds(1);
+  static constexpr Duration kSecondScreenPass = std::chrono::seconds(4);
+  // Switches back to the picked mode tried per display between two second passes.
+  static constexpr int kModeTries = 2;
+
+  std::optional<DisplayMode> currentMode(const ScreenInfo& screen) const;
+  // The screen's modes largest first, then fastest, high-resolution first, one per choice key.
+  std::vector<DisplayMode> modeChoices(const ScreenInfo& screen) const;
+  void setDisplayMode(const ScreenInfo& screen, const DisplayMode& mode);
+  bool _restoreModes();
+  void _autoApplyForScreens();
+  bool _rememberMode(const ScreenInfo& screen, const DisplayMode& mode);
+  void _tellModeMissing();
+  void _firstScreenPass();
+  void _secondScreenPass();
+  void _arrangeAfterScreens();
+
+  // --- the built-in display ---
+  void setLaptopOff(const std::string& uuid, bool off);
+  void toggleBuiltinDisplay();
+
+  // --- windows outside the tiles ---
+  static constexpr Duration kFreeNoteDelay = std::chrono::seconds(1);
+  // The keys of the windows the preset active on the screen places in its zones.
+  std::set<std::string> _arrangedOn(const ScreenInfo& screen, const std::vector<WindowInfo>& windows);
+  void _restoreFreeWindows();
+  void _markVisitPending();
+  void _restoreVisited();
+  // The note key of the screen's shown desktop that has a snapshot, else the screen's own, else none.
+  std::optional<std::string> _shownNoteKey(const ScreenInfo& screen) const;
+  static std::string _noteKey(const std::string& uuid, const std::optional<std::string>& desktopKey);
 
   // --- names and language ---
   std::string appName(const std::string& bundle);
@@ -328,6 +408,7 @@ class MosaroController {
   bool _dragInProgress() const;
   void _dropDesktopQuestion(const std::string& desktopKey);
   void _askForDesktop(const DesktopInfo& desktop, const ScreenInfo& screen);
+  Future<Done> autoArrange(std::optional<ScreenInfo> screen = std::nullopt);
   void _sendOverlays();
   void _onGrip(const json::Json& event);
   void _onWindowDrag(const json::Json& event);
@@ -383,6 +464,11 @@ class MosaroController {
   Timer syncTimer_;
   Timer quitTimer_;
   Timer reapplyTimer_;
+  Timer desktopSwitchTimer_;
+  Timer questionTimer_;
+  Timer firstPassTimer_;
+  Timer secondPassTimer_;
+  Timer freeNoteTimer_;
   std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };

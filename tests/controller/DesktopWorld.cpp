@@ -293,12 +293,13 @@ std::optional<bool> DesktopWorld::flag(const HostCall& call) {
     const auto found = displayModes.find(std::stoll(call.args.at(0)));
     if (found == displayModes.end()) return false;
     const std::int64_t id = std::stoll(call.args.at(1));
-    bool known = false;
-    for (DisplayMode& mode : found->second) {
-      mode.current = mode.id == id;
-      known = known || mode.current;
-    }
-    return known;
+    const bool known = std::any_of(found->second.begin(), found->second.end(),
+                                   [&](const DisplayMode& mode) { return mode.id == id; });
+    if (!known) return false;
+    for (DisplayMode& mode : found->second) mode.current = mode.id == id;
+    // The display takes its new mode, and the screens change with it.
+    later(modeSwitchDelay, [this] { raise({{"type", "screens"}}); });
+    return true;
   }
   if (f == "mosaro_toggle_builtin") return displayStatus.available;
   return std::nullopt;

@@ -77,6 +77,8 @@ class DesktopWorld final : public HostWorld {
   std::map<std::string, AppBehaviour> behaviours;                 // bundle id -> behaviour
   BuildInfo build{"1.0", "1", false};
   Duration placeDelay = Duration::zero();   // from mosaro_apply_moves to its `placed`
+  // From a display mode switch to its `screens` event.
+  Duration modeSwitchDelay = std::chrono::milliseconds(100);
 
   // --- what the host was told ---
   std::map<std::string, Json> shownToasts;  // toast id -> the toast

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Scenario.h"
 #include "json/Reader.h"
 
@@ -128,7 +130,8 @@ TEST_F(Placement, AQuickActionWhoseWindowKeptItsSizeIsToldOncePerApplication) {
   EXPECT_FALSE(s.world.shownToasts.contains("keepsSize")) << "it times out after 6 s";
   s.c().quickMoveKey = "1:1";
   placedWidth(700, 725);
-  EXPECT_EQ(s.world.callsOf("mosaro_show_toast").size(), 1u);
+  const auto told = s.world.callsOf("mosaro_show_toast");
+  EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const JournalEntry& e) { return e.json(0)["id"] == "keepsSize"; }), 1);
 
   s.c().quickMoveKey = "5:5";
   placedWidth(700, 725);

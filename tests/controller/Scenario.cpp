@@ -94,6 +94,25 @@ Scenario::Scenario() : folder(home.path() + "/Library/Application Support/Mosaro
   engine = std::make_unique<Engine>(loop);
   controller = std::make_unique<MosaroController>(*engine, *store, loop);
   countWrites();
+  addCheck("desktop questions are on screen", [this]() -> std::optional<std::string> {
+    for (const std::string& key : controller->askedDesktops) {
+      if (!world.shownToasts.contains("desktop-" + key)) return "the question for " + key + " is not shown";
+    }
+    return std::nullopt;
+  });
+  addCheck("questions and mode toasts of connected displays only", [this]() -> std::optional<std::string> {
+    const auto connected = [&](const std::string& uuid) {
+      return std::any_of(controller->screens.begin(), controller->screens.end(),
+                         [&](const ScreenInfo& screen) { return screen.uuid == uuid; });
+    };
+    for (const std::string& uuid : controller->modeToasts) {
+      if (!connected(uuid)) return "a mode toast is kept for " + uuid + ", which is gone";
+    }
+    for (const std::string& uuid : controller->askedDisplays) {
+      if (!connected(uuid)) return "a monitor question is kept for " + uuid + ", which is gone";
+    }
+    return std::nullopt;
+  });
 }
 
 Scenario::~Scenario() {
@@ -108,15 +127,32 @@ Scenario::~Scenario() {
 }
 
 void Scenario::oneScreen() {
-  ScreenInfo screen;
-  screen.id = 1;
-  screen.uuid = "S1";
-  screen.name = "Main";
-  screen.main = true;
-  screen.frame = Bounds(0, 0, 1440, 900);
-  screen.visible = Bounds(0, 25, 1440, 875);
-  world.screens = {screen};
+  ScreenInfo main = screen(1, "S1", Bounds(0, 0, 1440, 900), true);
+  main.name = "Main";
+  main.visible = Bounds(0, 25, 1440, 875);
+  world.screens = {main};
   world.desktops = {DesktopInfo{"S1/desktop-1", "S1", 1, false, true}, DesktopInfo{"S1/desktop-2", "S1", 2, false, false}};
+}
+
+void Scenario::twoScreens() {
+  oneScreen();
+  ScreenInfo monitor = screen(2, "S2", Bounds(1440, 0, 1920, 1080));
+  monitor.name = "Wide";
+  world.screens.push_back(monitor);
+  world.desktops.push_back(DesktopInfo{"S2/desktop-1", "S2", 1, false, true});
+  world.desktops.push_back(DesktopInfo{"S2/desktop-2", "S2", 2, false, false});
+}
+
+ScreenInfo Scenario::screen(std::int64_t id, const std::string& uuid, const Bounds& frame, bool main, bool builtin) {
+  ScreenInfo out;
+  out.id = id;
+  out.uuid = uuid;
+  out.name = uuid;
+  out.main = main;
+  out.builtin = builtin;
+  out.frame = frame;
+  out.visible = frame;
+  return out;
 }
 
 WindowInfo Scenario::window(std::int64_t pid, std::int64_t wid, const std::string& bundle, const Bounds& frame) const {

@@ -53,6 +53,12 @@ class Scenario {
 
   // A small world: one 1440 x 900 main screen "S1" with two desktops, the first current.
   void oneScreen();
+  // A wider one: "S1" as above and, right of it, a 1920 x 1080 monitor "S2" (display 2) with two desktops
+  // of its own, the first current.
+  void twoScreens();
+  // A screen of the world.
+  static ScreenInfo screen(std::int64_t id, const std::string& uuid, const Bounds& frame, bool main = false,
+                           bool builtin = false);
   // A window of `bundle` (its application is running as pid) with that frame.
   WindowInfo window(std::int64_t pid, std::int64_t wid, const std::string& bundle, const Bounds& frame) const;
 

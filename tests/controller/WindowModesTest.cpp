@@ -105,14 +105,14 @@ TEST_F(WindowModes, ALaterToastOfTheSameIdReplacesTheHandlerAndATimeOutAnswersEm
   EXPECT_TRUE(answers.empty()) << "the replaced toast does not time out";
   s.advance(1s);
   EXPECT_EQ(answers, std::vector<std::string>{"second "});
-  EXPECT_TRUE(s.c().toastHandlers.empty());
+  EXPECT_FALSE(s.c().toastHandlers.contains("link"));
 
   Toast quiet;
   quiet.id = "keepsSize";
   s.c().showToast(quiet);
   s.world.pressToast("keepsSize", "");
   s.settle();
-  EXPECT_TRUE(s.c().toastHandlers.empty()) << "a toast without a handler registers none";
+  EXPECT_FALSE(s.c().toastHandlers.contains("keepsSize")) << "a toast without a handler registers none";
 }
 
 }  // namespace

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include "Scenario.h"
+#include "model/Geometry.h"
+#include "strings/CurrentTexts.h"
+
+namespace mosaro::testing {
+namespace {
+
+Json binding(const Json& set, const std::string& display, int index) {
+  return {{"set", set}, {"display", display}, {"index", index}};
+}
+
+Json flat(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones) {
+  return Scenario::preset(id, name, zones, {{"gap", 0.0}, {"collapseEmpty", false}});
+}
+
+std::size_t batchCount(const Scenario& s) { return s.world.callsOf("mosaro_apply_moves").size(); }
+
+Json lastBatch(const Scenario& s) { return s.world.callsOf("mosaro_apply_moves").back().json(0); }
+
+// The windows a batch moves, by number.
+std::vector<std::int64_t> moved(const Json& batch) {
+  std::vector<std::int64_t> out;
+  for (const Json& move : batch["moves"]) out.push_back(move[1]);
+  return out;
+}
+
+DesktopInfo desktopOf(const Scenario& s, const std::string& key) {
+  for (const DesktopInfo& desktop : s.world.desktops) {
+    if (desktop.key == key) return desktop;
+  }
+  ADD_FAILURE() << "no desktop " << key;
+  return {};
+}
+
+// Shows `key` on its display, as the user does, and handles the event.
+void show(Scenario& s, const std::string& key) {
+  s.world.switchDesktop(key);
+  s.settle();
+}
+
+TEST(Desktops, ABurstOfSwitchesArrangesOnceAfterTheLastWhileThePresetsFollowEachSwitchAtOnce) {
+  Scenario s;
+  s.oneScreen();
+  s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300)),
+                     s.window(2, 2, "org.b", Bounds(200, 200, 300, 300))};
+  s.writeFile("config.json", Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
+                                                  {{"desktopSets",
+                                                    {{"S1/desktop-1@S1", binding("A", "S1", 1)},
+                                                     {"S1/desktop-2@S1", binding("B", "S1", 2)}}}}));
+  s.start();
+  s.advance(2s);
+  ASSERT_EQ(batchCount(s), 1u) << "the first sync arranges the shown desktop";
+  EXPECT_EQ(moved(lastBatch(s)), std::vector<std::int64_t>{1});
+  s.c().clearedLayouts = {"A"};
+
+  const char* burst[] = {"S1/desktop-2", "S1/desktop-1", "S1/desktop-2"};
+  const char* active[] = {"B", "A", "B"};
+  for (int i = 0; i < 3; ++i) {
+    show(s, burst[i]);
+    EXPECT_EQ(*s.c().activeLayouts.find("S1"), active[i]) << "switch " << i;
+    EXPECT_TRUE(s.c().clearedLayouts.empty());
+    EXPECT_EQ(batchCount(s), 1u) << "nothing moves while the user switches";
+    if (i < 2) s.advance(100ms);
+  }
+  s.advance(200ms);
+  s.advance(249ms);  // 449 ms after the last
+  EXPECT_EQ(batchCount(s), 1u);
+  s.advance(1ms);
+  ASSERT_EQ(batchCount(s), 2u) << "450 ms after the last switch";
+  EXPECT_EQ(moved(lastBatch(s)), std::vector<std::int64_t>{2});
+  EXPECT_EQ(lastBatch(s)["animate"], true);
+  s.advance(2s);
+  EXPECT_EQ(batchCount(s), 2u);
+
+  // Without the auto mode a switch only refreshes the bookkeeping.
+  s.c().config.autoMode = false;
+  show(s, "S1/desktop-1");
+  s.advance(1s);
+  EXPECT_EQ(batchCount(s), 2u);
+  EXPECT_EQ(*s.c().activeLayouts.find("S1"), "B");
+}
+
+TEST(Desktops, EachScreenShowsThePresetOfItsDesktopAndOnlyAnUnboundDesktopIsAsked) {
+  struct Case {
+    const char* name;
+    Json binding;  // of S2's shown desktop; null: none
+    std::optional<std::string> active;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"bound to a preset", binding("P", "S2", 1), "P", false},
+      {"bound to no preset", binding(nullptr, "S2", 1), std::nullopt, false},
+      {"bound to a deleted preset", binding("deleted", "S2", 1), std::nullopt, false},
+      {"unbound", nullptr, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.twoScreens();
+    Json sets = {{"S1/desktop-1@S1", binding(nullptr, "S1", 1)}};
+    if (!c.binding.is_null()) sets["S2/desktop-1@S2"] = c.binding;
+    s.writeFile("config.json",
+                Scenario::configText({flat("P", "Pe", {{"org.p"}}), flat("Q", "Qu", {{"org.q"}})}, {{"desktopSets", sets}}));
+    s.writeFile("state.json", Json({{"active", {{"S2", "Q"}}}}).dump());
+    s.start();
+    EXPECT_EQ(s.c().activeLayouts.find("S2") != nullptr, true) << "restored from the state";
+    s.advance(2s);
+    EXPECT_EQ(s.c().activeLayouts.find("S1"), nullptr);
+    const std::string* active = s.c().activeLayouts.find("S2");
+    EXPECT_EQ(active ? std::optional<std::string>(*active) : std::nullopt, c.active);
+    s.advance(1s);
+    EXPECT_EQ(s.world.shownToasts.contains("desktop-S2/desktop-1"), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(s.world.shownToasts["desktop-S2/desktop-1"]["title"], texts().desktopName(1) + " · Wide")
+          << "two screens: the display is named";
+    }
+    EXPECT_EQ(s.world.shownToasts.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(s.readJson("state.json")["active"].contains("S2"), c.active.has_value());
+  }
+}
+
+// One screen, presets "A" (Mail | Notes) and "B" (Notes), no desktop bound: the first sync asks for the
+// shown desktop.
+struct AskedDesktop {
+  void start() {
+    s.oneScreen();
+    s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 300, 300)),
+                       s.window(2, 2, "org.notes", Bounds(200, 200, 300, 300))};
+    s.writeFile("config.json",
+                Scenario::configText({flat("A", "Alpha", {{"org.mail"}, {"org.notes"}}), flat("B", "Beta", {{"org.notes"}})}));
+    s.start();
+    s.advance(2s);
+  }
+
+  const DesktopBinding* boundTo(const std::string& key) { return s.c().config.desktopSets.find(key + "@S1"); }
+
+  Scenario s;
+};
+
+class Question : public ::testing::Test, protected AskedDesktop {};
+
+TEST_F(Question, ComesASecondAfterTheSyncWithTheDesktopsNameAndEveryPresetAsAnOption) {
+  start();
+  EXPECT_TRUE(s.world.shownToasts.empty());
+  s.advance(999ms);
+  EXPECT_TRUE(s.world.shownToasts.empty());
+  s.advance(1ms);
+  ASSERT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+  const Json toast = s.world.shownToasts["desktop-S1/desktop-1"];
+  EXPECT_EQ(toast["title"], texts().desktopName(1)) << "one screen, one display known: the desktop alone";
+  EXPECT_EQ(toast["text"], texts().whichPreset());
+  EXPECT_EQ(toast["icon"], "desktop");
+  EXPECT_EQ(toast["buttons"], Json::parse(R"([{"id":"auto","title":"Smart Preset"},{"id":"new","title":"New Preset"},)"
+                                          R"({"id":"none","title":"Don’t Arrange"}])"));
+  ASSERT_EQ(toast["options"].size(), 2u);
+  EXPECT_EQ(toast["options"][0]["id"], "set:A");
+  EXPECT_EQ(toast["options"][0]["title"], "Alpha");
+  EXPECT_EQ(toast["options"][0]["subtitle"], "Main") << "bound nowhere: its target's display";
+  EXPECT_EQ(toast["options"][0]["tiles"].size(), 2u);
+  EXPECT_EQ(toast["options"][0]["selected"], false);
+  EXPECT_EQ(toast["closable"], true);
+  EXPECT_EQ(toast["timeout"], 30.0);
+  EXPECT_FALSE(toast.contains("picture"));
+  EXPECT_TRUE(s.c().askedDesktops.contains("S1/desktop-1"));
+
+  // While it is shown, later syncs do not ask again.
+  s.c()._syncDesktopSets();
+  s.advance(2s);
+  EXPECT_EQ(s.world.callsOf("mosaro_show_toast").size(), 1u);
+}
+
+TEST_F(Question, ASwitchBeforeItsSecondCancelsIt) {
+  start();
+  s.c().config.desktopSets.set("S1/desktop-2@S1", DesktopBinding{std::nullopt, "S1", 2});
+  s.advance(500ms);
+  show(s, "S1/desktop-2");
+  s.advance(2s);
+  EXPECT_TRUE(s.world.shownToasts.empty());
+}
+
+TEST(Desktops, EachAnswerToTheQuestionBindsTheDesktopItWasAskedFor) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool late;           // the user shows another desktop before answering
+    const char* bound;   // null: no binding; "": no preset; "new": the preset made
+    const char* active;  // on S1 after the answer
+  };
+  const Case cases[] = {
+      {"a preset", "set:B", false, "B", "B"},
+      {"a new preset", "new", false, "new", "new"},
+      {"no preset", "none", false, "", nullptr},
+      {"closed", "", false, nullptr, nullptr},
+      {"a preset that is gone", "set:gone", false, nullptr, nullptr},
+      {"a preset, late", "set:B", true, "B", nullptr},
+      {"a new preset, late", "new", true, "new", nullptr},
+      {"the smart preset, late", "auto", true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskedDesktop world;
+    world.start();
+    Scenario& t = world.s;
+    t.advance(1s);
+    ASSERT_TRUE(t.world.shownToasts.contains("desktop-S1/desktop-1"));
+    if (c.late) {
+      t.c().config.desktopSets.set("S1/desktop-2@S1", DesktopBinding{std::nullopt, "S1", 2});
+      show(t, "S1/desktop-2");
+      t.advance(1s);
+    }
+    const std::size_t batches = batchCount(t);
+    const std::size_t presets = t.c().config.layouts.size();
+    t.world.pressToast("desktop-S1/desktop-1", c.answer);
+    t.settle();
+    EXPECT_FALSE(t.c().askedDesktops.contains("S1/desktop-1"));
+
+    std::optional<std::string> made;
+    if (c.answer == "new") {
+      ASSERT_EQ(t.c().config.layouts.size(), presets + 1);
+      const Layout& preset = t.c().config.layouts.back();
+      made = preset.id;
+      EXPECT_EQ(preset.name, texts().newPresetName());
+      EXPECT_TRUE(preset.autoName);
+      EXPECT_EQ(preset.zones().size(), 1u);
+      EXPECT_EQ(preset.gap, t.c().config.gap);
+    } else {
+      EXPECT_EQ(t.c().config.layouts.size(), presets);
+    }
+    const auto expected = [&](const char* id) -> std::optional<std::string> {
+      if (!id || !*id) return std::nullopt;
+      return std::string(id) == "new" ? made : std::optional<std::string>(id);
+    };
+    const DesktopBinding* bound = world.boundTo("S1/desktop-1");
+    ASSERT_EQ(bound != nullptr, c.bound != nullptr);
+    if (bound) {
+      EXPECT_EQ(bound->set, expected(c.bound));
+      EXPECT_EQ(bound->index, 1);
+    }
+    const std::string* active = t.c().activeLayouts.find("S1");
+    EXPECT_EQ(active ? std::optional<std::string>(*active) : std::nullopt, expected(c.active));
+    EXPECT_EQ(batchCount(t) > batches, c.answer == "set:B" && !c.late) << "only a preset turned on moves windows";
+    t.advance(200ms);
+    EXPECT_EQ(t.c().windowMode == WindowMode::editor, c.answer == "new") << "a new preset opens in the editor";
+    if (c.answer == "new") {
+      EXPECT_EQ(t.c().takeEditorLayout(), made);
+    }
+
+    // The desktop is asked again at a later sync only while it is still unbound; a late binding applies
+    // on its next visit.
+    if (c.late) {
+      show(t, "S1/desktop-1");
+      const std::string* now = t.c().activeLayouts.find("S1");
+      EXPECT_EQ(now ? std::optional<std::string>(*now) : std::nullopt, expected(c.bound));
+    }
+    t.c()._syncDesktopSets();
+    t.advance(1s);
+    EXPECT_EQ(t.world.shownToasts.contains("desktop-S1/desktop-1"), c.bound == nullptr);
+  }
+}
+
+TEST_F(Question, BindingFromTheInterfaceWithdrawsItAndArrangesAtOnce) {
+  start();
+  s.advance(1s);
+  ASSERT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+  const std::size_t batches = batchCount(s);
+  s.c().setDesktopSet(desktopOf(s, "S1/desktop-1"), std::string("A"));
+  s.settle();
+  EXPECT_FALSE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+  EXPECT_FALSE(s.c().toastHandlers.contains("desktop-S1/desktop-1"));
+  EXPECT_EQ(*s.c().activeLayouts.find("S1"), "A");
+  ASSERT_EQ(batchCount(s), batches + 1);
+  EXPECT_EQ(moved(lastBatch(s)), (std::vector<std::int64_t>{1, 2}));
+
+  // Binding a desktop not shown changes nothing on screen; forgetting makes it asked again.
+  s.c().setDesktopSet(desktopOf(s, "S1/desktop-2"), std::string("B"));
+  s.settle();
+  EXPECT_EQ(batchCount(s), batches + 1);
+  EXPECT_EQ(*s.c().activeLayouts.find("S1"), "A");
+  s.c().forgetDesktopSet(desktopOf(s, "S1/desktop-1"));
+  EXPECT_EQ(boundTo("S1/desktop-1"), nullptr);
+  s.c()._syncDesktopSets();
+  s.advance(1s);
+  EXPECT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+}
+
+TEST(Desktops, ABindingFollowsItsDesktopToANewKeyOnlyInASyncOfSettledScreens) {
+  Scenario s;
+  s.oneScreen();
+  // A binding of a desktop that is no longer listed, at the shown desktop's place; and one whose desktop
+  // is still listed, at the same place.
+  s.writeFile("config.json",
+              Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
+                                   {{"desktopSets",
+                                     {{"S1/desktop-2@S1", binding("B", "S1", 1)},
+                                      {"OLD/desktop-1@S1", binding("A", "S1", 1)}}}}));
+  s.start();
+  const DesktopInfo shown = desktopOf(s, "S1/desktop-1");
+  ASSERT_NE(s.c().setOf(shown), nullptr);
+  EXPECT_EQ(s.c().setOf(shown)->id, "A") << "the interface sees the binding the desktop takes over";
+  EXPECT_EQ(s.c().desktopsOf(*s.c().layoutById("A")), std::vector<std::string>{texts().goneDesktop() + " · Main"});
+  EXPECT_TRUE(s.c().config.desktopSets.contains("OLD/desktop-1@S1")) << "the lookups move nothing";
+
+  // Screens changing: the sync leaves the binding where it is and asks nothing.
+  ScreenInfo monitor = Scenario::screen(2, "S2", Bounds(1440, 0, 800, 600));
+  s.world.screens.push_back(monitor);
+  s.c()._syncDesktopSets();
+  s.advance(2s);
+  EXPECT_TRUE(s.c().config.desktopSets.contains("OLD/desktop-1@S1"));
+  EXPECT_EQ(s.c().activeLayouts.find("S1"), nullptr);
+  EXPECT_TRUE(s.world.shownToasts.empty());
+
+  s.world.screens.pop_back();
+  s.c()._syncDesktopSets();
+  s.advance(400ms);
+  EXPECT_FALSE(s.c().config.desktopSets.contains("OLD/desktop-1@S1"));
+  ASSERT_TRUE(s.c().config.desktopSets.contains("S1/desktop-1@S1"));
+  EXPECT_EQ(*s.c().config.desktopSets.find("S1/desktop-1@S1"), (DesktopBinding{"A", "S1", 1}));
+  EXPECT_EQ(*s.c().activeLayouts.find("S1"), "A");
+  EXPECT_TRUE(s.readJson("config.json")["desktopSets"].contains("S1/desktop-1@S1")) << "and saved";
+  EXPECT_EQ(*s.c().config.desktopSets.find("S1/desktop-2@S1"), (DesktopBinding{"B", "S1", 1}))
+      << "a binding whose desktop is listed is never taken over";
+}
+
+TEST(Desktops, OnePresetBoundOnBothMonitorsGoesToTheFirstAndMovesEachWindowOnce) {
+  Scenario s;
+  s.twoScreens();
+  s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300)),
+                     s.window(2, 2, "org.a", Bounds(1500, 100, 300, 300))};
+  const Json both = {{"S1/desktop-1@S1", binding("P", "S1", 1)}, {"S2/desktop-1@S2", binding("P", "S2", 1)},
+                     {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}, {"S2/desktop-2@S2", binding(nullptr, "S2", 2)}};
+  s.writeFile("config.json", Scenario::configText({flat("P", "Pe", {{"org.a"}})}, {{"desktopSets", both}}));
+  s.start();
+  s.advance(2s);
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  ASSERT_EQ(batchCount(s), 1u);
+  EXPECT_EQ(moved(lastBatch(s)), (std::vector<std::int64_t>{1, 2}));
+
+  // All monitors switch together: one event, one batch, the same outcome.
+  for (DesktopInfo& desktop : s.world.desktops) desktop.current = desktop.index == 2;
+  s.world.raise({{"type", "desktop"}});
+  s.settle();
+  EXPECT_TRUE(s.c().activeLayouts.empty());
+  for (DesktopInfo& desktop : s.world.desktops) desktop.current = desktop.index == 1;
+  s.world.windows[0].frame = Bounds(5, 5, 100, 100);
+  s.world.raise({{"type", "desktop"}});
+  s.settle();
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  s.advance(450ms);
+  EXPECT_EQ(batchCount(s), 2u);
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  EXPECT_TRUE(s.world.shownToasts.empty());
+}
+
+TEST(Desktops, NamesListsCaptionsAndTiles) {
+  Scenario s;
+  s.twoScreens();
+  s.world.desktops.push_back(DesktopInfo{"S1/full", "S1", 0, true, false});
+  Json presetA = Scenario::preset("A", "Alpha", {{"org.a", "org.x"}, {}}, {{"gap", 0.0}});
+  s.writeFile("config.json",
+              Scenario::configText(
+                  {presetA, flat("B", "Beta", {{"org.b"}}), flat("C", "Gamma", {{"org.c"}})},
+                  {{"desktopSets",
+                    {{"S1/desktop-1@S1", binding("A", "S1", 1)},
+                     {"S2/desktop-2@S2", binding("A", "S2", 2)},
+                     {"S9/desktop-1@S9", binding("B", "S9", 1)},
+                     {"S9/desktop-2@S9", binding(nullptr, "S9", 2)},
+                     {"S8/desktop-1@S8", binding("deleted", "S8", 1)},
+                     {"S8/desktop-3@S8", binding("C", "S8", 3)}}},
+                   {"desktopNames", {{"S9/desktop-1", "Mail"}}},
+                   {"knownDisplays",
+                    {{"S8", {{"name", "Studio"}, {"builtin", false}, {"w", 1512.0}, {"h", 982.0}}}}}}));
+  s.start();
+
+  s.c().renameDesktop("S2/desktop-2", "  Work \t");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), "Work");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-1")), texts().desktopName(1));
+  s.c().renameDesktop("S2/desktop-2", " ");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2)) << "a blank name is removed";
+
+  EXPECT_EQ(s.c().desktopsOf(*s.c().layoutById("A")),
+            (std::vector<std::string>{texts().desktopName(1) + " · Main", texts().desktopName(2) + " · Wide"}));
+  EXPECT_EQ(s.c().desktopsOf(*s.c().layoutById("B")), std::vector<std::string>{"Mail · Monitor"})
+      << "a desktop not listed keeps its user name";
+
+  const auto others = s.c().setsOnOtherDisplays();
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others.begin()->first, "S9");
+  EXPECT_EQ(*others.find("S9"), (Rows{{"Mail", "Beta"}, {texts().goneDesktop(), texts().noPresetLower()}}));
+  EXPECT_EQ(*others.find("S8"), (Rows{{texts().goneDesktop(), "Gamma"}})) << "a deleted preset is listed nowhere";
+
+  EXPECT_EQ(s.c().setCaption(*s.c().layoutById("A")), "Main, Wide");
+  EXPECT_EQ(s.c().setCaption(*s.c().layoutById("C")), "Studio · 1512 × 982");
+  Layout lone("Lone", ZoneNode::make(), LayoutOptions{.display = DisplayTarget::external});
+  EXPECT_EQ(s.c().setCaption(lone), "Wide") << "bound nowhere: the title of its target";
+
+  std::vector<DesktopInfo> user = s.c().userDesktops();
+  EXPECT_EQ(user.size(), 4u) << "the fullscreen desktop is left out";
+
+  const std::vector<ToastTile> tiles = s.c()._unitTiles(*s.c().layoutById("A"));
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0].rect, Bounds(0, 0, 0.5, 1));
+  EXPECT_EQ(tiles[1].rect, Bounds(0.5, 0, 0.5, 1));
+  EXPECT_EQ(tiles[0].tint, appTintIndex("org.a")) << "the first application's tint";
+  EXPECT_EQ(tiles[1].tint, std::nullopt);
+}
+
+TEST(Desktops, StateReadAfterTheFirstEventsLeavesWhatTheyActivated) {
+  Scenario s;
+  s.twoScreens();
+  s.writeFile("config.json", Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
+                                                  {{"desktopSets", {{"S1/desktop-1@S1", binding("B", "S1", 1)}}}}));
+  s.writeFile("state.json", Json({{"active", {{"S1", "A"}, {"S2", "B"}}}}).dump());
+  // A switch the host saw before the library listened.
+  s.world.raise({{"type", "desktop"}});
+  s.start();
+  EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "B"}}))
+      << "S1 already shows B, and B may not show on S2 as well";
+}
+
+}  // namespace
+}  // namespace mosaro::testing
