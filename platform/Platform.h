@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Accessibility.h"
+#include "platform/Displays.h"
 #include "platform/Input.h"
 #include "platform/MainLoop.h"
 #include "platform/PanelWindows.h"
@@ -30,6 +31,7 @@ class Platform {
   virtual Accessibility& accessibility() = 0;
   virtual WindowServer& windowServer() = 0;
   virtual Screens& screens() = 0;
+  virtual Displays& displays() = 0;
   virtual Input& input() = 0;
   virtual Preferences& preferences() = 0;
   virtual SystemFacts& system() = 0;

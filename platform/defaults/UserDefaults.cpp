@@ -304,12 +304,22 @@ std::optional<std::vector<double>> UserDefaults::numberList(std::string_view dom
 
 void UserDefaults::setValue(std::string_view domain, std::string_view key, const Json& value) {
   requireFinite(value);
-  change(domain, key, &value);
+  update(domain, [&](Json& object) {
+    object[std::string(key)] = value;
+    return true;
+  });
 }
 
-void UserDefaults::removeValue(std::string_view domain, std::string_view key) { change(domain, key, nullptr); }
+void UserDefaults::removeValue(std::string_view domain, std::string_view key) {
+  update(domain, [&](Json& object) {
+    const auto it = object.find(key);
+    if (it == object.end()) return false;
+    object.erase(it);
+    return true;
+  });
+}
 
-void UserDefaults::change(std::string_view domain, std::string_view key, const Json* value) {
+void UserDefaults::update(std::string_view domain, const std::function<bool(Json&)>& edit) {
   if (!usable()) throw DefaultsError("user defaults cannot be changed: " + problem_);
   std::error_code failure;
   std::filesystem::create_directories(folder_, failure);
@@ -324,13 +334,9 @@ void UserDefaults::change(std::string_view domain, std::string_view key, const J
   DomainFile current = readDomainFile(file);
   if (!current.error.empty()) throw DefaultsError(current.error + "; it is left as it is");
   Json& object = current.object;
-  if (value) {
-    object[std::string(key)] = *value;
-  } else {
-    const auto it = object.find(key);
-    if (it == object.end()) return;
-    object.erase(it);
-  }
+  if (!edit(object)) return;
+  if (!object.is_object()) throw DefaultsError("could not change " + file + ": a domain must stay an object");
+  requireFinite(object);
   const std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   if (text.size() > files::limit::defaultsDomain) {
     throw DefaultsError("could not change " + file + ": the domain would grow past 1 MiB");

@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,10 +64,13 @@ class UserDefaults {
   void setValue(std::string_view domain, std::string_view key, const Json& value);
   // Removes `key`; nothing happens when it is absent. Throws DefaultsError as setValue() does.
   void removeValue(std::string_view domain, std::string_view key);
+  // Changes several keys in one step: under the domain's exclusive lock `edit` gets the domain as stored
+  // now and answers whether to store what it made of it. Throws DefaultsError as setValue() does;
+  // nothing is stored when `edit` throws.
+  void update(std::string_view domain, const std::function<bool(Json& object)>& edit);
 
  private:
   UserDefaults(std::string folder, std::string problem);
-  void change(std::string_view domain, std::string_view key, const Json* value);
 
   std::string folder_;
   std::string problem_;

@@ -28,6 +28,7 @@ Rect SimScreen::visibleFrame() const {
 }
 
 SimDesktop::SimDesktop(MainLoop& loop) : loop_(loop) {
+  displays_ = std::make_unique<SimTableDisplays>(*displayTable_, [this] { displaysChanged(); });
   self_.pid = 100;
   self_.bundleId = "app.mosaro.Mosaro";
   self_.name = "Mosaro";
@@ -37,7 +38,10 @@ SimDesktop::SimDesktop(MainLoop& loop) : loop_(loop) {
   bundle_[BundleKey::identifier] = "app.mosaro.Mosaro";
 }
 
-SimDesktop::~SimDesktop() { *alive_ = false; }
+SimDesktop::~SimDesktop() {
+  *alive_ = false;
+  displayWatch_.cancel();
+}
 
 // --- Building the world
 
@@ -56,17 +60,38 @@ std::uint32_t SimDesktop::addScreen(SimScreen screen) {
       currentSpaces_[id] = space;
     }
   }
-  notifyScreens();
+  displayTable_->change([&](SimDisplayState& state) {
+    for (const SimDisplay& d : state.displays) {
+      if (d.id == id) return;
+    }
+    const int w = static_cast<int>(std::lround(screen.frame.width()));
+    const int h = static_cast<int>(std::lround(screen.frame.height()));
+    SimDisplay display;
+    display.id = id;
+    display.uuid = screen.uuid;
+    display.connector = screen.name;
+    display.builtin = screen.builtin;
+    display.modes = {{1, w, h, static_cast<int>(std::lround(w * screen.scale)),
+                      static_cast<int>(std::lround(h * screen.scale)), 60, true}};
+    display.currentMode = 1;
+    state.displays.push_back(std::move(display));
+  });
+  if (!displaysChanged()) notifyScreens();
   return id;
 }
 
 void SimDesktop::setScreens(std::vector<SimScreen> screens) {
+  std::vector<std::uint32_t> old;
   {
     std::lock_guard lock(mutex_);
+    for (const SimScreen& s : screens_) old.push_back(s.displayId);
     screens_.clear();
   }
+  displayTable_->change([&](SimDisplayState& state) {
+    std::erase_if(state.displays, [&](const SimDisplay& d) { return std::find(old.begin(), old.end(), d.id) != old.end(); });
+  });
   for (auto& screen : screens) addScreen(std::move(screen));
-  notifyScreens();
+  if (!displaysChanged()) notifyScreens();
 }
 
 std::int32_t SimDesktop::launch(SimApp app) {
@@ -270,6 +295,72 @@ void SimDesktop::sleep() {
 void SimDesktop::wake() {
   notifyWorkspace(WorkspaceEvent::didWake, std::nullopt);
   notifyWorkspace(WorkspaceEvent::screensDidWake, std::nullopt);
+}
+
+// --- Displays
+
+Displays& SimDesktop::displays() { return *displays_; }
+
+std::uint32_t SimDesktop::addDisplay(SimDisplay display) {
+  std::uint32_t id = display.id;
+  {
+    // Display and screen numbers come from one count.
+    std::lock_guard lock(mutex_);
+    if (id == 0) id = nextDisplay_;
+    nextDisplay_ = std::max(nextDisplay_, id + 1);
+  }
+  display.id = id;
+  displayTable_->change([&](SimDisplayState& state) {
+    std::erase_if(state.displays, [&](const SimDisplay& d) { return d.id == id; });
+    state.displays.push_back(display);
+  });
+  displaysChanged();
+  return id;
+}
+
+void SimDesktop::changeDisplay(std::uint32_t id, const std::function<void(SimDisplay&)>& edit) {
+  displayTable_->change([&](SimDisplayState& state) {
+    for (SimDisplay& d : state.displays) {
+      if (d.id == id) edit(d);
+    }
+  });
+  displaysChanged();
+}
+
+void SimDesktop::scriptDisplays(const std::function<void(SimDisplayScript&)>& edit) {
+  displayTable_->change([&](SimDisplayState& state) { edit(state.script); });
+}
+
+std::vector<SimDisplay> SimDesktop::displayRows() const { return displayTable_->read().displays; }
+
+bool SimDesktop::useDisplayFile(const std::string& path, std::string& error) {
+  auto table = SimDisplayTable::inFile(path, error);
+  if (!table) return false;
+  displayWatch_.cancel();
+  displays_ = std::make_unique<SimTableDisplays>(*table, [this] { displaysChanged(); });
+  displayTable_ = std::move(table);
+  // Another program may change the file at any time: look at it four times a second.
+  displayWatch_ = loop_.every(std::chrono::milliseconds(250), [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) displaysChanged();
+  });
+  displaysChanged();
+  return true;
+}
+
+bool SimDesktop::displaysChanged() {
+  std::vector<OnlineDisplay> now = displays_->onlineDisplays();
+  std::vector<DisplayChange> changes;
+  {
+    std::lock_guard lock(onlineMutex_);
+    changes = displayChanges(lastOnline_, now);
+    lastOnline_ = std::move(now);
+  }
+  if (changes.empty()) return false;
+  notifyScreens();
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_), changes = std::move(changes)] {
+    if (alive.lock()) displays_->announce(changes);
+  });
+  return true;
 }
 
 // --- Desktops

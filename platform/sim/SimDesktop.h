@@ -16,6 +16,7 @@
 #include "platform/Screens.h"
 #include "platform/SystemFacts.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimDisplayTable.h"
 #include "platform/sim/SimHandlers.h"
 
 namespace mosaro::platform::sim {
@@ -133,7 +134,10 @@ class SimDesktop {
   MainLoop& loop() { return loop_; }
 
   // --- Building the world
+  // A screen and, unless the display table has a row of that id already, its display: connected, lit,
+  // with one mode of the screen's size.
   std::uint32_t addScreen(SimScreen screen);
+  // The screens are these, and their displays the only ones of the table that stand for a screen.
   void setScreens(std::vector<SimScreen> screens);
   std::int32_t launch(SimApp app);
   void terminate(std::int32_t pid);
@@ -178,6 +182,19 @@ class SimDesktop {
   bool windowConstraintsAvailable() const;
   std::vector<SimSpace> spaces() const;
   std::int64_t currentSpace(std::uint32_t display) const;
+
+  // --- Displays. The screens follow the display table: a screen whose display is not connected and lit
+  // is not listed, a listed screen has the size of its display's current mode, and a display that is
+  // lit without a screen of its own gets one right of the others.
+  Displays& displays();
+  SimDisplayTable& displayTable() { return *displayTable_; }
+  std::uint32_t addDisplay(SimDisplay display);
+  void changeDisplay(std::uint32_t id, const std::function<void(SimDisplay&)>& edit);
+  void scriptDisplays(const std::function<void(SimDisplayScript&)>& edit);
+  std::vector<SimDisplay> displayRows() const;
+  // Keeps the table in `path` (a ".json" file) from now on, and watches it for other programs' changes.
+  // False, with `error` set, for a path that cannot hold one.
+  bool useDisplayFile(const std::string& path, std::string& error);
 
   // --- Installed applications
   // Installs (or replaces) the application at its path; the folder is the path's parent.
@@ -297,6 +314,9 @@ class SimDesktop {
   void notifyAX(std::int32_t pid, std::uint32_t wid, const std::string& name);
   void notifyWorkspace(WorkspaceEvent event, std::optional<RunningApplication> app);
   void notifyScreens();
+  // Compares the online displays with the last look and tells screens and display handlers what changed;
+  // answers whether something did.
+  bool displaysChanged();
   RunningApplication snapshot(const SimApp& app) const;
   void activateLocked(std::int32_t pid);
   void applySize(SimWindow& window, Size asked);
@@ -357,6 +377,12 @@ class SimDesktop {
   std::vector<std::int32_t> activations_;
   Duration waited_{0};
   std::vector<std::shared_ptr<ObserverEntry>> observers_;
+
+  std::unique_ptr<SimDisplayTable> displayTable_ = std::make_unique<SimDisplayTable>();
+  std::unique_ptr<SimTableDisplays> displays_;
+  std::mutex onlineMutex_;
+  std::vector<OnlineDisplay> lastOnline_;
+  Timer displayWatch_;
 
   SimHandlers<const WorkspaceNotification&> workspaceHandlers_;
   SimHandlers<> screenHandlers_;

@@ -18,7 +18,29 @@ SimPlatform::SimPlatform(std::shared_ptr<MainLoop> loop)
 SimPlatform::~SimPlatform() = default;
 
 void furnishStandardDesktop(SimDesktop& desktop) {
+  // The laptop's own panel, unless a shared display table already names the displays.
+  std::uint32_t builtin = 0;
+  const auto rows = desktop.displayRows();
+  for (const SimDisplay& d : rows) {
+    if (d.builtin && builtin == 0) builtin = d.id;
+  }
+  if (rows.empty()) {
+    SimDisplay panel;
+    panel.uuid = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
+    panel.connector = "eDP-1";
+    panel.builtin = true;
+    panel.vendor = 1552;
+    panel.model = 41011;
+    // Point sizes at double density, one of them also at single density, and one mode the desktop
+    // cannot use.
+    panel.modes = {{1, 1440, 900, 2880, 1800, 60, true},  {2, 1680, 1050, 3360, 2100, 60, true},
+                   {3, 1280, 800, 2560, 1600, 60, true},  {4, 1440, 900, 1440, 900, 60, true},
+                   {5, 800, 500, 1600, 1000, 60, false}};
+    panel.currentMode = 1;
+    builtin = desktop.addDisplay(panel);
+  }
   SimScreen screen;
+  screen.displayId = builtin;
   screen.uuid = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
   screen.name = "Built-in Display";
   screen.builtin = true;

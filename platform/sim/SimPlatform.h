@@ -35,6 +35,7 @@ class SimPlatform final : public Platform {
   Accessibility& accessibility() override { return accessibility_; }
   WindowServer& windowServer() override { return windowServer_; }
   Screens& screens() override { return screens_; }
+  Displays& displays() override { return desktop_->displays(); }
   Input& input() override { return input_; }
   Preferences& preferences() override {
     return sharedPreferences_ ? *sharedPreferences_ : static_cast<Preferences&>(preferences_);

@@ -146,10 +146,51 @@ std::optional<std::vector<WindowListEntry>> SimWindowServer::windowList(std::uin
 // --- Screens
 
 std::vector<Screen> SimScreens::screens() {
+  const SimDisplayState table = desktop_.displayTable().read();
+  const auto rowOf = [&](std::uint32_t id) -> const SimDisplay* {
+    for (const SimDisplay& d : table.displays) {
+      if (d.id == id) return &d;
+    }
+    return nullptr;
+  };
   std::lock_guard lock(desktop_.mutex_);
-  std::vector<Screen> out;
-  const double height = desktop_.screens_.empty() ? 0 : desktop_.screens_.front().frame.height();
+  // Top-left frames first: the screens of lit displays, each the size of its display's mode.
+  std::vector<SimScreen> listed;
   for (const SimScreen& s : desktop_.screens_) {
+    const SimDisplay* row = rowOf(s.displayId);
+    if (row && !row->online()) continue;
+    SimScreen screen = s;
+    if (const DisplayMode* mode = row ? row->mode(row->currentMode) : nullptr) {
+      screen.frame.size = {static_cast<double>(mode->width), static_cast<double>(mode->height)};
+      if (mode->width > 0) screen.scale = static_cast<double>(mode->pixelWidth) / mode->width;
+    }
+    listed.push_back(std::move(screen));
+  }
+  for (const SimDisplay& d : table.displays) {
+    if (!d.online()) continue;
+    const bool hasScreen = std::any_of(desktop_.screens_.begin(), desktop_.screens_.end(),
+                                       [&](const SimScreen& s) { return s.displayId == d.id; });
+    if (hasScreen) continue;
+    SimScreen screen;
+    screen.displayId = d.id;
+    screen.uuid = d.uuid;
+    screen.name = d.connector;
+    screen.builtin = d.builtin;
+    screen.scale = 1;
+    double right = 0;
+    for (const SimScreen& other : listed) right = std::max(right, other.frame.maxX());
+    Size size{1920, 1080};
+    if (const DisplayMode* mode = d.mode(d.currentMode)) {
+      size = {static_cast<double>(mode->width), static_cast<double>(mode->height)};
+      if (mode->width > 0) screen.scale = static_cast<double>(mode->pixelWidth) / mode->width;
+    }
+    screen.frame = Rect{{right, 0}, size};
+    listed.push_back(std::move(screen));
+  }
+
+  std::vector<Screen> out;
+  const double height = listed.empty() ? 0 : listed.front().frame.height();
+  for (const SimScreen& s : listed) {
     Screen screen;
     screen.displayId = s.displayId;
     screen.uuid = s.uuid;

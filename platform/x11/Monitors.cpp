@@ -22,7 +22,9 @@ std::string atomName(XConnection& x, xcb_atom_t atom) {
   return name;
 }
 
-std::string edidOf(XConnection& x, xcb_randr_output_t output) {
+}  // namespace
+
+std::string outputEdid(XConnection& x, std::uint32_t output) {
   const char* edidName = "EDID";
   auto* atomReply = xcb_intern_atom_reply(x.raw(), xcb_intern_atom(x.raw(), 1, 4, edidName), nullptr);
   if (!atomReply) return {};
@@ -37,6 +39,8 @@ std::string edidOf(XConnection& x, xcb_randr_output_t output) {
   std::free(reply);
   return bytes;
 }
+
+namespace {
 
 std::string outputName(XConnection& x, xcb_randr_output_t output) {
   auto* reply = xcb_randr_get_output_info_reply(x.raw(), xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME),
@@ -70,10 +74,11 @@ std::vector<Monitor> readMonitors(XConnection& x) {
           const xcb_randr_output_t* list = xcb_randr_monitor_info_outputs(it.data);
           const bool hasOutput = outputs > 0 && list[0] != XCB_NONE;
           m.id = hasOutput ? list[0] : info.name;
+          m.output = hasOutput ? list[0] : 0;
           if (m.name.empty()) m.name = "monitor-" + std::to_string(m.id);
           std::string edid, output;
           if (hasOutput) {
-            edid = edidOf(x, list[0]);
+            edid = outputEdid(x, list[0]);
             output = outputName(x, list[0]);
             m.product = edidProductName(edid);
             m.builtin = isBuiltinOutputName(output);

@@ -18,6 +18,7 @@ class XConnection;
 struct Monitor {
   std::string name;          // the monitor's name: "HDMI-1", or what `xrandr --setmonitor` gave
   std::uint32_t id = 0;      // its first output, else the atom of its name; stable while the server runs
+  std::uint32_t output = 0;  // its first output; 0 for a monitor without one
   std::string uuid;          // the display's identity as UUID text: see displayUuids()
   std::string product;       // the display's own name from its EDID, or empty
   bool primary = false;
@@ -49,6 +50,8 @@ struct DisplayIdentity {
 // one model without serial numbers) hashes its connector name too, so every text is used once.
 std::vector<std::string> displayUuids(const std::vector<DisplayIdentity>& displays);
 
+// The EDID property of a RandR output; empty when it has none.
+std::string outputEdid(XConnection& x, std::uint32_t output);
 // The monitor name in an EDID block (descriptor 0xFC), or empty.
 std::string edidProductName(std::string_view edid);
 // Whether an output name is a built-in panel's.

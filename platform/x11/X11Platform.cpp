@@ -22,6 +22,11 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   p->screens_ = std::make_unique<X11Screens>(*p->desktop_);
   p->input_ = std::make_unique<X11Input>(*p->desktop_, *p->xinput_);
   p->preferences_ = std::make_unique<FilePreferences>(defaults::UserDefaults::inHome());
+  p->displays_ = std::make_unique<X11Displays>(*p->connection_, p->preferences_->defaults(), MOSARO_X11_BUNDLE_ID);
+  X11Displays* displays = p->displays_.get();
+  p->displayWatch_ = p->desktop_->listen([displays](const DesktopChange& change) {
+    if (change.kind == DesktopChange::Kind::screensChanged) displays->screensChanged();
+  });
   p->spaces_ = std::make_unique<X11Spaces>(*p->desktop_);
   p->constraints_ = std::make_unique<X11WindowConstraints>(*p->desktop_);
   p->panels_ = std::make_unique<X11PanelWindows>(*p->desktop_);
@@ -52,6 +57,8 @@ X11Platform::~X11Platform() {
   constraints_.reset();
   spaces_.reset();
   input_.reset();
+  displayWatch_ = {};
+  displays_.reset();
   screens_.reset();
   windowServer_.reset();
   accessibility_.reset();

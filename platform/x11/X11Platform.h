@@ -7,6 +7,7 @@
 #include "platform/defaults/FilePreferences.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Displays.h"
 #include "platform/x11/X11Hotkeys.h"
 #include "platform/x11/X11PanelWindows.h"
 #include "platform/x11/X11Services.h"
@@ -39,6 +40,7 @@ class X11Platform final : public Platform {
   Accessibility& accessibility() override { return *accessibility_; }
   WindowServer& windowServer() override { return *windowServer_; }
   Screens& screens() override { return *screens_; }
+  Displays& displays() override { return *displays_; }
   Input& input() override { return *input_; }
   Preferences& preferences() override { return *preferences_; }
   SystemFacts& system() override { return facts_; }
@@ -60,6 +62,8 @@ class X11Platform final : public Platform {
   std::unique_ptr<X11Accessibility> accessibility_;
   std::unique_ptr<X11WindowServer> windowServer_;
   std::unique_ptr<X11Screens> screens_;
+  std::unique_ptr<X11Displays> displays_;
+  Subscription displayWatch_;
   std::unique_ptr<X11Input> input_;
   std::unique_ptr<FilePreferences> preferences_;
   X11SystemFacts facts_;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/BackendChoice.h"
+#include "platform/Displays.h"
+
+namespace mosaro::platform {
+
+// The displays of `kind` for a program that needs nothing else of the platform (the watchdog), without
+// Qt: on X11 over a connection of its own, on the simulation the table that MOSARO_SIM_DISPLAYS names
+// (an empty table without it). `domain` is the user-defaults domain the backend keeps its own facts in.
+// Null, with `error` set, when the backend cannot be reached.
+std::unique_ptr<Displays> openDisplays(BackendKind kind, const std::string& domain, std::string& error);
+
+}  // namespace mosaro::platform
