@@ -30,9 +30,19 @@ class QuietLinkKeys final : public LinkKeys {
   void setUp() override {}
 };
 
+// Switches nothing; tells which displays are online.
 class QuietDisplayManager final : public DisplayManager {
  public:
+  explicit QuietDisplayManager(platform::Displays& displays) : displays_(displays) {}
   void start() override {}
+  DisplayStatus status() override {
+    DisplayStatus s;
+    for (const auto& d : displays_.onlineDisplays()) (d.builtin ? s.builtinOnline : s.externalOnline) = true;
+    return s;
+  }
+
+ private:
+  platform::Displays& displays_;
 };
 
 class QuietGuardLink final : public GuardLink {
@@ -97,7 +107,7 @@ EngineComponents makeMinimalComponents(platform::Platform& platform) {
   c.tray = std::make_unique<QuietTray>();
   c.mainMenu = std::make_unique<QuietMainMenu>();
   c.linkKeys = std::make_unique<QuietLinkKeys>();
-  c.displays = std::make_unique<QuietDisplayManager>();
+  c.displays = std::make_unique<QuietDisplayManager>(platform.displays());
   c.overlays = std::make_unique<StillOverlays>();
   c.animator = std::make_unique<JumpingAnimator>(*c.overlays);
   c.toasts = std::make_unique<QuietToasts>();

@@ -59,6 +59,14 @@ MOSARO_EXPORT void mosaro_open_screen_capture_settings(void);
 MOSARO_EXPORT bool mosaro_launch_at_login(void);
 MOSARO_EXPORT bool mosaro_set_launch_at_login(bool on);
 
+// The built-in display and display modes.
+MOSARO_EXPORT char* mosaro_display_status(void);
+MOSARO_EXPORT void mosaro_set_laptop_off_displays(const char* json);
+MOSARO_EXPORT bool mosaro_toggle_builtin(void);
+MOSARO_EXPORT void mosaro_set_display_policy(int32_t policy);
+MOSARO_EXPORT char* mosaro_display_modes(uint32_t display);
+MOSARO_EXPORT bool mosaro_set_display_mode(uint32_t display, int32_t modeId);
+
 // Panels over the desktop: window highlight rings.
 MOSARO_EXPORT void mosaro_highlight_windows(const char* json);
 

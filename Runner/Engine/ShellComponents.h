@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,32 @@ class LinkKeys {
   virtual bool verify(const std::string& /*url*/) { return false; }
 };
 
+// What the library shows of the built-in display.
+struct DisplayStatus {
+  bool available = false;        // displays can be switched on and off here
+  bool builtinDisabled = false;  // this program switched the built-in display off
+  bool builtinOnline = false;
+  bool externalOnline = false;
+  int policy = 0;  // 1: the built-in display goes off while a chosen monitor is connected
+  std::optional<std::string> error;
+  std::vector<std::string> anchors;  // sorted ascending
+};
+
 class DisplayManager {
  public:
   virtual ~DisplayManager() = default;
-  // Called after the built-in display was switched on or off.
+  // Called after every change the library may want to show.
   std::function<void()> onChange;
   virtual void start() = 0;
   // At quit: switches the built-in display back on if this program switched it off.
   virtual void restoreBeforeQuit() {}
+  virtual DisplayStatus status() { return {}; }
+  // The user's on/off command for the built-in display; false when nothing could be switched.
+  virtual bool toggleBuiltin() { return false; }
+  // 1 switches the built-in display off while a chosen monitor is connected; any other value never.
+  virtual void setPolicy(int /*policy*/) {}
+  // The monitors (UUID texts) whose presence turns the built-in display off.
+  virtual void setOffFor(std::set<std::string> /*monitors*/) {}
 };
 
 class GuardLink {

@@ -26,6 +26,17 @@ struct ScreenRecord {
   JsonValue toJson() const;
 };
 
+// One mode of a display, as the library reads it.
+struct DisplayModeRecord {
+  std::int32_t id = 0;
+  int w = 0, h = 0;    // points
+  int pw = 0, ph = 0;  // pixels
+  double hz = 0;
+  bool current = false;
+
+  JsonValue toJson() const;
+};
+
 struct RunningAppRecord {
   std::int32_t pid = 0;
   std::string bundle;
@@ -63,6 +74,13 @@ class SystemInfo {
   // The application's icon as a `size` x `size` pixel PNG; nothing when it has none, the application is
   // not installed, or `size` is outside kSmallestIcon to kLargestIcon.
   std::optional<std::vector<std::uint8_t>> iconPNG(const std::string& bundle, int size);
+
+  // The modes of a display that the desktop can use, in the system's order (look-alikes kept); empty for
+  // a display that is not online. Main thread. (Runner/Displays/DisplayModes.cpp)
+  std::vector<DisplayModeRecord> displayModes(std::uint32_t display);
+  // Switches the display to one of its modes for good; false when it has no such mode or the system
+  // refuses. Main thread.
+  bool setDisplayMode(std::uint32_t display, std::int32_t modeId);
 
  private:
   MosaroEngine& engine_;

@@ -5,11 +5,14 @@
 #include <QTranslator>
 #include <filesystem>
 
+#include "Displays/DisplayManager.h"
+#include "Displays/KeepAlertDialog.h"
 #include "Engine/NativeLog.h"
 #include "Shell/GuardLink.h"
 #include "Shell/Hotkeys.h"
 #include "Shell/LinkKeys.h"
 #include "Shell/MainMenu.h"
+#include "Shell/NativeTexts.h"
 #include "Shell/Tray.h"
 #include "Shell/Updates.h"
 
@@ -28,6 +31,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   const std::string folder = std::filesystem::path(program).parent_path().parent_path().string();
   c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), folder, folder + "/libexec/MosaroGuard");
   c.updates = std::move(updates);
+  c.displays = std::make_unique<displays::DisplayManager>(
+      platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); }));
   return c;
 }
 
