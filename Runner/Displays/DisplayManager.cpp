@@ -196,14 +196,15 @@ void DisplayManager::evaluate() {
   changed();
 }
 
-void DisplayManager::switchOffAndConfirm(const std::optional<std::set<std::string>>& anchors) {
+bool DisplayManager::switchOffAndConfirm(const std::optional<std::set<std::string>>& anchors) {
   confirming_ = true;
   if (!setBuiltin(false, anchors)) {
     confirming_ = false;
-    return;
+    return false;
   }
   askWork_.cancel();
   askWork_ = platform_.mainLoop().after(kAskAfter, whileAlive(alive_, [this] { askToKeep(); }));
+  return true;
 }
 
 void DisplayManager::askToKeep() {
@@ -272,8 +273,8 @@ bool DisplayManager::toggleBuiltin() {
   if (externalOnline()) {
     manualOverride_ = false;
     if (confirmed()) return setBuiltin(false, std::nullopt);
-    if (!confirming_) switchOffAndConfirm(std::nullopt);
-    return true;
+    // A switch-off that fails says so; one already waiting for its answer stands.
+    return confirming_ || switchOffAndConfirm(std::nullopt);
   }
   lastError_ = "noExternal";
   changed();

@@ -45,7 +45,7 @@ class DisplayManager final : public host::DisplayManager {
   bool setBuiltin(bool enabled, const std::optional<std::set<std::string>>& anchors);
   void scheduleEvaluate(Duration delay);
   void evaluate();
-  void switchOffAndConfirm(const std::optional<std::set<std::string>>& anchors);
+  bool switchOffAndConfirm(const std::optional<std::set<std::string>>& anchors);
   void askToKeep();
   void answered(KeepAlert::Answer answer);
   void sleepChanged(bool asleep);
