@@ -66,15 +66,15 @@ TEST(DisplayFileTest, TheProgramAndAnotherProgramSeeEachOthersDisplayChanges) {
 
   table->change([](SimDisplayState& s) { s.displays.at(1).connected = false; });
   const std::string log = data + "/native.log";
+  const auto lit = [&] {
+    return table->read().displays.at(0).lit && defaults.boolValue(kDomain, "mosaro.builtinDisabledByMosaro") == false &&
+           defaults.textList(kDomain, "mosaro.builtinOffAnchors") == std::vector<std::string>{};
+  };
+  // Waits on the program's output, looking again at least every 20 ms.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (fileText(log).find("laptop screen on: its monitor is gone") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    mosaro.waitForError("\x01never\x01", 20ms);
-  }
+  while (!lit() && std::chrono::steady_clock::now() < deadline) mosaro.waitForError("\x01never\x01", 20ms);
+  EXPECT_TRUE(lit()) << "the panel is lit and the shared keys say so";
   EXPECT_NE(fileText(log).find("laptop screen on: its monitor is gone"), std::string::npos) << fileText(log);
-  EXPECT_TRUE(table->read().displays.at(0).lit);
-  EXPECT_EQ(defaults.boolValue(kDomain, "mosaro.builtinDisabledByMosaro"), false);
-  EXPECT_EQ(defaults.textList(kDomain, "mosaro.builtinOffAnchors"), std::vector<std::string>{});
   EXPECT_EQ(fileText(log).find("app error"), std::string::npos) << fileText(log);
 
   mosaro.signal(SIGTERM);

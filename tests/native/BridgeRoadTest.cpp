@@ -257,13 +257,16 @@ TEST_F(BridgeRoadTest, ScreensDesktopsApplicationsAndSizeLimitsComeBackAsRecords
   EXPECT_EQ(bridge->idleSeconds(), 42.5);
 }
 
-// Functions of the shell and the displays that are not built yet answer as a system without them.
+// Functions of the shell that are not built yet, and the quiet display manager of the host's least
+// components, answer as a system without them; display modes are the simulated display's.
 TEST_F(BridgeRoadTest, FunctionsOfSubsystemsNotBuiltYetAnswerAsASystemWithoutThem) {
   const DisplayStatus status = bridge->displayStatus();
   EXPECT_FALSE(status.available);
   EXPECT_FALSE(status.builtinOnline) << "the simulated screen is not built in";
   EXPECT_TRUE(status.externalOnline);
-  EXPECT_TRUE(bridge->displayModes(display).empty());
+  const auto modes = bridge->displayModes(display);
+  ASSERT_EQ(modes.size(), 1u) << "the one mode of the screen's size";
+  EXPECT_TRUE(modes[0].current);
   EXPECT_FALSE(bridge->registerHotkey(100, 18, 0x100)) << "hot keys are refused for now";
   EXPECT_FALSE(bridge->toggleBuiltinDisplay());
   bridge->setMode(WindowMode::panel);
