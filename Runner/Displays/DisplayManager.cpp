@@ -311,12 +311,11 @@ void DisplayManager::start() {
   rememberBuiltin();
   observers_.push_back(displays_.onReconfigured(
       whileAlive(alive_, [this](const platform::DisplayChange& change) { reconfigured(change); })));
-  for (const auto& [event, asleep] : {std::pair{WorkspaceEvent::willSleep, true},
-                                      std::pair{WorkspaceEvent::screensDidSleep, true},
-                                      std::pair{WorkspaceEvent::didWake, false},
-                                      std::pair{WorkspaceEvent::screensDidWake, false}}) {
+  for (const auto& entry : {std::pair{WorkspaceEvent::willSleep, true}, std::pair{WorkspaceEvent::screensDidSleep, true},
+                            std::pair{WorkspaceEvent::didWake, false}, std::pair{WorkspaceEvent::screensDidWake, false}}) {
+    const bool asleep = entry.second;
     observers_.push_back(platform_.workspace().addObserver(
-        event, whileAlive(alive_, [this, asleep](const platform::WorkspaceNotification&) { sleepChanged(asleep); })));
+        entry.first, whileAlive(alive_, [this, asleep](const platform::WorkspaceNotification&) { sleepChanged(asleep); })));
   }
   if (flag()) {
     const auto stored = platform_.preferences().value(domain_, DisplaySafety::Key::anchors);

@@ -444,7 +444,7 @@ TEST_F(DisplayManagerTest, TheStatusAlwaysHasItsSevenMembers) {
   EXPECT_EQ(off["builtinDisabled"], true);
   EXPECT_EQ(off["builtinOnline"], false);
   EXPECT_EQ(off["policy"], 1);
-  EXPECT_EQ(off["anchors"], nlohmann::json({kLg, kDell})) << "sorted";
+  EXPECT_EQ(off["anchors"], nlohmann::ordered_json({kLg, kDell})) << "sorted";
 
   desktop().scriptDisplays([](auto& s) { s.canSwitch = false; });
   EXPECT_EQ(status()["available"], false);

@@ -289,7 +289,8 @@ TEST_F(DisplaysOnX11, BelowTheGuardAnOutputSwitchedOffComesBackWithItsModeAndPos
   EXPECT_EQ(back.mode, hd);
   EXPECT_EQ(back.x, 100);
   EXPECT_EQ(back.y, 50);
-  EXPECT_EQ(defaults::UserDefaults::inHome().value("app.mosaro.Mosaro", X11Displays::kSwitchedOffKey), json::object());
+  EXPECT_EQ(defaults::UserDefaults::inHome().value("app.mosaro.Mosaro", X11Displays::kSwitchedOffKey),
+            std::optional<defaults::Json>(defaults::Json::object()));
 
   auto again = displays.beginConfiguration();
   ASSERT_TRUE(again);
