@@ -30,8 +30,9 @@ void KeepAlertDialog::show(std::function<void(Answer)> answered) {
     box_ = nullptr;
     finish(box->clickedButton() == leave ? Answer::leaveItSo : Answer::turnBackOn);
   });
-  // Shown without a loop of its own: everything else of the program keeps running meanwhile.
-  box->open();
+  // Shown without a loop of its own: everything else of the program keeps running meanwhile. (open()
+  // would make it modal for its parent window only.)
+  box->show();
   box->raise();
   box->activateWindow();
 }
