@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,19 @@ class Displays {
   virtual std::unique_ptr<DisplayConfiguration> beginConfiguration() = 0;
   // Hears displays added, removed or changed. A backend that cannot tell says nothing.
   virtual Subscription onReconfigured(std::function<void(const DisplayChange&)> handler) = 0;
+};
+
+// The handlers of a backend's notices. Any thread; a handler removed before its turn is not called.
+class DisplayChangeHandlers {
+ public:
+  DisplayChangeHandlers();
+  Subscription add(std::function<void(const DisplayChange&)> handler);
+  // Tells every handler registered now each change, in order.
+  void tell(const std::vector<DisplayChange>& changes);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
 };
 
 // The notices that take `before` to `after`: added and removed displays, and one plain notice for each

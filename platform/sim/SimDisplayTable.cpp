@@ -321,14 +321,8 @@ class SimDisplayConfiguration final : public DisplayConfiguration {
 
 // --- The contract over a table
 
-struct SimTableDisplays::Handlers {
-  std::mutex mutex;
-  std::uint64_t next = 1;
-  std::map<std::uint64_t, std::shared_ptr<std::function<void(const DisplayChange&)>>> list;
-};
-
 SimTableDisplays::SimTableDisplays(SimDisplayTable& table, std::function<void()> changed)
-    : table_(table), changed_(std::move(changed)), handlers_(std::make_shared<Handlers>()) {}
+    : table_(table), changed_(std::move(changed)) {}
 
 SimTableDisplays::~SimTableDisplays() = default;
 
@@ -358,33 +352,9 @@ std::unique_ptr<DisplayConfiguration> SimTableDisplays::beginConfiguration() {
 }
 
 Subscription SimTableDisplays::onReconfigured(std::function<void(const DisplayChange&)> handler) {
-  std::lock_guard lock(handlers_->mutex);
-  const std::uint64_t id = handlers_->next++;
-  handlers_->list[id] = std::make_shared<std::function<void(const DisplayChange&)>>(std::move(handler));
-  return Subscription([weak = std::weak_ptr<Handlers>(handlers_), id] {
-    if (const auto handlers = weak.lock()) {
-      std::lock_guard lock(handlers->mutex);
-      handlers->list.erase(id);
-    }
-  });
+  return handlers_.add(std::move(handler));
 }
 
-void SimTableDisplays::announce(const std::vector<DisplayChange>& changes) {
-  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void(const DisplayChange&)>>>> now;
-  {
-    std::lock_guard lock(handlers_->mutex);
-    now.assign(handlers_->list.begin(), handlers_->list.end());
-  }
-  for (const DisplayChange& change : changes) {
-    for (const auto& [id, handler] : now) {
-      bool still;
-      {
-        std::lock_guard lock(handlers_->mutex);
-        still = handlers_->list.contains(id);
-      }
-      if (still) (*handler)(change);
-    }
-  }
-}
+void SimTableDisplays::announce(const std::vector<DisplayChange>& changes) { handlers_.tell(changes); }
 
 }  // namespace mosaro::platform::sim

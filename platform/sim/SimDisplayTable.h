@@ -105,10 +105,9 @@ class SimTableDisplays final : public Displays {
   void announce(const std::vector<DisplayChange>& changes);
 
  private:
-  struct Handlers;
   SimDisplayTable& table_;
   std::function<void()> changed_;
-  std::shared_ptr<Handlers> handlers_;
+  DisplayChangeHandlers handlers_;
 };
 
 // The online displays of a table, in its order.

@@ -395,14 +395,8 @@ class X11DisplayConfiguration final : public DisplayConfiguration {
 
 // --- The displays
 
-struct X11Displays::Handlers {
-  std::mutex mutex;
-  std::uint64_t next = 1;
-  std::map<std::uint64_t, std::shared_ptr<std::function<void(const DisplayChange&)>>> list;
-};
-
 X11Displays::X11Displays(XConnection& x, defaults::UserDefaults defaults, std::string domain)
-    : x_(x), defaults_(std::move(defaults)), domain_(std::move(domain)), handlers_(std::make_shared<Handlers>()) {
+    : x_(x), defaults_(std::move(defaults)), domain_(std::move(domain)) {
   last_ = onlineDisplays();
 }
 
@@ -489,15 +483,7 @@ std::unique_ptr<DisplayConfiguration> X11Displays::beginConfiguration() {
 }
 
 Subscription X11Displays::onReconfigured(std::function<void(const DisplayChange&)> handler) {
-  std::lock_guard lock(handlers_->mutex);
-  const std::uint64_t id = handlers_->next++;
-  handlers_->list[id] = std::make_shared<std::function<void(const DisplayChange&)>>(std::move(handler));
-  return Subscription([weak = std::weak_ptr<Handlers>(handlers_), id] {
-    if (const auto handlers = weak.lock()) {
-      std::lock_guard lock(handlers->mutex);
-      handlers->list.erase(id);
-    }
-  });
+  return handlers_.add(std::move(handler));
 }
 
 void X11Displays::screensChanged() {
@@ -508,15 +494,7 @@ void X11Displays::screensChanged() {
     changes = displayChanges(last_, now);
     last_ = std::move(now);
   }
-  if (changes.empty()) return;
-  std::vector<std::shared_ptr<std::function<void(const DisplayChange&)>>> handlers;
-  {
-    std::lock_guard lock(handlers_->mutex);
-    for (const auto& [id, h] : handlers_->list) handlers.push_back(h);
-  }
-  for (const DisplayChange& change : changes) {
-    for (const auto& h : handlers) (*h)(change);
-  }
+  if (!changes.empty()) handlers_.tell(changes);
 }
 
 }  // namespace mosaro::platform::x11

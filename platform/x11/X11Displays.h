@@ -46,12 +46,11 @@ class X11Displays final : public Displays {
 
  private:
   friend class X11DisplayConfiguration;
-  struct Handlers;
 
   XConnection& x_;
   defaults::UserDefaults defaults_;
   std::string domain_;
-  std::shared_ptr<Handlers> handlers_;
+  DisplayChangeHandlers handlers_;
   std::mutex lastMutex_;
   std::vector<OnlineDisplay> last_;
 };
