@@ -54,6 +54,8 @@ std::optional<Completion> MosaroController::flushSaves() {
     stateTimer_.cancel();
     engine.runGuarded([this] { _writeState(); });
   }
+  // The counts of the last minute are not lost with the run.
+  if (usageSaveTimer_.active()) engine.runGuarded([this] { _saveUsage(); });
   return lastWrite_;
 }
 

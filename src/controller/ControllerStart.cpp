@@ -205,6 +205,62 @@ void MosaroController::_migrateDesktopSets(const OrderedMap<std::optional<std::s
   if (!config.desktopSets.empty()) _save();
 }
 
+Future<Done> MosaroController::reload() {
+  Future<Done> done;
+  _await(store.load(), [this, done](const Pending<MosaroConfig>& loaded) {
+    if (loaded.failed()) {
+      _log("Mosaro: could not read the settings again, keeping those in use: " + loaded.errorMessage());
+      done.complete(Done{});
+      return;
+    }
+    // Held until the drafts are read too, so that no event sees the file without its drafts.
+    auto fresh = std::make_shared<MosaroConfig>(loaded.take());
+    _await(store.loadDrafts(), [this, done, fresh](const Pending<json::Json>& stored) {
+      _step([&] { _useFresh(std::move(*fresh), stored); });
+      done.complete(Done{});
+    });
+  });
+  return done;
+}
+
+void MosaroController::_useFresh(MosaroConfig fresh, const Pending<json::Json>& stored) {
+  auto held = batch();
+  config = std::move(fresh);
+  configWritable_ = true;
+  // The presets read hold their kept versions: their drafts apply again, as at start-up.
+  drafts.clear();
+  _step([&] { _useLanguage(); });
+  if (stored.failed()) {
+    _log("Mosaro: could not read the drafts: " + stored.errorMessage());
+  } else {
+    _step([&] { _mergeDrafts(stored.get()); });
+  }
+  hotkeys = HotkeyMap(config.hotkeys);
+  _step([&] {
+    engine.setAnimation(config.animate);
+    engine.setAppearance(static_cast<std::int64_t>(config.appearance));
+  });
+  appearance.set(config.appearance);
+  // Nothing may go on naming a preset the file no longer has.
+  for (OrderedMap<std::string>* map : {&activeLayouts, &lastActive}) {
+    std::vector<std::string> gone;
+    for (const auto& [uuid, id] : *map) {
+      if (!layoutById(id)) gone.push_back(uuid);
+    }
+    for (const std::string& uuid : gone) map->erase(uuid);
+  }
+  std::vector<std::string> goneDesktops;
+  for (const auto& [id, desktop] : activeDesktops) {
+    if (!layoutById(id)) goneDesktops.push_back(id);
+  }
+  for (const std::string& id : goneDesktops) activeDesktops.erase(id);
+  std::erase_if(clearedLayouts, [&](const std::string& id) { return !layoutById(id); });
+  _step([&] { _rememberDisplays(); });
+  _step([&] { _sendLaptopOff(); });
+  _saveState();
+  layoutsChanged({.structure = true});
+}
+
 void MosaroController::_refresh() {
   screens = engine.screens();
   desktops = engine.desktops();

@@ -1,6 +1,7 @@
 // Display modes: the mode each display shows, the one the user picked for it, and switching back to it
 // when a display comes back in another mode.
 #include <algorithm>
+#include <cmath>
 
 #include "controller/MosaroController.h"
 #include "strings/CurrentTexts.h"

@@ -4,15 +4,6 @@
 
 namespace mosaro {
 
-// Usage counting.
-void MosaroController::_startUsage() {}
-// The sweep of unused presets and of the trash.
-void MosaroController::sweepSets() {}
-// Hot keys, the tray menu and quick actions.
-void MosaroController::_registerHotkeys() {}
-void MosaroController::_syncTrayMenu() {}
-void MosaroController::_onHotkey(std::int64_t) {}
-void MosaroController::_onMenu(const std::string&) {}
 // Overlays, gesture hints and drags.
 void MosaroController::_refreshOverlays() {}
 void MosaroController::_sendOverlays() {}
@@ -30,8 +21,5 @@ Future<Done> MosaroController::autoArrange(std::optional<ScreenInfo>) {
   done.complete(Done{});
   return done;
 }
-// Command links.
-void MosaroController::handleUrl(const std::string&) {}
-void MosaroController::_onLinkRejected() {}
 
 }  // namespace mosaro

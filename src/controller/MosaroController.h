@@ -22,9 +22,11 @@
 #include "model/DisplayMode.h"
 #include "model/DisplayStatus.h"
 #include "model/FreeWindow.h"
+#include "model/HotkeyGroup.h"
 #include "model/HotkeyMap.h"
 #include "model/MosaroConfig.h"
 #include "model/OrderedMap.h"
+#include "model/QuickAction.h"
 #include "model/ScreenInfo.h"
 #include "model/SizeLimits.h"
 #include "model/UsageLog.h"
@@ -165,6 +167,11 @@ class MosaroController {
   std::map<std::string, MonoTime> noteTimes;   // note key -> when its list was last written
   OrderedSet<std::string> pendingVisits;       // note keys put back on their desktop's first visit
   std::map<std::string, std::string> appNames;  // bundle id -> application name
+  std::map<std::string, std::optional<std::vector<std::uint8_t>>> icons;  // bundle id -> PNG, for the run
+  // Labels of the hot keys the host refused at the last registration ("⌃⌥2").
+  std::vector<std::string> hotkeyConflicts;
+  MonoTime linkToastAt = MonoTime::min();  // when the toast of a turned-away link was last shown
+  std::optional<GestureHint> lastHint;     // the gesture hint shown, if any
   std::function<void()> afterLive;              // runs when the live frames of a drag are all applied
 
   // Desktop questions: desktops whose question is shown, and the one waiting for its timer.
@@ -380,8 +387,72 @@ class MosaroController {
 
   // --- names and language ---
   std::string appName(const std::string& bundle);
+  // The installed applications, read once per run.
+  const std::vector<AppInfo>& installedApps();
+  // The application's icon as PNG bytes at 64 points, or none; asked of the host once per run.
+  std::optional<std::vector<std::uint8_t>> icon(const std::string& bundle);
   Language _systemLanguage();
   void _useLanguage();
+
+  // --- the preset list and its trash ---
+  // Each answers the id of the preset it made, or none when there was nothing to copy.
+  std::string addLayout();
+  std::optional<std::string> duplicateLayout(const std::string& layoutId);
+  // Positions in the list; a `from` outside it changes nothing, a `to` past its end moves to the end.
+  void moveLayout(std::size_t from, std::size_t to);
+  void deleteLayout(const std::string& layoutId, bool trash = true);
+  void forgetLayout(const std::string& layoutId);
+  void restoreLayout(const std::string& layoutId);
+  // Drops the draft, the bindings and the active entries that name the preset.
+  void _forgetReferences(const std::string& layoutId);
+  json::Timestamp _wallNow() const;
+
+  // --- settings ---
+  void setLanguage(AppLanguage value);
+  void setAppearance(Appearance value);
+  void setAnimate(bool on);
+  void setAutoMode(bool on);
+  void setAutoMeasure(bool on);
+  void setDividers(bool on);
+  void setLiveDrag(bool on);
+  void setGestureHints(bool on);
+  void setRestoreWorkspace(bool on);
+  void setTabBar(TabBarPlacement placement);
+  void setUsageTracking(bool on);
+  void setSystemTiling(bool on);
+  void setLaunchAtLogin(bool on);
+  void requestAccess();
+  void openAccessibilitySettings();
+
+  // --- usage counting ---
+  static constexpr Duration kUsageSample = std::chrono::seconds(10);
+  static constexpr double kUsageIdle = 120;  // seconds without input that count as away
+  static constexpr Duration kUsageSaveDelay = std::chrono::seconds(60);
+  void _countUsage();
+  void _saveUsage();
+  Future<Done> clearUsage();
+  void excludeFromUsage(const std::string& bundle, bool exclude);
+
+  // --- the tray menu, hot keys and quick actions ---
+  json::Json trayMenuItems() const;
+  void pauseHotkeys();
+  // `hotkey` none switches the group off; `clearing` names the group that held the same keys.
+  void setHotkey(HotkeyGroup group, const std::optional<Hotkey>& hotkey,
+                 const std::optional<HotkeyGroup>& clearing = std::nullopt);
+  void runQuickAction(QuickAction action, bool fromPanel = false);
+
+  // --- command links ---
+  // Throws std::invalid_argument for a text that is no link, or a parameter that should be a number and
+  // is not; the diagnostic files' failures are logged as failure reports.
+  Future<Done> handleUrl(const std::string& url);
+  Future<Done> dump();
+  json::Json dumpJson();
+  // Reads config.json and drafts.json again, as the start-up does.
+  Future<Done> reload();
+  std::int64_t _pidOf(const std::string& bundle) const;
+  bool _debugEnabled() const;
+  Future<Done> _writeDiagnostic(const std::string& name, std::string bytes);
+  Future<Done> _reportFailure(const Completion& write, const std::string& what);
 
   // --- steps of other parts, filled by their own files ---
   void _startUsage();
@@ -415,7 +486,6 @@ class MosaroController {
   void _onPlaced(const json::Json& reports);
   void _onStackPick(const std::string& id, const std::string& bundle, const std::vector<std::int64_t>& order);
   void _onUserEdit(const json::Json& windows, bool command);
-  void handleUrl(const std::string& url);
   void _onDesktopChanged();
   void _onStepped(const json::Json& event);
   void learnMinSize(const std::string& bundle, const MinSize& size);
@@ -450,6 +520,7 @@ class MosaroController {
   void _mergeDrafts(const json::Json& loaded);
   void _startBridge(const std::shared_ptr<StartRun>& run);
   void _applyState(const json::Json& state);
+  void _useFresh(MosaroConfig fresh, const Pending<json::Json>& stored);
 
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   ChangeNotifier changes_;
@@ -469,6 +540,8 @@ class MosaroController {
   Timer firstPassTimer_;
   Timer secondPassTimer_;
   Timer freeNoteTimer_;
+  Timer usageTimer_;
+  Timer usageSaveTimer_;
   std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };
