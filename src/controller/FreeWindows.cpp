@@ -8,12 +8,6 @@
 namespace mosaro {
 namespace {
 
-std::set<std::string> uuidsOf(const std::vector<ScreenInfo>& screens) {
-  std::set<std::string> out;
-  for (const ScreenInfo& screen : screens) out.insert(screen.uuid);
-  return out;
-}
-
 std::vector<WindowTarget> targetsOf(std::vector<FreeWindowMove> moves) {
   std::vector<WindowTarget> out;
   out.reserve(moves.size());
@@ -56,7 +50,7 @@ std::set<std::string> MosaroController::_arrangedOn(const ScreenInfo& screen, co
 void MosaroController::_noteFreeWindows(const std::optional<std::vector<WindowInfo>>& given) {
   if (!config.restoreWorkspace || screensUnsettled) return;
   // While screens change the system moves windows about: the passes after the change note again.
-  if (uuidsOf(engine.screens()) != uuidsOf(screens)) return;
+  if (_screensMoved()) return;
   const std::vector<WindowInfo> all = given ? *given : engine.windows();
   std::set<std::string> arranged;
   for (const ScreenInfo& screen : screens) arranged.merge(_arrangedOn(screen, all));

@@ -341,6 +341,8 @@ class MosaroController {
   // Moves the binding the desktop takes over to its own key; answers the desktop's binding.
   const DesktopBinding* _adoptBinding(const DesktopInfo& desktop);
   bool _screensInFlux();
+  // Whether the host's screens are no longer the ones last read: a change whose event is still to come.
+  bool _screensMoved();
 
   // --- displays ---
   std::optional<ScreenInfo> screenForLayout(const Layout& layout) const;

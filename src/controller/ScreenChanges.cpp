@@ -25,10 +25,9 @@ std::string head(const std::string& text, std::size_t count) {
 
 }  // namespace
 
-bool MosaroController::_screensInFlux() {
-  if (inFlux) return true;
-  return uuidsOf(engine.screens()) != uuidsOf(screens);
-}
+bool MosaroController::_screensMoved() { return uuidsOf(engine.screens()) != uuidsOf(screens); }
+
+bool MosaroController::_screensInFlux() { return inFlux || _screensMoved(); }
 
 void MosaroController::_onScreensChanged(bool woke) {
   auto held = batch();

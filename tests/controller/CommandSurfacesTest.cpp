@@ -9,14 +9,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
-Json flat(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones) {
-  return Scenario::preset(id, name, zones, {{"gap", 0.0}, {"collapseEmpty", false}});
-}
-
 // The item of the last tray menu sent with that id; null when it has none.
 Json trayItem(const Scenario& s, const std::string& id) {
   if (!s.world.trayMenu) return nullptr;
@@ -46,9 +38,9 @@ struct Desk {
     s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 400, 300))};
     s.world.windows[0].focused = true;
     s.world.running = {AppInfo{"org.mail", "Mail", 1}};
-    extra["desktopSets"] = {{"S1/desktop-1@S1", binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}};
-    s.writeFile("config.json", Scenario::configText({flat("A", "Alpha", {{"org.mail"}}), flat("B", "Beta", {{"org.notes"}}),
-                                                     flat("C", "Gamma", {{"org.term"}})},
+    extra["desktopSets"] = {{"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}};
+    s.writeFile("config.json", Scenario::configText({Scenario::flat("A", "Alpha", {{"org.mail"}}), Scenario::flat("B", "Beta", {{"org.notes"}}),
+                                                     Scenario::flat("C", "Gamma", {{"org.term"}})},
                                                     extra));
     s.start();
   }
@@ -284,6 +276,13 @@ TEST(QuickActions, TheNextDisplayIsTheScreenAfterTheWindowsWrappingToTheFirst) {
   const Bounds moved = s.world.window(1)->frame;
   EXPECT_LT(moved.x + moved.w, 1440) << "from the last screen to the first";
   EXPECT_EQ(s.c().screens.size(), 1u) << "the action leaves the screens to their own event";
+
+  // A window on no screen: nothing moves and the menu stays as it is.
+  s.world.screens.clear();
+  s.world.journal.clear();
+  s.c().runQuickAction(QuickAction::maximize);
+  EXPECT_TRUE(s.world.callsOf("mosaro_apply_moves").empty());
+  EXPECT_TRUE(s.world.callsOf("mosaro_set_tray_menu").empty());
 }
 
 }  // namespace

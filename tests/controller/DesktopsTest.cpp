@@ -7,14 +7,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
-Json flat(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones) {
-  return Scenario::preset(id, name, zones, {{"gap", 0.0}, {"collapseEmpty", false}});
-}
-
 std::size_t batchCount(const Scenario& s) { return s.world.callsOf("mosaro_apply_moves").size(); }
 
 Json lastBatch(const Scenario& s) { return s.world.callsOf("mosaro_apply_moves").back().json(0); }
@@ -45,10 +37,10 @@ TEST(Desktops, ABurstOfSwitchesArrangesOnceAfterTheLastWhileThePresetsFollowEach
   s.oneScreen();
   s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300)),
                      s.window(2, 2, "org.b", Bounds(200, 200, 300, 300))};
-  s.writeFile("config.json", Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
+  s.writeFile("config.json", Scenario::configText({Scenario::flat("A", "Alpha", {{"org.a"}}), Scenario::flat("B", "Beta", {{"org.b"}})},
                                                   {{"desktopSets",
-                                                    {{"S1/desktop-1@S1", binding("A", "S1", 1)},
-                                                     {"S1/desktop-2@S1", binding("B", "S1", 2)}}}}));
+                                                    {{"S1/desktop-1@S1", Scenario::binding("A", "S1", 1)},
+                                                     {"S1/desktop-2@S1", Scenario::binding("B", "S1", 2)}}}}));
   s.start();
   s.advance(2s);
   ASSERT_EQ(batchCount(s), 1u) << "the first sync arranges the shown desktop";
@@ -90,19 +82,19 @@ TEST(Desktops, EachScreenShowsThePresetOfItsDesktopAndOnlyAnUnboundDesktopIsAske
     bool asked;
   };
   const Case cases[] = {
-      {"bound to a preset", binding("P", "S2", 1), "P", false},
-      {"bound to no preset", binding(nullptr, "S2", 1), std::nullopt, false},
-      {"bound to a deleted preset", binding("deleted", "S2", 1), std::nullopt, false},
+      {"bound to a preset", Scenario::binding("P", "S2", 1), "P", false},
+      {"bound to no preset", Scenario::binding(nullptr, "S2", 1), std::nullopt, false},
+      {"bound to a deleted preset", Scenario::binding("deleted", "S2", 1), std::nullopt, false},
       {"unbound", nullptr, std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
     s.twoScreens();
-    Json sets = {{"S1/desktop-1@S1", binding(nullptr, "S1", 1)}};
+    Json sets = {{"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}};
     if (!c.binding.is_null()) sets["S2/desktop-1@S2"] = c.binding;
     s.writeFile("config.json",
-                Scenario::configText({flat("P", "Pe", {{"org.p"}}), flat("Q", "Qu", {{"org.q"}})}, {{"desktopSets", sets}}));
+                Scenario::configText({Scenario::flat("P", "Pe", {{"org.p"}}), Scenario::flat("Q", "Qu", {{"org.q"}})}, {{"desktopSets", sets}}));
     s.writeFile("state.json", Json({{"active", {{"S2", "Q"}}}}).dump());
     s.start();
     EXPECT_EQ(s.c().activeLayouts.find("S2") != nullptr, true) << "restored from the state";
@@ -129,7 +121,7 @@ struct AskedDesktop {
     s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 300, 300)),
                        s.window(2, 2, "org.notes", Bounds(200, 200, 300, 300))};
     s.writeFile("config.json",
-                Scenario::configText({flat("A", "Alpha", {{"org.mail"}, {"org.notes"}}), flat("B", "Beta", {{"org.notes"}})}));
+                Scenario::configText({Scenario::flat("A", "Alpha", {{"org.mail"}, {"org.notes"}}), Scenario::flat("B", "Beta", {{"org.notes"}})}));
     s.start();
     s.advance(2s);
   }
@@ -291,10 +283,10 @@ TEST(Desktops, ABindingFollowsItsDesktopToANewKeyOnlyInASyncOfSettledScreens) {
   // A binding of a desktop that is no longer listed, at the shown desktop's place; and one whose desktop
   // is still listed, at the same place.
   s.writeFile("config.json",
-              Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
+              Scenario::configText({Scenario::flat("A", "Alpha", {{"org.a"}}), Scenario::flat("B", "Beta", {{"org.b"}})},
                                    {{"desktopSets",
-                                     {{"S1/desktop-2@S1", binding("B", "S1", 1)},
-                                      {"OLD/desktop-1@S1", binding("A", "S1", 1)}}}}));
+                                     {{"S1/desktop-2@S1", Scenario::binding("B", "S1", 1)},
+                                      {"OLD/desktop-1@S1", Scenario::binding("A", "S1", 1)}}}}));
   s.start();
   const DesktopInfo shown = desktopOf(s, "S1/desktop-1");
   ASSERT_NE(s.c().setOf(shown), nullptr);
@@ -328,9 +320,9 @@ TEST(Desktops, OnePresetBoundOnBothMonitorsGoesToTheFirstAndMovesEachWindowOnce)
   s.twoScreens();
   s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300)),
                      s.window(2, 2, "org.a", Bounds(1500, 100, 300, 300))};
-  const Json both = {{"S1/desktop-1@S1", binding("P", "S1", 1)}, {"S2/desktop-1@S2", binding("P", "S2", 1)},
-                     {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}, {"S2/desktop-2@S2", binding(nullptr, "S2", 2)}};
-  s.writeFile("config.json", Scenario::configText({flat("P", "Pe", {{"org.a"}})}, {{"desktopSets", both}}));
+  const Json both = {{"S1/desktop-1@S1", Scenario::binding("P", "S1", 1)}, {"S2/desktop-1@S2", Scenario::binding("P", "S2", 1)},
+                     {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}, {"S2/desktop-2@S2", Scenario::binding(nullptr, "S2", 2)}};
+  s.writeFile("config.json", Scenario::configText({Scenario::flat("P", "Pe", {{"org.a"}})}, {{"desktopSets", both}}));
   s.start();
   s.advance(2s);
   EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
@@ -360,14 +352,14 @@ TEST(Desktops, NamesListsCaptionsAndTiles) {
   Json presetA = Scenario::preset("A", "Alpha", {{"org.a", "org.x"}, {}}, {{"gap", 0.0}});
   s.writeFile("config.json",
               Scenario::configText(
-                  {presetA, flat("B", "Beta", {{"org.b"}}), flat("C", "Gamma", {{"org.c"}})},
+                  {presetA, Scenario::flat("B", "Beta", {{"org.b"}}), Scenario::flat("C", "Gamma", {{"org.c"}})},
                   {{"desktopSets",
-                    {{"S1/desktop-1@S1", binding("A", "S1", 1)},
-                     {"S2/desktop-2@S2", binding("A", "S2", 2)},
-                     {"S9/desktop-1@S9", binding("B", "S9", 1)},
-                     {"S9/desktop-2@S9", binding(nullptr, "S9", 2)},
-                     {"S8/desktop-1@S8", binding("deleted", "S8", 1)},
-                     {"S8/desktop-3@S8", binding("C", "S8", 3)}}},
+                    {{"S1/desktop-1@S1", Scenario::binding("A", "S1", 1)},
+                     {"S2/desktop-2@S2", Scenario::binding("A", "S2", 2)},
+                     {"S9/desktop-1@S9", Scenario::binding("B", "S9", 1)},
+                     {"S9/desktop-2@S9", Scenario::binding(nullptr, "S9", 2)},
+                     {"S8/desktop-1@S8", Scenario::binding("deleted", "S8", 1)},
+                     {"S8/desktop-3@S8", Scenario::binding("C", "S8", 3)}}},
                    {"desktopNames", {{"S9/desktop-1", "Mail"}}},
                    {"knownDisplays",
                     {{"S8", {{"name", "Studio"}, {"builtin", false}, {"w", 1512.0}, {"h", 982.0}}}}}}));
@@ -410,8 +402,8 @@ TEST(Desktops, NamesListsCaptionsAndTiles) {
 TEST(Desktops, StateReadAfterTheFirstEventsLeavesWhatTheyActivated) {
   Scenario s;
   s.twoScreens();
-  s.writeFile("config.json", Scenario::configText({flat("A", "Alpha", {{"org.a"}}), flat("B", "Beta", {{"org.b"}})},
-                                                  {{"desktopSets", {{"S1/desktop-1@S1", binding("B", "S1", 1)}}}}));
+  s.writeFile("config.json", Scenario::configText({Scenario::flat("A", "Alpha", {{"org.a"}}), Scenario::flat("B", "Beta", {{"org.b"}})},
+                                                  {{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("B", "S1", 1)}}}}));
   s.writeFile("state.json", Json({{"active", {{"S1", "A"}, {"S2", "B"}}}}).dump());
   // A switch the host saw before the library listened.
   s.world.raise({{"type", "desktop"}});

@@ -5,10 +5,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
 std::vector<std::string> keysOf(const std::vector<FreeWindow>* list) {
   std::vector<std::string> out;
   if (list) {
@@ -33,8 +29,8 @@ struct Monitor {
   }
 
   void start(bool restore = true) {
-    const Json sets = {{"S2/desktop-1@S2", binding("P", "S2", 1)}, {"S2/desktop-2@S2", binding(nullptr, "S2", 2)},
-                       {"S1/desktop-1@S1", binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}};
+    const Json sets = {{"S2/desktop-1@S2", Scenario::binding("P", "S2", 1)}, {"S2/desktop-2@S2", Scenario::binding(nullptr, "S2", 2)},
+                       {"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}};
     s.writeFile("config.json",
                 Scenario::configText({Scenario::preset("P", "Pe", {{"org.mail"}}, {{"gap", 0.0}, {"display", "external"}})},
                                      {{"desktopSets", sets}, {"restoreWorkspace", restore}}));

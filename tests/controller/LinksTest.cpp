@@ -7,10 +7,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
 TEST(CommandLink, WordsAreTheHostAndTheDecodedPathWithoutEmptyOnes) {
   const CommandLink link = CommandLink::parse("mosaro://layout//My%20Work/%C3%A9t%C3%A9?name=a+b&t=1.f&name=c#x");
   EXPECT_EQ(link.words, (std::vector<std::string>{"layout", "My Work", "été"}));
@@ -50,7 +46,7 @@ class Links : public ::testing::Test {
     s.world.windows = {s.window(7, 1, "org.mail", Bounds(100, 100, 400, 300))};
     s.world.windows[0].focused = true;
     s.world.running = {AppInfo{"org.mail", "Mail", 7}};
-    const Json sets = {{"S1/desktop-1@S1", binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}};
+    const Json sets = {{"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}};
     s.writeFile("config.json", Scenario::configText({Scenario::preset("W1", "Work", {{"org.mail"}}),
                                                      Scenario::preset("N", "3", {{"org.notes"}}),
                                                      Scenario::preset("W2", "Work", {{"org.term"}})},

@@ -6,10 +6,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
 std::vector<std::string> names(const Scenario& s) {
   std::vector<std::string> out;
   for (const Layout& layout : s.controller->config.layouts) out.push_back(layout.name);
@@ -27,7 +23,7 @@ class PresetList : public ::testing::Test {
   void start(std::vector<Json> presets, Json extra = Json::object()) {
     s.oneScreen();
     s.world.running = {AppInfo{"com.apple.Safari", "Safari", 5}, AppInfo{"org.mail", "Mail", 6}};
-    if (!extra.contains("desktopSets")) extra["desktopSets"] = {{"S1/desktop-2@S1", binding(nullptr, "S1", 2)}};
+    if (!extra.contains("desktopSets")) extra["desktopSets"] = {{"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}};
     s.writeFile("config.json", Scenario::configText(presets, extra));
     s.start();
   }
@@ -64,8 +60,8 @@ TEST_F(PresetList, NewPresetsTakeTheNextFreeNameAndCopiesGoRightAfterTheirOrigin
 
 TEST_F(PresetList, DeletingDropsItsBindingsAndActiveEntriesAndKeepsItInTheTrash) {
   start({Scenario::preset("A", "Alpha", {{"org.a"}}), Scenario::preset("B", "Beta", {{"org.b"}})},
-        {{"desktopSets", {{"S1/desktop-1@S1", binding("A", "S1", 1)}, {"S1/desktop-2@S1", binding("A", "S1", 2)},
-                          {"S9/desktop-1@S9", binding("B", "S9", 1)}}}});
+        {{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("A", "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding("A", "S1", 2)},
+                          {"S9/desktop-1@S9", Scenario::binding("B", "S9", 1)}}}});
   s.advance(2s);
   ASSERT_EQ(*s.c().activeLayouts.find("S1"), "A");
   s.world.journal.clear();
@@ -112,7 +108,7 @@ TEST_F(PresetList, TheSweepTrashesAutomaticPresetsUnusedForAWeekAndEmptiesTheTra
   start({Scenario::preset("Used", "Used", {{"org.a"}}, {{"autoName", true}}),
          Scenario::preset("Idle", "Idle", {{"org.b"}}, {{"autoName", true}}),
          Scenario::preset("Mine", "Mine", {{"org.c"}})},
-        {{"desktopSets", {{"S1/desktop-1@S1", binding("Used", "S1", 1)}, {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}}}});
+        {{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("Used", "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}}}});
   s.advance(30s);
   ASSERT_TRUE(s.c().layoutById("Idle")->unusedSince) << "the first sweep, 30 s after the start";
   EXPECT_FALSE(s.c().layoutById("Used")->unusedSince);

@@ -180,6 +180,14 @@ Json Scenario::preset(const std::string& id, const std::string& name,
   return out;
 }
 
+Json Scenario::flat(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones) {
+  return preset(id, name, zones, {{"gap", 0.0}, {"collapseEmpty", false}});
+}
+
+Json Scenario::binding(const Json& set, const std::string& display, int index) {
+  return {{"set", set}, {"display", display}, {"index", index}};
+}
+
 std::string Scenario::configText(const std::vector<Json>& presets, Json extra) {
   Json config = {{"version", 1}, {"layouts", presets}};
   for (const auto& [key, value] : extra.items()) config[key] = value;

@@ -65,6 +65,10 @@ class Scenario {
   // The stored form of a preset whose zones (side by side) hold these applications.
   static Json preset(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones,
                      Json extra = Json::object());
+  // The same with no gap and empty zones kept, so that zones are easy to reckon.
+  static Json flat(const std::string& id, const std::string& name, const std::vector<std::vector<std::string>>& zones);
+  // The stored form of a desktop binding; `set` null binds no preset.
+  static Json binding(const Json& set, const std::string& display, int index);
   // config.json with these presets and further members.
   static std::string configText(const std::vector<Json>& presets, Json extra = Json::object());
 

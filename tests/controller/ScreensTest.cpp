@@ -8,10 +8,6 @@
 namespace mosaro::testing {
 namespace {
 
-Json binding(const Json& set, const std::string& display, int index) {
-  return {{"set", set}, {"display", display}, {"index", index}};
-}
-
 DisplayMode mode(std::int64_t id, std::int64_t w, std::int64_t h, double hz, bool current = false,
                  std::int64_t pw = 0) {
   DisplayMode out;
@@ -42,7 +38,7 @@ struct Laptop {
   }
 
   void start(Json extra = Json::object()) {
-    Json sets = {{"S1/desktop-1@S1", binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", binding(nullptr, "S1", 2)}};
+    Json sets = {{"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}, {"S1/desktop-2@S1", Scenario::binding(nullptr, "S1", 2)}};
     if (extra.contains("desktopSets")) sets.update(extra["desktopSets"]);
     extra["desktopSets"] = sets;
     s.writeFile("config.json",
@@ -79,7 +75,7 @@ class Screens : public ::testing::Test, protected Laptop {};
 
 TEST_F(Screens, APluggedMonitorIsRememberedAndArrangedOnceTheScreensSettle) {
   s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300))};
-  start({{"desktopSets", {{"S2/desktop-1@S2", binding("P", "S2", 1)}}}});
+  start({{"desktopSets", {{"S2/desktop-1@S2", Scenario::binding("P", "S2", 1)}}}});
   const std::size_t before = batchCount(s);
   plug();
   const KnownDisplay* known = s.c().config.knownDisplays.find("S2");
@@ -145,7 +141,7 @@ TEST(SleepAndWake, SleepHoldsEverythingBackAndAWakeRunsThePassesForEveryScreen) 
     Laptop world;
     Scenario& t = world.s;
     t.world.windows = {t.window(1, 1, "org.a", Bounds(100, 100, 300, 300))};
-    world.start({{"desktopSets", {{"S1/desktop-1@S1", binding("P", "S1", 1)}}}});
+    world.start({{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("P", "S1", 1)}}}});
     if (!c.desktops) t.world.desktops.clear();
     ASSERT_EQ(*t.c().activeLayouts.find("S1"), "P");
     const std::size_t batches = batchCount(t);
