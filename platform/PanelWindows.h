@@ -38,6 +38,9 @@ class PanelWindows {
   // Where the origin of the global top-left space lies in the coordinates in which top-level windows
   // are placed (the widget toolkit's global coordinates).
   virtual Point windowOrigin() = 0;
+  // Stacks our top-level window `wid` directly above another program's window, by its window number.
+  // Nothing where the system cannot.
+  virtual void placeAbove(std::uint32_t /*wid*/, std::uint32_t /*windowNumber*/) {}
 };
 
 }  // namespace mosaro::platform

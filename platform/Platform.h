@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/MainLoop.h"
 #include "platform/PanelWindows.h"
+#include "platform/PictureService.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Spaces.h"
@@ -42,6 +43,7 @@ class Platform {
   virtual PanelWindows* panelWindows() { return nullptr; }
   virtual UpdateFramework* updateFramework() { return nullptr; }
   virtual SystemHotkeys* hotkeys() { return nullptr; }
+  virtual PictureService* pictures() { return nullptr; }
 };
 
 }  // namespace mosaro::platform

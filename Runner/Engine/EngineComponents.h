@@ -30,8 +30,8 @@ struct EngineComponents {
 using ComponentFactory = std::function<EngineComponents(platform::Platform&)>;
 
 // Components that do the least their users may rely on: nothing is shown, nothing is registered with
-// the system, the animator is off and never glides, and the update checker is on only for a build with an
-// update feed. Stand-ins until the real components exist.
+// the system, and the update checker is on only for a build with an update feed; stand-ins until the real
+// components exist. The window animator is the real one, off at first.
 EngineComponents makeMinimalComponents(platform::Platform& platform);
 
 }  // namespace mosaro::host

@@ -1,4 +1,6 @@
+#include "Animation/WindowAnimator.h"
 #include "Engine/EngineComponents.h"
+#include "Engine/MosaroEngine.h"
 #include "Engine/NativeLog.h"
 #include "platform/Platform.h"
 
@@ -81,24 +83,6 @@ class StillOverlays final : public DesktopOverlays {
 
 class QuietToasts final : public Toasts {};
 
-// Has no pictures to glide with, so every batch jumps.
-class JumpingAnimator final : public WindowAnimator {
- public:
-  explicit JumpingAnimator(DesktopOverlays& overlays) : overlays_(overlays) {}
-  void apply(const std::vector<WindowMove>& moves, const std::optional<Choreography>& choreography,
-             std::function<void(const WindowMove&)> move,
-             std::function<std::optional<platform::Rect>(const WindowMove&)>, std::function<void()> done) override {
-    if (choreography) overlays_.clearPreview();
-    for (const WindowMove& m : moves) move(m);
-    done();
-  }
-  void prepare(const std::vector<std::uint32_t>&) override {}
-  void covering(std::int32_t, std::uint32_t, const platform::Rect&, std::function<void()> body) override { body(); }
-
- private:
-  DesktopOverlays& overlays_;
-};
-
 }  // namespace
 
 EngineComponents makeMinimalComponents(platform::Platform& platform) {
@@ -109,7 +93,10 @@ EngineComponents makeMinimalComponents(platform::Platform& platform) {
   c.linkKeys = std::make_unique<QuietLinkKeys>();
   c.displays = std::make_unique<QuietDisplayManager>(platform.displays());
   c.overlays = std::make_unique<StillOverlays>();
-  c.animator = std::make_unique<JumpingAnimator>(*c.overlays);
+  c.animator = std::make_unique<animation::WindowAnimator>(platform, *c.overlays, [] {
+    const auto engine = MosaroEngine::shared();
+    return engine ? engine->window.lock() : nullptr;
+  });
   c.toasts = std::make_unique<QuietToasts>();
   c.guardLink = std::make_unique<QuietGuardLink>();
   c.updates = std::make_unique<BundleUpdates>(platform.system());

@@ -27,6 +27,8 @@ class DesktopOverlays {
   virtual bool dragging() const = 0;
   // Fades the drop preview out and clears it.
   virtual void clearPreview() = 0;
+  // Lets the drop preview, where one shows, fade out over `seconds`.
+  virtual void fadeOutPreview(double /*seconds*/) {}
 };
 
 class Toasts {

@@ -9,6 +9,8 @@
 
 #include "platform/Geometry.h"
 
+#include "platform/Geometry.h"
+
 // What the engine needs of the application shell: hot keys, the menu-bar icon and menus, the command
 // link keys, the display manager, the watchdog link and the update checker. Every member runs on the
 // main thread.
@@ -113,10 +115,18 @@ class Updates {
   std::function<void()> onSeen;
 };
 
-// The program's one application window, as the engine refers to it.
+// The program's one application window, as the engine refers to it. Read only, on the main thread; a
+// window that cannot tell answers as one that is not shown.
 class HostWindow {
  public:
   virtual ~HostWindow() = default;
+  virtual bool isVisible() const { return false; }
+  // Whether it has the keyboard.
+  virtual bool isKeyWindow() const { return false; }
+  // 0 for a normal window.
+  virtual int level() const { return 0; }
+  // Global top-left points.
+  virtual platform::Rect frame() const { return {}; }
 };
 
 }  // namespace mosaro::host

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/layers/Timing.h"
 
 namespace mosaro::host {
 
@@ -27,6 +28,9 @@ struct Choreography {
   bool lift = false;
   bool zoom = false;
   bool previewFades = false;
+
+  // The pacing of the slides of a batch that has a choreography.
+  static const layers::TimingFunction& curve();
 };
 
 // Animated window moves. Main thread.

@@ -21,6 +21,7 @@ class SimPanelWindows final : public PanelWindows {
     inputShapes_[wid] = shape;
   }
   Point windowOrigin() override { return origin_; }
+  void placeAbove(std::uint32_t wid, std::uint32_t windowNumber) override { placedAbove_[wid] = windowNumber; }
 
   // --- Tests
   // Tells the listeners at once when it changes.
@@ -30,12 +31,18 @@ class SimPanelWindows final : public PanelWindows {
   std::optional<PanelHints> hints(std::uint32_t wid) const;
   // The input shape last set on the window (none inside: the whole window); none when never set.
   std::optional<std::optional<std::vector<Rect>>> inputShape(std::uint32_t wid) const;
+  // The window that `wid` was last placed directly above; none when never placed so.
+  std::optional<std::uint32_t> placedAbove(std::uint32_t wid) const {
+    const auto it = placedAbove_.find(wid);
+    return it == placedAbove_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+  }
 
  private:
   bool compositing_ = true;
   Point origin_;
   std::map<std::uint32_t, PanelHints> hints_;
   std::map<std::uint32_t, std::optional<std::vector<Rect>>> inputShapes_;
+  std::map<std::uint32_t, std::uint32_t> placedAbove_;
   SimHandlers<> handlers_;
 };
 

@@ -13,7 +13,8 @@ SimPlatform::SimPlatform(std::shared_ptr<MainLoop> loop)
       preferences_(*desktop_),
       facts_(*desktop_),
       spaces_(*desktop_),
-      constraints_(*desktop_) {}
+      constraints_(*desktop_),
+      pictures_(*loop_, windowServer_, screens_) {}
 
 SimPlatform::~SimPlatform() = default;
 

@@ -7,6 +7,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHotkeys.h"
 #include "platform/sim/SimPanelWindows.h"
+#include "platform/sim/SimPictures.h"
 #include "platform/sim/SimServices.h"
 #include "platform/sim/SimUpdates.h"
 
@@ -26,6 +27,7 @@ class SimPlatform final : public Platform {
   SimPanelWindows& panels() { return panels_; }
   SimUpdateFramework& updates() { return updates_; }
   SimHotkeys& hotkeyRegistry() { return hotkeys_; }
+  SimPictures& simPictures() { return pictures_; }
   // Without the framework the platform offers none, as on systems that lack it. On at first.
   void setUpdateFrameworkAvailable(bool available) { updatesAvailable_ = available; }
 
@@ -48,6 +50,7 @@ class SimPlatform final : public Platform {
   PanelWindows* panelWindows() override { return &panels_; }
   UpdateFramework* updateFramework() override { return updatesAvailable_ ? &updates_ : nullptr; }
   SystemHotkeys* hotkeys() override { return &hotkeys_; }
+  PictureService* pictures() override { return &pictures_; }
 
  private:
   std::shared_ptr<MainLoop> loop_;
@@ -65,6 +68,7 @@ class SimPlatform final : public Platform {
   SimPanelWindows panels_;
   SimUpdateFramework updates_;
   SimHotkeys hotkeys_{*loop_};
+  SimPictures pictures_;
   bool updatesAvailable_ = true;
 };
 

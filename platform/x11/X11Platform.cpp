@@ -12,6 +12,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   if (!connection) return nullptr;
   std::shared_ptr<X11Platform> p(new X11Platform());
   p->loop_ = std::move(loop);
+  p->display_ = display;
   p->connection_ = std::move(connection);
   p->desktop_ = std::make_unique<X11Desktop>(*p->connection_, *p->loop_);
   p->xinput_ = std::make_unique<XInput>(*p->connection_);
@@ -54,6 +55,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
 X11Platform::~X11Platform() {
   // The services go before the desktop they watch, the desktop before the connection it reads.
   login_.reset();
+  pictures_.reset();
   constraints_.reset();
   spaces_.reset();
   input_.reset();
@@ -68,6 +70,14 @@ X11Platform::~X11Platform() {
   xinput_.reset();
   desktop_.reset();
   connection_.reset();
+}
+
+PictureService* X11Platform::pictures() {
+  if (!picturesTried_) {
+    picturesTried_ = true;
+    pictures_ = X11Pictures::open(*desktop_, *loop_, display_);
+  }
+  return pictures_.get();
 }
 
 }  // namespace mosaro::platform::x11

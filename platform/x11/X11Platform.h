@@ -10,6 +10,7 @@
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11Hotkeys.h"
 #include "platform/x11/X11PanelWindows.h"
+#include "platform/x11/X11Pictures.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XInput.h"
@@ -48,6 +49,8 @@ class X11Platform final : public Platform {
   WindowConstraints* windowConstraints() override { return constraints_.get(); }
   SystemHotkeys* hotkeys() override { return hotkeys_.get(); }
   PanelWindows* panelWindows() override { return panels_.get(); }
+  // Started on first use, main thread; none when the server cannot give pictures.
+  PictureService* pictures() override;
 
  private:
   X11Platform() = default;
@@ -71,6 +74,9 @@ class X11Platform final : public Platform {
   std::unique_ptr<X11WindowConstraints> constraints_;
   std::unique_ptr<X11PanelWindows> panels_;
   std::unique_ptr<LoginManager> login_;
+  std::string display_;
+  std::unique_ptr<X11Pictures> pictures_;
+  bool picturesTried_ = false;
 };
 
 }  // namespace mosaro::platform::x11

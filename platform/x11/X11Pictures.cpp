@@ -1,0 +1,353 @@
+#include "platform/x11/X11Pictures.h"
+
+#include <endian.h>
+#include <xcb/composite.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/x11/FrameGeometry.h"
+#include "platform/x11/X11Desktop.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+template <class Reply>
+struct Freed {
+  Reply* reply = nullptr;
+  Freed() = default;
+  explicit Freed(Reply* r) : reply(r) {}
+  Freed(Freed&& o) noexcept : reply(std::exchange(o.reply, nullptr)) {}
+  Freed& operator=(Freed&& o) noexcept {
+    std::swap(reply, o.reply);
+    return *this;
+  }
+  ~Freed() { std::free(reply); }
+  Reply* operator->() const { return reply; }
+  explicit operator bool() const { return reply != nullptr; }
+  Reply* release() { return std::exchange(reply, nullptr); }
+};
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr)};
+  return r ? r->atom : XCB_NONE;
+}
+
+// A top-level window's outer box (its border included) in root pixels.
+Box outerBox(const xcb_get_geometry_reply_t& g) {
+  return {g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width};
+}
+
+}  // namespace
+
+// The worker's side: its own connection, used only on the worker thread after open().
+struct X11Pictures::Worker {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = XCB_NONE;
+  std::uint8_t rootDepth = 24;
+  xcb_atom_t pidAtom = XCB_NONE;
+  xcb_atom_t rootPixmapAtom = XCB_NONE;
+  bool swapBytes = false;
+  std::set<std::uint8_t> depths32;  // depths whose pixels take 32 bits
+
+  ~Worker() {
+    if (c) xcb_disconnect(c);
+  }
+
+  bool alive() const { return c && !xcb_connection_has_error(c); }
+  // Errors of requests whose replies were not asked for come as events; nothing here reads them.
+  void drain() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+  }
+
+  // The child of the root that holds `w`; none when it is gone.
+  xcb_window_t topOf(xcb_window_t w) {
+    for (int depth = 0; depth < 8 && w != XCB_NONE; ++depth) {
+      Freed<xcb_query_tree_reply_t> t{xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)};
+      if (!t) return XCB_NONE;
+      if (t->parent == t->root) return w;
+      w = t->parent;
+    }
+    return XCB_NONE;
+  }
+
+  // The pixels of `box` (root pixels) of a top-level window's own pixmap; the box is cut to the window.
+  struct Pixels {
+    Freed<xcb_get_image_reply_t> reply;
+    Box box;  // what it holds, root pixels
+    std::uint8_t depth = 0;
+  };
+  struct PixelsAsk {
+    xcb_get_image_cookie_t cookie{};
+    xcb_pixmap_t pixmap = XCB_NONE;
+    Box box;
+  };
+  PixelsAsk askPixels(xcb_window_t top, const Box& outer, const Box& want) {
+    PixelsAsk ask;
+    ask.box = intersection(outer, want);
+    if (ask.box.empty()) return ask;
+    ask.pixmap = xcb_generate_id(c);
+    xcb_composite_name_window_pixmap(c, top, ask.pixmap);
+    ask.cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, ask.pixmap, static_cast<std::int16_t>(ask.box.x - outer.x),
+                               static_cast<std::int16_t>(ask.box.y - outer.y), static_cast<std::uint16_t>(ask.box.w),
+                               static_cast<std::uint16_t>(ask.box.h), ~0u);
+    return ask;
+  }
+  std::optional<Pixels> takePixels(PixelsAsk& ask) {
+    if (ask.pixmap == XCB_NONE) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(c, ask.cookie, &error)};
+    std::free(error);
+    xcb_free_pixmap(c, ask.pixmap);
+    ask.pixmap = XCB_NONE;
+    if (!reply || !depths32.count(reply->depth)) return std::nullopt;
+    const int length = xcb_get_image_data_length(reply.reply);
+    if (length < ask.box.w * ask.box.h * 4) return std::nullopt;
+    if (swapBytes) {
+      auto* p = reinterpret_cast<std::uint32_t*>(xcb_get_image_data(reply.reply));
+      for (int i = 0; i < length / 4; ++i) p[i] = __builtin_bswap32(p[i]);
+    }
+    Pixels out;
+    out.depth = reply->depth;
+    out.box = ask.box;
+    out.reply = std::move(reply);
+    return out;
+  }
+
+  std::optional<Picture> windowPicture(PictureBytes& bytes, xcb_window_t window, const Box& frame) {
+    if (!alive()) return std::nullopt;
+    const xcb_window_t top = topOf(window);
+    if (top == XCB_NONE) return std::nullopt;
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr)};
+    if (!g) return std::nullopt;
+    PixelsAsk ask = askPixels(top, outerBox(*g.reply), frame);
+    auto pixels = takePixels(ask);
+    drain();
+    if (!pixels) return std::nullopt;
+    xcb_get_image_reply_t* reply = pixels->reply.release();
+    const auto* data = xcb_get_image_data(reply);
+    const auto bpl = static_cast<std::size_t>(xcb_get_image_data_length(reply) / pixels->box.h);
+    return bytes.adopt(pixels->box.w, pixels->box.h, bpl, pixels->depth != 32, data, [reply] { std::free(reply); });
+  }
+
+  std::optional<Picture> displayPicture(PictureBytes& bytes, const Box& area, const std::vector<xcb_window_t>& without) {
+    if (!alive() || area.empty()) return std::nullopt;
+    Picture picture = bytes.allocate(area.w, area.h, true);
+    if (picture.isNull()) return std::nullopt;
+    auto* out = const_cast<std::uint8_t*>(picture.bits.get());
+    const auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y) * picture.bytesPerLine); };
+    for (int y = 0; y < area.h; ++y) std::fill(row(y), row(y) + area.w, 0xFF000000u);
+
+    std::set<xcb_window_t> left;
+    for (xcb_window_t w : without)
+      if (const xcb_window_t top = topOf(w); top != XCB_NONE) left.insert(top);
+
+    // The desktop's own picture, where one is set and covers the area.
+    Freed<xcb_get_property_reply_t> background{xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr)};
+    if (background && background->format == 32 && xcb_get_property_value_length(background.reply) >= 4) {
+      const auto pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(background.reply));
+      Freed<xcb_get_image_reply_t> image{xcb_get_image_reply(
+          c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                           static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(area.h), ~0u),
+          nullptr)};
+      if (image && depths32.count(image->depth) && xcb_get_image_data_length(image.reply) >= area.w * area.h * 4) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.reply));
+        for (int y = 0; y < area.h; ++y)
+          for (int x = 0; x < area.w; ++x) {
+            const std::uint32_t p = src[y * area.w + x];
+            row(y)[x] = (swapBytes ? __builtin_bswap32(p) : p) | 0xFF000000u;
+          }
+      }
+    }
+
+    // Every other mapped top-level window, bottom to top, from its own pixmap.
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)};
+    if (!tree) return picture;
+    const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+    const int count = xcb_query_tree_children_length(tree.reply);
+    std::vector<xcb_window_t> tops;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometry;
+    for (int i = 0; i < count; ++i) {
+      if (left.count(children[i])) continue;
+      tops.push_back(children[i]);
+      attributes.push_back(xcb_get_window_attributes(c, children[i]));
+      geometry.push_back(xcb_get_geometry(c, children[i]));
+    }
+    std::vector<PixelsAsk> asks;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
+      Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometry[i], nullptr)};
+      if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+      asks.push_back(askPixels(tops[i], outerBox(*g.reply), area));
+    }
+    for (PixelsAsk& ask : asks) {
+      const auto pixels = takePixels(ask);
+      if (!pixels) continue;
+      const auto* src = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(pixels->reply.reply));
+      const int stride = xcb_get_image_data_length(pixels->reply.reply) / pixels->box.h / 4;
+      const bool blend = pixels->depth == 32;
+      for (int y = 0; y < pixels->box.h; ++y) {
+        std::uint32_t* dst = row(pixels->box.y - area.y + y) + (pixels->box.x - area.x);
+        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < pixels->box.w; ++x) {
+          if (!blend) {
+            dst[x] = s[x] | 0xFF000000u;
+            continue;
+          }
+          // Premultiplied "over".
+          const std::uint32_t sa = s[x] >> 24, keep = 255 - sa;
+          std::uint32_t result = 0xFF000000u;
+          for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t channel = ((s[x] >> shift) & 0xFF) + (((dst[x] >> shift) & 0xFF) * keep + 127) / 255;
+            result |= std::min<std::uint32_t>(channel, 255) << shift;
+          }
+          dst[x] = result;
+        }
+      }
+    }
+    drain();
+    return picture;
+  }
+
+  // Mapped override-redirect windows that name their process (other programs' menus and pop-ups, our own
+  // overlays), top first, in root pixels.
+  std::vector<std::pair<ShareableWindow, Box>> unmanaged() {
+    std::vector<std::pair<ShareableWindow, Box>> out;
+    if (!alive()) return out;
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)};
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+    const int count = xcb_query_tree_children_length(tree.reply);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    std::vector<std::pair<xcb_window_t, std::pair<xcb_get_property_cookie_t, xcb_get_geometry_cookie_t>>> asks;
+    for (int i = 0; i < count; ++i) {
+      Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[static_cast<std::size_t>(i)], nullptr)};
+      if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+      asks.push_back({children[i], {xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                                    xcb_get_geometry(c, children[i])}});
+    }
+    for (auto it = asks.rbegin(); it != asks.rend(); ++it) {
+      Freed<xcb_get_property_reply_t> pid{xcb_get_property_reply(c, it->second.first, nullptr)};
+      Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, it->second.second, nullptr)};
+      if (!pid || !g || pid->format != 32 || xcb_get_property_value_length(pid.reply) < 4) continue;
+      ShareableWindow w;
+      w.number = it->first;
+      w.ownerPid = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)));
+      out.emplace_back(w, outerBox(*g.reply));
+    }
+    drain();
+    return out;
+  }
+};
+
+std::unique_ptr<X11Pictures> X11Pictures::open(X11Desktop& desktop, MainLoop& loop, const std::string& display,
+                                               std::string* error) {
+  auto fail = [&](const char* why) -> std::unique_ptr<X11Pictures> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  auto worker = std::make_shared<Worker>();
+  worker->c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  if (!worker->c || xcb_connection_has_error(worker->c)) return fail("no second connection to the X server");
+  const xcb_setup_t* setup = xcb_get_setup(worker->c);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  worker->root = screen->root;
+  worker->rootDepth = screen->root_depth;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->bits_per_pixel == 32) worker->depths32.insert(f.data->depth);
+  const bool serverLittle = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  worker->swapBytes = serverLittle != (__BYTE_ORDER == __LITTLE_ENDIAN);
+
+  const xcb_query_extension_reply_t* composite = xcb_get_extension_data(worker->c, &xcb_composite_id);
+  if (!composite || !composite->present) return fail("the X server has no Composite extension");
+  Freed<xcb_composite_query_version_reply_t> version{xcb_composite_query_version_reply(
+      worker->c, xcb_composite_query_version(worker->c, 0, 4), nullptr)};
+  if (!version || (version->major_version == 0 && version->minor_version < 2))
+    return fail("the X server's Composite extension is older than 0.2");
+  // Automatic: the server goes on showing the windows; they only keep their pixels.
+  Freed<xcb_generic_error_t> refused{xcb_request_check(
+      worker->c, xcb_composite_redirect_subwindows_checked(worker->c, worker->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))};
+  if (refused) return fail("the X server refused to redirect the windows");
+  worker->pidAtom = intern(worker->c, "_NET_WM_PID");
+  worker->rootPixmapAtom = intern(worker->c, "_XROOTPMAP_ID");
+  return std::unique_ptr<X11Pictures>(new X11Pictures(desktop, loop, std::move(worker)));
+}
+
+X11Pictures::X11Pictures(X11Desktop& desktop, MainLoop& loop, std::shared_ptr<Worker> worker)
+    : desktop_(desktop), loop_(loop), worker_(std::move(worker)), queue_(std::make_unique<ThreadQueue>("mosaro-pictures")) {}
+
+X11Pictures::~X11Pictures() {
+  *alive_ = false;
+  queue_.reset();  // runs what is queued, then joins: the worker's connection is unused afterwards
+}
+
+template <class T>
+void X11Pictures::answerOnMain(Answer<T> answer, std::optional<T> value) {
+  loop_.post([alive = std::weak_ptr<bool>(alive_), answer = std::move(answer), value = std::move(value)]() mutable {
+    const auto a = alive.lock();
+    if (a && *a) answer(std::move(value));
+  });
+}
+
+void X11Pictures::shareableContent(Answer<ShareableContent> answer) {
+  ShareableContent content;
+  const auto windows = desktop_.windowsFrontToBack();
+  const auto geometry = desktop_.knownGeometry(windows);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (!geometry[i] || !geometry[i]->facts.exists || !geometry[i]->facts.mapped) continue;
+    ShareableWindow w;
+    w.number = windows[i];
+    w.ownerPid = desktop_.ownerOf(windows[i]);
+    w.frame = desktop_.rectTopLeft(geometry[i]->facts.frame());
+    content.windows.push_back(w);
+  }
+  for (const Monitor& m : desktop_.monitors()) content.displays.push_back({m.id, desktop_.rectTopLeft(m.area)});
+  const Box origin = desktop_.toRoot(Rect::make(0, 0, 0, 0));
+  queue_->async([this, worker = worker_, content = std::move(content), origin, answer = std::move(answer)]() mutable {
+    auto unmanaged = worker->unmanaged();
+    if (!worker->alive()) return answerOnMain<ShareableContent>(std::move(answer), std::nullopt);
+    std::vector<ShareableWindow> windows;
+    for (auto& [w, box] : unmanaged) {
+      w.frame = Rect::make(box.x - origin.x, box.y - origin.y, box.w, box.h);
+      windows.push_back(w);
+    }
+    windows.insert(windows.end(), content.windows.begin(), content.windows.end());
+    content.windows = std::move(windows);
+    answerOnMain<ShareableContent>(std::move(answer), std::move(content));
+  });
+}
+
+void X11Pictures::windowPicture(std::uint32_t window, Size, Answer<Picture> answer) {
+  const auto geometry = desktop_.knownGeometry({window});
+  if (geometry.empty() || !geometry[0] || !geometry[0]->facts.exists || !geometry[0]->facts.mapped)
+    return answerOnMain<Picture>(std::move(answer), std::nullopt);
+  const Box frame = geometry[0]->facts.frame();
+  queue_->async([this, worker = worker_, window, frame, answer = std::move(answer)]() mutable {
+    answerOnMain(std::move(answer), worker->windowPicture(bytes_, window, frame));
+  });
+}
+
+void X11Pictures::displayPicture(std::uint32_t displayId, Rect region, Size, std::vector<std::uint32_t> without,
+                                 Answer<Picture> answer) {
+  const auto monitors = desktop_.monitors();
+  const auto m = std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& mon) { return mon.id == displayId; });
+  const Rect r = region.standardized();
+  if (m == monitors.end() || !r.isFinite()) return answerOnMain<Picture>(std::move(answer), std::nullopt);
+  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  const Box area = intersection(
+      Box{m->area.x + whole(r.minX()), m->area.y + whole(r.minY()), whole(r.width()), whole(r.height())}, m->area);
+  if (area.empty()) return answerOnMain<Picture>(std::move(answer), std::nullopt);
+  std::vector<xcb_window_t> left(without.begin(), without.end());
+  queue_->async([this, worker = worker_, area, left = std::move(left), answer = std::move(answer)]() mutable {
+    answerOnMain(std::move(answer), worker->displayPicture(bytes_, area, left));
+  });
+}
+
+}  // namespace mosaro::platform::x11
