@@ -51,8 +51,6 @@ GlideRun::GlideRun(WindowAnimator& animator, std::vector<host::WindowMove> moves
       frame_(std::move(frame)),
       returned_(std::move(returned)) {}
 
-GlideRun::~GlideRun() { sleep_.cancel(); }
-
 std::function<void()> GlideRun::step(std::function<void(GlideRun&)> next) {
   return [self = shared_from_this(), next = std::move(next)] {
     const auto alive = self->alive_.lock();
@@ -60,10 +58,11 @@ std::function<void()> GlideRun::step(std::function<void(GlideRun&)> next) {
   };
 }
 
-void GlideRun::mark(const char* label) {
-  const auto ms = static_cast<long long>(std::trunc((layers::mediaTime() - start_) * 1000));
-  marks_.push_back(std::string(label) + " " + std::to_string(ms));
+long long GlideRun::elapsedMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(animator_.platform().mainLoop().now() - start_).count();
 }
+
+void GlideRun::mark(const char* label) { marks_.push_back(std::string(label) + " " + std::to_string(elapsedMs())); }
 
 void GlideRun::shareableContent(std::function<void(const std::optional<platform::ShareableContent>&)> answer) {
   if (content_) {
@@ -84,14 +83,16 @@ void GlideRun::sleepUntil(double mediaTime, std::function<void(GlideRun&)> next)
     next(*this);
     return;
   }
-  const auto delay = std::chrono::ceil<Duration>(std::chrono::duration<double>(wait));
-  sleep_ = animator_.platform().mainLoop().after(delay, step(std::move(next)));
+  const auto delay = std::chrono::round<Duration>(std::chrono::duration<double>(wait));
+  // The loop holds the step alone: a run whose loop goes away goes with it.
+  animator_.platform().mainLoop().after(delay, step(std::move(next)));
 }
 
 // --- Start
 
 void GlideRun::start() {
-  start_ = layers::mediaTime();
+  start_ = animator_.platform().mainLoop().now();
+  const double startTime = layers::mediaTime();
   animator_.cancelled = false;
   marks_.clear();
   platform::Platform& platform = animator_.platform();
@@ -107,7 +108,7 @@ void GlideRun::start() {
   }
   std::sort(groups_.begin(), groups_.end(), [](const Group& x, const Group& y) { return x.screen < y.screen; });
 
-  if (animator_.prepared && start_ - animator_.prepared->taken < WindowAnimator::kPreparedLife)
+  if (animator_.prepared && startTime - animator_.prepared->taken < WindowAnimator::kPreparedLife)
     held_ = std::move(animator_.prepared);
   animator_.prepared.reset();
   animator_.preparing.reset();
@@ -281,24 +282,23 @@ void GlideRun::show() {
   }
 
   // The windows move only once the overlays are on screen, or after a short bound.
+  // The bound's timer holds the step; the overlays only reach it while it waits.
   auto waiting = std::make_shared<int>(0);
   auto go = std::make_shared<std::function<void()>>(step([](GlideRun& run) { run.slideAndMove(); }));
-  const auto once = [go] {
-    if (auto next = std::exchange(*go, nullptr)) next();
+  const auto once = [](const std::shared_ptr<std::function<void()>>& g) {
+    if (auto next = std::exchange(*g, nullptr)) next();
   };
   for (const Entry& entry : entries_) {
     if (entry.overlay->painted()) continue;
     ++*waiting;
-    entry.overlay->whenPainted([waiting, once] {
-      if (--*waiting == 0) once();
+    entry.overlay->whenPainted([waiting, weak = std::weak_ptr<std::function<void()>>(go), once] {
+      if (--*waiting > 0) return;
+      if (const auto g = weak.lock()) once(g);
     });
   }
   layers::Transaction::flush();
-  if (*waiting == 0) {
-    once();
-    return;
-  }
-  sleep_ = animator_.platform().mainLoop().after(kShowBound, once);
+  if (*waiting == 0) return once(go);
+  animator_.platform().mainLoop().after(kShowBound, [go, once] { once(go); });
 }
 
 // --- Slide and move
@@ -436,8 +436,7 @@ std::string GlideRun::logLine() const {
   if (animator_.cancelled) line += ", ended by a click";
   line += "; ms: ";
   for (std::size_t i = 0; i < marks_.size(); ++i) line += (i ? ", " : "") + marks_[i];
-  const auto ms = static_cast<long long>(std::trunc((layers::mediaTime() - start_) * 1000));
-  line += ", end " + std::to_string(ms);
+  line += ", end " + std::to_string(elapsedMs());
   return line;
 }
 

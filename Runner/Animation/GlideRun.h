@@ -32,7 +32,6 @@ class GlideRun : public std::enable_shared_from_this<GlideRun> {
   GlideRun(WindowAnimator& animator, std::vector<host::WindowMove> moves, std::optional<host::Choreography> choreography,
            std::function<void(const host::WindowMove&)> move,
            std::function<std::optional<platform::Rect>(const host::WindowMove&)> frame, std::function<void()> returned);
-  ~GlideRun();
 
   // Starts the run; `returned` runs once it is over, never inside this call when it glides.
   void start();
@@ -57,6 +56,7 @@ class GlideRun : public std::enable_shared_from_this<GlideRun> {
   // A continuation that runs only while the animator lives, keeping the run alive until then.
   std::function<void()> step(std::function<void(GlideRun&)> next);
   void mark(const char* label);
+  long long elapsedMs() const;
   void shareableContent(std::function<void(const std::optional<platform::ShareableContent>&)> answer);
   void sleepUntil(double mediaTime, std::function<void(GlideRun&)> next);
 
@@ -79,7 +79,7 @@ class GlideRun : public std::enable_shared_from_this<GlideRun> {
   std::function<std::optional<platform::Rect>(const host::WindowMove&)> frame_;
   std::function<void()> returned_;
 
-  double start_ = 0;
+  MonoTime start_{};
   std::vector<std::string> marks_;
   std::vector<platform::Screen> screens_;
   double mainHeight_ = 0;
@@ -93,7 +93,6 @@ class GlideRun : public std::enable_shared_from_this<GlideRun> {
   std::vector<Landing> landings_;
   double blend_ = 0.12;
   double fadeEnd_ = 0;
-  Timer sleep_;
 };
 
 }  // namespace mosaro::animation

@@ -287,15 +287,17 @@ void WindowAnimator::covering(std::int32_t, std::uint32_t wid, const platform::R
           if (!a || !*a) return cover->orderOut();
           platform_.mainLoop().after(kCoverLinger, [cover] { cover->orderOut(); });
         };
-        // The probe starts once the cover is on screen, or after a short bound.
+        // The probe starts once the cover is on screen, or after a short bound; the bound's timer holds it.
         auto once = std::make_shared<std::function<void()>>(probe);
-        const auto go = [once] {
-          if (auto next = std::exchange(*once, nullptr)) next();
+        const auto go = [](const std::shared_ptr<std::function<void()>>& o) {
+          if (auto next = std::exchange(*o, nullptr)) next();
         };
-        cover->whenPainted(go);
+        cover->whenPainted([weak = std::weak_ptr<std::function<void()>>(once), go] {
+          if (const auto o = weak.lock()) go(o);
+        });
         layers::Transaction::flush();
-        if (cover->painted()) return go();
-        platform_.mainLoop().after(std::chrono::milliseconds(100), go);
+        if (cover->painted()) return go(once);
+        platform_.mainLoop().after(std::chrono::milliseconds(100), [once, go] { go(once); });
       });
     });
   });

@@ -158,4 +158,20 @@ Point X11PanelWindows::windowOrigin() {
   return {static_cast<double>(origin.x), static_cast<double>(origin.y)};
 }
 
+void X11PanelWindows::placeAbove(std::uint32_t wid, std::uint32_t windowNumber) {
+  xcb_connection_t* c = x_.raw();
+  xcb_window_t top = windowNumber;
+  // Frames nest a few levels at most; the bound keeps a changing tree from looping.
+  for (int depth = 0; depth < 8; ++depth) {
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr)};
+    if (!tree) return;  // gone
+    if (tree->parent == tree->root) break;
+    top = tree->parent;
+  }
+  if (top == wid) return;
+  const std::uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  x_.flush();
+}
+
 }  // namespace mosaro::platform::x11

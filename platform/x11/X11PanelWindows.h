@@ -26,6 +26,9 @@ class X11PanelWindows final : public PanelWindows {
   void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override;
   // The primary monitor's corner in root coordinates.
   Point windowOrigin() override;
+  // Restacks `wid` (a window the window manager does not manage) directly above the child of the root
+  // that holds the other window, its frame.
+  void placeAbove(std::uint32_t wid, std::uint32_t windowNumber) override;
 
  private:
   bool ownerPresent();
