@@ -1,5 +1,6 @@
 #include "Animation/Overlay.h"
 
+#include <QGuiApplication>
 #include <QRegion>
 
 #include <algorithm>
@@ -93,8 +94,16 @@ void Overlay::orderAbove(std::uint32_t windowNumber) {
     show();
     applyShape();
   }
-  if (platform::PanelWindows* panels = platform_.panelWindows())
+  if (platform::PanelWindows* panels = platform_.panelWindows()) {
+    reachServer();
     panels->placeAbove(static_cast<std::uint32_t>(winId()), windowNumber);
+  }
+}
+
+void Overlay::reachServer() {
+  // The backend speaks to the window system on a connection of its own: the toolkit's requests for this
+  // window must be there first.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
 }
 
 void Overlay::orderOut() {
@@ -111,8 +120,10 @@ void Overlay::setHole(const std::optional<QRectF>& hole) {
 void Overlay::applyShape() {
   if (platform::PanelWindows* panels = platform_.panelWindows()) {
     // Clicks pass wherever the toolkit did not say so itself.
-    if (testAttribute(Qt::WA_WState_Created))
+    if (testAttribute(Qt::WA_WState_Created)) {
+      reachServer();
       panels->setInputShape(static_cast<std::uint32_t>(winId()), std::vector<platform::Rect>{});
+    }
   }
   if (hole_)
     setMask(QRegion(rect()).subtracted(QRegion(hole_->toAlignedRect())));

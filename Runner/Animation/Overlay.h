@@ -77,6 +77,7 @@ class Overlay final : public layers::LayerCanvas {
  private:
   void applyShape();
   void applyAlpha();
+  static void reachServer();
 
   platform::Platform& platform_;
   double scale_ = 2;

@@ -270,6 +270,12 @@ const Animation* Layer::animation(const std::string& key) const {
   return nullptr;
 }
 
+bool Layer::animates(std::string_view keyPath) const {
+  prune(mediaTime());
+  return std::any_of(animations_.begin(), animations_.end(),
+                     [&](const KeyedAnimation& a) { return a.animation.keyPath == keyPath; });
+}
+
 bool Layer::hasAnimations() const {
   prune(mediaTime());
   return !animations_.empty();

@@ -149,6 +149,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<KeyedAnimation> animations() const;
   const Animation* animation(const std::string& key) const;
   bool hasAnimations() const;
+  // Whether an animation of that key path has not ended yet.
+  bool animates(std::string_view keyPath) const;
 
   // --- Presentation: what the layer shows at a media time (default: now).
   LayerProperties presentation(double time) const;

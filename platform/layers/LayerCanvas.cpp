@@ -194,15 +194,26 @@ void paintLayer(QPainter& painter, Layer& layer, const QTransform& toDevice, dou
     painter.save();
     if (p.masksToBounds) painter.setClipPath(outline, Qt::IntersectClip);
     const QTransform inner = sublayerSpace(p) * local;
-    // Drawn in order of z position, sublayers of equal z in the order they were added.
-    std::vector<std::shared_ptr<Layer>> subs = layer.sublayers();
-    std::stable_sort(subs.begin(), subs.end(), [time](const auto& a, const auto& b) {
-      return a->presentation(time).zPosition < b->presentation(time).zPosition;
-    });
+    // Drawn in order of z position, sublayers of equal z in the order they were added. Most trees keep
+    // every z at 0: they are drawn as they stand, with nothing copied or sorted for the frame.
     QRect subExtent;
-    for (const auto& sub : subs) {
-      paintLayer(painter, *sub, inner, time, alpha);
-      subExtent |= sub->paintedExtent;
+    const auto& standing = layer.sublayers();
+    const bool flat = std::all_of(standing.begin(), standing.end(), [](const auto& sub) {
+      return sub->model().zPosition == 0 && !sub->animates("zPosition");
+    });
+    if (flat) {
+      for (const auto& sub : standing) {
+        paintLayer(painter, *sub, inner, time, alpha);
+        subExtent |= sub->paintedExtent;
+      }
+    } else {
+      std::vector<std::pair<double, std::shared_ptr<Layer>>> subs;
+      for (const auto& sub : standing) subs.emplace_back(sub->presentation(time).zPosition, sub);
+      std::stable_sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [z, sub] : subs) {
+        paintLayer(painter, *sub, inner, time, alpha);
+        subExtent |= sub->paintedExtent;
+      }
     }
     if (p.masksToBounds) subExtent &= local.mapRect(p.bounds).toAlignedRect().adjusted(-1, -1, 1, 1);
     extent |= subExtent;
@@ -338,7 +349,8 @@ void LayerCanvas::startTicking() {
 
 void LayerCanvas::tick() {
   bool animating = false;
-  std::vector<Layer*> stack{root_.get()};
+  std::vector<Layer*>& stack = walk_;
+  stack.assign(1, root_.get());
   while (!stack.empty()) {
     Layer* layer = stack.back();
     stack.pop_back();

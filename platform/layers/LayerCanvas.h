@@ -57,6 +57,7 @@ class LayerCanvas : public QWidget {
   std::vector<std::weak_ptr<Layer>> changed_;
   bool repaintPosted_ = false;
   Timer ticking_;
+  std::vector<Layer*> walk_;  // kept between frames: a frame allocates nothing for its walk
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -12,7 +12,7 @@
 namespace mosaro::layers {
 namespace {
 
-constexpr std::size_t kCacheLimit = 64;
+constexpr std::size_t kCacheLimit = 128;
 
 // Three box blurs in a row come close to a Gaussian of deviation sigma.
 std::vector<int> boxSizes(double sigma) {
@@ -116,6 +116,13 @@ std::size_t outlineHash(const QPainterPath& path) {
 
 int halves(double v) { return static_cast<int>(std::lround(v * 2)); }
 
+// The colour a shadow is cached in: its alpha in steps of 1/64, so that a shadow whose opacity animates
+// reuses a few pictures, each drawn without a constant opacity (which costs more than the picture).
+QColor cachedColor(QColor color) {
+  color.setAlpha(std::clamp(static_cast<int>(std::lround(color.alphaF() * 64)) * 4, 0, 255));
+  return color;
+}
+
 }  // namespace
 
 double Shadows::reach(double radius) { return radius > 0 ? std::ceil(1.5 * radius) + 1 : 0; }
@@ -153,11 +160,12 @@ void Shadows::draw(QPainter& painter, const QPainterPath& shape, const QPointF& 
   const double m = reach(radius);
   const QRectF box = shape.boundingRect();
   const Key key{static_cast<int>(std::ceil(box.width())), static_cast<int>(std::ceil(box.height())), 0,
-                halves(radius), color.rgba(), outlineHash(shape.translated(-box.topLeft()))};
+                halves(radius), cachedColor(color).rgba(), outlineHash(shape.translated(-box.topLeft()))};
   const QImage* image = cache().find(key);
   if (!image) {
     const QSize size(key.width + 2 * static_cast<int>(m), key.height + 2 * static_cast<int>(m));
-    image = &cache().put(key, colored(blurredAlpha(shape.translated(m - box.x(), m - box.y()), size, radius), color));
+    image = &cache().put(key, colored(blurredAlpha(shape.translated(m - box.x(), m - box.y()), size, radius),
+                                      cachedColor(color)));
   }
   painter.drawImage(QPointF(box.x() - m + offset.x(), box.y() - m + offset.y()), *image);
 }
@@ -176,23 +184,36 @@ void Shadows::drawRounded(QPainter& painter, const QRectF& rect, double cornerRa
     draw(painter, shape, offset, radius, color);
     return;
   }
-  const Key key{0, 0, halves(corner), halves(radius), color.rgba(), 0};
+  const Key key{0, 0, halves(corner), halves(radius), cachedColor(color).rgba(), 0};
   const QImage* image = cache().find(key);
   const int side = 2 * piece + 1;
   if (!image) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(m, m, side - 2 * m, side - 2 * m), corner, corner);
-    image = &cache().put(key, colored(blurredAlpha(shape, QSize(side, side), radius), color));
+    image = &cache().put(key, colored(blurredAlpha(shape, QSize(side, side), radius), cachedColor(color)));
   }
-  const double x0 = outer.left(), y0 = outer.top(), x1 = outer.right(), y1 = outer.bottom();
+  // A blur needs no smoothing: whole device pixels let the corners be copied and the sides stretched
+  // without interpolation.
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QRectF device = painter.transform().mapRect(outer);
+  const bool aligned = painter.transform().type() <= QTransform::TxScale;
+  const QRectF snapped = aligned ? painter.transform().inverted().mapRect(QRectF(device.toRect())) : outer;
+  const double x0 = snapped.left(), y0 = snapped.top(), x1 = snapped.right(), y1 = snapped.bottom();
   const double xs[] = {x0, x0 + piece, x1 - piece, x1};
   const double ys[] = {y0, y0 + piece, y1 - piece, y1};
   const int sx[] = {0, piece, piece + 1, side};
   const int sy[] = {0, piece, piece + 1, side};
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
-      painter.drawImage(QRectF(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]), *image,
+      // The middle is the colour itself: filled, not stretched from one pixel, which costs far more.
+      if (i == 1 && j == 1)
+        painter.fillRect(QRectF(xs[1], ys[1], xs[2] - xs[1], ys[2] - ys[1]), cachedColor(color));
+      else
+        painter.drawImage(QRectF(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]), *image,
                         QRectF(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]));
+  painter.restore();
 }
 
 std::size_t Shadows::cachedImages() { return cache().size(); }

@@ -55,6 +55,21 @@ TEST_F(LayerCanvasTest, FlippedGeometryDecidesWhichWayYCounts) {
   EXPECT_EQ(at(image, 22, 42), QColor(Qt::blue)) << "the top of a 40-high layer standing on the bottom edge";
 }
 
+TEST_F(LayerCanvasTest, ZPositionOrdersSublayersAndEqualOnesKeepTheirOrder) {
+  auto first = square(QRectF(0, 0, 20, 20), Qt::red);
+  auto second = square(QRectF(10, 0, 20, 20), Qt::green);
+  canvas.root().addSublayer(first);
+  canvas.root().addSublayer(second);
+  EXPECT_EQ(at(canvas.renderImage(), 15, 5), QColor(Qt::green)) << "equal z: the one added later on top";
+  second->setZPosition(-1);
+  EXPECT_EQ(at(canvas.renderImage(), 15, 5), QColor(Qt::red)) << "a lower z below";
+  second->setZPosition(0);
+  auto rise = Animation::basic("zPosition", -1.0, -1.0, 1.0);
+  rise.fillMode = FillMode::backwards;
+  second->addAnimation(rise, "z");
+  EXPECT_EQ(at(canvas.renderImage(), 15, 5), QColor(Qt::red)) << "an animated z counts as shown";
+}
+
 TEST_F(LayerCanvasTest, ContentsStayUprightAndStretch) {
   QImage picture(2, 2, QImage::Format_ARGB32_Premultiplied);
   picture.setPixelColor(0, 0, Qt::red);
@@ -127,6 +142,13 @@ TEST_F(LayerCanvasTest, ShadowsFallSoftlyBesideTheirShape) {
   QPainter p(&scratch);
   for (int w : {100, 150, 250}) Shadows::drawRounded(p, QRectF(10, 10, w, w), 12, QPointF(0, 8), 16, Qt::black);
   EXPECT_EQ(Shadows::cachedImages(), 1u);
+  // A shadow whose opacity animates takes its alpha in steps: nearby values share a picture.
+  for (double alpha : {0.30, 0.301, 0.303}) {
+    QColor c(Qt::black);
+    c.setAlphaF(static_cast<float>(alpha));
+    Shadows::drawRounded(p, QRectF(10, 10, 100, 100), 12, QPointF(0, 8), 16, c);
+  }
+  EXPECT_EQ(Shadows::cachedImages(), 2u);
 }
 
 TEST_F(LayerCanvasTest, RepaintsOnlyWhatChangedAndTicksOnlyWhileAnimating) {

@@ -7,7 +7,7 @@
 //     type=normal|dialog|utility|splash|dock|none  pid=<n> (0: none; default: our own)
 //     min=WxH max=WxH inc=WxH base=WxH  geometry=WxH+X+Y  transient=<id>  gtk=<id>  kde=<file>
 //     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized  iconic=1 (starts minimized)
-//     machine=<name> (WM_CLIENT_MACHINE)
+//     machine=<name> (WM_CLIENT_MACHINE)  colour=RRGGBB (its background, on a true-colour screen)
 //     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
 //     key press)  buttons=1 (answers "button <n> <x> <y>" for each pointer button pressed in it)
 //   title <id> <text>       sets _NET_WM_NAME
@@ -89,7 +89,9 @@ void makeWindow(const std::vector<std::string>& fields) {
   int w = 400, h = 300, x = 50, y = 50;
   if (o.count("geometry")) std::sscanf(o["geometry"].c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
   const xcb_window_t id = xcb_generate_id(c);
-  const uint32_t values[] = {screen->white_pixel,
+  const uint32_t background =
+      o.count("colour") ? static_cast<uint32_t>(std::stoul(o["colour"], nullptr, 16)) : screen->white_pixel;
+  const uint32_t values[] = {background,
                              static_cast<uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY) | (o.count("keys") ? static_cast<uint32_t>(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE) : 0u) |
                                  (o.count("buttons") ? static_cast<uint32_t>(XCB_EVENT_MASK_BUTTON_PRESS) : 0u)};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),

@@ -1,0 +1,313 @@
+// Glides and window pictures on a real X server with openbox, the widget toolkit on it: pictures of
+// covered windows, glides that leave the windows at their targets with one "placed" and overlays the
+// window manager never saw, and a click that ends a glide.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "Animation/Overlay.h"
+#include "Animation/WindowAnimator.h"
+#include "Engine/AXWindows.h"
+#include "Engine/MosaroEngine.h"
+#include "Engine/MosaroInterface.h"
+#include "Engine/NativeLog.h"
+#include "Process.h"
+#include "XServer.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/x11/X11Platform.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto bound = std::chrono::seconds(10);
+
+testing::XServer* server = nullptr;
+
+// One X server with openbox and the widget toolkit on it, for the whole program.
+class AnimationServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    server = new testing::XServer();
+    for (const std::string& entry : server->env()) {
+      const auto eq = entry.find('=');
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "x11-animation-tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    delete server;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AnimationServer);
+
+std::mutex eventsMutex;
+std::vector<nlohmann::json> events;
+
+void collect(char* text) {
+  {
+    std::lock_guard lock(eventsMutex);
+    events.push_back(nlohmann::json::parse(text));
+  }
+  mosaro_free(text);
+}
+
+class AnimationOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::NativeLog::shared().useFolder(temp.path() + "/Library/Application Support/Mosaro");
+    std::string error;
+    x = XConnection::open(server->display(), &error);
+    ASSERT_TRUE(x) << error;
+    loop = std::make_shared<QtMainLoop>();
+    platform = X11Platform::open(loop, server->display(), error);
+    ASSERT_TRUE(platform) << error;
+    host::MosaroEngine::install(platform);
+    engine = host::MosaroEngine::shared();
+    mosaro_init(&collect);
+    {
+      std::lock_guard lock(eventsMutex);
+      events.clear();
+    }
+    testing::Process::Options talk;
+    talk.talk = true;
+    client = server->start({MOSARO_X11_CLIENT}, talk);
+    pid = static_cast<std::int32_t>(client->pid());
+  }
+
+  void TearDown() override {
+    client.reset();
+    mosaro_init(nullptr);
+    engine.reset();
+    host::MosaroEngine::uninstall();
+    QCoreApplication::processEvents();
+    platform.reset();
+    host::NativeLog::shared().useFolder(std::nullopt);
+  }
+
+  // Handles the toolkit's events (the loop's tasks and timers among them) until `condition` holds.
+  bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      QCoreApplication::processEvents();
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      QTimer::singleShot(10, [] {});
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+
+  // A window of the test client in a colour, once the backend lists it.
+  xcb_window_t window(const std::string& geometry, const std::string& colour) {
+    client->send("window\tgeometry=" + geometry + "\tcolour=" + colour);
+    const auto id = client->expect("window ", bound);
+    if (!id) {
+      ADD_FAILURE() << "no window " << geometry;
+      return XCB_NONE;
+    }
+    const auto w = static_cast<xcb_window_t>(std::stoul(*id));
+    EXPECT_TRUE(eventually([&] {
+      const auto ws = platform->desktop().windowsOf(pid);
+      return std::find(ws.begin(), ws.end(), w) != ws.end();
+    }));
+    return w;
+  }
+
+  Rect frameOf(xcb_window_t w) {
+    const auto element = engine->windows.window(pid, w);
+    return element ? engine->windows.frame(*element).value_or(Rect{}) : Rect{};
+  }
+
+  animation::WindowAnimator& animator() { return dynamic_cast<animation::WindowAnimator&>(*engine->animator); }
+
+  std::vector<nlohmann::json> placedEvents() {
+    std::lock_guard lock(eventsMutex);
+    std::vector<nlohmann::json> out;
+    for (const auto& e : events)
+      if (e["type"] == "placed") out.push_back(e);
+    return out;
+  }
+
+  int eventsOf(const std::string& type) {
+    std::lock_guard lock(eventsMutex);
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const nlohmann::json& e) { return e["type"] == type; }));
+  }
+
+  std::vector<std::string> glideLines() {
+    std::ifstream file(host::NativeLog::shared().path());
+    std::vector<std::string> out;
+    for (std::string line; std::getline(file, line);)
+      if (const auto at = line.find(" +0000 glide"); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+  }
+
+  std::string movesJson(const std::vector<std::pair<xcb_window_t, Rect>>& moves, const std::string& more) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [w, r] : moves) list.push_back({pid, w, r.origin.x, r.origin.y, r.size.width, r.size.height});
+    return R"({"moves": )" + list.dump() + more + "}";
+  }
+
+  bool overrideRedirect(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    const bool yes = r && r->override_redirect;
+    std::free(r);
+    return yes;
+  }
+
+  static int shownOverlays() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (dynamic_cast<animation::Overlay*>(w) && w->isVisible()) ++n;
+    return n;
+  }
+
+  mosaro::testing::TempDir temp;
+  std::unique_ptr<XConnection> x;
+  std::shared_ptr<QtMainLoop> loop;
+  std::shared_ptr<X11Platform> platform;
+  std::shared_ptr<host::MosaroEngine> engine;
+  std::unique_ptr<testing::Process> client;
+  std::int32_t pid = 0;
+};
+
+// The colour of a picture's pixel.
+QColor pixel(const Picture& p, int px, int py) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(p.bits.get() + static_cast<std::size_t>(py) * p.bytesPerLine);
+  return QColor::fromRgb(row[px] | 0xFF000000u);
+}
+
+TEST_F(AnimationOnX11, APictureOfACoveredWindowShowsItsOwnColourAndTheDesktopLeavesItOut) {
+  const xcb_window_t below = window("300x200+100+100", "d02020");
+  const xcb_window_t above = window("300x200+250+180", "2040e0");
+  const Rect belowFrame = frameOf(below), aboveFrame = frameOf(above);
+  ASSERT_GT(aboveFrame.maxX(), belowFrame.maxX() - 60);
+
+  // The window list and window access agree on the frames.
+  const auto list = platform->windowServer().windowList(WindowListOption::onScreenOnly);
+  ASSERT_TRUE(list);
+  for (const auto& [w, frame] : {std::pair{below, belowFrame}, std::pair{above, aboveFrame}}) {
+    const auto entry = std::find_if(list->begin(), list->end(), [&](const WindowListEntry& e) { return e.number == w; });
+    ASSERT_NE(entry, list->end());
+    ASSERT_TRUE(entry->bounds);
+    EXPECT_NEAR(entry->bounds->minX(), frame.minX(), 1);
+    EXPECT_NEAR(entry->bounds->minY(), frame.minY(), 1);
+    EXPECT_NEAR(entry->bounds->width(), frame.width(), 1);
+    EXPECT_NEAR(entry->bounds->height(), frame.height(), 1);
+  }
+
+  PictureService* service = platform->pictures();
+  ASSERT_TRUE(service) << "Composite is there";
+  std::optional<std::optional<Picture>> shot;
+  service->windowPicture(below, {belowFrame.width(), belowFrame.height()}, [&](std::optional<Picture> p) { shot = std::move(p); });
+  ASSERT_TRUE(eventually([&] { return shot.has_value(); }));
+  ASSERT_TRUE(*shot);
+  const Picture& picture = **shot;
+  EXPECT_EQ(picture.width, static_cast<int>(belowFrame.width())) << "cut to the frame";
+  EXPECT_EQ(picture.height, static_cast<int>(belowFrame.height()));
+  // A point of its client area that the other window covers on screen.
+  const int px = static_cast<int>(aboveFrame.minX() - belowFrame.minX()) + 20;
+  const int py = static_cast<int>(belowFrame.height()) - 20;
+  const QColor covered = pixel(picture, px, py);
+  EXPECT_EQ(covered.rgb(), QColor(0xd0, 0x20, 0x20).rgb()) << covered.name().toStdString();
+  EXPECT_GT(service->bytesHeld(), 0u);
+  shot.reset();
+  EXPECT_EQ(service->bytesHeld(), 0u) << "released with the last copy";
+
+  // The desktop without the covered window: black where only it stood, the other window where it stands.
+  std::optional<std::optional<Picture>> desk;
+  const auto display = platform->screens().screens().front().displayId;
+  service->displayPicture(display, Rect::make(0, 0, 800, 600), {800, 600}, {below},
+                          [&](std::optional<Picture> p) { desk = std::move(p); });
+  ASSERT_TRUE(eventually([&] { return desk.has_value(); }));
+  ASSERT_TRUE(*desk);
+  const int inside = static_cast<int>(belowFrame.minX()) + 30, top = static_cast<int>(belowFrame.maxY()) - 30;
+  EXPECT_EQ(pixel(**desk, inside, top).rgb(), QColor(Qt::black).rgb());
+  EXPECT_EQ(pixel(**desk, static_cast<int>(aboveFrame.maxX()) - 30, static_cast<int>(aboveFrame.maxY()) - 30).rgb(),
+            QColor(0x20, 0x40, 0xe0).rgb());
+}
+
+TEST_F(AnimationOnX11, AGlideLeavesTheWindowsAtTheirTargetsWithOnePlacedAndUnmanagedOverlays) {
+  const xcb_window_t a = window("300x200+100+100", "d02020");
+  const xcb_window_t b = window("300x200+500+100", "20a040");
+  const Rect ta = Rect::make(100, 500, 400, 300), tb = Rect::make(600, 500, 400, 300);
+  mosaro_apply_moves(movesJson({{a, ta}, {b, tb}}, R"(, "release": [])").c_str());
+  ASSERT_TRUE(eventually([&] { return !animator().live.empty(); }));
+  const auto overlayWindow = static_cast<xcb_window_t>(animator().live.front()->winId());
+  EXPECT_TRUE(overrideRedirect(overlayWindow)) << "the window manager never manages it";
+  const auto managed = platform->desktop().windowsFrontToBack();
+  EXPECT_EQ(std::count(managed.begin(), managed.end(), overlayWindow), 0);
+
+  ASSERT_TRUE(eventually([&] { return !placedEvents().empty(); }));
+  EXPECT_TRUE(animator().live.empty());
+  EXPECT_EQ(shownOverlays(), 0) << "gone after the glide";
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(placedEvents().size(), 1u);
+  for (const auto& [w, target] : {std::pair{a, ta}, std::pair{b, tb}}) {
+    const Rect now = frameOf(w);
+    EXPECT_NEAR(now.minX(), target.minX(), 1);
+    EXPECT_NEAR(now.minY(), target.minY(), 1);
+    EXPECT_NEAR(now.width(), target.width(), 1);
+    EXPECT_NEAR(now.height(), target.height(), 1);
+  }
+  ASSERT_EQ(glideLines().size(), 1u);
+  EXPECT_TRUE(glideLines()[0].starts_with("glide (release): 2 moves, 2 pictures, ")) << glideLines()[0];
+  EXPECT_EQ(platform->pictures()->bytesHeld(), 0u) << "every picture released once the glide returned";
+}
+
+TEST_F(AnimationOnX11, AClickDuringAnArrangeGlideEndsIt) {
+  const xcb_window_t a = window("300x200+100+100", "d02020");
+  const xcb_window_t b = window("300x200+500+100", "20a040");
+  mosaro_apply_moves(movesJson({{a, Rect::make(100, 500, 400, 300)}, {b, Rect::make(600, 500, 400, 300)}},
+                               R"(, "arrange": {"order": [)" + std::to_string(a) + "," + std::to_string(b) + "]}")
+                         .c_str());
+  ASSERT_TRUE(eventually([&] { return !animator().live.empty() && animator().clickMonitor.has_value(); }));
+  // On the bare desktop, away from every window: the overlay lets the click through.
+  xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), 1500, 900, 0);
+  xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  x->roundTrip();
+  ASSERT_TRUE(eventually([&] { return animator().live.empty(); })) << "the overlays go at once";
+  ASSERT_TRUE(eventually([&] { return !placedEvents().empty(); }));
+  ASSERT_EQ(glideLines().size(), 1u);
+  EXPECT_NE(glideLines()[0].find(" fresh, ended by a click; ms: "), std::string::npos) << glideLines()[0];
+  EXPECT_EQ(shownOverlays(), 0);
+}
+
+TEST_F(AnimationOnX11, ASizeProbeRunsUnderACoverThatGoesAfterwards) {
+  const xcb_window_t w = window("300x200+100+100", "d02020");
+  const Rect before = frameOf(w);
+  mosaro_set_animation(true);
+  animation::Overlay::resetPaintRecord();
+  mosaro_measure_min_size(pid, w);
+  ASSERT_TRUE(eventually([&] { return eventsOf("measured") > 0; }));
+  EXPECT_GT(animation::Overlay::paintRecord().frames, 0u) << "the cover was on screen for the probe";
+  EXPECT_TRUE(eventually([&] { return shownOverlays() == 0; })) << "and goes once it is done";
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(eventsOf("measured"), 1);
+  const Rect after = frameOf(w);
+  EXPECT_NEAR(after.minX(), before.minX(), 1) << "the probe put the window back";
+  EXPECT_NEAR(after.width(), before.width(), 1);
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
