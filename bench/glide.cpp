@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -19,10 +20,12 @@
 #include "Animation/WindowAnimator.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/MosaroInterface.h"
+#include "Engine/NativeLog.h"
 #include "Process.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/X11Platform.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ int placedSoFar() {
 }
 
 struct World {
+  mosaro::testing::TempDir home;
   testing::XServer server;
   std::unique_ptr<QApplication> app;
   std::unique_ptr<testing::Process> client;
@@ -58,6 +62,7 @@ struct World {
   std::vector<std::uint32_t> wids;
 
   World() {
+    host::NativeLog::shared().useFolder(home.path());
     for (const std::string& entry : server.env()) {
       const auto eq = entry.find('=');
       setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
@@ -94,6 +99,16 @@ struct World {
     host::MosaroEngine::uninstall();
     QCoreApplication::processEvents();
     platform.reset();
+    host::NativeLog::shared().useFolder(std::nullopt);
+  }
+
+  // The log's last line about a glide, without its date.
+  std::string lastGlide() const {
+    std::ifstream file(host::NativeLog::shared().path());
+    std::string last;
+    for (std::string line; std::getline(file, line);)
+      if (const auto at = line.find(" +0000 glide"); at != std::string::npos) last = line.substr(at + 7);
+    return last;
   }
 
   animation::WindowAnimator& animator() { return dynamic_cast<animation::WindowAnimator&>(*engine->animator); }
@@ -167,6 +182,7 @@ void ArrangeGlideOfEight(benchmark::State& state) {
   state.counters["first_frame_ms"] = mean(firstFrameMs);
   state.counters["picture_MiB_peak"] = peakBytes / (1024.0 * 1024.0);
   state.counters["picture_bytes_after"] = leftBytes;
+  state.SetLabel(w.lastGlide());
 }
 BENCHMARK(ArrangeGlideOfEight)->Iterations(6)->Unit(benchmark::kMillisecond);
 

@@ -304,7 +304,11 @@ void GlideRun::show() {
 // --- Slide and move
 
 void GlideRun::slideAndMove() {
+  // The windows move under the overlays first, then the slides are timed: the overlays are painted on
+  // this thread, and moves that take a while would otherwise eat the first frames of every slide.
   layers::Transaction::flush();
+  for (const host::WindowMove& m : moves_) move_(m);
+  mark("moves");
   const double base = layers::mediaTime() + 0.03;
   for (Entry& entry : entries_) {
     for (const auto& glide : entry.glides) {
@@ -327,8 +331,6 @@ void GlideRun::slideAndMove() {
     }
   }
   layers::Transaction::flush();
-  for (const host::WindowMove& m : moves_) move_(m);
-  mark("moves");
 
   std::vector<std::shared_ptr<layers::Layer>> outlines;
   for (const Entry& entry : entries_) outlines.insert(outlines.end(), entry.outlines.begin(), entry.outlines.end());
