@@ -157,8 +157,10 @@ TEST_F(GlideRunTest, ReleaseFadesThePreviewOverItsTravel) {
   settle();
   EXPECT_EQ(overlays.fades, std::vector<double>{0.28});
   EXPECT_EQ(overlays.clears, 0);
+  EXPECT_GT(pictures().bytesHeld(), 0u);
   runFor(1);
   EXPECT_EQ(overlays.clears, 1);
+  EXPECT_EQ(pictures().bytesHeld(), 0u) << "every picture released once the glide returned";
   ASSERT_EQ(glideLines().size(), 1u);
   EXPECT_TRUE(glideLines()[0].starts_with("glide (release): 1 moves, 1 pictures, 1 fresh;")) << glideLines()[0];
 }
