@@ -332,8 +332,10 @@ void GlideRun::slideAndMove() {
   }
   layers::Transaction::flush();
 
+  // The outlines of an overlay fade together, as the one layer that holds them.
   std::vector<std::shared_ptr<layers::Layer>> outlines;
-  for (const Entry& entry : entries_) outlines.insert(outlines.end(), entry.outlines.begin(), entry.outlines.end());
+  for (const Entry& entry : entries_)
+    if (!entry.outlines.empty() && entry.overlay->outlines()) outlines.push_back(entry.overlay->outlines());
   if (!outlines.empty() && !landings_.empty()) {
     const auto [first, last] = std::minmax_element(landings_.begin(), landings_.end(),
                                                    [](const Landing& a, const Landing& b) { return a.time < b.time; });

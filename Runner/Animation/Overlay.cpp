@@ -72,7 +72,14 @@ std::shared_ptr<layers::ShapeLayer> Overlay::addOutline(const QRectF& rect) {
   outline->setFillColor(host::withAlpha(accent, 0.14));
   outline->setStrokeColor(host::withAlpha(accent, 0.6));
   outline->setLineWidth(2);
-  canvas().addSublayer(outline);
+  if (!outlines_) {
+    outlines_ = layers::Layer::make();
+    outlines_->setAnchorPoint(QPointF(0, 0));
+    outlines_->setFrame(QRectF(0, 0, width(), height()));
+    outlines_->setShouldRasterize(true);
+    canvas().addSublayer(outlines_);
+  }
+  outlines_->addSublayer(outline);
   return outline;
 }
 

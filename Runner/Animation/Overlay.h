@@ -41,8 +41,10 @@ class Overlay final : public layers::LayerCanvas {
 
   // A picture stretched over `frame` (canvas points), with a soft shadow when asked.
   std::shared_ptr<layers::Layer> addLayer(const QImage& image, const QRectF& frame, bool shadow);
-  // The outline of a target: a rounded rectangle inset by 1 point, filled and stroked in the accent.
+  // The outline of a target: a rounded rectangle inset by 1 point, filled and stroked in the accent. The
+  // outlines share one layer over the canvas, drawn from one picture of them all; they fade with it.
   std::shared_ptr<layers::ShapeLayer> addOutline(const QRectF& rect);
+  const std::shared_ptr<layers::Layer>& outlines() const { return outlines_; }
 
   int level() const { return level_; }
   void setLevel(int level) { level_ = level; }
@@ -83,6 +85,7 @@ class Overlay final : public layers::LayerCanvas {
   double scale_ = 2;
   int level_ = 1000;
   std::optional<QRectF> hole_;
+  std::shared_ptr<layers::Layer> outlines_;
   struct Fade {
     double begin = 0, duration = 0;
   };

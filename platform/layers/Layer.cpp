@@ -140,6 +140,8 @@ LayerCanvas* Layer::canvas() const {
 }
 
 void Layer::changed() {
+  for (Layer* up = this; up; up = up->superlayer_)
+    if (up->model_.shouldRasterize) up->raster.valid = false;
   if (LayerCanvas* c = canvas()) c->layerChanged(*this);
 }
 
@@ -147,6 +149,8 @@ void Layer::detachFrom(Layer* parent) {
   auto& subs = parent->sublayers_;
   const auto it = std::find_if(subs.begin(), subs.end(), [&](const auto& s) { return s.get() == this; });
   if (it == subs.end()) return;
+  for (Layer* up = parent; up; up = up->superlayer_)
+    if (up->model_.shouldRasterize) up->raster.valid = false;
   if (LayerCanvas* c = parent->canvas()) c->layerRemoved(*this);
   superlayer_ = nullptr;
   subs.erase(it);  // may release this layer: nothing touches it afterwards
@@ -201,6 +205,7 @@ MOSARO_LAYER_SETTER(setShadowPath, shadowPath, std::optional<Path>)
 MOSARO_LAYER_SETTER(setContents, contents, const QImage&)
 MOSARO_LAYER_SETTER(setContentsGravity, contentsGravity, ContentsGravity)
 MOSARO_LAYER_SETTER(setContentsScale, contentsScale, double)
+MOSARO_LAYER_SETTER(setShouldRasterize, shouldRasterize, bool)
 #undef MOSARO_LAYER_SETTER
 
 void Layer::setFrame(const QRectF& frame) {

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QTransform>
 
 #include <map>
 #include <memory>
@@ -61,6 +62,10 @@ struct LayerProperties {
   QColor strokeColor;                  // invalid: not stroked
   double lineWidth = 1;
   FillRule fillRule = FillRule::nonZero;
+
+  // Drawn from a picture of the layer and its sublayers, made again only when one of them changes; its
+  // own opacity applies to the picture. While a sublayer animates the tree is drawn as usual.
+  bool shouldRasterize = false;
 
   // The rectangle the layer covers in its superlayer's space, for an identity transform.
   QRectF frame() const;
@@ -130,6 +135,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setContents(const QImage& image);
   void setContentsGravity(ContentsGravity gravity);
   void setContentsScale(double scale);
+  void setShouldRasterize(bool rasterize);
   // Any property by key path; false for an unknown path or a value of the wrong kind.
   bool setValue(std::string_view keyPath, const Value& value);
   Value value(std::string_view keyPath) const { return model_.value(keyPath); }
@@ -156,8 +162,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
   LayerProperties presentation(double time) const;
   LayerProperties presentation() const;
 
-  // Canvas bookkeeping: where the layer and its sublayers were last drawn, in canvas pixels.
+  // Canvas bookkeeping: where the layer and its sublayers were last drawn, in canvas pixels, and the
+  // picture of a rasterized layer with where it was made for.
   QRect paintedExtent;
+  struct Raster {
+    QImage image;
+    QRect extent;
+    QTransform toDevice;
+    bool valid = false;
+  };
+  Raster raster;
 
  protected:
   explicit Layer(bool shape);

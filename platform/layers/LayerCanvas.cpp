@@ -108,7 +108,7 @@ void drawContents(QPainter& painter, const LayerProperties& p) {
 }
 
 void paintLayer(QPainter& painter, Layer& layer, const QTransform& toDevice, double time, double opacity,
-                bool withMask = true);
+                bool withMask = true, bool fromRaster = true);
 
 // Paints the layer alone into an image of its extent, cuts it by the mask layer's alpha and draws that.
 void paintMasked(QPainter& painter, Layer& layer, const QTransform& toDevice, double time, double opacity) {
@@ -142,12 +142,52 @@ void paintMasked(QPainter& painter, Layer& layer, const QTransform& toDevice, do
   painter.restore();
 }
 
+bool sublayersAnimate(const Layer& layer) {
+  for (const auto& sub : layer.sublayers())
+    if (sub->hasAnimations() || sublayersAnimate(*sub)) return true;
+  return false;
+}
+
+// Draws a rasterized layer from its picture, made first when the tree or where it lands changed.
+void paintRaster(QPainter& painter, Layer& layer, const QTransform& toDevice, double time, double alpha) {
+  Layer::Raster& raster = layer.raster;
+  if (!raster.valid || raster.toDevice != toDevice) {
+    raster.extent = extentOf(layer, toDevice, time);
+    raster.toDevice = toDevice;
+    raster.valid = true;
+    if (raster.extent.isEmpty()) {
+      raster.image = QImage();
+    } else {
+      if (raster.image.size() != raster.extent.size())
+        raster.image = QImage(raster.extent.size(), QImage::Format_ARGB32_Premultiplied);
+      raster.image.fill(Qt::transparent);
+      QPainter p(&raster.image);
+      p.setRenderHints(painter.renderHints());
+      const QTransform shift = QTransform::fromTranslate(-raster.extent.x(), -raster.extent.y());
+      paintLayer(p, layer, toDevice * shift, time, 1, true, false);
+    }
+  }
+  layer.paintedExtent = raster.extent;
+  if (raster.image.isNull()) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(alpha);
+  painter.drawImage(raster.extent.topLeft(), raster.image);
+  painter.restore();
+}
+
 void paintLayer(QPainter& painter, Layer& layer, const QTransform& toDevice, double time, double opacity,
-                bool withMask) {
+                bool withMask, bool fromRaster) {
   const LayerProperties p = layer.presentation(time);
-  const double alpha = opacity * std::clamp(p.opacity, 0.0, 1.0);
+  // A layer drawn into its own picture takes its opacity only when the picture is drawn.
+  const double own = fromRaster ? std::clamp(p.opacity, 0.0, 1.0) : 1.0;
+  const double alpha = opacity * own;
   if (p.hidden || alpha <= 0) {
     layer.paintedExtent = {};
+    return;
+  }
+  if (fromRaster && p.shouldRasterize && !layer.mask() && !sublayersAnimate(layer)) {
+    paintRaster(painter, layer, toDevice, time, alpha);
     return;
   }
   if (withMask && layer.mask()) {

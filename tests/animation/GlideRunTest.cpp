@@ -29,7 +29,7 @@ class GlideRunTest : public AnimatorTest {
   static std::vector<std::shared_ptr<layers::Layer>> holders(Overlay& overlay) {
     std::vector<std::shared_ptr<layers::Layer>> out;
     for (const auto& layer : overlay.canvas().sublayers())
-      if (!layer->sublayers().empty()) out.push_back(layer);
+      if (!layer->sublayers().empty() && layer != overlay.outlines()) out.push_back(layer);
     return out;
   }
   // The holder whose slide starts at the old frame `from` (global points).
@@ -117,11 +117,11 @@ TEST_F(GlideRunTest, ArrangeStaggersByOrderLiftsFadesOutlinesAndFreshensEachLand
   EXPECT_EQ(position->timing, host::Choreography::curve());
   EXPECT_TRUE(animationOf(*h7, "shadowOpacity")) << "arrange lifts";
 
-  // The outline's layer is the shape among the canvas's sublayers.
-  std::shared_ptr<layers::Layer> outlineLayer;
-  for (const auto& layer : overlay.canvas().sublayers())
-    if (layer->isShape()) outlineLayer = layer;
+  // The outlines fade together, as the one layer that holds them.
+  const auto outlineLayer = overlay.outlines();
   ASSERT_TRUE(outlineLayer);
+  ASSERT_EQ(outlineLayer->sublayers().size(), 1u);
+  EXPECT_TRUE(outlineLayer->sublayers()[0]->isShape());
   const auto fade = animationOf(*outlineLayer, "opacity");
   ASSERT_TRUE(fade);
   const double firstLanding = base + 0.6, lastLanding = base + 0.16 + 0.6;
@@ -322,9 +322,8 @@ TEST_F(GlideRunTest, OutlinesWidenTheirScreensOverlayAndAreNotShownWhereNothingG
   Overlay& overlay = *overlaysNow()[0];
   EXPECT_EQ(overlay.origin, (platform::Point{100, 25})) << "the outline, cut at the menu bar";
   EXPECT_EQ(overlay.size(), QSize(600, 685));
-  int shapes = 0;
-  for (const auto& layer : overlay.canvas().sublayers()) shapes += layer->isShape() ? 1 : 0;
-  EXPECT_EQ(shapes, 1);
+  ASSERT_TRUE(overlay.outlines());
+  EXPECT_EQ(overlay.outlines()->sublayers().size(), 1u);
   runFor(1);
 }
 

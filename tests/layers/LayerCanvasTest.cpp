@@ -70,6 +70,36 @@ TEST_F(LayerCanvasTest, ZPositionOrdersSublayersAndEqualOnesKeepTheirOrder) {
   EXPECT_EQ(at(canvas.renderImage(), 15, 5), QColor(Qt::red)) << "an animated z counts as shown";
 }
 
+TEST_F(LayerCanvasTest, ARasterizedLayerIsDrawnFromAPictureMadeAgainOnlyWhenItsTreeChanges) {
+  auto group = Layer::make();
+  group->setAnchorPoint(QPointF(0, 0));
+  group->setFrame(QRectF(0, 0, 100, 80));
+  group->setShouldRasterize(true);
+  auto inside = square(QRectF(10, 10, 20, 20), Qt::red);
+  group->addSublayer(inside);
+  canvas.root().addSublayer(group);
+  QImage image = canvas.renderImage();
+  EXPECT_EQ(at(image, 15, 15), QColor(Qt::red));
+  ASSERT_TRUE(group->raster.valid);
+
+  group->setOpacity(0.5);
+  image = canvas.renderImage();
+  EXPECT_NEAR(at(image, 15, 15).alphaF(), 0.5, 0.02) << "its own opacity applies to the picture";
+  const QImage made = group->raster.image;
+  canvas.renderImage();
+  EXPECT_EQ(group->raster.image.constBits(), made.constBits()) << "drawn again from the same picture";
+
+  inside->setBackgroundColor(Qt::blue);
+  EXPECT_FALSE(group->raster.valid) << "a sublayer's change makes the picture anew";
+  image = canvas.renderImage();
+  EXPECT_EQ(at(image, 15, 15).blue(), 255);
+  EXPECT_EQ(at(image, 15, 15).red(), 0);
+  inside->addAnimation(Animation::basic("position", QPointF(60, 20), QPointF(80, 20), 0.5), "move");
+  image = canvas.renderImage();
+  EXPECT_EQ(at(image, 15, 15).alpha(), 0) << "a moving sublayer is drawn where it moves to";
+  EXPECT_GT(at(image, 60, 20).alpha(), 100);
+}
+
 TEST_F(LayerCanvasTest, ContentsStayUprightAndStretch) {
   QImage picture(2, 2, QImage::Format_ARGB32_Premultiplied);
   picture.setPixelColor(0, 0, Qt::red);
