@@ -7,6 +7,9 @@
 #include <QStackedLayout>
 
 #include "controller/MosaroController.h"
+#include "ui/editor/EditorView.h"
+#include "ui/kit/Theme.h"
+#include "ui/panel/PanelView.h"
 
 namespace mosaro {
 namespace {
@@ -23,6 +26,12 @@ QWidget* placeholder(const char* name, QWidget* parent) {
 MosaroApp::MosaroApp(MosaroController& controller, Views views, QWidget* parent)
     : QWidget(parent), controller_(controller), views_(std::move(views)) {
   setObjectName(QStringLiteral("MosaroApp"));
+  if (!views_.panel) {
+    views_.panel = [](MosaroController& c, QWidget* parent) { return new ui::PanelView(c, parent); };
+  }
+  if (!views_.editor) {
+    views_.editor = [](MosaroController& c, QWidget* parent) { return new ui::EditorView(c, parent); };
+  }
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   empty_ = new QWidget(this);
@@ -30,8 +39,20 @@ MosaroApp::MosaroApp(MosaroController& controller, Views views, QWidget* parent)
   stack_->addWidget(empty_);
   changes_ = controller_.listen([this] { follow(); });
   language_ = controller_.language.listen([this] { relabel(); });
+  appearance_ = controller_.appearance.listen([this] { kit::Theme::setAppearance(controller_.appearance.value()); });
+  kit::Theme::setAppearance(controller_.appearance.value());
+  // The host shows the window once the view of the new mode is synced and laid out.
+  controller_.waitForFrame = [this](Task drawn) {
+    if (auto* view = dynamic_cast<ui::ControllerView*>(shownView())) {
+      view->whenDrawn(std::move(drawn));
+    } else {
+      controller_.loop.post(std::move(drawn));
+    }
+  };
   follow();
 }
+
+MosaroApp::~MosaroApp() { controller_.waitForFrame = nullptr; }
 
 QWidget* MosaroApp::viewFor(int index) {
   if (!made_[index]) {

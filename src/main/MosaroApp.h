@@ -26,8 +26,11 @@ class MosaroApp final : public QWidget {
     ViewFactory dialog;
   };
 
-  // Views not given are empty placeholders.
+  // Views not given are the panel, the editor and an empty placeholder for the dialog. The root view
+  // sets the interface's theme from the appearance setting and tells the controller when the view of a
+  // new mode is ready to be shown.
   MosaroApp(MosaroController& controller, Views views, QWidget* parent = nullptr);
+  ~MosaroApp() override;
 
   // The interface as drawn now, as PNG bytes; none while nothing can be drawn.
   std::optional<std::string> snapshot();
@@ -46,6 +49,7 @@ class MosaroApp final : public QWidget {
   QWidget* made_[3] = {nullptr, nullptr, nullptr};  // panel, editor, dialog
   Subscription changes_;
   Subscription language_;
+  Subscription appearance_;
 };
 
 }  // namespace mosaro

@@ -1,0 +1,359 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "ViewTesting.h"
+#include "controller/MosaroController.h"
+#include "json/Reader.h"
+#include "strings/CurrentTexts.h"
+#include "ui/kit/Badges.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/kit/ToggleSwitch.h"
+#include "ui/panel/PanelParts.h"
+#include "ui/panel/PanelView.h"
+#include "ui/panel/PresetRows.h"
+#include "ui/panel/QuickActions.h"
+#include "ui/panel/ScreenRows.h"
+#include "ui/views/ViewText.h"
+
+namespace mosaro::ui::test {
+namespace {
+
+// The panel on the harness: one screen, a window of the panel's width.
+class Panel : public ViewFixture {
+ protected:
+  PanelView* open() {
+    panel = show<PanelView>({PanelView::kWidth, 760});
+    return panel;
+  }
+  // Presets "P0".."P<n-1>", each of two zones.
+  static std::vector<Json> presets(int n) {
+    std::vector<Json> out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(Scenario::preset("P" + std::to_string(i), "Preset " + std::to_string(i), {{"org.mail"}, {"org.notes"}}));
+    }
+    return out;
+  }
+  QWidget* piece(const char* name) { return panel->findChild<QWidget*>(QString::fromLatin1(name)); }
+  bool shown(const char* name) {
+    QWidget* widget = piece(name);
+    return widget && widget->isVisibleTo(panel);
+  }
+  std::vector<PresetRow*> rows() { return below<PresetRow>(panel); }
+  std::vector<double> reportedHeights() {
+    std::vector<double> out;
+    for (const auto& entry : calls(s, "mosaro_set_panel_height")) out.push_back(std::stod(entry.call.args.at(0)));
+    return out;
+  }
+  MoveButton* moveButton(const std::string& label) { return one<MoveButton>(panel, q(label)); }
+
+  PanelView* panel = nullptr;
+};
+
+TEST_F(Panel, NoticesShowForMissingAccessAndForAnUpdate) {
+  s.world.trusted = false;
+  start(presets(1));
+  s.c().updateLabel = "2.0 (12)";
+  open();
+  const Texts& t = texts();
+  ASSERT_TRUE(shown("accessNotice"));
+  EXPECT_EQ(named(panel, q(t.allow())).size(), 1u);
+  ASSERT_TRUE(shown("updateNotice"));
+  kit::PushButton* update = one<kit::PushButton>(panel, q(t.update()));
+  ASSERT_TRUE(update && tappable(update));
+  click(s, update);
+  EXPECT_EQ(calls(s, "mosaro_check_for_updates").size(), 1u);
+
+  // Not trusted: the smart preset and every quick action are off.
+  EXPECT_FALSE(tappable(one(panel, q(t.smartPreset()))));
+  for (const std::string& label : {t.leftHalf(), t.rightHalf(), t.fullScreen(), t.centered(), t.otherScreen(), t.asBefore()}) {
+    EXPECT_FALSE(tappable(moveButton(label))) << label;
+  }
+
+  s.c().trusted = true;
+  s.c().updateLabel.reset();
+  s.c().notify();
+  pump(s);
+  EXPECT_FALSE(shown("accessNotice"));
+  EXPECT_FALSE(shown("updateNotice"));
+}
+
+TEST_F(Panel, OtherPresetsByTheStateOfTheList) {
+  struct Case {
+    const char* name;
+    int presets;
+    int active;  // the first `active` presets are active on screens of their own
+    std::size_t rows;
+    bool allPresets;
+    bool emptyCard;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no presets: the empty card", 0, 0, 0, false, true},
+           {"every preset active: the caption alone", 2, 2, 0, false, false},
+           {"seven not active: five rows and the all-presets row", 8, 1, 5, true, false},
+           {"five not active: five rows, no more", 5, 0, 5, false, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    Scenario& sc = s;
+    if (!sc.c().started) start(presets(c.presets));
+    sc.c().config.layouts.clear();
+    for (const Json& preset : presets(c.presets)) sc.c().config.layouts.push_back(Layout::fromJson(json::Reader(preset, "")));
+    sc.c().activeLayouts = {};
+    for (int i = 0; i < c.active; ++i) sc.c().activeLayouts.set("X" + std::to_string(i), "P" + std::to_string(i));
+    sc.c().notify();
+    if (!panel) open();
+    pump(sc);
+    EXPECT_EQ(rows().size(), c.rows);
+    EXPECT_EQ(shown("presetRows"), c.rows > 0);
+    EXPECT_EQ(named(panel, q(texts().noPresetsYet())).empty(), !c.emptyCard);
+    const auto all = named<AllPresetsRow>(panel, q(texts().allPresets()));
+    EXPECT_EQ(all.size(), c.allPresets ? 1u : 0u);
+    if (c.allPresets && !all.empty()) {
+      EXPECT_EQ(all[0]->findChildren<kit::TextLabel*>().at(1)->text(), QString::number(c.presets)) << "counts active ones too";
+      click(s, all[0]);
+      EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+      EXPECT_EQ(s.c().editorPage, std::optional<std::string>("spaces"));
+      s.c().hide();
+    }
+    // The smart-preset button stands in the caption whatever the list holds.
+    EXPECT_EQ(named(panel, q(texts().smartPreset())).size(), 1u);
+  }
+}
+
+TEST_F(Panel, KeyCapsGoToTheFirstNinePlacesOfTheWholeListAndNotToDrafts) {
+  start(presets(12));
+  // Positions 0 to 4 active: the rows show positions 5 to 9.
+  for (int i = 0; i < 5; ++i) s.c().activeLayouts.set("X" + std::to_string(i), "P" + std::to_string(i));
+  s.c().drafts.keep("P6", Json::object());
+  open();
+  const std::vector<PresetRow*> shownRows = rows();
+  ASSERT_EQ(shownRows.size(), 5u);
+  const QString caps7 = hotkeyText(s.c().hotkeys.byId(107));
+  ASSERT_FALSE(caps7.isEmpty());
+  struct Row {
+    std::size_t index;
+    QString name;
+    bool caps;
+  };
+  for (const Row& r : std::vector<Row>{{0, "Preset 5", true}, {1, "Preset 6", false}, {2, "Preset 7", true},
+                                       {3, "Preset 8", true}, {4, "Preset 9", false}}) {
+    PresetRow* row = shownRows[r.index];
+    EXPECT_EQ(accessibleName(row), r.name);
+    EXPECT_EQ(row->shortcut()->isVisibleTo(row), r.caps) << r.name.toStdString();
+  }
+  EXPECT_EQ(shownRows[2]->shortcut()->caps(), QStringList{caps7});
+}
+
+TEST_F(Panel, ADraftShowsItsPillAndButtons) {
+  start(presets(2));
+  // A preset made on the desktop and never kept.
+  const Json made = Scenario::preset("P2", "Preset 2", {{"org.mail"}});
+  s.c().config.layouts.push_back(Layout::fromJson(json::Reader(made)));
+  s.c().drafts.keep("P1", Json::object());
+  s.c().drafts.markNew("P2");
+  open();
+  const Texts& t = texts();
+  const std::vector<PresetRow*> shownRows = rows();
+  ASSERT_EQ(shownRows.size(), 3u);
+  struct Row {
+    std::size_t index;
+    bool pill;
+    std::string pillText;
+    std::string revert;
+  };
+  for (const Row& r : std::vector<Row>{{0, false, "", ""}, {1, true, t.changed(), t.revert()}, {2, true, t.newPreset(), t.remove()}}) {
+    PresetName* name = shownRows[r.index]->presetName();
+    EXPECT_EQ(name->pill()->isVisibleTo(name), r.pill);
+    EXPECT_EQ(name->keepButton()->isVisibleTo(name), r.pill);
+    if (!r.pill) continue;
+    EXPECT_EQ(name->pill()->text(), q(r.pillText));
+    EXPECT_EQ(name->keepButton()->label(), q(t.keep()));
+    EXPECT_EQ(name->revertButton()->label(), q(r.revert));
+  }
+}
+
+TEST_F(Panel, ThisDesktopFollowsTheActivePresets) {
+  s.world.windows = {s.window(1, 1, "org.mail", Bounds(0, 25, 700, 800))};
+  start(presets(2));
+  s.c().config.desktopNames.set("S1/desktop-1", "Work");
+  open();
+  const Texts& t = texts();
+  kit::ToggleSwitch* toggle = below<kit::ToggleSwitch>(piece("thisDesktop"), true).at(0);
+  auto title = [&] { return piece("thisDesktop")->findChildren<kit::TextLabel*>().at(0)->text(); };
+  EXPECT_EQ(title(), "Work");
+  EXPECT_EQ(named(piece("thisDesktop"), q(t.noPreset())).empty(), false) << "nothing active, nothing to restore";
+  EXPECT_FALSE(toggle->isVisibleTo(panel));
+
+  // A preset on the screen: its miniature, its name, and the switch on.
+  ASSERT_EQ(below<ScreenRow>(panel).size(), 1u);
+  ScreenRow* screen = below<ScreenRow>(panel)[0];
+  const QWidget* row = rows().at(0);
+  click(s, const_cast<QWidget*>(row));
+  ASSERT_TRUE(s.c().isActive("P0")) << "a tap on a row applies its preset";
+  EXPECT_TRUE(screen->miniature()->isVisibleTo(panel));
+  EXPECT_EQ(screen->presetName()->name()->text(), "Preset 0");
+  EXPECT_TRUE(toggle->isVisibleTo(panel));
+  EXPECT_TRUE(toggle->value());
+  EXPECT_EQ(rows().size(), 1u) << "the active preset left the other presets";
+
+  // The miniature opens the preset in the editor.
+  click(s, screen->miniature());
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+  EXPECT_EQ(s.c().editorLayout, std::optional<std::string>("P0"));
+  s.c().hide();
+  pump(s);
+
+  // Switched off: the presets are cleared and can be restored.
+  click(s, toggle);
+  EXPECT_TRUE(s.c().activeLayouts.empty());
+  EXPECT_TRUE(toggle->isVisibleTo(panel));
+  EXPECT_FALSE(toggle->value());
+  EXPECT_FALSE(named(piece("thisDesktop"), q(t.presetOff())).empty());
+  click(s, toggle);
+  EXPECT_TRUE(s.c().isActive("P0"));
+}
+
+TEST_F(Panel, ScreensShowTheMainOneFirstWithTheirModesAndTheBuiltInSwitch) {
+  s.world.screens.insert(s.world.screens.begin(), builtinScreen());
+  s.world.displayModes[1] = {DisplayMode{10, 1440, 900, 2880, 60, true}};
+  start(presets(1));
+  s.c().displayModes = s.world.displayModes;
+  s.c().displayStatus.available = true;
+  s.c().displayStatus.externalOnline = true;
+  open();
+  std::vector<ScreenRow*> screens = below<ScreenRow>(panel);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0]->caption()->name()->text(), "Main") << "the main screen first";
+  EXPECT_EQ(screens[0]->caption()->detail()->text(), QStringLiteral("1440 × 900"));
+  EXPECT_FALSE(screens[0]->caption()->toggle()->isVisibleTo(panel));
+  EXPECT_EQ(screens[1]->caption()->name()->text(), "Built-in");
+  EXPECT_FALSE(screens[1]->caption()->detail()->isVisibleTo(panel)) << "no current mode, no resolution";
+  EXPECT_TRUE(screens[1]->caption()->toggle()->isVisibleTo(panel));
+  EXPECT_TRUE(screens[1]->caption()->toggle()->value());
+  EXPECT_EQ(accessibleName(screens[1]->caption()->toggle()), q(texts().builtInSwitch()));
+
+  // Switched off by us: a row of its own, its switch off.
+  s.c().screens.erase(s.c().screens.begin());
+  s.c().displayStatus.builtinDisabled = true;
+  s.c().notify();
+  pump(s);
+  const auto off = named(piece("thisDesktop"), q(texts().builtInOff()));
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(below<ScreenRow>(panel).size(), 1u);
+  bool offSwitch = false;
+  for (kit::ToggleSwitch* toggle : piece("thisDesktop")->findChildren<kit::ToggleSwitch*>()) {
+    if (toggle->isVisibleTo(panel) && !toggle->value() && accessibleName(toggle) == q(texts().builtInSwitch())) offSwitch = true;
+  }
+  EXPECT_TRUE(offSwitch);
+}
+
+TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
+  start(presets(1));
+  s.c().panelFocus = s.window(7, 70, "org.mail", Bounds(10, 10, 300, 200));
+  open();
+  const Texts& t = texts();
+  EXPECT_EQ(moveButton(t.leftHalf())->toolTip(), hotkeyText(s.c().hotkeys.byId(2)));
+  EXPECT_EQ(moveButton(t.centered())->toolTip(), hotkeyText(s.c().hotkeys.byId(11)));
+  EXPECT_EQ(moveButton(t.otherScreen())->toolTip(), q(t.oneScreenOnly()));
+  EXPECT_EQ(one(panel, q(t.smartPreset()))->toolTip(), hotkeyText(s.c().hotkeys.autoArrange()));
+  EXPECT_TRUE(named(panel, q(t.noActiveWindow())).empty());
+
+  s.c().screens.push_back(externalScreen());
+  s.c().config.hotkeys.set(HotkeyGroup::smartPreset, std::nullopt);
+  s.c().hotkeys = HotkeyMap(s.c().config.hotkeys);
+  s.c().panelFocus.reset();
+  s.c().notify();
+  pump(s);
+  EXPECT_EQ(moveButton(t.otherScreen())->toolTip(), hotkeyText(s.c().hotkeys.byId(13)));
+  EXPECT_EQ(one(panel, q(t.smartPreset()))->toolTip(), QString()) << "its hot key is off";
+  EXPECT_EQ(named(panel, q(t.noActiveWindow())).size(), 1u);
+}
+
+TEST_F(Panel, FooterAndHeaderOpenTheEditorAndQuit) {
+  start(presets(1));
+  open();
+  const Texts& t = texts();
+  click(s, one(panel, q(t.settingsEllipsis())));
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+  EXPECT_EQ(s.c().editorPage, std::optional<std::string>("settings"));
+  s.c().hide();
+  s.c().editorPage.reset();
+  pump(s);
+  click(s, one(panel, q(t.editor())));
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+  EXPECT_EQ(s.c().editorPage, std::nullopt);
+  click(s, one(panel, q(t.quit())));
+  s.advance(MosaroController::kQuitWait);
+  EXPECT_TRUE(s.world.quitAsked);
+}
+
+TEST_F(Panel, ReportsItsContentHeightOnceForEachChange) {
+  start(presets(2));
+  // Measured while the window is still hidden, as before the host shows the panel: showing it changes
+  // nothing.
+  panel = new PanelView(s.c(), window.get());
+  window->resize(PanelView::kWidth, 760);
+  pump(s);
+  const std::vector<double> first = reportedHeights();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_GT(first[0], 300);
+  showWindow();
+  pump(s);
+  EXPECT_EQ(reportedHeights(), first);
+  EXPECT_EQ(first[0], panel->contentHeight());
+
+  // Notifications that change nothing report nothing; a window of another height changes nothing either.
+  for (int i = 0; i < 3; ++i) s.c().notify();
+  pump(s);
+  window->resize(PanelView::kWidth, 300);
+  pump(s);
+  EXPECT_EQ(reportedHeights().size(), 1u);
+
+  // A notice makes the content taller: one report, on a later turn than the notification.
+  s.c().updateLabel = "2.0";
+  s.c().notify();
+  EXPECT_EQ(reportedHeights().size(), 1u) << "never from inside the notification";
+  pump(s);
+  const std::vector<double> after = reportedHeights();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_GT(after[1], after[0]);
+  EXPECT_EQ(after[1], panel->contentHeight());
+  EXPECT_TRUE(panel->scrollArea()->verticalScrollBar()->maximum() > 0) << "a short window scrolls";
+}
+
+TEST_F(Panel, ASyncOfAnUnchangedStateKeepsEveryWidgetAndTheHoverAndFocus) {
+  start(presets(4));
+  s.c().activeLayouts.set("S1", "P0");
+  open();
+  PresetRow* row = rows().at(1);
+  hover(row);
+  ASSERT_TRUE(row->hovered());
+  kit::PushButton* settings = one<kit::PushButton>(panel, q(texts().settingsEllipsis()));
+  settings->setFocus(Qt::TabFocusReason);
+  const std::set<const QObject*> before = widgetsBelow(panel);
+  const std::uint64_t syncs = panel->syncCount();
+  for (int i = 0; i < 5; ++i) s.c().notify();
+  pump(s);
+  EXPECT_EQ(panel->syncCount(), syncs + 1) << "notifications in a row give one sync";
+  EXPECT_EQ(widgetsBelow(panel), before);
+  EXPECT_TRUE(row->hovered());
+  EXPECT_TRUE(settings->hasFocus());
+}
+
+TEST_F(Panel, ALanguageSwitchRelabelsWithoutReopening) {
+  start(presets(2));
+  open();
+  ASSERT_EQ(named(panel, q(textsFor(Language::english).quit())).size(), 1u);
+  s.c().config.language = AppLanguage::russian;
+  s.c()._useLanguage();
+  pump(s);
+  EXPECT_EQ(named(panel, q(textsFor(Language::russian).quit())).size(), 1u);
+  EXPECT_EQ(named(panel, q(textsFor(Language::russian).leftHalf())).size(), 1u);
+  EXPECT_EQ(named(panel, q(textsFor(Language::english).quit())).size(), 0u);
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test

@@ -1,0 +1,112 @@
+#include "ViewTesting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ui/kit/Pressable.h"
+
+namespace mosaro::ui::test {
+
+void pump(Scenario& s) {
+  // Qt's queued calls (menus, sheets) and the loop's tasks feed each other: run both until two rounds in a
+  // row find nothing for the loop.
+  int idle = 0;
+  for (int round = 0; round < 50 && idle < 2; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::size_t ran = s.loop.runPending();
+    idle = ran == 0 ? idle + 1 : 0;
+  }
+  s.check("pump");
+}
+
+QString accessibleName(const QWidget* widget) {
+  if (const auto* facts = dynamic_cast<const kit::AccessibleWidget*>(widget)) return facts->accessibleFacts().name;
+  return {};
+}
+
+bool tappable(const QWidget* widget) {
+  if (const auto* pressable = dynamic_cast<const kit::Pressable*>(widget)) return pressable->tappable();
+  return widget->isEnabled();
+}
+
+void click(Scenario& s, QWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  pump(s);
+}
+
+void hover(QWidget* widget) {
+  QWidget* window = widget->window();
+  QTest::mouseMove(window->windowHandle(), QPoint(0, 0));
+  QTest::mouseMove(window->windowHandle(), widget->mapTo(window, widget->rect().center()));
+  QCoreApplication::processEvents();
+}
+
+std::set<const QObject*> widgetsBelow(const QWidget* root) {
+  std::set<const QObject*> out;
+  for (const QWidget* widget : root->findChildren<QWidget*>()) out.insert(widget);
+  return out;
+}
+
+void saveScreenshot(QWidget* widget, const std::string& name) {
+  QDir().mkpath(QStringLiteral(MOSARO_SCREENSHOT_DIR));
+  const QImage image = widget->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(QStringLiteral(MOSARO_SCREENSHOT_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png")));
+}
+
+std::vector<mosaro::testing::JournalEntry> calls(const Scenario& s, const std::string& function) {
+  return s.world.callsOf(function);
+}
+
+ViewFixture::ViewFixture() : window(std::make_unique<QWidget>()) {
+  s.oneScreen();
+  auto* layout = new QVBoxLayout(window.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+ViewFixture::~ViewFixture() {
+  window.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ViewFixture::start(const std::vector<Json>& presets, Json extra) {
+  s.writeFile("config.json", Scenario::configText(presets, std::move(extra)));
+  s.start();
+}
+
+void ViewFixture::showWindow() {
+  if (QLayout* layout = window->layout()) {
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (layout->indexOf(child) < 0) layout->addWidget(child);
+    }
+  }
+  window->show();
+  (void)QTest::qWaitForWindowExposed(window.get());
+}
+
+ScreenInfo externalScreen(std::int64_t id, const std::string& uuid, const std::string& name) {
+  ScreenInfo screen;
+  screen.id = id;
+  screen.uuid = uuid;
+  screen.name = name;
+  screen.frame = Bounds(1440, 0, 2560, 1440);
+  screen.visible = Bounds(1440, 25, 2560, 1415);
+  return screen;
+}
+
+ScreenInfo builtinScreen(std::int64_t id, const std::string& uuid, const std::string& name) {
+  ScreenInfo screen;
+  screen.id = id;
+  screen.uuid = uuid;
+  screen.name = name;
+  screen.builtin = true;
+  screen.frame = Bounds(-1512, 0, 1512, 982);
+  screen.visible = Bounds(-1512, 33, 1512, 949);
+  return screen;
+}
+
+}  // namespace mosaro::ui::test
