@@ -233,7 +233,7 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   kit::Theme::subscribe(this, [this] { QWidget::update(); });
 }
 
-PanelView::~PanelView() = default;
+PanelView::~PanelView() { releaseChildren(); }
 
 void PanelView::buildHeader(QVBoxLayout* column) {
   auto* header = new QWidget(column_);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -35,7 +36,18 @@ ControllerView::ControllerView(MosaroController& controller, QWidget* parent)
   requestSync();
 }
 
-ControllerView::~ControllerView() = default;
+ControllerView::~ControllerView() { releaseChildren(); }
+
+void ControllerView::releaseChildren() {
+  changes_.cancel();
+  language_.cancel();
+  alive_ = std::make_shared<int>(0);  // posted work of this view is dropped
+  std::vector<QPointer<QObject>> widgets;
+  for (QObject* child : children()) {
+    if (child->isWidgetType()) widgets.emplace_back(child);
+  }
+  for (const QPointer<QObject>& widget : widgets) delete widget.data();
+}
 
 void ControllerView::requestSync() {
   owed_ = true;

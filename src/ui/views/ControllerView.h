@@ -59,6 +59,9 @@ class ControllerView : public QWidget {
   virtual void synced() {}
 
   bool event(QEvent* event) override;
+  // Deletes the view's widgets while the view is still whole. Each view's destructor calls it first, so
+  // that no event of a dying child reaches a half-destroyed view.
+  void releaseChildren();
 
  private:
   void runSync();

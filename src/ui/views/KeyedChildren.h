@@ -17,8 +17,9 @@ namespace mosaro::ui {
 template <class W>
 class KeyedChildren {
  public:
-  // `layout` holds the children from item `first` on, in key order, and nothing else after them.
-  KeyedChildren(QBoxLayout* layout, int first) : layout_(layout), first_(first) {}
+  // `layout` holds the children from item `first` on, in key order, each with `alignment`.
+  KeyedChildren(QBoxLayout* layout, int first, Qt::Alignment alignment = {})
+      : layout_(layout), first_(first), alignment_(alignment) {}
 
   // Brings the children in line with `keys` (no key twice): `make(key)` makes the widget of a new key.
   // Answers the widgets in key order.
@@ -48,7 +49,7 @@ class KeyedChildren {
     if (!inOrder) {
       for (const auto& [key, widget] : next) layout_->removeWidget(widget);
       for (std::size_t i = 0; i < next.size(); ++i) {
-        layout_->insertWidget(first_ + static_cast<int>(i), next[i].second);
+        layout_->insertWidget(first_ + static_cast<int>(i), next[i].second, 0, alignment_);
         next[i].second->show();
       }
     }
@@ -70,6 +71,7 @@ class KeyedChildren {
  private:
   QBoxLayout* layout_;
   int first_;
+  Qt::Alignment alignment_;
   std::vector<std::pair<std::string, QPointer<W>>> items_;
 };
 

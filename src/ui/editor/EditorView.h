@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/LayoutEnums.h"
+#include "ui/editor/EditorModel.h"
+#include "ui/views/ControllerView.h"
+#include "ui/views/KeyedChildren.h"
+
+class QStackedWidget;
+
+namespace mosaro::kit {
+class PushButton;
+class RailItem;
+class TextLabel;
+template <class T>
+class SegmentedChoice;
+}  // namespace mosaro::kit
+
+namespace mosaro::ui {
+
+class EditorToolbar;
+class PresetStrip;
+class PresetTitle;
+
+// The content of the window in editor mode: the toolbar across the top, the rail on the left and the page
+// chosen on it. The Presets page shows one preset with the strip of the presets under the current display
+// tab. The view keeps only its own selection; presets are changed in place followed by layoutsChanged(),
+// everything else through the controller's methods.
+class EditorView final : public ControllerView {
+ public:
+  EditorView(MosaroController& controller, QWidget* parent = nullptr);
+  ~EditorView() override;
+
+  EditorPage page() const { return page_; }
+  const std::optional<std::string>& selectedPreset() const { return selectedPreset_; }
+  const std::optional<std::string>& selectedZone() const { return selectedZone_; }
+  const std::optional<DisplayTarget>& handTab() const { return handTab_; }
+  // What the Presets page shows as of the last sync.
+  const PresetsPageState& presetsState() const { return state_; }
+
+  EditorToolbar* toolbar() const { return toolbar_; }
+  PresetStrip* strip() const { return strip_; }
+  // The title of the shown preset; null without one.
+  PresetTitle* presetTitle() const;
+  kit::PushButton* templatesButton() const { return templates_; }
+  kit::PushButton* applyButton() const { return apply_; }
+  kit::SegmentedChoice<DisplayTarget>* tabs() const { return tabs_; }
+  kit::RailItem* railItem(EditorPage page) const;
+  QWidget* currentPage() const;
+
+  // The view's own choices, as its controls make them.
+  void selectPreset(const std::string& id);
+  void choosePage(EditorPage page);
+  void chooseTab(DisplayTarget tab);
+  void openTemplates();
+  void confirmDelete(const std::string& presetId);
+  void dropped(const std::string& dragged, const std::vector<std::string>& shown, std::size_t to);
+
+ protected:
+  void sync() override;
+  void synced() override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void buildToolbar();
+  QWidget* buildRail();
+  QWidget* buildPresetsPage();
+  void syncToolbar();
+  void syncRail();
+  void syncPresetsPage();
+
+  EditorPage page_ = EditorPage::spaces;
+  std::optional<std::string> selectedPreset_;
+  std::optional<std::string> selectedZone_;
+  std::optional<DisplayTarget> handTab_;
+  std::optional<std::string> desktopTab_;
+  PresetsPageState state_;
+
+  EditorToolbar* toolbar_;
+  QWidget* titleArea_;
+  kit::TextLabel* pageTitle_;
+  std::unique_ptr<KeyedChildren<PresetTitle>> presetTitle_;
+  QWidget* tabsGap_;
+  kit::SegmentedChoice<DisplayTarget>* tabs_;
+  QWidget* templatesGap_;
+  kit::PushButton* templates_;
+  QWidget* applyGap_;
+  kit::PushButton* apply_;
+  std::unique_ptr<KeyedChildren<kit::RailItem>> rail_;
+  QStackedWidget* pages_;
+  QWidget* presetsPage_;
+  QWidget* presetPane_;
+  PresetStrip* strip_;
+  QWidget* emptyState_;
+  kit::TextLabel* emptyText_;
+  kit::PushButton* createButton_;
+};
+
+}  // namespace mosaro::ui
