@@ -76,6 +76,21 @@ TEST_F(RootView, ALanguageChangeTellsEveryViewBelowToReadItsTextsAgain) {
   EXPECT_EQ(editor->relabelled, 1) << "the same language again changes nothing";
 }
 
+TEST_F(RootView, TheHostShowsThePanelOnlyOnceItIsSyncedAndItsHeightSent) {
+  s.start();
+  s.c().togglePanel();
+  EXPECT_TRUE(s.world.callsOf("mosaro_set_mode").empty()) << "not before the panel synced";
+  s.settle();
+  std::vector<std::string> order;
+  for (const JournalEntry& entry : s.world.journal) {
+    if (entry.call.function == "mosaro_set_panel_height" || entry.call.function == "mosaro_set_mode") {
+      order.push_back(entry.call.function);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"mosaro_set_panel_height", "mosaro_set_mode"}));
+  EXPECT_EQ(s.world.mode, 1);
+}
+
 TEST_F(RootView, TheSnapshotIsAPngOfTheInterface) {
   s.start();
   const auto png = root->snapshot();

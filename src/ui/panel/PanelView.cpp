@@ -112,7 +112,8 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Scrolled by the wheel and the keyboard; like the panel's glass, it shows no bar of its own.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroll_);
 

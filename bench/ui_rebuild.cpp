@@ -1,0 +1,182 @@
+// The views' work for one notification of the controller, on the scenario harness offscreen: a sync of
+// the panel and of the editor's Presets page, their layout and a paint into an image, with 50 presets of
+// 8 zones, once with nothing changed and once with a shown preset renamed. Goal: under 8 ms each at the
+// 95th percentile (one frame at 120 Hz). It also prints the time to open each view, and the widget count
+// and resident memory over 1,000 rebuilds after a warm-up, neither of which may grow.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+#include "controller/MosaroController.h"
+#include "ui/editor/EditorView.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/Theme.h"
+#include "ui/panel/PanelView.h"
+#include "ui/views/ControllerView.h"
+
+namespace {
+
+using namespace mosaro;
+using mosaro::testing::Json;
+using mosaro::testing::Scenario;
+using Clock = std::chrono::steady_clock;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "ui_rebuild";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "1");
+    auto* made = new QApplication(argc, argv);
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+      QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(face));
+    }
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 13));
+    kit::setAnimationsEnabled(false);
+    kit::Theme::setAppearance(Appearance::light);
+    return made;
+  }();
+  return *app;
+}
+
+// 50 presets of 8 zones (two rows of four), each zone with an application of its own.
+std::string config() {
+  std::vector<Json> presets;
+  for (int p = 0; p < 50; ++p) {
+    std::vector<std::vector<std::string>> zones;
+    for (int z = 0; z < 8; ++z) zones.push_back({"org.example.app" + std::to_string((p + z) % 23)});
+    Json preset = Scenario::preset("P" + std::to_string(p), "Preset " + std::to_string(p), zones);
+    presets.push_back(preset);
+  }
+  return Scenario::configText(presets);
+}
+
+// A started controller with a view of it in a window of `size`.
+struct Bench {
+  bool appReady = (application(), true);
+  Scenario s;
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  ui::ControllerView* view = nullptr;
+  QImage image;
+
+  Bench(const std::function<ui::ControllerView*(MosaroController&, QWidget*)>& make, QSize size) {
+    s.oneScreen();
+    s.writeFile("config.json", config());
+    s.start();
+    s.c().activeLayouts.set("S1", "P0");
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    window->resize(size);
+    const auto began = Clock::now();
+    view = make(s.c(), window.get());
+    view->resize(size);
+    rebuild();
+    openedMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  }
+  ~Bench() { window.reset(); }
+
+  // One notification through sync and layout, then a paint of the whole view. With `renamed`, the
+  // notification follows a new name of that preset (only the views' work is measured, not the
+  // controller's saving).
+  void rebuild(const char* renamed = nullptr) {
+    if (renamed) s.c().layoutById(renamed)->name = "Preset " + std::to_string(++serial);
+    s.c().notify();
+    s.loop.runPending();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view->render(&painter);
+  }
+
+  double openedMs = 0;
+  int serial = 0;
+};
+
+// CPU time of this thread, which other programs on a busy machine do not stretch.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long residentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+double percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())));
+  return values[index];
+}
+
+void rebuildBenchmark(benchmark::State& state, const std::function<ui::ControllerView*(MosaroController&, QWidget*)>& make,
+                      QSize size, const char* what, const char* renamed) {
+  Bench bench(make, size);
+  for (int i = 0; i < 100; ++i) bench.rebuild(renamed);  // caches of fonts, glyphs and pixmaps fill up
+  const std::size_t widgetsBefore = bench.view->findChildren<QWidget*>().size();
+  const long residentBefore = residentKiB();
+  std::vector<double> times, cpuTimes;
+  for (auto _ : state) {
+    const auto began = Clock::now();
+    const double cpuBegan = threadCpuMs();
+    bench.rebuild(renamed);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    cpuTimes.push_back(threadCpuMs() - cpuBegan);
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+  }
+  // 1,000 more rebuilds: neither the widgets nor the memory may grow.
+  for (int i = 0; i < 1000; ++i) bench.rebuild(renamed);
+  const std::size_t widgetsAfter = bench.view->findChildren<QWidget*>().size();
+  const long residentAfter = residentKiB();
+  state.counters["p95_ms"] = percentile(times, 0.95);
+  state.counters["median_ms"] = percentile(times, 0.5);
+  state.counters["p95_cpu_ms"] = percentile(cpuTimes, 0.95);
+  state.counters["open_ms"] = bench.openedMs;
+  state.counters["widgets"] = static_cast<double>(widgetsAfter);
+  state.counters["widgets_grown"] = static_cast<double>(widgetsAfter) - static_cast<double>(widgetsBefore);
+  state.counters["rss_grown_kib"] = static_cast<double>(residentAfter - residentBefore);
+  std::printf("%s%s: open %.2f ms, rebuild median %.3f ms, p95 %.3f ms (thread CPU %.3f ms), widgets %zu -> %zu, resident %ld -> %ld KiB over 1,000 rebuilds\n",
+              what, renamed ? ", a preset renamed" : "", bench.openedMs, percentile(times, 0.5),
+              percentile(times, 0.95), percentile(cpuTimes, 0.95), widgetsBefore, widgetsAfter, residentBefore, residentAfter);
+}
+
+ui::ControllerView* makePanel(MosaroController& c, QWidget* parent) { return new ui::PanelView(c, parent); }
+ui::ControllerView* makeEditor(MosaroController& c, QWidget* parent) { return new ui::EditorView(c, parent); }
+const QSize kPanelSize(ui::PanelView::kWidth, 760);
+const QSize kEditorSize(1200, 780);
+
+void BM_PanelRebuild(benchmark::State& state) { rebuildBenchmark(state, makePanel, kPanelSize, "panel", nullptr); }
+// P1 is the first of the panel's rows; P0, active on the screen, is the one the editor shows.
+void BM_PanelRebuildRenamed(benchmark::State& state) { rebuildBenchmark(state, makePanel, kPanelSize, "panel", "P1"); }
+void BM_PresetsPageRebuild(benchmark::State& state) {
+  rebuildBenchmark(state, makeEditor, kEditorSize, "presets page", nullptr);
+}
+void BM_PresetsPageRebuildRenamed(benchmark::State& state) {
+  rebuildBenchmark(state, makeEditor, kEditorSize, "presets page", "P0");
+}
+
+BENCHMARK(BM_PanelRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PanelRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PresetsPageRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PresetsPageRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
