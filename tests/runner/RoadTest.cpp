@@ -129,6 +129,8 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   auto env = offscreenEnv(home);
   ChildProcess first({MOSARO_BINARY}, env);
   ASSERT_TRUE(first.waitForError("library started", 30s)) << first.errorOutput();
+  // The host writes the script in its own start, after the library's: its last step logs the memory.
+  ASSERT_TRUE(logShows(home, first, "memory: ")) << nativeLog(home);
   ChildProcess call({"/bin/sh", script, "layout", "1"}, env);
   EXPECT_EQ(call.wait(30s), 0) << call.errorOutput();
   EXPECT_TRUE(logShows(home, first, "link accepted: layout/1")) << nativeLog(home);

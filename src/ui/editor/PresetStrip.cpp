@@ -84,6 +84,12 @@ void StripItem::setContent(const Layout& preset, double thumbnailWidth, bool sel
 
 QString StripItem::name() const { return name_->text(); }
 
+kit::AccessibleFacts StripItem::accessibleFacts() const {
+  kit::AccessibleFacts facts = kit::Pressable::accessibleFacts();
+  facts.role = QAccessible::Button;
+  return facts;
+}
+
 void StripItem::setGhost(bool ghost) {
   if (ghost_ == ghost) return;
   ghost_ = ghost;

@@ -43,6 +43,8 @@ class StripItem : public kit::Pressable {
   QString name() const;
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
+  // A button with its selected state.
+  kit::AccessibleFacts accessibleFacts() const override;
 
  protected:
   void paintContent(QPainter& painter, bool hovered, bool pressed) override;
