@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -12,6 +13,7 @@
 #include "model/QuickAction.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/AppIcon.h"
+#include "ui/kit/ChoiceMenu.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
 #include "ui/kit/PushButton.h"
@@ -49,26 +51,9 @@ constexpr std::array<MoveSpec, 6> kMoves{{
 // The hot key id of a quick action: its place among all actions, from 1.
 int hotkeyIdOf(QuickAction action) { return static_cast<int>(action) + 1; }
 
-// The first desktop that is not full screen and is current.
-std::optional<DesktopInfo> currentUserDesktop(const MosaroController& c) {
-  for (const DesktopInfo& desktop : c.desktops) {
-    if (!desktop.fullscreen && desktop.current) return desktop;
-  }
-  return std::nullopt;
-}
-
-// The user's name for the desktop, else its numbered name.
-std::string desktopTitle(const MosaroController& c, const DesktopInfo& desktop) {
-  if (const std::string* named = c.config.desktopNames.find(desktop.key); named && !named->empty()) return *named;
-  return texts().desktopName(static_cast<int>(desktop.index));
-}
-
-// The screen's current display mode, if the host listed one.
-const DisplayMode* currentMode(const MosaroController& c, const ScreenInfo& screen) {
-  const auto modes = c.displayModes.find(screen.id);
-  if (modes == c.displayModes.end()) return nullptr;
-  for (const DisplayMode& mode : modes->second) {
-    if (mode.current) return &mode;
+const ScreenInfo* screenNamed(const MosaroController& c, const std::string& uuid) {
+  for (const ScreenInfo& screen : c.screens) {
+    if (screen.uuid == uuid) return &screen;
   }
   return nullptr;
 }
@@ -282,8 +267,14 @@ void PanelView::syncThisDesktop() {
   MosaroController& c = controller();
   const Texts& t = texts();
 
-  const std::optional<DesktopInfo> desktop = currentUserDesktop(c);
-  desktopTitle_->setText(q(desktop ? desktopTitle(c, *desktop) : t.thisDesktop()));
+  std::optional<DesktopInfo> desktop;
+  for (const DesktopInfo& candidate : c.userDesktops()) {
+    if (candidate.current) {
+      desktop = candidate;
+      break;
+    }
+  }
+  desktopTitle_->setText(q(desktop ? c.desktopName(*desktop) : t.thisDesktop()));
   const bool anyActive = !c.activeLayouts.empty();
   const bool restorable = !anyActive && c.canRestoreLayouts();
   desktopStatus_->setText(q(anyActive ? t.presetOn() : restorable ? t.presetOff() : t.noPreset()));
@@ -307,16 +298,19 @@ void PanelView::syncThisDesktop() {
     const ScreenInfo& screen = *ordered[i];
     ScreenRow* row = rows[i];
     QString detail;
-    if (const DisplayMode* mode = currentMode(c, screen)) {
+    if (const std::optional<DisplayMode> mode = c.currentMode(screen)) {
       detail = QStringLiteral("%1 × %2").arg(mode->w).arg(mode->h);
     }
     std::optional<ScreenCaption::Switch> toggle;
     if (screen.builtin && status.available && (status.builtinDisabled || status.externalOnline)) {
-      // Toggling the built-in display needs the controller's switch, which it does not offer yet.
-      toggle = ScreenCaption::Switch{true, q(t.builtInSwitch()), nullptr};
+      toggle = ScreenCaption::Switch{true, q(t.builtInSwitch()), guarded([&c](bool) { c.toggleBuiltinDisplay(); })};
     }
-    // The resolution menu needs the controller's mode choices, which it does not offer yet.
-    row->caption()->setContent(screen.builtin ? Glyph::builtIn : Glyph::monitor, q(screen.name), detail, nullptr, toggle);
+    // The built-in screen shows its resolution as plain text; another screen's opens the menu of modes.
+    kit::Pressable::Tap pickMode;
+    if (!screen.builtin) pickMode = act([this, row, uuid = screen.uuid] { openModes(uuid, row->caption()->detail()); });
+    row->caption()->setContent(screen.builtin ? Glyph::builtIn : Glyph::monitor, q(screen.name), detail,
+                               std::move(pickMode), toggle);
+    setTip(row->caption()->detail(), screen.builtin ? QString() : q(t.resolution()));
 
     const Layout* preset = nullptr;
     if (const std::string* id = c.activeLayouts.find(screen.uuid)) preset = c.layoutById(*id);
@@ -334,9 +328,37 @@ void PanelView::syncThisDesktop() {
   const bool builtinOff = status.available && status.builtinDisabled;
   if (builtinOff) {
     builtinOff_->setContent(Glyph::builtIn, q(t.builtInDisplay()), q(t.builtInOff()), nullptr,
-                        ScreenCaption::Switch{false, q(t.builtInSwitch()), nullptr});
+                            ScreenCaption::Switch{false, q(t.builtInSwitch()), guarded([&c](bool) { c.toggleBuiltinDisplay(); })});
   }
   builtinOffPlace_->setVisible(builtinOff);
+}
+
+void PanelView::openModes(const std::string& screenUuid, QWidget* anchor) {
+  MosaroController& c = controller();
+  const ScreenInfo* screen = screenNamed(c, screenUuid);
+  if (!screen) return;
+  const std::vector<DisplayMode> choices = c.modeChoices(*screen);
+  if (choices.empty()) return;
+  const std::optional<DisplayMode> current = c.currentMode(*screen);
+  std::vector<std::pair<std::size_t, QString>> items;
+  std::optional<std::size_t> selected;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const DisplayMode& mode = choices[i];
+    QString label = q(mode.label());
+    if (!(mode.pw > mode.w)) label += QStringLiteral(" · ") + q(texts().notRetina());
+    items.emplace_back(i, label);
+    if (!selected && current && mode.choiceKey() == current->choiceKey()) selected = i;
+  }
+  QPointer<PanelView> self(this);
+  kit::showChoiceMenu(anchor, items, selected).then([self, screenUuid, choices](const Pending<std::optional<std::size_t>>& done) {
+    if (!self || !done.get()) return;
+    const DisplayMode mode = choices[*done.get()];
+    self->runGuarded([&] {
+      MosaroController& c = self->controller();
+      // The screen may have gone while the menu was open.
+      if (const ScreenInfo* screen = screenNamed(c, screenUuid)) c.setDisplayMode(*screen, mode);
+    });
+  });
 }
 
 void PanelView::syncOtherPresets() {

@@ -56,6 +56,8 @@ class PanelView final : public ControllerView {
   void buildHeader(QVBoxLayout* column);
   void syncThisDesktop();
   void syncOtherPresets();
+  // The resolution menu of the screen, under `anchor`.
+  void openModes(const std::string& screenUuid, QWidget* anchor);
   void syncActiveWindow();
   void measureHeight();
 

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -248,6 +250,61 @@ TEST_F(Panel, ScreensShowTheMainOneFirstWithTheirModesAndTheBuiltInSwitch) {
     if (toggle->isVisibleTo(panel) && !toggle->value() && accessibleName(toggle) == q(texts().builtInSwitch())) offSwitch = true;
   }
   EXPECT_TRUE(offSwitch);
+}
+
+TEST_F(Panel, AnExternalScreensResolutionOpensItsModesAndTheBuiltInSwitchToggles) {
+  s.world.screens.push_back(builtinScreen());
+  const DisplayMode wide{10, 2560, 1440, 5120, 60, true}, plain{11, 1920, 1080, 1920, 60, false};
+  s.world.displayModes[1] = {plain, wide};
+  s.world.displayModes[3] = {DisplayMode{30, 1512, 982, 3024, 60, true}};
+  s.world.displayStatus.available = true;
+  s.world.displayStatus.externalOnline = true;
+  start(presets(1));
+  open();
+  const Texts& t = texts();
+  std::vector<ScreenRow*> screens = below<ScreenRow>(panel);
+  ASSERT_EQ(screens.size(), 2u);
+  DetailButton* external = screens[0]->caption()->detail();
+  DetailButton* builtin = screens[1]->caption()->detail();
+  EXPECT_EQ(external->text(), QStringLiteral("2560 × 1440"));
+  EXPECT_TRUE(tappable(external));
+  EXPECT_EQ(external->toolTip(), q(t.resolution()));
+  EXPECT_EQ(builtin->text(), QStringLiteral("1512 × 982"));
+  EXPECT_FALSE(tappable(builtin)) << "the built-in screen offers no menu";
+
+  const auto menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  const auto modeCalls = [this] { return calls(s, "mosaro_set_display_mode").size(); };
+  click(s, external);
+  ASSERT_NE(menu(), nullptr);
+  const QList<QAction*> items = menu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), q(wide.label()));
+  EXPECT_TRUE(items[0]->isChecked()) << "the current mode is ticked";
+  EXPECT_EQ(items[1]->text(), q(plain.label() + " · " + t.notRetina()));
+  QTest::mouseClick(menu(), Qt::LeftButton, {}, menu()->actionGeometry(items[1]).center());
+  pump(s);
+  ASSERT_EQ(modeCalls(), 1u);
+  EXPECT_EQ(calls(s, "mosaro_set_display_mode")[0].call.args, (std::vector<std::string>{"1", "11"}));
+
+  // Dismissed, or picked for a screen gone meanwhile: nothing is switched.
+  click(s, external);
+  QTest::keyClick(menu(), Qt::Key_Escape);
+  pump(s);
+  click(s, external);
+  QMenu* open = menu();
+  ASSERT_NE(open, nullptr);
+  const std::vector<ScreenInfo> screensBefore = s.c().screens;
+  s.c().screens.erase(s.c().screens.begin());
+  QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(open->actions()[0]).center());
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the menu answers; the loop waits
+  EXPECT_EQ(modeCalls(), 1u);
+  s.c().screens = screensBefore;
+  pump(s);
+
+  ScreenRow* laptop = below<ScreenRow>(panel).at(1);
+  ASSERT_TRUE(laptop->caption()->toggle()->isVisibleTo(panel));
+  click(s, laptop->caption()->toggle());
+  EXPECT_EQ(calls(s, "mosaro_toggle_builtin").size(), 1u);
 }
 
 TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
