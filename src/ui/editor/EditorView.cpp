@@ -225,7 +225,7 @@ void EditorView::syncToolbar() {
   if (preset) titleKeys.push_back(preset->id);
   const std::vector<PresetTitle*> titles = presetTitle_->sync(titleKeys, [this](const std::string& id) {
     auto* title = new PresetTitle(
-        *this, id, nullptr /* the controller cannot duplicate presets yet */,
+        *this, id, [this](const std::string& presetId) { duplicatePreset(presetId); },
         [this](const std::string& presetId) { confirmDelete(presetId); }, titleArea_);
     title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     toolbar_->registerControl(title);
@@ -297,8 +297,7 @@ void EditorView::syncPresetsPage() {
     emptyText_->setText(q(t.noPresetsForDisplay()));
     createButton_->setLabel(q(t.createPreset()));
     createButton_->setAccessibleLabel(q(t.createPreset()));
-    // Adding needs the controller's new preset, which it does not offer yet: the button waits.
-    createButton_->setOnPressed(nullptr);
+    createButton_->setOnPressed(act([this] { addPreset(); }));
     return;
   }
   std::vector<PresetStrip::Entry> entries;
@@ -313,7 +312,7 @@ void EditorView::syncPresetsPage() {
       guarded([this](const std::string& dragged, const std::vector<std::string>& shown, std::size_t to) {
         dropped(dragged, shown, to);
       }),
-      nullptr /* the controller cannot add presets yet */);
+      act([this] { addPreset(); }));
   strip_->newTile()->setLabel(q(t.newPresetTile()));
   const QString tip = q(t.createPreset());
   if (strip_->newTile()->toolTip() != tip) strip_->newTile()->setToolTip(tip);
@@ -327,6 +326,22 @@ void EditorView::selectPreset(const std::string& id) {
   page_ = EditorPage::spaces;
   handTab_.reset();
   requestSync();
+}
+
+void EditorView::addPreset() {
+  MosaroController& c = controller();
+  const std::string id = c.addLayout();
+  if (state_.tab) {
+    if (Layout* added = c.layoutById(id)) {
+      added->display = *state_.tab;
+      c.layoutsChanged();
+    }
+  }
+  selectPreset(id);
+}
+
+void EditorView::duplicatePreset(const std::string& presetId) {
+  if (const std::optional<std::string> copy = controller().duplicateLayout(presetId)) selectPreset(*copy);
 }
 
 void EditorView::choosePage(EditorPage page) {
@@ -384,9 +399,13 @@ void EditorView::confirmDelete(const std::string& presetId) {
       .then([self, presetId](const Pending<std::optional<QString>>& done) {
         if (!self || done.get() != QStringLiteral("yes")) return;
         self->runGuarded([&] {
+          MosaroController& c = self->controller();
           // Found again by id: a preset deleted while the alert was open is not deleted twice.
-          if (!self->controller().layoutById(presetId)) return;
-          // The controller cannot delete presets yet; the preset stays.
+          if (!c.layoutById(presetId)) return;
+          c.deleteLayout(presetId);
+          self->selectedPreset_.reset();
+          self->selectedZone_.reset();
+          self->requestSync();
         });
       });
 }
@@ -394,8 +413,7 @@ void EditorView::confirmDelete(const std::string& presetId) {
 void EditorView::dropped(const std::string& dragged, const std::vector<std::string>& shown, std::size_t to) {
   // Both places are taken from the list as it is at the drop, by id.
   const std::optional<ListMove> move = stripMove(controller().config.layouts, shown, dragged, to);
-  if (!move) return;
-  // The controller cannot move presets yet; the strip keeps the list's order.
+  if (move) controller().moveLayout(move->from, move->to);
 }
 
 void EditorView::paintEvent(QPaintEvent*) {

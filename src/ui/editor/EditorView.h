@@ -54,6 +54,8 @@ class EditorView final : public ControllerView {
 
   // The view's own choices, as its controls make them.
   void selectPreset(const std::string& id);
+  void addPreset();
+  void duplicatePreset(const std::string& presetId);
   void choosePage(EditorPage page);
   void chooseTab(DisplayTarget tab);
   void openTemplates();

@@ -244,8 +244,9 @@ void PanelView::sync() {
   label(editorButton_, t.editor());
   editorButton_->setOnPressed(act([&c] { c.openEditor(); }));
 
-  // Asking for access needs the controller's request, which it does not offer yet: the button waits.
-  if (!c.trusted) accessNotice_->setContent(q(t.accessTitle()), q(t.accessNote()), q(t.allow()), nullptr);
+  if (!c.trusted) {
+    accessNotice_->setContent(q(t.accessTitle()), q(t.accessNote()), q(t.allow()), act([&c] { c.requestAccess(); }));
+  }
   accessPlace_->setVisible(!c.trusted);
   if (c.updateLabel) {
     updateNotice_->setContent(q(t.updateTitle(*c.updateLabel)), q(t.updateNote()), q(t.update()),
@@ -423,12 +424,10 @@ void PanelView::syncActiveWindow() {
     const MoveSpec& move = kMoves[i];
     MoveButton* button = moves_->button(i);
     button->setLabel(q((t.*move.label)()));
-    QString tip = hotkeyText(c.hotkeys.byId(hotkeyIdOf(move.action)));
-    if (move.action == QuickAction::nextDisplay && c.screens.size() < 2) tip = q(t.oneScreenOnly());
-    setTip(button, tip);
-    // Quick actions from the panel need the controller's quick-action call, which it does not offer
-    // yet: the tiles stay disabled.
-    button->setOnTap(nullptr);
+    const bool alone = move.action == QuickAction::nextDisplay && c.screens.size() < 2;
+    setTip(button, alone ? q(t.oneScreenOnly()) : hotkeyText(c.hotkeys.byId(hotkeyIdOf(move.action))));
+    const bool enabled = c.panelFocus && c.trusted && !alone;
+    button->setOnTap(enabled ? act([&c, action = move.action] { c.runQuickAction(action, true); }) : nullptr);
   }
 }
 

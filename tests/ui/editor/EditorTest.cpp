@@ -223,7 +223,7 @@ TEST_F(Editor, APresetGoneWhileItsMenuOrAlertWasOpenIsLeftAlone) {
 }
 
 TEST_F(Editor, TheDeleteAlertLeavesThePresetUnlessConfirmed) {
-  start({presetFor("A", "Alpha", "main")});
+  start({presetFor("A", "Alpha", "main"), presetFor("B", "Beta", "main")});
   open();
   const Texts& t = texts();
   for (const bool escape : {false, true}) {
@@ -242,13 +242,47 @@ TEST_F(Editor, TheDeleteAlertLeavesThePresetUnlessConfirmed) {
     EXPECT_NE(s.c().layoutById("A"), nullptr);
     EXPECT_TRUE(s.c().config.trash.empty());
   }
+  // Confirmed: into the trash, and the next preset shows.
+  click(s, editor->presetTitle()->titleButton());
+  pick(t.deletePreset());
+  click(s, one(sheet(), q(t.delete_())));
+  EXPECT_EQ(s.c().layoutById("A"), nullptr);
+  ASSERT_EQ(s.c().config.trash.size(), 1u);
+  EXPECT_EQ(s.c().config.trash[0].set.id, "A");
+  ASSERT_NE(editor->presetTitle(), nullptr);
+  EXPECT_EQ(editor->presetTitle()->presetId(), "B");
+
   // Confirmed for a preset deleted while the alert was open: it is not trashed a second time.
   click(s, editor->presetTitle()->titleButton());
   pick(t.deletePreset());
   ASSERT_NE(sheet(), nullptr);
-  deleteElsewhere("A");
+  deleteElsewhere("B");
   click(s, one(sheet(), q(t.delete_())));
-  EXPECT_EQ(s.c().config.trash.size(), 1u);
+  EXPECT_EQ(s.c().config.trash.size(), 2u);
+  EXPECT_EQ(s.c().config.trash[1].set.id, "B");
+  EXPECT_TRUE(s.c().config.layouts.empty());
+}
+
+TEST_F(Editor, AddingAndDuplicatingSelectTheNewPreset) {
+  s.world.screens.push_back(builtinScreen());
+  start({presetFor("E1", "Desk", "external"), presetFor("B1", "Laptop", "builtin")});
+  open();
+  // Under the built-in tab a new preset is for the built-in screen.
+  click(s, editor->tabs()->segmentAt(1));
+  ASSERT_EQ(editor->presetsState().tab, DisplayTarget::builtin);
+  click(s, editor->strip()->newTile());
+  ASSERT_EQ(s.c().config.layouts.size(), 3u);
+  const Layout& added = s.c().config.layouts.back();
+  EXPECT_EQ(added.display, DisplayTarget::builtin);
+  EXPECT_EQ(editor->selectedPreset(), added.id);
+  EXPECT_EQ(editor->presetsState().tab, DisplayTarget::builtin);
+  EXPECT_EQ(stripIds(), (std::vector<std::string>{"B1", added.id}));
+
+  click(s, editor->presetTitle()->titleButton());
+  pick(texts().duplicate());
+  ASSERT_EQ(s.c().config.layouts.size(), 4u);
+  EXPECT_EQ(editor->selectedPreset(), s.c().config.layouts[3].id) << "the copy follows what it copies";
+  EXPECT_EQ(s.c().config.layouts[3].name, texts().copyOf(added.name));
 }
 
 TEST_F(Editor, RenamingFollowsEveryKeystrokeAndKeepsWhatWasTyped) {
@@ -368,6 +402,26 @@ TEST_F(Editor, ASyncOfAnUnchangedStateKeepsEveryWidget) {
   pump(s);
   EXPECT_EQ(widgetsBelow(editor), before);
   EXPECT_TRUE(editor->strip()->item("B")->hovered());
+}
+
+TEST_F(Editor, DraggingAThumbnailMovesItsPresetInTheWholeList) {
+  s.world.screens.push_back(builtinScreen());
+  start({presetFor("A", "A", "external"), presetFor("x", "x", "builtin"), presetFor("B", "B", "external"),
+         presetFor("y", "y", "builtin"), presetFor("C", "C", "external")});
+  open();
+  ASSERT_EQ(stripIds(), (std::vector<std::string>{"A", "B", "C"}));
+  StripItem* last = editor->strip()->item("C");
+  const QPoint start = last->rect().center();
+  const QPoint front = start - QPoint(last->x() + 10, 0);
+  QTest::mousePress(last, Qt::LeftButton, {}, start);
+  QTest::mouseMove(last, start - QPoint(20, 0));
+  QTest::mouseMove(last, front);
+  QTest::mouseRelease(last, Qt::LeftButton, {}, front);
+  pump(s);
+  std::vector<std::string> order;
+  for (const Layout& preset : s.c().config.layouts) order.push_back(preset.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "x", "B", "y"}));
+  EXPECT_EQ(stripIds(), (std::vector<std::string>{"C", "A", "B"}));
 }
 
 TEST(EditorPages, NamesReadBack) {

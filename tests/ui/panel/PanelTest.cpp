@@ -62,7 +62,12 @@ TEST_F(Panel, NoticesShowForMissingAccessAndForAnUpdate) {
   open();
   const Texts& t = texts();
   ASSERT_TRUE(shown("accessNotice"));
-  EXPECT_EQ(named(panel, q(t.allow())).size(), 1u);
+  kit::PushButton* allow = one<kit::PushButton>(panel, q(t.allow()));
+  ASSERT_NE(allow, nullptr);
+  click(s, allow);
+  const auto asked = calls(s, "mosaro_ax_trusted");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().call.args, std::vector<std::string>{"true"}) << "the system is asked to prompt";
   ASSERT_TRUE(shown("updateNotice"));
   kit::PushButton* update = one<kit::PushButton>(panel, q(t.update()));
   ASSERT_TRUE(update && tappable(update));
@@ -308,10 +313,17 @@ TEST_F(Panel, AnExternalScreensResolutionOpensItsModesAndTheBuiltInSwitchToggles
 }
 
 TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.focused = true;
+  s.world.windows = {focused};
   start(presets(1));
-  s.c().panelFocus = s.window(7, 70, "org.mail", Bounds(10, 10, 300, 200));
+  s.c().panelFocus = focused;
   open();
   const Texts& t = texts();
+  for (const std::string& label : {t.leftHalf(), t.rightHalf(), t.fullScreen(), t.centered(), t.asBefore()}) {
+    EXPECT_TRUE(tappable(moveButton(label))) << label;
+  }
+  EXPECT_FALSE(tappable(moveButton(t.otherScreen()))) << "one screen only";
   EXPECT_EQ(moveButton(t.leftHalf())->toolTip(), hotkeyText(s.c().hotkeys.byId(2)));
   EXPECT_EQ(moveButton(t.centered())->toolTip(), hotkeyText(s.c().hotkeys.byId(11)));
   EXPECT_EQ(moveButton(t.otherScreen())->toolTip(), q(t.oneScreenOnly()));
@@ -325,8 +337,26 @@ TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
   s.c().notify();
   pump(s);
   EXPECT_EQ(moveButton(t.otherScreen())->toolTip(), hotkeyText(s.c().hotkeys.byId(13)));
+  EXPECT_FALSE(tappable(moveButton(t.leftHalf()))) << "no window had the focus";
   EXPECT_EQ(one(panel, q(t.smartPreset()))->toolTip(), QString()) << "its hot key is off";
   EXPECT_EQ(named(panel, q(t.noActiveWindow())).size(), 1u);
+}
+
+TEST_F(Panel, AQuickActionHidesThePanelAndMovesTheWindowThatHadTheFocus) {
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.focused = true;
+  s.world.windows = {focused};
+  start(presets(1));
+  s.c().togglePanel();
+  s.settle();
+  ASSERT_EQ(s.c().windowMode, WindowMode::panel);
+  open();
+  const std::size_t moves = calls(s, "mosaro_apply_moves").size();
+  click(s, moveButton(texts().leftHalf()));
+  EXPECT_EQ(s.c().windowMode, WindowMode::hidden);
+  ASSERT_EQ(calls(s, "mosaro_apply_moves").size(), moves + 1);
+  const Json batch = calls(s, "mosaro_apply_moves").back().json(0);
+  EXPECT_EQ(batch["moves"][0][1], 70) << batch.dump();
 }
 
 TEST_F(Panel, FooterAndHeaderOpenTheEditorAndQuit) {
