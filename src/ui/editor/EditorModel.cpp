@@ -93,6 +93,19 @@ PresetsPageState presetsPage(const MosaroController& c, const std::optional<std:
   return page;
 }
 
+std::optional<std::string> desktopTab(const std::vector<std::string>& ids, const std::optional<std::string>& chosen,
+                                      const std::vector<ScreenInfo>& screens) {
+  if (ids.empty()) return std::nullopt;
+  const auto among = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  if (chosen && among(*chosen)) return chosen;
+  for (const ScreenInfo& screen : screens) {
+    if (!screen.main) continue;
+    if (among(screen.uuid)) return screen.uuid;
+    break;
+  }
+  return ids.front();
+}
+
 std::optional<ListMove> stripMove(const std::vector<Layout>& all, const std::vector<std::string>& shown,
                                   const std::string& dragged, std::size_t to) {
   const std::optional<std::size_t> from = indexOf(all, dragged);

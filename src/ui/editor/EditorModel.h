@@ -50,6 +50,11 @@ struct PresetsPageState {
 PresetsPageState presetsPage(const MosaroController& controller, const std::optional<std::string>& selected,
                              const std::optional<DisplayTarget>& handTab);
 
+// The display tab of the Desktops page among the tabs `ids`: the one chosen by hand while it is there,
+// else the first main screen's, else the first; none without tabs.
+std::optional<std::string> desktopTab(const std::vector<std::string>& ids, const std::optional<std::string>& chosen,
+                                      const std::vector<ScreenInfo>& screens);
+
 // A reorder of the strip as positions in the whole list: remove at `from`, insert at `to`.
 struct ListMove {
   std::size_t from;

@@ -69,7 +69,15 @@ QWidget* fixedGap(int width, QWidget* parent) {
   return gap;
 }
 
-// A page whose view is built elsewhere and not here yet.
+// Where a page's view goes once the page is first shown; empty until then, or when the page has none.
+QWidget* pageSlot(QWidget* parent) {
+  auto* slot = new QWidget(parent);
+  auto* fill = new QVBoxLayout(slot);
+  fill->setContentsMargins(0, 0, 0, 0);
+  return slot;
+}
+
+// A part of a page that is built elsewhere and not here yet.
 QWidget* placeholderPage(const char* name, QWidget* parent) {
   auto* page = new QWidget(parent);
   page->setObjectName(QString::fromLatin1(name));
@@ -91,10 +99,7 @@ EditorView::EditorView(MosaroController& controller, QWidget* parent) : Controll
   below->addWidget(buildRail());
   pages_ = new QStackedWidget(this);
   pages_->addWidget(buildPresetsPage());
-  pages_->addWidget(placeholderPage("DesktopsView", pages_));
-  pages_->addWidget(placeholderPage("DisplaysView", pages_));
-  pages_->addWidget(placeholderPage("SettingsView", pages_));
-  pages_->addWidget(placeholderPage("TrashView", pages_));
+  for (int page = 1; page < static_cast<int>(pageViews_.size()); ++page) pages_->addWidget(pageSlot(pages_));
   below->addWidget(pages_, 1);
   column->addLayout(below, 1);
   kit::Theme::subscribe(this, [this] { QWidget::update(); });
@@ -117,6 +122,20 @@ void EditorView::buildToolbar() {
   toolbar_->setTitleArea(titleArea_);
   row->addWidget(titleArea_, 1);
 
+  desktopTabsGap_ = fixedGap(16, toolbar_);
+  row->addWidget(desktopTabsGap_);
+  desktopTabs_ = new kit::SegmentedChoice<std::string>(
+      {}, std::nullopt, {}, false,
+      [this](const std::string& id) -> std::optional<Glyph> {
+        for (const DesktopTab& tab : desktopTabList_) {
+          if (tab.id == id) return tab.glyph;
+        }
+        return std::nullopt;
+      },
+      toolbar_);
+  desktopTabs_->setObjectName(QStringLiteral("desktopDisplayTabs"));
+  row->addWidget(desktopTabs_, 0, Qt::AlignVCenter);
+
   tabsGap_ = fixedGap(16, toolbar_);
   row->addWidget(tabsGap_);
   tabs_ = new kit::SegmentedChoice<DisplayTarget>({}, std::nullopt, {}, false,
@@ -138,8 +157,8 @@ void EditorView::buildToolbar() {
   apply_->setCompact(true);
   row->addWidget(apply_, 0, Qt::AlignVCenter);
   row->addStretch(0);
-  for (QWidget* control : {static_cast<QWidget*>(tabs_), static_cast<QWidget*>(templates_),
-                           static_cast<QWidget*>(apply_)}) {
+  for (QWidget* control : {static_cast<QWidget*>(desktopTabs_), static_cast<QWidget*>(tabs_),
+                           static_cast<QWidget*>(templates_), static_cast<QWidget*>(apply_)}) {
     toolbar_->registerControl(control);
   }
 }
@@ -192,7 +211,10 @@ PresetTitle* EditorView::presetTitle() const {
 
 kit::RailItem* EditorView::railItem(EditorPage page) const { return rail_->find(editorPageName(page)); }
 
-QWidget* EditorView::currentPage() const { return pages_->currentWidget(); }
+QWidget* EditorView::currentPage() const {
+  if (page_ == EditorPage::spaces) return presetsPage_;
+  return pageViews_[static_cast<std::size_t>(page_)];
+}
 
 // --- sync ---
 
@@ -208,9 +230,10 @@ void EditorView::sync() {
   }
   state_ = presetsPage(c, selectedPreset_, handTab_);
   syncToolbar();
+  syncDesktopTabs();
   syncRail();
   syncPresetsPage();
-  pages_->setCurrentIndex(static_cast<int>(page_));
+  syncPages();
 }
 
 void EditorView::synced() { toolbar_->scheduleReport(); }
@@ -264,6 +287,38 @@ void EditorView::syncToolbar() {
     part->setVisible(preset != nullptr);
   }
   templatesGap_->setVisible(showTabs);
+}
+
+void EditorView::syncDesktopTabs() {
+  const bool desktops = page_ == EditorPage::desktops;
+  desktopTabList_ = desktops ? desktopTabsOf(controller()) : std::vector<DesktopTab>{};
+  std::vector<std::string> ids;
+  for (const DesktopTab& tab : desktopTabList_) ids.push_back(tab.id);
+  shownDesktopTab_ = ui::desktopTab(ids, chosenDesktopTab_, controller().screens);
+  const bool show = desktops && !desktopTabList_.empty();
+  if (show) {
+    kit::SegmentedChoice<std::string>::Items items;
+    for (const DesktopTab& tab : desktopTabList_) items.emplace_back(tab.id, q(tab.title));
+    desktopTabs_->setItems(std::move(items));
+    desktopTabs_->setValue(shownDesktopTab_);
+    desktopTabs_->setOnChanged(guarded([this](const std::string& id) { chooseDesktopTab(id); }));
+  }
+  desktopTabsGap_->setVisible(show);
+  desktopTabs_->setVisible(show);
+}
+
+void EditorView::syncPages() {
+  const auto index = static_cast<std::size_t>(page_);
+  if (page_ != EditorPage::spaces && !pageViews_[index]) {
+    // Made when first shown, so that opening the editor builds only the page it opens on.
+    QWidget* slot = pages_->widget(static_cast<int>(index));
+    if (QWidget* view = makeEditorPage(page_, controller(), slot)) {
+      slot->layout()->addWidget(view);
+      pageViews_[index] = view;
+    }
+  }
+  if (page_ == EditorPage::desktops && pageViews_[index]) showDesktopsOf(pageViews_[index], shownDesktopTab_);
+  pages_->setCurrentIndex(static_cast<int>(index));
 }
 
 void EditorView::syncRail() {
@@ -360,6 +415,11 @@ void EditorView::chooseTab(DisplayTarget tab) {
       break;
     }
   }
+  requestSync();
+}
+
+void EditorView::chooseDesktopTab(const std::string& displayId) {
+  chosenDesktopTab_ = displayId;
   requestSync();
 }
 

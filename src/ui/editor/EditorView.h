@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "model/LayoutEnums.h"
 #include "ui/editor/EditorModel.h"
+#include "ui/editor/EditorPages.h"
 #include "ui/views/ControllerView.h"
 #include "ui/views/KeyedChildren.h"
 
@@ -49,8 +51,13 @@ class EditorView final : public ControllerView {
   kit::PushButton* templatesButton() const { return templates_; }
   kit::PushButton* applyButton() const { return apply_; }
   kit::SegmentedChoice<DisplayTarget>* tabs() const { return tabs_; }
+  kit::SegmentedChoice<std::string>* desktopTabs() const { return desktopTabs_; }
+  // The display whose desktops the Desktops page shows, as of the last sync.
+  const std::optional<std::string>& desktopTab() const { return shownDesktopTab_; }
   kit::RailItem* railItem(EditorPage page) const;
   QWidget* currentPage() const;
+  // The view of a page beside Presets; null until it was first shown, or when it has none.
+  QWidget* pageView(EditorPage page) const { return pageViews_[static_cast<std::size_t>(page)]; }
 
   // The view's own choices, as its controls make them.
   void selectPreset(const std::string& id);
@@ -58,6 +65,7 @@ class EditorView final : public ControllerView {
   void duplicatePreset(const std::string& presetId);
   void choosePage(EditorPage page);
   void chooseTab(DisplayTarget tab);
+  void chooseDesktopTab(const std::string& displayId);
   void openTemplates();
   void confirmDelete(const std::string& presetId);
   void dropped(const std::string& dragged, const std::vector<std::string>& shown, std::size_t to);
@@ -74,13 +82,17 @@ class EditorView final : public ControllerView {
   void syncToolbar();
   void syncRail();
   void syncPresetsPage();
+  void syncDesktopTabs();
+  void syncPages();
 
   EditorPage page_ = EditorPage::spaces;
   std::optional<std::string> selectedPreset_;
   std::optional<std::string> selectedZone_;
   std::optional<DisplayTarget> handTab_;
-  std::optional<std::string> desktopTab_;
+  std::optional<std::string> chosenDesktopTab_;
   PresetsPageState state_;
+  std::vector<DesktopTab> desktopTabList_;
+  std::optional<std::string> shownDesktopTab_;
 
   EditorToolbar* toolbar_;
   QWidget* titleArea_;
@@ -88,12 +100,15 @@ class EditorView final : public ControllerView {
   std::unique_ptr<KeyedChildren<PresetTitle>> presetTitle_;
   QWidget* tabsGap_;
   kit::SegmentedChoice<DisplayTarget>* tabs_;
+  QWidget* desktopTabsGap_;
+  kit::SegmentedChoice<std::string>* desktopTabs_;
   QWidget* templatesGap_;
   kit::PushButton* templates_;
   QWidget* applyGap_;
   kit::PushButton* apply_;
   std::unique_ptr<KeyedChildren<kit::RailItem>> rail_;
   QStackedWidget* pages_;
+  std::array<QWidget*, 5> pageViews_{};
   QWidget* presetsPage_;
   QWidget* presetPane_;
   PresetStrip* strip_;

@@ -338,7 +338,6 @@ TEST_F(Editor, TheTrashItemShowsWhileTheTrashHoldsAPresetOrItsPageShows) {
   ASSERT_NE(trash, nullptr);
   click(s, trash);
   EXPECT_EQ(editor->page(), EditorPage::trash);
-  EXPECT_EQ(editor->currentPage()->objectName(), "TrashView");
   s.c().config.trash.clear();
   s.c().notify();
   pump(s);
@@ -430,6 +429,27 @@ TEST(EditorPages, NamesReadBack) {
     EXPECT_EQ(editorPageNamed(editorPageName(page)), page);
   }
   EXPECT_EQ(editorPageNamed("presets"), std::nullopt);
+}
+
+TEST(DesktopTabs, TheChosenTabWhileThereElseTheMainScreensElseTheFirst) {
+  ScreenInfo studio = externalScreen();
+  studio.main = true;
+  const std::vector<ScreenInfo> screens{builtinScreen(), studio};
+  const std::vector<std::string> ids{"B1", "S2"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;
+    std::optional<std::string> chosen;
+    std::optional<std::string> tab;
+  };
+  const Case cases[] = {
+      {"no tabs", {}, std::string("B1"), std::nullopt},
+      {"chosen by hand", ids, std::string("B1"), std::string("B1")},
+      {"chosen one gone: the main screen's", ids, std::string("gone"), std::string("S2")},
+      {"nothing chosen: the main screen's", ids, std::nullopt, std::string("S2")},
+      {"main screen without a tab: the first", {"B1", "X"}, std::nullopt, std::string("B1")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktopTab(c.ids, c.chosen, screens), c.tab) << c.name;
 }
 
 TEST(ToolbarKey, NumbersInTheirShortestExactFormWithAPoint) {
