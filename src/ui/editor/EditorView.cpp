@@ -11,6 +11,7 @@
 #include "model/LayoutTemplate.h"
 #include "strings/CurrentTexts.h"
 #include "ui/editor/EditorToolbar.h"
+#include "ui/editor/LayoutEditor.h"
 #include "ui/editor/PresetStrip.h"
 #include "ui/editor/PresetTitle.h"
 #include "ui/kit/ChoiceMenu.h"
@@ -75,13 +76,6 @@ QWidget* pageSlot(QWidget* parent) {
   auto* fill = new QVBoxLayout(slot);
   fill->setContentsMargins(0, 0, 0, 0);
   return slot;
-}
-
-// A part of a page that is built elsewhere and not here yet.
-QWidget* placeholderPage(const char* name, QWidget* parent) {
-  auto* page = new QWidget(parent);
-  page->setObjectName(QString::fromLatin1(name));
-  return page;
 }
 
 }  // namespace
@@ -184,9 +178,9 @@ QWidget* EditorView::buildPresetsPage() {
   auto* pane = new QVBoxLayout(presetPane_);
   pane->setContentsMargins(0, 0, 0, 0);
   pane->setSpacing(0);
-  pane->addWidget(placeholderPage("LayoutEditor", presetPane_), 1);
   strip_ = new PresetStrip(&data(), presetPane_);
-  pane->addWidget(strip_);
+  layoutEditor_ = new LayoutEditor(*this, strip_, presetPane_);
+  pane->addWidget(layoutEditor_, 1);
   stack->addWidget(presetPane_, 1);
 
   emptyState_ = new QWidget(presetsPage_);
@@ -369,6 +363,12 @@ void EditorView::syncPresetsPage() {
       }),
       act([this] { addPreset(); }));
   strip_->newTile()->setLabel(q(t.newPresetTile()));
+  // The zone selection counts only while it names a zone of the shown preset.
+  std::optional<std::string> zone;
+  if (selectedZone_ && preset->find(*selectedZone_)) zone = selectedZone_;
+  layoutEditor_->setContent(preset->id, zone, guarded([this](const std::optional<std::string>& zoneId) {
+                              selectZone(zoneId);
+                            }));
   const QString tip = q(t.createPreset());
   if (strip_->newTile()->toolTip() != tip) strip_->newTile()->setToolTip(tip);
 }
@@ -380,6 +380,11 @@ void EditorView::selectPreset(const std::string& id) {
   selectedZone_.reset();
   page_ = EditorPage::spaces;
   handTab_.reset();
+  requestSync();
+}
+
+void EditorView::selectZone(const std::optional<std::string>& zoneId) {
+  selectedZone_ = zoneId;
   requestSync();
 }
 

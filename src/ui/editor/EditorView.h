@@ -25,6 +25,7 @@ class SegmentedChoice;
 namespace mosaro::ui {
 
 class EditorToolbar;
+class LayoutEditor;
 class PresetStrip;
 class PresetTitle;
 
@@ -46,6 +47,7 @@ class EditorView final : public ControllerView {
 
   EditorToolbar* toolbar() const { return toolbar_; }
   PresetStrip* strip() const { return strip_; }
+  LayoutEditor* layoutEditor() const { return layoutEditor_; }
   // The title of the shown preset; null without one.
   PresetTitle* presetTitle() const;
   kit::PushButton* templatesButton() const { return templates_; }
@@ -61,6 +63,7 @@ class EditorView final : public ControllerView {
 
   // The view's own choices, as its controls make them.
   void selectPreset(const std::string& id);
+  void selectZone(const std::optional<std::string>& zoneId);
   void addPreset();
   void duplicatePreset(const std::string& presetId);
   void choosePage(EditorPage page);
@@ -112,6 +115,7 @@ class EditorView final : public ControllerView {
   QWidget* presetsPage_;
   QWidget* presetPane_;
   PresetStrip* strip_;
+  LayoutEditor* layoutEditor_;
   QWidget* emptyState_;
   kit::TextLabel* emptyText_;
   kit::PushButton* createButton_;
