@@ -14,6 +14,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/editor/AppPicker.h"
 #include "ui/editor/LayoutCanvas.h"
+#include "ui/editor/PresetInspector.h"
 #include "ui/editor/PresetStrip.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
@@ -133,11 +134,17 @@ void LayoutEditor::syncInspector(bool fresh) {
     inspector_ = nullptr;
   }
   if (!inspector_) {
-    inspector_ = new QWidget(panel_);
-    inspector_->setObjectName(QLatin1String(name));
+    if (zoneId_) {
+      inspector_ = new QWidget(panel_);
+      inspector_->setObjectName(QLatin1String(name));
+    } else {
+      inspector_ = new PresetInspector(view_, presetId_, [this] { changed(); }, panel_);
+    }
     panel_->layout()->addWidget(inspector_);
     fadeIn(inspector_, 180);
+    return;
   }
+  if (auto* inspector = dynamic_cast<Inspector*>(inspector_.data())) inspector->refresh();
 }
 
 void LayoutEditor::fitPanel() { panel_->setFixedWidth(width() >= 900 ? 300 : 276); }

@@ -1,0 +1,27 @@
+#include "ui/editor/Inspector.h"
+
+#include <QBoxLayout>
+
+#include "controller/MosaroController.h"
+#include "ui/views/ControllerView.h"
+
+namespace mosaro::ui {
+
+Inspector::Inspector(ControllerView& view, std::string presetId, QWidget* parent)
+    : QScrollArea(parent), view_(view), presetId_(std::move(presetId)) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("editor-panel"));
+  content->setAutoFillBackground(false);
+  column_ = new QVBoxLayout(content);
+  column_->setContentsMargins(16, 16, 16, 16);
+  column_->setSpacing(0);
+  setWidget(content);
+  viewport()->setAutoFillBackground(false);
+}
+
+Layout* Inspector::preset() const { return view_.controller().layoutById(presetId_); }
+
+}  // namespace mosaro::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace mosaro::ui {
+
+// A painted horizontal slider over `minimum`..`maximum`: a 3-point track, accent before the white thumb
+// and the track colour after it. With `steps` above 0 it moves in that many equal steps. A press or a
+// drag reports the value under the pointer; the shown value changes only when the caller sets it.
+class InspectorSlider : public QWidget {
+ public:
+  using Moved = std::function<void(double)>;
+
+  InspectorSlider(double minimum, double maximum, int steps, QWidget* parent = nullptr);
+
+  void setValue(double value);
+  double value() const { return value_; }
+  void setOnMoved(Moved onMoved) { onMoved_ = std::move(onMoved); }
+  // The value at a position along the widget, on the steps.
+  double valueAt(double x) const;
+
+  QSize sizeHint() const override { return {160, 22}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  static constexpr double kThumb = 16;
+
+  double minimum_;
+  double maximum_;
+  int steps_;
+  double value_;
+  bool dragging_ = false;
+  Moved onMoved_;
+};
+
+}  // namespace mosaro::ui
