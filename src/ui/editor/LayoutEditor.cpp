@@ -15,6 +15,7 @@
 #include "ui/editor/AppPicker.h"
 #include "ui/editor/LayoutCanvas.h"
 #include "ui/editor/PresetInspector.h"
+#include "ui/editor/TileInspector.h"
 #include "ui/editor/PresetStrip.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
@@ -135,8 +136,7 @@ void LayoutEditor::syncInspector(bool fresh) {
   }
   if (!inspector_) {
     if (zoneId_) {
-      inspector_ = new QWidget(panel_);
-      inspector_->setObjectName(QLatin1String(name));
+      inspector_ = new TileInspector(view_, *this, presetId_, *zoneId_, panel_);
     } else {
       inspector_ = new PresetInspector(view_, presetId_, [this] { changed(); }, panel_);
     }

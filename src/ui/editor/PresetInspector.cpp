@@ -194,7 +194,11 @@ void PresetInspector::refresh() {
     });
   });
   gapField_->setValue(shown->gap);
-  gapField_->setOnSubmit([this](double gap) { edit([&](Layout& p) { p.gap = gap; }); });
+  gapField_->setOnSubmit([this](double gap) {
+    edit([&](Layout& p) { p.gap = gap; });
+    // At once, so that a focus loss after Enter submits nothing more.
+    gapField_->setValue(gap);
+  });
 
   closed_->setItems({{true, q(t.neighboursGrow())}, {false, q(t.placeStaysEmpty())}});
   closed_->setValue(shown->collapseEmpty);

@@ -31,7 +31,13 @@ TEST_P(EditorPictures, OfThePresetsPage) {
   auto* editor = show<EditorView>({1200, 780});
   s.c().openEditor(std::nullopt, std::string("B"));
   pump(s);
-  saveScreenshot(editor, std::string("editor-") + (dark ? "dark" : "light") + (russian ? "-ru" : "-en"));
+  const std::string suffix = std::string(dark ? "dark" : "light") + (russian ? "-ru" : "-en");
+  saveScreenshot(editor, "editor-" + suffix);
+  // The tile inspector of the first zone, with the pane's seams and a window list.
+  s.c().windows = {};
+  editor->selectZone("B-z1");
+  pump(s);
+  saveScreenshot(editor, "editor-tile-" + suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, EditorPictures, ::testing::Combine(::testing::Bool(), ::testing::Bool()));

@@ -12,8 +12,12 @@
 #include "ui/editor/InspectorSlider.h"
 #include "ui/editor/LayoutEditor.h"
 #include "ui/editor/PresetInspector.h"
+#include "ui/editor/TileInspector.h"
+#include "model/MosaroConfig.h"
+#include "model/ZoneNode.h"
 #include "ui/kit/MenuField.h"
 #include "ui/kit/NumberInput.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/views/ViewText.h"
@@ -128,6 +132,159 @@ TEST_F(PresetInspecting, MenusAndTheChoiceWriteOneMemberEach) {
   click(s, inspector->screenField());
   pick(s.c().displayTargetTitle(DisplayTarget::builtin));
   EXPECT_EQ(preset().display, DisplayTarget::builtin);
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test
+
+namespace mosaro::ui::test {
+namespace {
+
+WindowInfo windowOf(std::int64_t wid, const std::string& bundle, const std::string& title) {
+  WindowInfo w;
+  w.pid = 100;
+  w.wid = wid;
+  w.bundle = bundle;
+  w.title = title;
+  w.frame = Bounds(0, 0, 400, 300);
+  return w;
+}
+
+TEST(TileInspectorText, SizeLinesAndTheStackSnap) {
+  MosaroConfig config;
+  config.minSizes.set("org.min", MinSize(500.4, 0));
+  config.minSizes.set("org.all", MinSize(300, 200));
+  config.maxSizes.set("org.all", MaxSize(0, 900));
+  config.steps.set("org.all", WindowSteps(SizeStep(7, 2), std::nullopt));
+  const Texts& t = texts();
+  EXPECT_EQ(sizeLine(config, "org.none"), t.minUnknown());
+  EXPECT_EQ(sizeLine(config, "org.min"), t.minSize("500", "?"));
+  EXPECT_EQ(sizeLine(config, "org.all"),
+            t.minSize("300", "200") + " · " + t.maxSize("∞", "900") + " · " + t.stepSize("7", t.anyStep()));
+  struct Case {
+    double moved, stored;
+  };
+  for (const Case& c : {Case{0.03, 0}, Case{0.05, 0.05}, Case{0.46, 0.5}, Case{0.535, 0.5}, Case{0.55, 0.55}, Case{0.97, 1}}) {
+    EXPECT_DOUBLE_EQ(snapStackPosition(c.moved), c.stored) << c.moved;
+  }
+}
+
+// The editor on the harness with a zone of the first preset selected.
+class TileInspecting : public ViewFixture {
+ protected:
+  void open(const std::vector<Json>& presets, const std::string& zone) {
+    start(presets);
+    editor = show<EditorView>({1200, 780});
+    editor->selectZone(zone);
+    pump(s);
+    refresh();
+  }
+  void refresh() {
+    inspector = dynamic_cast<TileInspector*>(editor->layoutEditor()->inspector());
+    ASSERT_NE(inspector, nullptr);
+  }
+  ZoneNode& zone(const std::string& id) {
+    return *std::dynamic_pointer_cast<ZoneNode>(s.c().layoutById("A")->find(id));
+  }
+  std::vector<std::string> statuses(WindowList* list) {
+    std::vector<std::string> out;
+    for (const WindowRowModel& row : list->rows()) out.push_back(row.label + (row.selected ? " [x] " : " [ ] ") + row.status);
+    return out;
+  }
+
+  EditorView* editor = nullptr;
+  TileInspector* inspector = nullptr;
+};
+
+TEST_F(TileInspecting, WindowListsShowForTwoTitlesOrTwoZonesAndPickAFilter) {
+  start({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.mail", "org.notes"}})});
+  s.c().windows = {windowOf(1, "org.mail", "Inbox"), windowOf(2, "org.notes", "Todo")};
+  editor = show<EditorView>({1200, 780});
+  editor->selectZone("A-z1");
+  pump(s);
+  refresh();
+  const Texts& t = texts();
+  const std::string mail = s.c().appName("org.mail");
+  // Mail is in both zones: its list shows with its one piece and the any-window row.
+  ASSERT_EQ(inspector->windowLists().size(), 1u);
+  WindowList* list = inspector->windowLists()[0];
+  EXPECT_EQ(list->title(), q(t.windowOpen(1)));
+  EXPECT_EQ(statuses(list), (std::vector<std::string>{"Inbox [ ] " + t.notInPreset(), t.anyWindowOf(mail) + " [x] " + t.inTurn()}));
+  click(s, list->rowWidgets()[0]);
+  EXPECT_EQ(zone("A-z1").titleFor("org.mail"), "Inbox");
+  refresh();
+  EXPECT_EQ(statuses(inspector->windowLists()[0])[0], "Inbox [x] " + t.inThisTile());
+  // The other zone reads it as taken there; the window closes and the filter stays, appended.
+  editor->selectZone("A-z2");
+  s.c().windows.clear();
+  s.c().notify();
+  pump(s);
+  refresh();
+  ASSERT_EQ(inspector->windowLists().size(), 1u) << "notes has one window and one zone: no list";
+  EXPECT_EQ(inspector->windowLists()[0]->title(), q(t.windowsOf(mail, 0)));
+  editor->selectZone("A-z1");
+  pump(s);
+  refresh();
+  EXPECT_EQ(statuses(inspector->windowLists()[0]), (std::vector<std::string>{"Inbox [x] " + t.inThisTile(),
+                                                                            t.anyWindowOf(mail) + " [ ] " + t.inTurn()}));
+  click(s, inspector->windowLists()[0]->rowWidgets()[1]);
+  EXPECT_FALSE(zone("A-z1").titles.contains("org.mail"));
+}
+
+TEST_F(TileInspecting, SplitDeleteAndStackControls) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}})}, "A-z1");
+  EXPECT_FALSE(tappable(inspector->deleteButton())) << "a preset of one zone keeps its zone";
+  ASSERT_TRUE(tappable(inspector->splitButton(SplitAxis::row)));
+  click(s, inspector->splitButton(SplitAxis::row));
+  ASSERT_TRUE(editor->selectedZone());
+  EXPECT_NE(*editor->selectedZone(), "A-z1") << "the new half is selected";
+  refresh();
+  EXPECT_TRUE(tappable(inspector->deleteButton()));
+  // The stack choice, side and position write the zone.
+  const std::string id = *editor->selectedZone();
+  click(s, inspector->stackChoice()->segmentAt(1));
+  EXPECT_FALSE(zone(id).stack);
+  EXPECT_FALSE(inspector->sideField()->isVisibleTo(inspector));
+  click(s, inspector->stackChoice()->segmentAt(0));
+  EXPECT_TRUE(zone(id).stack);
+  InspectorSlider* slider = inspector->positionSlider();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2 + 2, slider->height() / 2));
+  pump(s);
+  EXPECT_EQ(zone(id).stackPosition, 0.5) << "snapped to the middle";
+  click(s, inspector->deleteButton());
+  EXPECT_EQ(editor->selectedZone(), std::nullopt);
+  EXPECT_NE(dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector()), nullptr);
+  EXPECT_EQ(s.c().layoutById("A")->zones().size(), 1u);
+}
+
+TEST_F(TileInspecting, AppRowsAndTheSizeFields) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail", "org.notes"}, {}}, {{"gap", 0.0}})}, "A-z1");
+  ASSERT_EQ(inspector->appRows().size(), 2u);
+  zone("A-z1").places.set("org.mail", WindowPlace{});
+  s.c().notify();
+  pump(s);
+  AppRow* mail = inspector->appRows()[0];
+  ASSERT_NE(mail->resetLink(), nullptr);
+  EXPECT_EQ(inspector->appRows()[1]->resetLink(), nullptr);
+  click(s, mail->resetLink());
+  EXPECT_FALSE(zone("A-z1").places.contains("org.mail"));
+  click(s, inspector->appRows()[1]->removeButton());
+  EXPECT_EQ(zone("A-z1").apps, (std::vector<std::string>{"org.mail"}));
+  EXPECT_EQ(inspector->appRows().size(), 1u);
+  EXPECT_EQ(inspector->appRows()[0], mail) << "rows kept by application";
+  // A width typed and submitted resizes the zone once.
+  EXPECT_EQ(inspector->widthField()->value(), 720);
+  auto* line = inspector->widthField()->findChild<QLineEdit*>();
+  line->setFocus();
+  line->selectAll();
+  QTest::keyClicks(line, "1000");
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(line->text().toStdString(), "1000");
+  pump(s);
+  line->clearFocus();
+  pump(s);
+  EXPECT_NEAR(zone("A-z1").weight / (zone("A-z1").weight + zone("A-z2").weight) * 1440, 1000, 0.5);
+  EXPECT_EQ(inspector->widthField()->value(), 1000);
 }
 
 }  // namespace
