@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/LogFile.h"
 #include "common/Timer.h"
 
 namespace mosaro::host {
@@ -20,7 +21,7 @@ void debugLog(std::string_view message) noexcept;
 class NativeLog {
  public:
   // A file larger than this is replaced by one holding only the new line.
-  static constexpr std::uint64_t kSizeLimit = 262143;
+  static constexpr std::uint64_t kSizeLimit = files::kLogSizeLimit;
 
   static NativeLog& shared();
 
