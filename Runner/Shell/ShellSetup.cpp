@@ -15,6 +15,7 @@
 #include "Shell/NativeTexts.h"
 #include "Shell/Tray.h"
 #include "Shell/Updates.h"
+#include "platform/BundleLayout.h"
 
 namespace mosaro::shell {
 
@@ -27,9 +28,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   std::error_code failed;
   const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
   c.linkKeys = std::make_unique<LinkKeys>(host::dataFolder(), program);
-  // The install folder holds bin/Mosaro and libexec/MosaroGuard.
-  const std::string folder = std::filesystem::path(program).parent_path().parent_path().string();
-  c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), folder, folder + "/libexec/MosaroGuard");
+  const std::string folder = platform::bundle::folderOfProgram(program);
+  c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), folder, platform::bundle::watchdogProgram(folder));
   c.updates = std::move(updates);
   c.displays = std::make_unique<displays::DisplayManager>(
       platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); }));
