@@ -34,10 +34,17 @@ class OwningDisplays final : public Displays {
 
 }  // namespace
 
-std::unique_ptr<Displays> openDisplays(BackendKind kind, const std::string& domain, std::string& error) {
+std::unique_ptr<Displays> openDisplays(BackendKind kind, const std::string& domain, std::string& error,
+                                       std::function<void()> lost) {
   if (kind == BackendKind::x11) {
     auto connection = x11::XConnection::open("", &error);
     if (!connection) return nullptr;
+    // Nobody here wants the events: they are dropped as they come, and the end of the stream is the
+    // connection's end.
+    connection->setEventsReady([x = connection.get(), lost = std::move(lost)] {
+      x->takeEvents();
+      if (!x->alive() && lost) lost();
+    });
     auto displays = std::make_unique<x11::X11Displays>(*connection, defaults::UserDefaults::inHome(), domain);
     return std::make_unique<OwningDisplays<x11::XConnection>>(std::move(connection), std::move(displays));
   }

@@ -103,6 +103,13 @@ std::vector<std::uint32_t> onlineDisplays(platform::Displays& displays) {
   return out;
 }
 
+bool anyDisplayAsleep(platform::Displays& displays) {
+  for (const auto& d : online(displays)) {
+    if (d.asleep) return true;
+  }
+  return false;
+}
+
 std::set<std::string> externalUUIDs(platform::Displays& displays) {
   std::set<std::string> out;
   for (const auto& d : online(displays)) {

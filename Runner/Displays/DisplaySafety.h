@@ -40,6 +40,8 @@ std::optional<std::string> setEnabled(platform::Displays& displays, std::uint32_
 
 // The online displays' ids in the system's order; empty when they cannot be read.
 std::vector<std::uint32_t> onlineDisplays(platform::Displays& displays);
+// Whether one of the online displays sleeps.
+bool anyDisplayAsleep(platform::Displays& displays);
 // The UUID texts of the online displays that are not built-in; displays without one are left out.
 std::set<std::string> externalUUIDs(platform::Displays& displays);
 // Whether one of `anchors` is among externalUUIDs(); false for no anchors.
