@@ -44,8 +44,14 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
 
 ChildProcess::~ChildProcess() {
   if (!status_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // Asked to end first: a program that quits normally tells its watchdog, which then leaves too
+    // instead of starting it again.
+    kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);
+    if (!wait(std::chrono::seconds(10))) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
   if (errorFd_ >= 0) close(errorFd_);
 }

@@ -1,0 +1,137 @@
+#include "GuardProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "CommandLine.h"
+#include "Displays/DisplaySafety.h"
+#include "GuardLog.h"
+#include "ProcessTable.h"
+#include "ProgramLauncher.h"
+#include "Watch.h"
+#include "platform/BackendChoice.h"
+#include "platform/BundleLayout.h"
+#include "platform/DisplaysBackend.h"
+
+namespace mosaro::guard {
+namespace {
+
+constexpr Duration kTick = 1s;
+
+class SystemClock final : public Clock {
+ public:
+  MonoTime now() override { return std::chrono::steady_clock::now(); }
+  WallTime wallNow() override { return std::chrono::system_clock::now(); }
+};
+
+// No way to reach the displays: nothing is online and nothing can be switched.
+class NoDisplays final : public platform::Displays {
+ public:
+  bool canSwitchDisplays() override { return false; }
+  std::vector<platform::OnlineDisplay> onlineDisplays() override { return {}; }
+  std::optional<std::vector<platform::DisplayMode>> modes(std::uint32_t) override { return std::nullopt; }
+  std::optional<std::vector<platform::Framebuffer>> framebuffers() override { return std::nullopt; }
+  std::unique_ptr<platform::DisplayConfiguration> beginConfiguration() override { return nullptr; }
+  platform::Subscription onReconfigured(std::function<void(const platform::DisplayChange&)>) override { return {}; }
+};
+
+// Told by the X connection's reader thread that the server went away; read by the loop.
+struct SessionEnd {
+  std::atomic<bool> ended{false};
+  int wake[2] = {-1, -1};
+};
+
+void writeUsage() {
+  std::size_t done = 0;
+  while (done < kUsage.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, kUsage.data() + done, kUsage.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The displays as the main program reaches them: X11 or the simulated table, chosen the same way.
+std::unique_ptr<platform::Displays> openOurDisplays(SessionEnd& session, std::string& error) {
+  const auto choice = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
+  if (!choice) {
+    error = "MOSARO_PLATFORM names no backend";
+    return nullptr;
+  }
+  return platform::openDisplays(choice->kind, displays::DisplaySafety::defaultsSuite(), error, [&session] {
+    session.ended = true;
+    const char byte = 'x';
+    [[maybe_unused]] const ssize_t n = ::write(session.wake[1], &byte, 1);
+  });
+}
+
+int milliseconds(std::chrono::nanoseconds span) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(span).count();
+  return ms < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(ms, 60'000));
+}
+
+}  // namespace
+
+int runGuard(int argc, const char* const* argv) {
+  const auto arguments = parseArguments(argc, argv);
+  if (!arguments) {
+    writeUsage();
+    return 2;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  ::setsid();  // outlives the main program's process group and its terminal
+
+  SessionEnd session;
+  if (::pipe2(session.wake, O_CLOEXEC | O_NONBLOCK) != 0) session.wake[0] = session.wake[1] = -1;
+  std::string displaysError;
+  std::unique_ptr<platform::Displays> displays = openOurDisplays(session, displaysError);
+  if (!displays) displays = std::make_unique<NoDisplays>();
+
+  SystemClock clock;
+  const std::string mainProgram = platform::bundle::mainProgram(arguments->appPath);
+  ProcessTable instances(mainProgram);
+  ProgramLauncher launcher(mainProgram);
+  Watch watch(arguments->parent,
+              WatchWorld{clock, instances, launcher, *displays, defaults::UserDefaults::inHome(),
+                         displays::DisplaySafety::defaultsSuite(), [](std::string_view m) { log(m); }});
+
+  log("watching Mosaro " + std::to_string(arguments->parent));
+  if (!displaysError.empty()) log("cannot reach the displays: " + displaysError);
+
+  bool reading = true;
+  MonoTime nextTick = clock.now() + kTick;
+  char buffer[4096];
+  for (;;) {
+    pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {session.wake[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, milliseconds(nextTick - clock.now()));
+    if (ready < 0 && errno != EINTR) return 1;
+    if (session.ended) {
+      log("the X session ended");
+      return 0;
+    }
+    if (ready > 0 && reading && fds[0].revents != 0) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0) {
+        watch.chunk(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // An unreadable pipe tells no more than a closed one.
+        reading = false;
+        watch.endOfFile();
+      }
+    }
+    const MonoTime now = clock.now();
+    if (now >= nextTick) {
+      nextTick += kTick;
+      if (nextTick <= now) nextTick = now + kTick;  // woke late: no burst of ticks
+      if (const auto status = watch.tick(now)) return *status;
+    }
+  }
+}
+
+}  // namespace mosaro::guard
