@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ProcessTable.h"
+#include "ProgramLauncher.h"
+#include "StandInRecord.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::guard {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A copy of the stand-in program of its own, so that no other test's processes run the same file.
+std::string copyStandIn(const std::string& folder) {
+  fs::create_directories(folder);
+  const std::string program = folder + "/Mosaro";
+  fs::copy_file(MOSARO_STANDIN, program);
+  return program;
+}
+
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+bool runs(const std::string& program, pid_t pid) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::path(program);
+}
+
+TEST(GuardProcessTable, ListsTheProcessesOfTheVeryProgramFileWithTheirLaunchDates) {
+  mosaro::testing::TempDir dir;
+  const std::string program = copyStandIn(dir.path() + "/bin");
+  const std::string copy = copyStandIn(dir.path() + "/elsewhere");
+  fs::create_symlink(program, dir.path() + "/link");
+  const auto before = std::chrono::system_clock::now();
+  mosaro::testing::ChildProcess instance({program}, {"MOSARO_STANDIN_RECORD="});
+  mosaro::testing::ChildProcess stranger({copy}, {"MOSARO_STANDIN_RECORD="});
+  ASSERT_TRUE(waitUntil([&] { return runs(program, instance.pid()) && runs(copy, stranger.pid()); }));
+
+  for (const std::string& path : {program, dir.path() + "/link"}) {
+    const auto listed = ProcessTable(path).list();
+    ASSERT_EQ(listed.size(), 1u) << path;
+    EXPECT_EQ(listed[0].pid, instance.pid());
+    EXPECT_FALSE(listed[0].terminated);
+    ASSERT_TRUE(listed[0].launched);
+    // The kernel counts starts in ticks of 10 ms.
+    EXPECT_GE(*listed[0].launched, before - 1s);
+    EXPECT_LE(*listed[0].launched, std::chrono::system_clock::now());
+  }
+  EXPECT_TRUE(ProcessTable(dir.path() + "/missing").list().empty());
+}
+
+TEST(GuardProcessTable, AnEndedProcessNotYetReapedIsNoRunningInstance) {
+  mosaro::testing::TempDir dir;
+  const std::string program = copyStandIn(dir.path() + "/bin");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(waitUntil([&] { return runs(program, child); }));
+  ASSERT_EQ(ProcessTable(program).list().size(), 1u);
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie now
+  for (const Instance& listed : ProcessTable(program).list()) EXPECT_TRUE(listed.terminated);
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST(GuardLauncher, StartsTheProgramDetachedWithTheNullDeviceAndNothingOfOurs) {
+  mosaro::testing::TempDir dir;
+  const std::string program = copyStandIn(dir.path() + "/bin");
+  const std::string record = dir.path() + "/record";
+  ::setenv("MOSARO_STANDIN_RECORD", record.c_str(), 1);
+  int ours[2];
+  ASSERT_EQ(::pipe(ours), 0);  // inheritable, as a careless library would leave one
+
+  EXPECT_EQ(ProgramLauncher(program).start(), std::nullopt);
+  ::unsetenv("MOSARO_STANDIN_RECORD");
+  ::close(ours[0]);
+  ::close(ours[1]);
+  ASSERT_TRUE(waitUntil([&] { return !testing::readStarts(record).empty(); }));
+  const auto start = testing::readStarts(record).at(0);
+  ASSERT_GT(start.pid, 0);
+  EXPECT_NE(start.facts.at("parent"), std::to_string(::getpid()));
+  EXPECT_EQ(start.facts.at("session"), std::to_string(start.pid)) << "a session of its own";
+  for (const char* stream : {"in", "out", "err"}) EXPECT_EQ(start.facts.at(stream), "/dev/null") << stream;
+  EXPECT_EQ(start.facts.at("others"), "0");
+  errno = 0;
+  EXPECT_EQ(::waitpid(start.pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "never our child";
+  ::kill(start.pid, SIGTERM);
+}
+
+TEST(GuardLauncher, AProgramThatCannotRunGivesTheSystemsReason) {
+  mosaro::testing::TempDir dir;
+  const std::string plain = dir.path() + "/Mosaro";
+  std::ofstream(plain) << "not a program";
+  EXPECT_EQ(ProgramLauncher(dir.path() + "/missing").start(), "No such file or directory");
+  EXPECT_EQ(ProgramLauncher(plain).start(), "Permission denied");
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "the starter process was reaped";
+}
+
+}  // namespace
+}  // namespace mosaro::guard
