@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GuardRoadKit.h"
+#include "XServer.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::guard {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// On X11 the watchdog's session is the X session: when its server goes, it goes too.
+TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
+  mosaro::testing::TempDir home;
+  const std::string data = home.path() + "/Library/Application Support/Mosaro";
+  fs::create_directories(data);
+  std::ofstream(data + "/native.log");
+  const auto logText = [&] {
+    std::ifstream in(data + "/native.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+
+  auto server = std::make_unique<mosaro::testing::XServer>(mosaro::testing::XServer::Options{640, 480, false});
+  std::vector<std::string> env = {"HOME=" + home.path()};
+  for (const std::string& entry : server->env()) {
+    if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+  }
+  env.push_back("MOSARO_PLATFORM=");
+  testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
+  guard.send(".");
+  ASSERT_TRUE(testing::waitUntil([&] { return logText().find("guard: watching Mosaro") != std::string::npos; }, 10s));
+  EXPECT_EQ(logText().find("cannot reach the displays"), std::string::npos) << logText();
+
+  server.reset();
+  EXPECT_EQ(guard.wait(10s), 0) << logText();
+  EXPECT_NE(logText().find("guard: the X session ended"), std::string::npos) << logText();
+}
+
+}  // namespace
+}  // namespace mosaro::guard
