@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "ProcessTable.h"
 #include "ProgramLauncher.h"
@@ -80,6 +81,32 @@ TEST(GuardProcessTable, AnEndedProcessNotYetReapedIsNoRunningInstance) {
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie now
   for (const Instance& listed : ProcessTable(program).list()) EXPECT_TRUE(listed.terminated);
   ::waitpid(child, nullptr, 0);
+}
+
+// A table of processes laid out as /proc lays them out: each a folder owned by its user, with its
+// program file and its stat line.
+void fakeProcess(const std::string& proc, int pid, const std::string& program, uid_t owner, char state) {
+  const std::string folder = proc + "/" + std::to_string(pid);
+  fs::create_directories(folder);
+  fs::create_symlink(program, folder + "/exe");
+  std::ofstream(folder + "/stat") << pid << " (Mosaro) " << state << " 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n";
+  if (::chown(folder.c_str(), owner, static_cast<gid_t>(-1)) != 0) throw std::runtime_error("chown failed");
+}
+
+TEST(GuardProcessTable, AnotherUsersCopyOfTheProgramIsNoInstance) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a folder to another user";
+  mosaro::testing::TempDir dir;
+  const std::string program = copyStandIn(dir.path() + "/bin");
+  const std::string proc = dir.path() + "/proc";
+  fakeProcess(proc, 100, program, ::getuid(), 'S');
+  fakeProcess(proc, 101, program, 65534, 'S');
+  fakeProcess(proc, 102, program, ::getuid(), 'Z');
+  fs::create_directories(proc + "/self");
+  const auto listed = ProcessTable(program, proc).list();
+  std::vector<std::pair<std::int32_t, bool>> seen;
+  for (const Instance& i : listed) seen.emplace_back(i.pid, i.terminated);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, bool>>{{100, false}, {102, true}}));
 }
 
 TEST(GuardLauncher, StartsTheProgramDetachedWithTheNullDeviceAndNothingOfOurs) {
