@@ -1,6 +1,7 @@
 // The views' work for one notification of the controller, on the scenario harness offscreen: a sync of
 // the panel and of the editor's Presets page, their layout and a paint into an image, with 50 presets of
-// 8 zones, once with nothing changed and once with a shown preset renamed. Goal: under 8 ms each at the
+// 8 zones, once with nothing changed and once with a shown preset renamed, and a pointer move over the
+// shown preset's canvas. Goal: under 8 ms each at the
 // 95th percentile (one frame at 120 Hz). It also prints the time to open each view, and the widget count
 // and resident memory over 1,000 rebuilds after a warm-up, neither of which may grow.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include "Scenario.h"
 #include "controller/MosaroController.h"
 #include "ui/editor/EditorView.h"
+#include "ui/editor/LayoutCanvas.h"
+#include "ui/editor/LayoutEditor.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Theme.h"
 #include "ui/panel/PanelView.h"
@@ -174,9 +178,40 @@ void BM_PresetsPageRebuildRenamed(benchmark::State& state) {
   rebuildBenchmark(state, makeEditor, kEditorSize, "presets page", "P0");
 }
 
+// One pointer move over the shown preset's canvas: the grip under it found afresh from the preset, the
+// hover and cursor updated, and the canvas painted. The pointer crosses the seams in steps of 3 pixels.
+void BM_CanvasPointerMove(benchmark::State& state) {
+  Bench bench(makeEditor, kEditorSize);
+  auto* editor = static_cast<ui::EditorView*>(bench.view);
+  ui::LayoutCanvas* canvas = editor->layoutEditor()->canvas();
+  QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  const QPointF origin = canvas->origin();
+  const double width = canvas->fit().width;
+  const double y = origin.y() + canvas->fit().height / 2;
+  double x = 0;
+  std::vector<double> times;
+  for (auto _ : state) {
+    x = x + 3 > width ? 0 : x + 3;
+    const QPointF at(origin.x() + x, y);
+    const auto began = Clock::now();
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &move);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    canvas->render(&painter);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+  }
+  state.counters["p95_ms"] = percentile(times, 0.95);
+  state.counters["median_ms"] = percentile(times, 0.5);
+  std::printf("canvas pointer move: median %.3f ms, p95 %.3f ms\n", percentile(times, 0.5), percentile(times, 0.95));
+}
+
 BENCHMARK(BM_PanelRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PanelRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PresetsPageRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PresetsPageRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CanvasPointerMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace

@@ -12,6 +12,8 @@ Inspector::Inspector(ControllerView& view, std::string presetId, QWidget* parent
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Scrolled by the wheel and the keyboard, with no bar of its own, like the panel.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("editor-panel"));
   content->setAutoFillBackground(false);

@@ -335,10 +335,13 @@ void LayoutCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF picture(origin_.x() - kBezel, origin_.y() - kBezel, fit_.width + 2 * kBezel, fit_.height + 2 * kBezel);
+  // The shadow shows only around the bezel: its layers are blended there alone, not under the whole
+  // picture, which keeps a repaint of a large canvas cheap.
+  painter.save();
+  painter.setClipRegion(QRegion(rect()) - QRegion(picture.adjusted(14, 14, -14, -14).toAlignedRect()));
   kit::paintSoftShadow(painter, picture, 14, QColor(0, 0, 0, 40), 12, 3);
-  const Palette& colors = Palette::current();
-  kit::paintRoundedBox(painter, picture, 14, colors[Role::bezel]);
-  kit::paintRoundedBox(painter, QRectF(origin_, QSizeF(fit_.width, fit_.height)), 6, colors[Role::bezel]);
+  painter.restore();
+  kit::paintRoundedBox(painter, picture, 14, Palette::current()[Role::bezel]);
 }
 
 void LayoutCanvas::resizeEvent(QResizeEvent*) { place(); }

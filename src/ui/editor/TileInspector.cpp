@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "controller/MosaroController.h"
 #include "model/LayoutSolver.h"
@@ -386,12 +387,8 @@ TileInspector::TileInspector(ControllerView& view, LayoutEditor& editor, std::st
   appColumn->setSpacing(0);
   noApps_ = new kit::TextLabel({}, {13}, Role::textSecondary, appsBox_);
   appColumn->addWidget(noApps_);
-  auto* appGroup = new QWidget(appsBox_);
-  auto* appRows = new QVBoxLayout(appGroup);
-  appRows->setContentsMargins(0, 0, 0, 0);
-  appRows->setSpacing(0);
-  appColumn->addWidget(appGroup);
-  apps_ = std::make_unique<KeyedChildren<AppRow>>(appRows, 0);
+  appGroup_ = new kit::SettingsGroup({}, appsBox_);
+  appColumn->addWidget(appGroup_);
   add_ = new kit::PushButton({}, {}, kit::ButtonKind::plain);
   add_->setCompact(true);
   add_->setObjectName(QStringLiteral("addApp"));
@@ -498,10 +495,7 @@ std::vector<WindowList*> TileInspector::windowLists() const {
 
 std::vector<AppRow*> TileInspector::appRows() const {
   std::vector<AppRow*> out;
-  // Our rows carry no meta object: found by dynamic_cast, not findChildren.
-  for (QWidget* widget : appsBox_->findChildren<QWidget*>()) {
-    if (auto* row = dynamic_cast<AppRow*>(widget); row && !row->isHidden()) out.push_back(row);
-  }
+  for (QWidget* widget : appGroup_->rows()) out.push_back(static_cast<AppRow*>(widget));
   return out;
 }
 
@@ -628,14 +622,22 @@ void TileInspector::syncApps(const ZoneNode& z) {
   add_->setOnPressed(view_.act([this] { editor_.addApp(zoneId_); }));
   noApps_->setText(q(t.noAppsYet()));
   noApps_->setVisible(z.apps.empty());
-  const std::vector<AppRow*> rows = apps_->sync(z.apps, [this](const std::string&) { return new AppRow(view_, appsBox_); });
-  for (std::size_t i = 0; i < z.apps.size(); ++i) {
-    const std::string bundle = z.apps[i];
-    rows[i]->setContent(
+  // Rows kept by application; the group deletes those it no longer holds.
+  std::map<std::string, QPointer<AppRow>> kept;
+  std::vector<QWidget*> rows;
+  for (const std::string& bundle : z.apps) {
+    const auto found = appRows_.find(bundle);
+    AppRow* row = found != appRows_.end() && found->second ? found->second.data() : new AppRow(view_, appGroup_);
+    kept[bundle] = row;
+    rows.push_back(row);
+    row->setContent(
         bundle, c.appName(bundle), sizeLine(c.config, bundle), z.places.contains(bundle),
         [this, bundle] { edit([&](ZoneNode& target) { target.places.erase(bundle); }); },
         [this, bundle] { editor_.removeApp(bundle); });
   }
+  appRows_ = std::move(kept);
+  appGroup_->setRows(std::move(rows));
+  appGroup_->setVisible(!z.apps.empty());
 }
 
 }  // namespace mosaro::ui

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@ namespace mosaro::kit {
 class NumberInput;
 class PushButton;
 class Section;
+class SettingsGroup;
 class TextLabel;
 class AppIcon;
 template <class T>
@@ -100,7 +104,8 @@ class TileInspector : public Inspector {
   kit::Section* appsSection_;
   kit::PushButton* add_;
   QWidget* appsBox_;
-  std::unique_ptr<KeyedChildren<AppRow>> apps_;
+  kit::SettingsGroup* appGroup_;
+  std::map<std::string, QPointer<AppRow>> appRows_;
   kit::TextLabel* noApps_;
   kit::Section* sizeSection_;
   kit::NumberInput* width_;

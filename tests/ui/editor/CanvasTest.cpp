@@ -232,6 +232,16 @@ TEST_F(Canvas, ACardPerZoneKeyedByItsIdAndClicksSelect) {
   EXPECT_NEAR(a->width(), canvas->fit().width / 2, 1);
   EXPECT_TRUE(a->roomy());
 
+  // A narrow window makes small cards: icons only, no size.
+  window->resize(560, 780);
+  editor->resize(560, 780);
+  pump(s);
+  EXPECT_LE(a->width(), 90);
+  EXPECT_FALSE(a->roomy());
+  window->resize(1200, 780);
+  editor->resize(1200, 780);
+  pump(s);
+
   click(s, canvas->card("d"));
   EXPECT_EQ(editor->selectedZone(), "d");
   EXPECT_TRUE(canvas->card("d")->isSelectedZone());

@@ -14,6 +14,7 @@
 #include "ui/editor/PresetInspector.h"
 #include "ui/editor/TileInspector.h"
 #include "model/MosaroConfig.h"
+#include "model/SplitBlocker.h"
 #include "model/ZoneNode.h"
 #include "ui/kit/MenuField.h"
 #include "ui/kit/NumberInput.h"
@@ -255,6 +256,18 @@ TEST_F(TileInspecting, SplitDeleteAndStackControls) {
   EXPECT_EQ(editor->selectedZone(), std::nullopt);
   EXPECT_NE(dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector()), nullptr);
   EXPECT_EQ(s.c().layoutById("A")->zones().size(), 1u);
+}
+
+TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {
+  // Twelve zones: the tiling model refuses another split.
+  open({Scenario::preset("A", "Alpha", std::vector<std::vector<std::string>>(12))}, "A-z1");
+  for (const SplitAxis axis : {SplitAxis::row, SplitAxis::column}) {
+    kit::PushButton* button = inspector->splitButton(axis);
+    EXPECT_FALSE(tappable(button));
+    EXPECT_EQ(button->toolTip(),
+              q(*splitBlocker(*s.c().layoutById("A"), Bounds(0, 0, 1440, 875), "A-z1", axis, s.c().zoneMinimumFn())));
+    EXPECT_FALSE(button->toolTip().isEmpty());
+  }
 }
 
 TEST_F(TileInspecting, AppRowsAndTheSizeFields) {
