@@ -1,0 +1,226 @@
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "PagesTesting.h"
+#include "controller/MosaroController.h"
+#include "model/DesktopBinding.h"
+#include "strings/CurrentTexts.h"
+#include "ui/kit/Badges.h"
+#include "ui/kit/InputBox.h"
+#include "ui/kit/PresetDrawing.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/pages/DesktopsView.h"
+#include "ui/views/ViewText.h"
+
+namespace mosaro::ui::test {
+namespace {
+
+const std::string kFirst = DesktopBinding::keyOf("S1/desktop-1", "S1");
+const std::string kSecond = DesktopBinding::keyOf("S1/desktop-2", "S1");
+
+class Desktops : public PageFixture {
+ protected:
+  void startWith(Json extra = Json::object()) {
+    start({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}}), Scenario::preset("B", "Beta", {{"org.mail"}})},
+          std::move(extra));
+  }
+  DesktopsView* open(int width = 800, std::optional<std::string> display = std::nullopt) {
+    view = new DesktopsView(s.c(), std::move(display), window.get());
+    window->resize(width, 700);
+    view->resize(width, 700);
+    showWindow();
+    pump(s);
+    return view;
+  }
+  std::string bindingSet(const std::string& key) {
+    const DesktopBinding* binding = s.c().config.desktopSets.find(key);
+    if (!binding) return "(no binding)";
+    return binding->set.value_or("(no preset)");
+  }
+  DesktopsView* view = nullptr;
+};
+
+TEST_F(Desktops, TabsPutMonitorsBeforeTheBuiltInDisplay) {
+  s.twoScreens();
+  s.world.screens[0].builtin = true;
+  startWith();
+  const auto tabs = desktopDisplayTabs(s.c());
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], (std::pair<std::string, std::string>("S2", "Wide")));
+  EXPECT_EQ(tabs[1], (std::pair<std::string, std::string>("S1", texts().builtInDisplay())));
+  EXPECT_EQ(desktopDisplayGlyph(s.c(), "S1"), kit::Glyph::builtIn);
+  EXPECT_EQ(desktopDisplayGlyph(s.c(), "S2"), kit::Glyph::monitor);
+  EXPECT_EQ(desktopDisplayGlyph(s.c(), "gone"), kit::Glyph::monitor);
+
+  open(800, "S2");
+  std::vector<std::string> shown;
+  for (DesktopCard* card : view->cards()) shown.push_back(card->desktop().key);
+  EXPECT_EQ(shown, (std::vector<std::string>{"S2/desktop-1", "S2/desktop-2"}));
+  view->setDisplay(std::nullopt);
+  pump(s);
+  EXPECT_EQ(view->cards().size(), 4u);
+}
+
+TEST_F(Desktops, OneDisplayHasNoTabs) {
+  startWith();
+  EXPECT_TRUE(desktopDisplayTabs(s.c()).empty());
+}
+
+TEST_F(Desktops, ThreeColumnsFrom600) {
+  s.twoScreens();
+  startWith();
+  open(600);
+  EXPECT_EQ(view->grid()->columns(), 3);
+  auto cards = view->cards();
+  ASSERT_EQ(cards.size(), 4u);
+  EXPECT_EQ(cards[1]->x() - cards[0]->x(), cards[0]->width() + CardGrid::kGap);
+  EXPECT_EQ(cards[2]->y(), cards[0]->y());
+  EXPECT_EQ(cards[3]->x(), cards[0]->x());
+  EXPECT_EQ(cards[3]->y(), cards[0]->y() + cards[0]->height() + CardGrid::kGap);
+  EXPECT_EQ(cards[0]->width(), (view->grid()->width() - 2 * CardGrid::kGap) / 3);
+  view->resize(599, 700);
+  pump(s);
+  EXPECT_EQ(view->grid()->columns(), 2);
+  cards = view->cards();
+  EXPECT_EQ(cards[2]->x(), cards[0]->x());
+  EXPECT_GT(cards[2]->y(), cards[0]->y());
+  EXPECT_EQ(cards[0]->width(), (view->grid()->width() - CardGrid::kGap) / 2);
+  // Pictures keep the display's proportion and stay at most 120 high.
+  const QSize picture = cards[0]->picture()->pictureSize(cards[0]->picture()->width());
+  EXPECT_LE(picture.height(), 120);
+  EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), 1440.0 / 900.0, 0.02);
+}
+
+TEST_F(Desktops, BindingValuesAndTheirLabels) {
+  const Texts& t = texts();
+  startWith({{"desktopSets", {{kSecond, Scenario::binding("A", "S1", 2)}}}});
+  open();
+  DesktopCard* first = view->card(kFirst);
+  DesktopCard* second = view->card(kSecond);
+  ASSERT_TRUE(first && second);
+  struct Case {
+    const char* name;
+    DesktopCard* card;
+    std::string label;
+    bool placeholder;
+    const char* picture;  // "drawing", "ask" or "stay"
+  };
+  auto pictureOf = [](DesktopCard* card) {
+    if (card->picture()->drawing()->isVisible()) return "drawing";
+    if (card->picture()->askBox()->isVisible()) return "ask";
+    return card->picture()->stayBlock()->isVisible() ? "stay" : "nothing";
+  };
+  auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.card->field()->label(), q(c.label));
+    EXPECT_EQ(c.card->field()->placeholder(), c.placeholder);
+    EXPECT_EQ(std::string(pictureOf(c.card)), c.picture);
+  };
+  check({"no binding", first, t.notChosen(), true, "ask"});
+  check({"bound to a preset", second, "Alpha", false, "drawing"});
+  EXPECT_TRUE(shows(first, t.askOnSwitch()));
+  EXPECT_TRUE(first->nowPill()->isVisible());
+  EXPECT_FALSE(second->nowPill()->isVisible());
+  saveScreenshot(view, "desktops-light");
+
+  // Picking the value already there changes nothing.
+  s.advance(1s);
+  const int writes = s.writes("config.json");
+  click(s, second->field());
+  EXPECT_EQ(menuItems(), (std::vector<std::string>{t.notChosen(), t.noPreset(), "Alpha", "Beta"}));
+  pick("Alpha");
+  s.advance(1s);
+  EXPECT_EQ(s.writes("config.json"), writes);
+
+  click(s, first->field());
+  pick(t.noPreset());
+  EXPECT_EQ(bindingSet(kFirst), "(no preset)");
+  check({"bound to no preset", first, t.noPreset(), false, "stay"});
+  EXPECT_TRUE(shows(first, t.windowsStay()));
+
+  click(s, first->field());
+  pick("Beta");
+  EXPECT_EQ(bindingSet(kFirst), "B");
+  check({"bound to another preset", first, "Beta", false, "drawing"});
+
+  click(s, first->field());
+  pick(t.notChosen());
+  EXPECT_EQ(bindingSet(kFirst), "(no binding)");
+  check({"binding removed", first, t.notChosen(), true, "ask"});
+
+  // A binding to a preset that is not there (as a stored file can hold) reads as no preset.
+  s.c().config.desktopSets.set(kSecond, DesktopBinding{"gone", "S1", 2});
+  s.c().notify();
+  pump(s);
+  EXPECT_EQ(view->card(kSecond), second);
+  check({"bound to a deleted preset", second, t.noPreset(), false, "stay"});
+}
+
+TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
+  const Texts& t = texts();
+  startWith();
+  open();
+  DesktopCard* card = view->card(kFirst);
+  EXPECT_EQ(card->title()->text(), q(t.desktopName(1)));
+  EXPECT_EQ(card->title()->toolTip(), q(t.rename()));
+  click(s, card->title());
+  ASSERT_TRUE(card->renaming());
+  kit::InputBox* field = card->nameField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->lineEdit()->hasFocus());
+  QTest::keyClicks(field->lineEdit(), "Mail ");
+  pump(s);
+  EXPECT_EQ(*s.c().config.desktopNames.find("S1/desktop-1"), "Mail");
+  // A sync of the whole page keeps the card, its field, its text and the focus.
+  s.c().notify();
+  pump(s);
+  EXPECT_EQ(view->card(kFirst), card);
+  EXPECT_EQ(card->nameField(), field);
+  EXPECT_EQ(field->text(), QStringLiteral("Mail "));
+  EXPECT_TRUE(field->lineEdit()->hasFocus());
+  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  pump(s);
+  EXPECT_FALSE(card->renaming());
+  EXPECT_EQ(card->title()->text(), QStringLiteral("Mail"));
+
+  // Blanks remove the name: the numbered default comes back.
+  click(s, card->title());
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field->lineEdit(), "   ");
+  pump(s);
+  EXPECT_FALSE(s.c().config.desktopNames.contains("S1/desktop-1"));
+  // A press elsewhere ends renaming.
+  click(s, view->card(kSecond)->picture());
+  EXPECT_FALSE(card->renaming());
+  EXPECT_EQ(card->title()->text(), q(t.desktopName(1)));
+}
+
+TEST_F(Desktops, BindingsOfDisplaysNotConnectedAreNotesOnly) {
+  const Texts& t = texts();
+  startWith({{"desktopSets",
+              {{DesktopBinding::keyOf("X/desktop-1", "S9"), Scenario::binding("B", "S9", 1)},
+               {DesktopBinding::keyOf("X/desktop-2", "S9"), Scenario::binding(nullptr, "S9", 2)}}},
+             {"knownDisplays", {{"S9", {{"name", "Studio"}, {"builtin", false}, {"w", 2560}, {"h", 1440}}}}}});
+  open();
+  EXPECT_EQ(view->cards().size(), 2u);
+  const auto notes = view->elsewhereNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]->text()->text(),
+            q(t.elsewhere("Studio", t.goneDesktop() + " — Beta, " + t.goneDesktop() + " — " + t.noPresetLower())));
+  EXPECT_TRUE(shows(view, t.addDesktopNote()));
+}
+
+TEST_F(Desktops, NoDesktopsReported) {
+  s.world.desktops.clear();
+  startWith();
+  open();
+  EXPECT_TRUE(view->cards().empty());
+  EXPECT_TRUE(view->emptyText()->isVisible());
+  EXPECT_EQ(view->emptyText()->text(), q(texts().noDesktops()));
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test

@@ -1,0 +1,291 @@
+#include <QBoxLayout>
+#include <QDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../../native/FakeHost.h"
+#include "PagesTesting.h"
+#include "controller/MosaroController.h"
+#include "model/UsageLog.h"
+#include "strings/CurrentTexts.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/kit/ToggleSwitch.h"
+#include "ui/pages/SettingsView.h"
+#include "ui/pages/WeekStats.h"
+#include "ui/views/ViewText.h"
+
+namespace mosaro::ui::test {
+namespace {
+
+using mosaro::testing::FakeHost;
+
+class Settings : public PageFixture {
+ protected:
+  void SetUp() override { start(); }
+  SettingsView* open(int width = 1000) {
+    view = show<SettingsView>({width, 900});
+    return view;
+  }
+  int saves() {
+    s.advance(1s);
+    return s.writes("config.json");
+  }
+  SettingsView* view = nullptr;
+};
+
+TEST_F(Settings, BlocksStandInTwoColumnsFrom700AndInOrderBelowIt) {
+  open(700);
+  ASSERT_TRUE(view->twoColumns());
+  const auto wide = view->blocks();
+  auto at = [this](QWidget* block) { return block->mapTo(view, QPoint(0, 0)); };
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(at(wide[i]).x(), at(wide[0]).x());
+    EXPECT_GT(at(wide[i]).y(), at(wide[i - 1]).y());
+  }
+  EXPECT_GT(at(wide[4]).x(), at(wide[0]).x() + wide[0]->width());
+  EXPECT_EQ(at(wide[4]).y(), at(wide[0]).y());
+  EXPECT_GT(at(wide[5]).y(), at(wide[4]).y());
+  EXPECT_EQ(wide[4]->width(), wide[0]->width());
+  saveScreenshot(view, "settings-700-light");
+
+  view->resize(699, 900);
+  pump(s);
+  ASSERT_FALSE(view->twoColumns());
+  const auto narrow = view->blocks();
+  for (int i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(at(narrow[i]).x(), at(narrow[0]).x());
+    EXPECT_GT(at(narrow[i]).y(), at(narrow[i - 1]).y() + narrow[i - 1]->height() - 1);
+    EXPECT_EQ(narrow[i]->width(), narrow[0]->width());
+  }
+  saveScreenshot(view, "settings-699-light");
+}
+
+TEST_F(Settings, SwitchesCallTheirSettersAndShowTheStoredValue) {
+  open();
+  struct Row {
+    const char* name;
+    SwitchRow* row;
+    std::function<bool()> stored;
+  };
+  MosaroConfig& config = s.c().config;
+  for (const Row& row : std::vector<Row>{
+           {"smooth moves", view->smoothMovesRow(), [&] { return config.animate; }},
+           {"dividers", view->dividersRow(), [&] { return config.dividers; }},
+           {"live resize", view->liveResizeRow(), [&] { return config.liveDrag; }},
+           {"gesture hints", view->gestureHintsRow(), [&] { return config.gestureHints; }},
+           {"automatic measuring", view->autoMeasureRow(), [&] { return config.autoMeasure; }},
+           {"automatic mode", view->autoModeRow(), [&] { return config.autoMode; }},
+       }) {
+    SCOPED_TRACE(row.name);
+    const bool before = row.stored();
+    EXPECT_EQ(row.row->toggle()->value(), before);
+    EXPECT_EQ(accessibleName(row.row->toggle()), row.row->title());
+    const int written = saves();
+    click(s, row.row->toggle());
+    EXPECT_EQ(row.stored(), !before);
+    EXPECT_EQ(row.row->toggle()->value(), !before);
+    EXPECT_GT(saves(), written);
+  }
+}
+
+TEST_F(Settings, HostValuesAreReadAtEveryBuild) {
+  FakeHost::get().answerRaw("mosaro_launch_at_login", 0);
+  FakeHost::get().answerRaw("mosaro_system_tiling", 1);
+  open();
+  EXPECT_FALSE(view->loginRow()->toggle()->value());
+  EXPECT_FALSE(view->systemTilingRow()->toggle()->value());
+
+  click(s, view->systemTilingRow()->toggle());
+  // The switch says "don't let the system tile": on means tiling off.
+  EXPECT_EQ(calls(s, "mosaro_set_system_tiling").back().call.args, std::vector<std::string>{"false"});
+  // The system has not changed: the switch shows what it reports.
+  EXPECT_FALSE(view->systemTilingRow()->toggle()->value());
+  FakeHost::get().answerRaw("mosaro_system_tiling", 0);
+  click(s, view->loginRow()->toggle());
+  EXPECT_EQ(calls(s, "mosaro_set_launch_at_login").back().call.args, std::vector<std::string>{"true"});
+  EXPECT_TRUE(view->systemTilingRow()->toggle()->value());
+  EXPECT_FALSE(view->loginRow()->toggle()->value());  // refused by the system
+}
+
+TEST_F(Settings, RecordingLineFollowsSmoothMovesAndThePermission) {
+  s.c().config.animate = false;
+  open();
+  EXPECT_FALSE(view->recordingLine()->isVisible());
+  s.world.screenCapture = false;
+  click(s, view->smoothMovesRow()->toggle());
+  ASSERT_TRUE(view->recordingLine()->isVisible());
+  EXPECT_EQ(view->recordingLine()->text(), q(texts().recordingNeeded()));
+  EXPECT_EQ(view->recordingLine()->color(), kit::Palette::current()[kit::Role::danger]);
+  ASSERT_TRUE(view->openSettingsButton()->isVisible());
+  click(s, view->openSettingsButton());
+  EXPECT_EQ(calls(s, "mosaro_open_screen_capture_settings").size(), 1u);
+
+  s.world.screenCapture = true;
+  s.c().notify();
+  pump(s);
+  EXPECT_EQ(view->recordingLine()->text(), q(texts().recordingAllowed()));
+  EXPECT_EQ(view->recordingLine()->color(), kit::Palette::current()[kit::Role::success]);
+  EXPECT_FALSE(view->openSettingsButton()->isVisible());
+}
+
+TEST_F(Settings, UpdatesRowFollowsTheBuildAndTheAnnouncedVersion) {
+  struct Case {
+    const char* name;
+    bool updates;
+    std::optional<std::string> label;
+    std::string note;
+    std::string button;
+    kit::ButtonKind kind;
+    bool enabled;
+  };
+  const Texts& t = texts();
+  open();
+  for (const Case& c : std::vector<Case>{
+           {"a development build", false, std::nullopt, t.updatesOffNote(), t.checkNow(), kit::ButtonKind::secondary, false},
+           {"a development build with a label", false, "2.1", t.updatesOffNote(), t.update(), kit::ButtonKind::primary, false},
+           {"nothing announced", true, std::nullopt, t.updatesNote(), t.checkNow(), kit::ButtonKind::secondary, true},
+           {"an update announced", true, "2.1", t.updateReadyNote("2.1"), t.update(), kit::ButtonKind::primary, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    s.c().buildInfo = BuildInfo{"2.0", "77", c.updates};
+    s.c().updateLabel = c.label;
+    s.c().notify();
+    pump(s);
+    EXPECT_EQ(view->updatesRow()->title(), q(t.version("2.0", "77")));
+    EXPECT_TRUE(shows(view->updatesRow(), c.note));
+    EXPECT_EQ(view->updateButton()->label(), q(c.button));
+    EXPECT_EQ(view->updateButton()->kind(), c.kind);
+    EXPECT_EQ(tappable(view->updateButton()), c.enabled);
+  }
+  const std::size_t before = calls(s, "mosaro_check_for_updates").size();
+  click(s, view->updateButton());
+  EXPECT_EQ(calls(s, "mosaro_check_for_updates").size(), before + 1);
+}
+
+TEST_F(Settings, ChoiceMenusCallTheControllerOnlyForAnotherValue) {
+  open();
+  const Texts& t = texts();
+  ASSERT_EQ(s.c().config.tabBar, TabBarPlacement::lastUsed);
+  const int written = saves();
+  click(s, view->tabBarRow());
+  EXPECT_EQ(menuItems(), (std::vector<std::string>{t.tabBarLastUsed(), t.tabBarInside(), t.tabBarOutside()}));
+  pick(t.tabBarLastUsed());
+  EXPECT_EQ(saves(), written);
+  click(s, view->tabBarRow());
+  pick(t.tabBarOutside());
+  EXPECT_EQ(s.c().config.tabBar, TabBarPlacement::outside);
+  EXPECT_GT(saves(), written);
+  EXPECT_TRUE(shows(view->tabBarRow(), t.tabBarOutside()));
+
+  // The language: the same choice changes nothing; another one switches the page's texts.
+  ASSERT_EQ(s.c().config.language, AppLanguage::system);
+  const int before = saves();
+  click(s, view->languageRow());
+  pick(t.asSystem());
+  EXPECT_EQ(saves(), before);
+  click(s, view->languageRow());
+  pick("Русский");
+  EXPECT_EQ(s.c().config.language, AppLanguage::russian);
+  EXPECT_EQ(view->dividersRow()->title(), q(textsFor(Language::russian).dividers()));
+  EXPECT_TRUE(shows(view->languageRow(), "Русский"));
+}
+
+TEST_F(Settings, AppearanceTilesFrameTheChosenOne) {
+  open();
+  s.c().setAppearance(Appearance::dark);
+  pump(s);
+  EXPECT_TRUE(view->tile(Appearance::dark)->chosen());
+  EXPECT_EQ(view->tile(Appearance::dark)->frame(), kit::Role::accent);
+  EXPECT_EQ(view->tile(Appearance::light)->frame(), std::nullopt);
+  hover(view->tile(Appearance::light));
+  EXPECT_EQ(view->tile(Appearance::light)->frame(), kit::Role::border);
+  hover(view->tile(Appearance::dark));
+  EXPECT_EQ(view->tile(Appearance::dark)->frame(), kit::Role::accent);
+  saveScreenshot(view, "settings-1000-dark");
+  click(s, view->tile(Appearance::light));
+  EXPECT_EQ(s.c().config.appearance, Appearance::light);
+  EXPECT_TRUE(view->tile(Appearance::light)->chosen());
+  EXPECT_FALSE(view->tile(Appearance::dark)->chosen());
+}
+
+TEST_F(Settings, CountingSwitchShowsOffUntilAsked) {
+  open();
+  ASSERT_FALSE(s.c().config.usageTracking.has_value());
+  EXPECT_FALSE(view->countRow()->toggle()->value());
+  click(s, view->countRow()->toggle());
+  EXPECT_EQ(s.c().config.usageTracking, true);
+}
+
+json::Timestamp day(int d, int hour = 12) {
+  using namespace std::chrono;
+  return json::toTimestamp(system_clock::time_point(sys_days(year(2026) / 3 / d)) + hours(hour));
+}
+
+TEST(WeekStatsList, KeepsExcludedAppsAndCutsAfterSorting) {
+  UsageLog usage;
+  const json::Timestamp now = day(20);
+  usage.add("org.old", 9000, day(10));  // outside the week
+  usage.add("org.b", 120, now);
+  usage.add("org.a", 600, day(18));
+  usage.add("org.a", 30, now);
+  OrderedSet<std::string> excluded{"org.x", "org.b"};
+  EXPECT_EQ(weekStatsEntries(usage, excluded, now),
+            (std::vector<WeekStatsEntry>{{"org.a", 30, 630, false}, {"org.b", 120, 120, true}, {"org.x", 0, 0, true}}));
+
+  // With twelve apps counted, an excluded one with nothing counted falls off the end.
+  for (int i = 0; i < 12; ++i) usage.add("org.app" + std::to_string(i), 60 + i, now);
+  const auto cut = weekStatsEntries(usage, OrderedSet<std::string>{"org.x"}, now);
+  ASSERT_EQ(cut.size(), 12u);
+  EXPECT_EQ(cut.front().bundle, "org.a");
+  EXPECT_TRUE(std::none_of(cut.begin(), cut.end(), [](const WeekStatsEntry& e) { return e.bundle == "org.x"; }));
+}
+
+TEST_F(Settings, WeekStatsSheetListsTicksAndErases) {
+  s.loop.scheduler().setWallTime(std::chrono::system_clock::time_point(day(20)));
+  s.c().usage.add("org.mail", 3 * 3600 + 120, day(20));
+  s.c().usage.add("org.notes", 30, day(19));
+  open();
+  click(s, view->weekStatsRow());
+  ASSERT_NE(sheet(), nullptr);
+  auto* stats = below<WeekStats>(sheet()).empty() ? nullptr : below<WeekStats>(sheet()).front();
+  ASSERT_NE(stats, nullptr);
+  auto rows = stats->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->today()->text(), q(usageLabel(3 * 3600 + 120)));
+  EXPECT_EQ(rows[0]->week()->text(), q(usageLabel(3 * 3600 + 120)));
+  EXPECT_EQ(rows[1]->today()->text(), q(texts().lessThanMinute()));
+  EXPECT_EQ(rows[1]->week()->text(), q(texts().lessThanMinute()));
+  EXPECT_EQ(stats->todayHeader()->text(), q(texts().today()));
+  EXPECT_EQ(stats->weekHeader()->text(), q(texts().thisWeek()));
+  saveScreenshot(sheet(), "settings-week-stats-light");
+
+  WeekStatsRow* mail = rows[0];
+  click(s, mail->tick());
+  EXPECT_TRUE(s.c().config.usageExcluded.contains("org.mail"));
+  rows = stats->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  // The excluded app is listed after the counted one, with nothing counted, and keeps its row.
+  EXPECT_EQ(rows[1], mail);
+  EXPECT_TRUE(mail->tick()->value());
+  EXPECT_EQ(mail->week()->text(), q(texts().lessThanMinute()));
+
+  ASSERT_TRUE(tappable(stats->eraseButton()));
+  click(s, stats->eraseButton());
+  rows = stats->rows();
+  ASSERT_EQ(rows.size(), 1u);  // the excluded app stays, so that it can be unticked
+  EXPECT_TRUE(tappable(stats->eraseButton()));
+  click(s, rows[0]->tick());
+  EXPECT_TRUE(stats->rows().empty());
+  EXPECT_TRUE(stats->emptyText()->isVisible());
+  EXPECT_FALSE(tappable(stats->eraseButton()));
+
+  click(s, stats->doneButton());
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test
