@@ -26,7 +26,9 @@ SettingsRow::SettingsRow(const QString& title, QWidget* parent)
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
   row_->addLayout(column, 1);
-  row_->setAlignment(column, Qt::AlignVCenter);
+  // Centred by stretches rather than by alignment, which would hold the texts to their one-line height
+  // when a note wraps.
+  column->addStretch(1);
   column->addWidget(titleLabel_);
   noteLabel_->setMaxLines(0);
   auto* noteBox = new QVBoxLayout();
@@ -35,6 +37,7 @@ SettingsRow::SettingsRow(const QString& title, QWidget* parent)
   column->addLayout(noteBox);
   noteLabel_->hide();
   below_ = std::make_unique<WidgetSlot>(column, QMargins(0, 4, 0, 0), Qt::AlignLeft);
+  column->addStretch(1);
   trailing_ = std::make_unique<WidgetSlot>(row_, QMargins(10, 0, 0, 0), Qt::AlignVCenter);
 }
 

@@ -306,6 +306,7 @@ MonitorBlock::MonitorBlock(QWidget* parent) : QWidget(parent) {
   title_ = new kit::GroupTitle({}, nullptr, this);
   column->addWidget(title_);
   group_ = new kit::SettingsGroup({}, this);
+  followsNotes(group_);
   column->addWidget(group_);
   resolutionRow_ = new kit::SettingsRow({}, group_);
   resolution_ = new ModeField();
@@ -422,6 +423,7 @@ DisplaysView::DisplaysView(MosaroController& controller, QWidget* parent) : Page
   builtInTitle_ = new kit::GroupTitle({}, nullptr, builtIn_);
   builtIn->addWidget(builtInTitle_);
   builtInGroup_ = new kit::SettingsGroup({}, builtIn_);
+  followsNotes(builtInGroup_);
   builtIn->addWidget(builtInGroup_);
   toggleByHand_ = new kit::SettingsRow({}, builtInGroup_);
   auto* caps = new QWidget();
@@ -461,7 +463,7 @@ DisplaysView::DisplaysView(MosaroController& controller, QWidget* parent) : Page
   connectTitle_ = new kit::GroupTitle({}, nullptr, connect);
   connectColumn->addWidget(connectTitle_);
   restore_ = new SwitchRow();
-  connectColumn->addWidget(new kit::SettingsGroup({restore_}, connect));
+  connectColumn->addWidget(followsNotes(new kit::SettingsGroup({restore_}, connect)));
   monitors->addWidget(connect);
   columns_->addWidget(monitorsColumn_, 1, Qt::AlignTop);
   column()->addWidget(columns);
@@ -544,7 +546,7 @@ void DisplaysView::syncBuiltIn() {
     banner_ = nullptr;
   }
   if (!monitors.empty()) {
-    if (!newMonitor_) newMonitor_ = new kit::SettingsRow({}, builtInGroup_);
+    if (!newMonitor_) newMonitor_ = static_cast<kit::SettingsRow*>(followsNotes(new kit::SettingsRow({}, builtInGroup_)));
     newMonitor_->setTitle(q(t.newMonitor()));
     newMonitor_->setNote(q(t.newMonitorNote()));
     rows.push_back(newMonitor_);

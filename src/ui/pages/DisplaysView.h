@@ -14,6 +14,9 @@
 #include "model/DisplayMode.h"
 #include "model/ScreenInfo.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SettingsRow.h"
+#include "ui/kit/TextLabel.h"
 #include "ui/pages/PageView.h"
 #include "ui/views/KeyedChildren.h"
 

@@ -52,6 +52,13 @@ kit::TextLabel* noteLabel(QWidget* parent, double size) {
   return label;
 }
 
+QWidget* followsNotes(QWidget* widget) {
+  QSizePolicy policy(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  widget->setSizePolicy(policy);
+  return widget;
+}
+
 QWidget* verticalGap(int height, QWidget* parent) {
   auto* gap = new QWidget(parent);
   gap->setFixedHeight(height);

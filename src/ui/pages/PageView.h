@@ -46,6 +46,10 @@ class PageView : public ControllerView {
 // A note in the secondary text colour that wraps over as many lines as it needs.
 kit::TextLabel* noteLabel(QWidget* parent, double size = 12);
 
+// Lets a settings row or group take the height its wrapped notes need at the width it is given: the
+// kit fixes their height at their size hint, which measures notes on one line.
+QWidget* followsNotes(QWidget* widget);
+
 // A fixed vertical gap for a box layout.
 QWidget* verticalGap(int height, QWidget* parent);
 

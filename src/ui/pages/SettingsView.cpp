@@ -48,6 +48,7 @@ void PageSection::add(QWidget* part, int gapBefore) {
 }
 
 SwitchRow::SwitchRow(QWidget* parent) : kit::SettingsRow({}, parent) {
+  followsNotes(this);
   toggle_ = new kit::ToggleSwitch(false, {});
   setTrailing(toggle_);
 }
@@ -185,7 +186,7 @@ void AppearanceTile::paintContent(QPainter& painter, bool, bool) {
   if (const std::optional<Role> role = frame()) {
     kit::paintRoundedBox(painter, picture.adjusted(-2, -2, 2, 2), 10, Qt::transparent, Palette::current()[*role], 2);
   }
-  const QFont font = kit::kitFont(12, chosen_ ? kit::Weight::semibold : kit::Weight::regular);
+  const QFont font = kit::kitFont(11, chosen_ ? kit::Weight::semibold : kit::Weight::regular);
   painter.setFont(font);
   painter.setPen(Palette::current()[Role::text]);
   const QRectF text(0, kPictureHeight + 4, width(), 20);
@@ -246,6 +247,16 @@ void LanguagePill::paintContent(QPainter& painter, bool hovered, bool) {
 
 // --- the page ---
 
+namespace {
+
+kit::SettingsGroup* newGroup(std::vector<QWidget*> rows) {
+  auto* group = new kit::SettingsGroup(std::move(rows));
+  followsNotes(group);
+  return group;
+}
+
+}  // namespace
+
 SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : PageView(controller, parent) {
   setObjectName(QStringLiteral("SettingsView"));
   columns_ = new QWidget(content());
@@ -276,11 +287,12 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
     tiles_[static_cast<int>(value)] = tile;
     tileRow->addWidget(tile, 1);
   }
-  appearance_->add(new kit::SettingsGroup({tiles}));
+  appearance_->add(newGroup({tiles}));
   languageRow_ = new kit::SettingsRow();
+  followsNotes(languageRow_);
   languageValue_ = new ChoiceValue();
   languageRow_->setTrailing(languageValue_);
-  appearance_->add(new kit::SettingsGroup({languageRow_}), 10);
+  appearance_->add(newGroup({languageRow_}), 10);
 
   // Windows.
   windows_ = new PageSection(leftColumn);
@@ -295,31 +307,34 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
   gestureHints_ = new SwitchRow();
   autoMeasure_ = new SwitchRow();
   tabBar_ = new kit::SettingsRow();
+  followsNotes(tabBar_);
   tabBarValue_ = new ChoiceValue();
   tabBar_->setTrailing(tabBarValue_);
   systemTiling_ = new SwitchRow();
   autoMode_ = new SwitchRow();
-  windows_->add(new kit::SettingsGroup(
+  windows_->add(newGroup(
       {smoothMoves_, dividers_, liveResize_, gestureHints_, autoMeasure_, tabBar_, systemTiling_, autoMode_}));
 
   startup_ = new PageSection(leftColumn);
   login_ = new SwitchRow();
-  startup_->add(new kit::SettingsGroup({login_}));
+  startup_->add(newGroup({login_}));
 
   updatesSection_ = new PageSection(leftColumn);
   updates_ = new kit::SettingsRow();
+  followsNotes(updates_);
   updateButton_ = new kit::PushButton();
   updateButton_->setCompact(true);
   updates_->setTrailing(updateButton_);
-  updatesSection_->add(new kit::SettingsGroup({updates_}));
+  updatesSection_->add(newGroup({updates_}));
 
   hotkeys_ = new Hotkeys(controller, rightColumn_);
 
   appTime_ = new PageSection(rightColumn_);
   count_ = new SwitchRow();
   weekStats_ = new kit::SettingsRow();
+  followsNotes(weekStats_);
   weekStats_->setTrailing(new kit::Disclosure());
-  appTime_->add(new kit::SettingsGroup({count_, weekStats_}));
+  appTime_->add(newGroup({count_, weekStats_}));
 }
 
 SettingsView::~SettingsView() { releaseChildren(); }

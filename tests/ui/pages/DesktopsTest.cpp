@@ -95,8 +95,8 @@ TEST_F(Desktops, ThreeColumnsFrom600) {
 }
 
 TEST_F(Desktops, BindingValuesAndTheirLabels) {
-  const Texts& t = texts();
   startWith({{"desktopSets", {{kSecond, Scenario::binding("A", "S1", 2)}}}});
+  const Texts& t = texts();
   open();
   DesktopCard* first = view->card(kFirst);
   DesktopCard* second = view->card(kSecond);
@@ -160,8 +160,8 @@ TEST_F(Desktops, BindingValuesAndTheirLabels) {
 }
 
 TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
-  const Texts& t = texts();
   startWith();
+  const Texts& t = texts();
   open();
   DesktopCard* card = view->card(kFirst);
   EXPECT_EQ(card->title()->text(), q(t.desktopName(1)));
@@ -199,11 +199,11 @@ TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
 }
 
 TEST_F(Desktops, BindingsOfDisplaysNotConnectedAreNotesOnly) {
-  const Texts& t = texts();
   startWith({{"desktopSets",
               {{DesktopBinding::keyOf("X/desktop-1", "S9"), Scenario::binding("B", "S9", 1)},
                {DesktopBinding::keyOf("X/desktop-2", "S9"), Scenario::binding(nullptr, "S9", 2)}}},
              {"knownDisplays", {{"S9", {{"name", "Studio"}, {"builtin", false}, {"w", 2560}, {"h", 1440}}}}}});
+  const Texts& t = texts();
   open();
   EXPECT_EQ(view->cards().size(), 2u);
   const auto notes = view->elsewhereNotes();
