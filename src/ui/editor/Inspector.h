@@ -15,6 +15,14 @@ namespace mosaro::ui {
 
 class ControllerView;
 
+// Sets `field` to `value`; true when that changed it.
+template <class T>
+bool assign(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 // The base of the inspectors of the preset editor: one scrolling column that belongs to one preset
 // (and zone) and is brought in line with it by refresh() on every sync, keeping its widgets.
 class Inspector : public QScrollArea {

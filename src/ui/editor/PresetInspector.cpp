@@ -157,12 +157,11 @@ std::vector<DesktopRow*> PresetInspector::desktopRows() const {
   return rows;
 }
 
-void PresetInspector::edit(const std::function<void(Layout&)>& change) {
+void PresetInspector::edit(const std::function<bool(Layout&)>& change) {
   view_.runGuarded([&] {
-    // Found again by id: the control outlives any one sync.
+    // Found again by id: the control outlives any one sync. A value picked again reports nothing.
     Layout* shown = preset();
-    if (!shown) return;
-    change(*shown);
+    if (!shown || !change(*shown)) return;
     if (onChanged_) onChanged_();
   });
 }
@@ -182,34 +181,32 @@ void PresetInspector::refresh() {
   }
   screen_->setItems(std::move(targets));
   screen_->setValue(shown->display);
-  screen_->setOnChanged([this](const DisplayTarget& target) { edit([&](Layout& p) { p.display = target; }); });
+  screen_->setOnChanged([this](const DisplayTarget& target) { edit([&](Layout& p) { return assign(p.display, target); }); });
 
   syncDesktops(*shown);
 
   gapSlider_->setValue(std::clamp(shown->gap, 0.0, kSliderGap));
   gapSlider_->setOnMoved([this](double value) {
     const double gap = std::round(value);
-    edit([&](Layout& p) {
-      if (p.gap != gap) p.gap = gap;
-    });
+    edit([&](Layout& p) { return assign(p.gap, gap); });
   });
   gapField_->setValue(shown->gap);
   gapField_->setOnSubmit([this](double gap) {
-    edit([&](Layout& p) { p.gap = gap; });
+    edit([&](Layout& p) { return assign(p.gap, gap); });
     // At once, so that a focus loss after Enter submits nothing more.
     gapField_->setValue(gap);
   });
 
   closed_->setItems({{true, q(t.neighboursGrow())}, {false, q(t.placeStaysEmpty())}});
   closed_->setValue(shown->collapseEmpty);
-  closed_->setOnChanged([this](const bool& collapse) { edit([&](Layout& p) { p.collapseEmpty = collapse; }); });
+  closed_->setOnChanged([this](const bool& collapse) { edit([&](Layout& p) { return assign(p.collapseEmpty, collapse); }); });
   edge_->setItems({{true, q(t.movesNeighbours())}, {false, q(t.onlyThisWindow())}});
   edge_->setValue(shown->edgeFollow);
-  edge_->setOnChanged([this](const bool& follow) { edit([&](Layout& p) { p.edgeFollow = follow; }); });
+  edge_->setOnChanged([this](const bool& follow) { edit([&](Layout& p) { return assign(p.edgeFollow, follow); }); });
   edgeNote_->setText(q(t.windowEdgeNote()));
   edits_->setItems({{false, q(t.ask())}, {true, q(t.remember())}});
   edits_->setValue(shown->saveEdits);
-  edits_->setOnChanged([this](const bool& save) { edit([&](Layout& p) { p.saveEdits = save; }); });
+  edits_->setOnChanged([this](const bool& save) { edit([&](Layout& p) { return assign(p.saveEdits, save); }); });
   hint_->setText(q(t.presetHint()));
 }
 

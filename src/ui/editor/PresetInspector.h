@@ -44,7 +44,8 @@ class PresetInspector : public Inspector {
 
  private:
   void syncDesktops(const Layout& preset);
-  void edit(const std::function<void(Layout&)>& change);
+  // Applies `change` to the preset found again by id, and reports it when it answers true.
+  void edit(const std::function<bool(Layout&)>& change);
 
   std::function<void()> onChanged_;
   kit::TextLabel* heading_;

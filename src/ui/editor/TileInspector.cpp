@@ -476,11 +476,10 @@ ZoneNode* TileInspector::zone() const {
   return dynamic_cast<ZoneNode*>(node.get());
 }
 
-void TileInspector::edit(const std::function<void(ZoneNode&)>& change) {
+void TileInspector::edit(const std::function<bool(ZoneNode&)>& change) {
   view_.runGuarded([&] {
     ZoneNode* z = zone();
-    if (!z) return;
-    change(*z);
+    if (!z || !change(*z)) return;
     editor_.changed();
   });
 }
@@ -549,7 +548,7 @@ void TileInspector::refresh() {
   stackSection_->setTitle(q(t.severalWindows()));
   stack_->setItems({{true, q(t.asTabs())}, {false, q(t.sideBySide())}});
   stack_->setValue(z->stack);
-  stack_->setOnChanged([this](const bool& stack) { edit([&](ZoneNode& target) { target.stack = stack; }); });
+  stack_->setOnChanged([this](const bool& stack) { edit([&](ZoneNode& target) { return assign(target.stack, stack); }); });
   stackDetails_->setVisible(z->stack);
   kit::MenuField<StackSide>::Items sides;
   for (const StackSide side : {StackSide::automatic, StackSide::top, StackSide::bottom, StackSide::left, StackSide::right}) {
@@ -557,12 +556,12 @@ void TileInspector::refresh() {
   }
   side_->setItems(std::move(sides));
   side_->setValue(z->stackSide);
-  side_->setOnChanged([this](const StackSide& side) { edit([&](ZoneNode& target) { target.stackSide = side; }); });
+  side_->setOnChanged([this](const StackSide& side) { edit([&](ZoneNode& target) { return assign(target.stackSide, side); }); });
   alongEdge_->setText(q(t.alongEdge()));
   position_->setValue(z->stackPosition);
   position_->setOnMoved([this](double value) {
     const double position = snapStackPosition(value);
-    edit([&](ZoneNode& target) { target.stackPosition = position; });
+    edit([&](ZoneNode& target) { return assign(target.stackPosition, position); });
   });
   stackNote_->setText(q(z->stack ? t.tabsNote() : t.sideBySideNote()));
 
@@ -603,11 +602,10 @@ void TileInspector::syncWindowLists(const Layout& shown, const ZoneNode& z) {
     const std::string title = z.apps.size() <= 1 ? texts().windowOpen(pieces) : texts().windowsOf(c.appName(bundle), pieces);
     lists[i]->setContent(bundle, title, std::move(rows), [this, bundle](const std::optional<std::string>& piece) {
       edit([&](ZoneNode& target) {
-        if (piece) {
-          target.titles.set(bundle, *piece);
-        } else {
-          target.titles.erase(bundle);
-        }
+        if (!piece) return target.titles.erase(bundle);
+        if (target.titles.contains(bundle) && target.titleFor(bundle) == *piece) return false;
+        target.titles.set(bundle, *piece);
+        return true;
       });
     });
   }
@@ -632,7 +630,7 @@ void TileInspector::syncApps(const ZoneNode& z) {
     rows.push_back(row);
     row->setContent(
         bundle, c.appName(bundle), sizeLine(c.config, bundle), z.places.contains(bundle),
-        [this, bundle] { edit([&](ZoneNode& target) { target.places.erase(bundle); }); },
+        [this, bundle] { edit([&](ZoneNode& target) { return target.places.erase(bundle); }); },
         [this, bundle] { editor_.removeApp(bundle); });
   }
   appRows_ = std::move(kept);

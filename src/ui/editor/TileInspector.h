@@ -89,7 +89,8 @@ class TileInspector : public Inspector {
 
  private:
   ZoneNode* zone() const;
-  void edit(const std::function<void(ZoneNode&)>& change);
+  // Applies `change` to the zone found again by id, and reports it when it answers true.
+  void edit(const std::function<bool(ZoneNode&)>& change);
   void syncWindowLists(const Layout& preset, const ZoneNode& zone);
   void syncApps(const ZoneNode& zone);
   void syncSize();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -268,6 +269,44 @@ TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {
               q(*splitBlocker(*s.c().layoutById("A"), Bounds(0, 0, 1440, 875), "A-z1", axis, s.c().zoneMinimumFn())));
     EXPECT_FALSE(button->toolTip().isEmpty());
   }
+}
+
+TEST_F(TileInspecting, AMeasurementIsToldOnlyWhileItsRowShows) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail", "org.notes"}, {}})}, "A-z1");
+  const auto answerOk = [this] {
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      for (QWidget* button : named(dialog, q(texts().ok()))) click(s, button);
+    }
+    pump(s);
+  };
+  const auto alert = [this]() -> QString {
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      for (kit::TextLabel* label : below<kit::TextLabel>(dialog)) return label->text();
+    }
+    return {};
+  };
+  // No window of the application: told at once.
+  click(s, inspector->appRows()[0]->measureLink());
+  EXPECT_EQ(alert(), q(texts().measureNoWindow(s.c().appName("org.mail"))));
+  answerOk();
+  // A window that never answers: the failure is told after the wait while the row still shows...
+  s.world.windows = {windowOf(1, "org.mail", "Inbox"), windowOf(2, "org.notes", "Todo")};
+  for (const char* bundle : {"org.mail", "org.notes"}) s.world.behaviours[bundle].measureDelay = std::nullopt;
+  click(s, inspector->appRows()[0]->measureLink());
+  EXPECT_EQ(alert(), QString());
+  s.advance(std::chrono::seconds(4));
+  pump(s);
+  EXPECT_EQ(alert(), q(texts().measureFailed(s.c().appName("org.mail"))));
+  answerOk();
+  // ...and not at all once the row went away meanwhile.
+  click(s, inspector->appRows()[1]->measureLink());
+  click(s, inspector->appRows()[1]->removeButton());
+  ASSERT_EQ(inspector->appRows().size(), 1u);
+  s.advance(std::chrono::seconds(4));
+  pump(s);
+  EXPECT_EQ(alert(), QString());
 }
 
 TEST_F(TileInspecting, AppRowsAndTheSizeFields) {
