@@ -289,3 +289,27 @@ TEST_F(Settings, WeekStatsSheetListsTicksAndErases) {
 
 }  // namespace
 }  // namespace mosaro::ui::test
+
+namespace mosaro::ui::test {
+namespace {
+
+TEST_F(Settings, LanguagePillShowsTheLanguageInForceAndChoosesAnother) {
+  auto* pill = new LanguagePill(s.c(), window.get());
+  showWindow();
+  pump(s);
+  EXPECT_EQ(pill->name(), QStringLiteral("English"));
+  EXPECT_EQ(accessibleName(pill), q(texts().language()) + QStringLiteral(": English"));
+  click(s, pill);
+  pick("Русский");
+  EXPECT_EQ(s.c().config.language, AppLanguage::russian);
+  EXPECT_EQ(pill->name(), QStringLiteral("Русский"));
+  EXPECT_EQ(accessibleName(pill), q(textsFor(Language::russian).language()) + QStringLiteral(": Русский"));
+  // "Match System" is stored as such; the pill names the language it resolves to.
+  click(s, pill);
+  pick(textsFor(Language::russian).asSystem());
+  EXPECT_EQ(s.c().config.language, AppLanguage::system);
+  EXPECT_EQ(pill->name(), QStringLiteral("English"));
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test
