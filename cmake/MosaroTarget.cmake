@@ -10,9 +10,10 @@ function(mosaro_test name)
   add_executable(${name} ${T_SOURCES})
   mosaro_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  # Test sources all pull in GoogleTest and most pull in nlohmann: parse those once per test program.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>
-    <functional> <memory> <optional> <string> <vector>)
+  # Qt's targets add -fPIC to some programs; a precompiled header is only valid under the same flag,
+  # so every test program compiles with it and they can all share one (mosaro_share_test_pch).
+  target_compile_options(${name} PRIVATE -fPIC)
+  set_property(GLOBAL APPEND PROPERTY MOSARO_TEST_PROGRAMS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit)
@@ -30,4 +31,23 @@ endfunction()
 # mosaro_* functions of an executable go into its dynamic symbol table, and only those.
 function(mosaro_export_c_interface target)
   target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=mosaro_*")
+endfunction()
+
+# Headers every test source pulls in: parsed once for all test programs.
+set(MOSARO_TEST_PCH <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>
+  <functional> <memory> <optional> <string> <vector>)
+
+# Called once all test programs exist. A program that chose its own precompiled headers gets the common
+# ones added to its list; every other one reuses the header of mosaro_test_pch instead of building a copy
+# of its own (each copy is some 150 MB and a dozen seconds of compiling).
+function(mosaro_share_test_pch)
+  get_property(programs GLOBAL PROPERTY MOSARO_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_target_property(own ${program} PRECOMPILE_HEADERS)
+    if(own)
+      target_precompile_headers(${program} PRIVATE ${MOSARO_TEST_PCH})
+    else()
+      set_target_properties(${program} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM mosaro_test_pch)
+    endif()
+  endforeach()
 endfunction()
