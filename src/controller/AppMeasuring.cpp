@@ -96,12 +96,13 @@ struct MeasuringRun {
   std::vector<WindowInfo> windows;
   std::size_t next = 0;
   MonoTime started;
-  Future<Done> done;
+  bool failed = false;
+  Future<bool> done;
 };
 
 }  // namespace
 
-Future<Done> MosaroController::_measureApps(const std::vector<WindowInfo>& windows) {
+Future<bool> MosaroController::_measureApps(const std::vector<WindowInfo>& windows) {
   auto run = std::make_shared<MeasuringRun>();
   for (const WindowInfo& window : windows) {
     const bool seen = std::any_of(run->windows.begin(), run->windows.end(),
@@ -117,7 +118,7 @@ Future<Done> MosaroController::_measureApps(const std::vector<WindowInfo>& windo
     const auto end = [this, run] {
       measuring = false;
       engine.runGuarded([&] { engine.hideToast("measuring"); });
-      run->done.complete(Done{});
+      run->done.complete(!run->failed);
     };
     const Duration shown = std::chrono::duration_cast<Duration>(loop.now() - run->started);
     if (shown < kMeasuringToast) {
@@ -163,6 +164,7 @@ Future<Done> MosaroController::_measureApps(const std::vector<WindowInfo>& windo
       // A probe that cannot even be asked ends the run: the failure is logged and `measuring` clears.
       const std::exception_ptr error = std::current_exception();
       engine.runGuarded([error] { std::rethrow_exception(error); });
+      run->failed = true;
       (*finish)();
     }
   };

@@ -308,7 +308,8 @@ class MosaroController {
   std::optional<WindowInfo> windowOf(const std::string& bundle);
   Future<MeasureResult> measureSize(const std::string& bundle);
   void measureQuietly(const std::string& bundle);
-  Future<Done> _measureApps(const std::vector<WindowInfo>& windows);
+  // Answers false when a probe could not be asked; the run then ended there.
+  Future<bool> _measureApps(const std::vector<WindowInfo>& windows);
 
   // --- desktops ---
   // How long a desktop switch waits for further switches before it arranges, and how long a question

@@ -126,7 +126,7 @@ TEST_F(Measuring, MeasuringSeveralApplicationsKeepsItsToastAtLeastOneAndAHalfSec
   s.world.windows.push_back(s.window(4, 4, "org.slow", Bounds(0, 0, 100, 100)));
   s.world.behaviours["org.slow"].measureDelay = std::nullopt;  // never answers
   s.c().config.minSizes.set("org.slow", MinSize(300, 300));
-  Future<Done> done = s.c()._measureApps(s.world.windows);
+  Future<bool> done = s.c()._measureApps(s.world.windows);
   EXPECT_TRUE(s.c().measuring);
   ASSERT_TRUE(s.world.shownToasts.contains("measuring"));
   EXPECT_EQ(s.world.shownToasts["measuring"]["timeout"], 0.0);
@@ -143,7 +143,7 @@ TEST_F(Measuring, MeasuringSeveralApplicationsKeepsItsToastAtLeastOneAndAHalfSec
   EXPECT_EQ(*s.c().config.minSizes.find("org.slow"), MinSize(300, 300)) << "its minimum stays";
 
   // One fast application: the toast still stays 1.5 s.
-  Future<Done> fast = s.c()._measureApps({s.world.windows[0]});
+  Future<bool> fast = s.c()._measureApps({s.world.windows[0]});
   s.advance(1499ms);
   EXPECT_TRUE(s.c().measuring);
   EXPECT_TRUE(s.world.shownToasts.contains("measuring"));
