@@ -14,12 +14,5 @@ bool MosaroController::_dragInProgress() const { return false; }
 void MosaroController::_onStackPick(const std::string&, const std::string&, const std::vector<std::int64_t>&) {}
 void MosaroController::_onWindowDrag(const json::Json&) {}
 void MosaroController::_onUserEdit(const json::Json&, bool) {}
-// Automatic arranging.
-bool MosaroController::_checkAuto(const json::Json&) { return false; }
-Future<Done> MosaroController::autoArrange(std::optional<ScreenInfo>) {
-  Future<Done> done;
-  done.complete(Done{});
-  return done;
-}
 
 }  // namespace mosaro

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "common/Timer.h"
+#include "controller/AutoRecords.h"
 #include "controller/ChangeNotifier.h"
 #include "controller/Drafts.h"
 #include "json/Json.h"
 #include "loop/Future.h"
 #include "loop/Loop.h"
 #include "model/AppInfo.h"
+#include "model/AutoPlan.h"
 #include "model/BuildInfo.h"
 #include "model/ConfigEnums.h"
 #include "model/DesktopInfo.h"
@@ -202,6 +204,10 @@ class MosaroController {
   std::optional<std::string> quickMoveKey;       // window key of the last quick action's window
   std::set<std::string> keepsSizeWarned;         // bundle ids told that a window keeps its size
   bool measuring = false;                        // _measureApps() runs
+  // Automatic arranging: the undo of the last run, the check of its result, the application it centred.
+  std::optional<AutoUndo> autoUndo;
+  std::optional<AutoCheck> autoCheck;
+  AutoMainApp autoMainApp;
 
   // Waits until the interface has drawn the view of a new mode, then runs the callback; set by the
   // interface. Without one _show() waits one turn of the loop. _show() never waits longer than
@@ -310,6 +316,29 @@ class MosaroController {
   void measureQuietly(const std::string& bundle);
   // Answers false when a probe could not be asked; the run then ended there.
   Future<bool> _measureApps(const std::vector<WindowInfo>& windows);
+
+  // --- automatic arranging ---
+  // Windows smaller than this both ways are left alone.
+  static constexpr double kAutoWindowSize = 500;
+  static constexpr Duration kFromPanelDelay = std::chrono::milliseconds(150);
+  // A window this much larger than planned has a minimum to learn.
+  static constexpr double kAutoOversize = 20;
+  static constexpr double kAutoToastTimeout = 20;
+  static constexpr double kUsageAskTimeout = 60;
+
+  // Hides the window, gives the focus back and arranges automatically kFromPanelDelay later.
+  void autoArrangeFromPanel();
+  std::vector<WindowInfo> _autoWindows(const ScreenInfo& screen, const std::vector<WindowInfo>& windows) const;
+  std::vector<AutoApp> _autoApps(const std::vector<WindowInfo>& windows, const std::optional<WindowInfo>& focused);
+  MinSize _autoMinimum(const std::string& bundle, const std::vector<MinSize>& reported) const;
+  // Along one axis: 0 (no limit) unless every maximum reported is a limit, else the largest.
+  static double _autoMaximum(const std::vector<double>& reported);
+  // A new, empty, automatically named preset whose display target gives `screen`; none when no target
+  // does.
+  std::optional<Layout> _blankLayout(const ScreenInfo& screen) const;
+  bool _newTabBarInside() const;
+  void _undoAuto();
+  void _askAboutUsage();
 
   // --- desktops ---
   // How long a desktop switch waits for further switches before it arranges, and how long a question
@@ -524,6 +553,10 @@ class MosaroController {
   void _startBridge(const std::shared_ptr<StartRun>& run);
   void _applyState(const json::Json& state);
   void _useFresh(MosaroConfig fresh, const Pending<json::Json>& stored);
+  // The arrange after measuring, with no wait: the check's re-run calls it from a report. False when
+  // it stopped before changing anything.
+  bool _autoArrangeNow(const ScreenInfo& screen, const std::optional<WindowInfo>& focused);
+  void _hidePreview();
 
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   ChangeNotifier changes_;
@@ -545,6 +578,7 @@ class MosaroController {
   Timer freeNoteTimer_;
   Timer usageTimer_;
   Timer usageSaveTimer_;
+  Timer previewTimer_;
   std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };
