@@ -185,7 +185,8 @@ void ScreensPicture::paintEvent(QPaintEvent*) {
   const Palette& colors = Palette::current();
   kit::paintRoundedBox(painter, QRectF(rect()), 12, colors[Role::surface]);
   const double s = scale();
-  painter.translate(kCardPadding, kCardPadding);
+  // The row stands in the middle of the card.
+  painter.translate(kCardPadding + std::max(0.0, (width() - 2 * kCardPadding - rowWidth() * s) / 2), kCardPadding);
   painter.scale(s, s);
   double tallest = 0;
   for (const ScreenItem& item : items_) tallest = std::max(tallest, item.height);

@@ -216,6 +216,7 @@ Hotkeys::Hotkeys(MosaroController& controller, QWidget* parent) : ControllerView
   conflicts_->setSizePolicy(wrap);
   conflicts_->setContentsMargins(4, 8, 4, 0);
   column->addWidget(conflicts_);
+  column->addStretch(1);
 }
 
 Hotkeys::~Hotkeys() {

@@ -65,6 +65,8 @@ QHBoxLayout* tableRow(QWidget* owner) {
 kit::TextLabel* narrowCell(QWidget* parent, Role role, bool centred, kit::Weight weight = kit::Weight::regular) {
   auto* cell = new kit::TextLabel({}, {12, weight}, role, parent);
   cell->setFixedWidth(WeekStats::kNarrowColumn);
+  // "less than a minute" takes two lines rather than an ellipsis.
+  cell->setMaxLines(2);
   if (centred) cell->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   return cell;
 }

@@ -69,7 +69,7 @@ class WeekStatsRow : public QWidget {
 class WeekStats final : public ControllerView {
  public:
   static constexpr int kMaxApps = 12;
-  static constexpr int kNarrowColumn = 92;
+  static constexpr int kNarrowColumn = 104;
 
   WeekStats(MosaroController& controller, std::function<void()> onDone, QWidget* parent = nullptr);
   ~WeekStats() override;
