@@ -1,6 +1,7 @@
 #include "model/Layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,11 @@ bool isOldAutomaticName(const std::string& name) {
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   }
   return false;
+}
+
+std::uint64_t newLayoutInstance() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 Layout::Layout(std::string name, NodePtr root, LayoutOptions options)

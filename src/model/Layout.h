@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "model/ZoneNode.h"
 
 namespace mosaro {
+
+// A number no Layout object of this run had before.
+std::uint64_t newLayoutInstance();
 
 // The stored settings of a preset beside its name and tree, with their defaults; no id means a new id.
 struct LayoutOptions {
@@ -53,6 +57,9 @@ class Layout {
 
   // Window key ("pid:wid") -> id of the zone the window was pinned to. Run time only, never stored.
   std::map<std::string, std::string> pins;
+  // Which object this is, for the run: a preset read again, copied or made anew gets a new number, a
+  // preset moved within or between lists keeps its own. Never stored.
+  std::uint64_t instance = newLayoutInstance();
 
   // Every zone in zone order: depth first, children in list order. Every rule of the tiling model
   // that speaks of the first or the last zone means this order.
