@@ -227,7 +227,9 @@ void MosaroController::_useFresh(MosaroConfig fresh, const Pending<json::Json>& 
   auto held = batch();
   config = std::move(fresh);
   configWritable_ = true;
-  // The presets read hold their kept versions: their drafts apply again, as at start-up.
+  // The presets read hold their kept versions: their drafts apply again, as at start-up. The toasts of
+  // drafts made before speak of presets no longer listed.
+  for (const std::string& id : drafts.ids()) _dropEditToast(id);
   drafts.clear();
   _step([&] { _useLanguage(); });
   if (stored.failed()) {

@@ -43,6 +43,7 @@ void MosaroController::_onEvent(const json::Json& event) {
     hiddenAt = loop.now();
     notify();
   } else if (type == "screens") {
+    _cancelDrag();
     _onScreensChanged();
     _refreshOverlays();
   } else if (type == "power") {
@@ -84,7 +85,7 @@ void MosaroController::_onEvent(const json::Json& event) {
   } else if (type == "placed") {
     _onPlaced(objectsMember(in, "windows"));
   } else if (type == "liveDone") {
-    if (auto next = std::exchange(afterLive, nullptr)) next();
+    _onLiveDone();
   } else if (type == "stackPick") {
     std::vector<std::int64_t> order;
     for (const json::Reader& item : in.array("order")) order.push_back(item.asInteger<std::int64_t>());
@@ -96,6 +97,7 @@ void MosaroController::_onEvent(const json::Json& event) {
   } else if (type == "reopen") {
     openEditor();
   } else if (type == "desktop") {
+    _cancelDrag();
     _onDesktopChanged();
   } else if (type == "stepped") {
     _onStepped(event);

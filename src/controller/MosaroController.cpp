@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "controller/DesktopDrag.h"
+
 namespace mosaro {
 
 MosaroController::MosaroController(Engine& engine, ConfigStore& store, Loop& loop)
@@ -12,11 +14,12 @@ MosaroController::MosaroController(Engine& engine, ConfigStore& store, Loop& loo
       language(Language::russian, [&engine](const ChangeNotifier::Listener& listener) { engine.runGuarded(listener); }),
       changes_([&engine](const ChangeNotifier::Listener& listener) { engine.runGuarded(listener); }),
       saveTimer_(loop, kSaveDelay),
-      stateTimer_(loop, kStateSaveDelay) {}
+      stateTimer_(loop, kStateSaveDelay),
+      overlayTimer_(loop, kOverlayDelay) {}
 
 MosaroController::~MosaroController() {
   alive_.reset();
-  for (Timer* timer : {&sweepTimer_, &syncTimer_, &quitTimer_}) timer->cancel();
+  for (Timer* timer : {&sweepTimer_, &syncTimer_, &quitTimer_, &liveTimer_}) timer->cancel();
 }
 
 Task MosaroController::_guard(Task body) {

@@ -37,6 +37,7 @@
 #include "model/KnownDisplay.h"
 #include "model/LayoutEnums.h"
 #include "model/LayoutSolver.h"
+#include "native/DesktopOverlay.h"
 #include "model/OrderedSet.h"
 #include "model/SizeStep.h"
 #include "native/Engine.h"
@@ -93,6 +94,52 @@ void addMoves(ArrangeResult& into, ArrangeResult from);
 
 // Options of a batch that also settles `settle` in place.
 MoveOptions settling(std::vector<WindowInfo> settle, bool animate = true);
+
+// What an overlay handle stands for: a divider on a seam piece (axis, position, along), a knob on a
+// junction (x, y), or the switcher of a stacked zone.
+struct OverlayGrip {
+  bool junction = false;
+  std::optional<std::string> stackZone{};
+  SplitAxis axis = SplitAxis::row;  // row for knobs and switchers
+  double position = 0;              // the seam's x (row) or y (column)
+  double along = 0;                 // the middle of the piece along the seam
+  double x = 0;
+  double y = 0;
+};
+
+// One preset object of the list, named so that a later event can tell whether that very object is still
+// listed: same id and not replaced, say by a reload.
+struct PresetRef {
+  std::string id;
+  std::uint64_t instance = 0;
+};
+
+// A stack switcher dragged to another side of its zone.
+struct SwitcherDrag {
+  int count = 0;   // applications among the zone's windows
+  std::string id;  // the overlay
+  bool inside = false;
+  PresetRef preset;
+  double position = 0.5;
+  Bounds rect;  // the zone
+  ScreenInfo screen;
+  StackSide side = StackSide::automatic;
+  std::string zone;
+};
+
+struct ShownHint {
+  GestureHint hint;
+  MonoTime at;
+};
+
+// How _finishEdit() ends an edit: gliding the windows into released zones (after a drag shown as a
+// preview), and whether tiles were added or rearranged rather than resized.
+struct EditFinish {
+  bool glide = false;
+  bool newTiles = false;
+};
+
+struct DesktopDrag;
 
 // The one object that holds the library's state. It runs on the library's loop, reaches the host only
 // through `engine` and the data folder only through `store`, and tells its listeners once at the end of
@@ -173,8 +220,20 @@ class MosaroController {
   // Labels of the hot keys the host refused at the last registration ("⌃⌥2").
   std::vector<std::string> hotkeyConflicts;
   MonoTime linkToastAt = MonoTime::min();  // when the toast of a turned-away link was last shown
-  std::optional<GestureHint> lastHint;     // the gesture hint shown, if any
-  std::function<void()> afterLive;              // runs when the live frames of a drag are all applied
+
+  // Desktop overlays: group key -> overlay id -> what the handle stands for; the groups sent and not
+  // cleared, in the order first sent; zone id -> key of the window last picked in front of its stack;
+  // whether rings are drawn; the gesture hint shown last.
+  std::map<std::string, std::map<std::string, OverlayGrip>> grips;
+  OrderedSet<std::string> overlayGroups;
+  std::map<std::string, std::string> stackFronts;
+  bool highlighted = false;
+  std::optional<ShownHint> lastHint;
+  // Desktop drags: the divider or knob drag under way; the finish of an ended drag, run when the host
+  // has applied its last live frames; the stack switcher drag under way.
+  std::unique_ptr<DesktopDrag> drag;
+  std::function<void()> afterLive;
+  std::optional<SwitcherDrag> switcherDrag;
 
   // Desktop questions: desktops whose question is shown, and the one waiting for its timer.
   std::set<std::string> askedDesktops;
@@ -499,7 +558,10 @@ class MosaroController {
   void _syncDesktopSets(bool arrange = true);
   void _refreshOverlays();
   void _rememberDisplays();
-  void highlightWindows();
+  // Rings around the application's windows (those whose title piece is `titlePiece`, when given); no
+  // bundle clears them.
+  void highlightWindows(const std::optional<std::string>& bundle = std::nullopt,
+                        const std::optional<std::string>& titlePiece = std::nullopt);
   void _onHotkey(std::int64_t id);
   void _onMenu(const std::string& id);
   void _onScreensChanged(bool woke = false);
@@ -522,6 +584,41 @@ class MosaroController {
   void _onStepped(const json::Json& event);
   void learnMinSize(const std::string& bundle, const MinSize& size);
   void _gestureDone(GestureHint hint);
+
+  // --- desktop overlays, drags and drafts ---
+  static constexpr Duration kOverlayDelay = std::chrono::milliseconds(120);
+  // How long a drag's finish waits for `liveDone` before it runs anyway.
+  static constexpr Duration kLiveDoneWait = std::chrono::seconds(2);
+  std::vector<DesktopOverlay> _overlaysFor(Layout& layout, const ScreenInfo& screen,
+                                           const std::vector<WindowInfo>& windows, const std::string& group);
+  void _hint(GestureHint hint, double x, double y);
+  void _beginDrag(const std::string& id, std::int64_t clicks, double x, double y);
+  bool _moveSwitcher(const std::string& id, const std::string& phase, double x, double y);
+  ZoneMinimumFn _desktopMinimum(const Layout& layout, const ScreenInfo& screen, const std::vector<WindowInfo>& windows);
+  // The preset an overlay id belongs to and the connected screen it is active on.
+  std::optional<std::pair<PresetRef, ScreenInfo>> _ownerOf(const std::string& id) const;
+  const OverlayGrip* _gripOf(const std::string& id) const;
+  PresetRef _refOf(const Layout& layout) const { return {layout.id, layout.instance}; }
+  // The very preset object `ref` names, while it is listed; else null.
+  Layout* _resolve(const PresetRef& ref);
+  // Ends a running divider or knob drag as the host's "cancel" does, and drops a switcher drag.
+  void _cancelDrag();
+  // Cancels the drags whose preset left the list or was replaced.
+  void _checkDragPresets();
+  // Stores the finish of an ended drag (running one still waiting first) and asks the host for liveDone.
+  void _finishAfterLive(Task finish);
+  void _runAfterLive();
+  // The host applied the last live frames: the waiting finish runs, unless this answer is owed to a
+  // finish that already ran without it.
+  void _onLiveDone();
+  void _finishEdit(const PresetRef& preset, const ScreenInfo& screen, const json::Json& before, EditFinish options = {});
+  bool hasDraft(const std::string& layoutId) const;
+  bool isNewSet(const std::string& layoutId) const;
+  void keepDraft(const std::string& layoutId);
+  void _keepDraft(const std::string& layoutId);
+  void revertDraft(const std::string& layoutId);
+  // Hides the preset's edit toast and forgets its handler.
+  void _dropEditToast(const std::string& layoutId);
   void _onLinkRejected();
 
   // --- helpers for every part ---
@@ -579,6 +676,9 @@ class MosaroController {
   Timer usageTimer_;
   Timer usageSaveTimer_;
   Timer previewTimer_;
+  Debouncer overlayTimer_;
+  Timer liveTimer_;
+  int owedLiveDones_ = 0;
   std::shared_ptr<StartRun> startRun_;
   std::uint64_t showRequest_ = 0;
 };

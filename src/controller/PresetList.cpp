@@ -60,7 +60,7 @@ void MosaroController::deleteLayout(const std::string& layoutId, bool trash) {
 }
 
 void MosaroController::_forgetReferences(const std::string& layoutId) {
-  drafts.erase(layoutId);
+  if (drafts.erase(layoutId)) _dropEditToast(layoutId);
   std::vector<std::string> keys;
   for (const auto& [key, binding] : config.desktopSets) {
     if (binding.set == layoutId) keys.push_back(key);
@@ -125,7 +125,7 @@ void MosaroController::sweepSets() {
     const auto at = std::find_if(config.layouts.begin(), config.layouts.end(), [&](const Layout& l) { return l.id == id; });
     Layout removed = std::move(*at);
     config.layouts.erase(at);
-    drafts.erase(id);
+    if (drafts.erase(id)) _dropEditToast(id);
     config.trash.push_back(TrashedSet{std::move(removed), now});
     changed = true;
   }

@@ -62,7 +62,9 @@ void MosaroController::layoutsChanged(const LayoutsChange& change) {
   auto held = batch();
   _renameAuto();
   if (change.structure) _registerHotkeys();
-  if (change.edited) drafts.erase(*change.edited);
+  // An edit in the editor ends the preset's draft, and with it the toast that offered to revert it.
+  if (change.edited && drafts.erase(*change.edited)) _dropEditToast(*change.edited);
+  _checkDragPresets();
   _syncTrayMenu();
   notify();
   _save();
