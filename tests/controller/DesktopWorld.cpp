@@ -51,6 +51,8 @@ DesktopWorld::~DesktopWorld() {
   for (Timer& timer : timers_) timer.cancel();
 }
 
+Duration DesktopWorld::elapsed() const { return std::chrono::duration_cast<Duration>(loop_.now() - began_); }
+
 std::vector<JournalEntry> DesktopWorld::callsOf(const std::string& function) const {
   std::vector<JournalEntry> out;
   for (const JournalEntry& entry : journal) {
@@ -73,7 +75,23 @@ void DesktopWorld::later(Duration delay, std::function<void()> action) {
   timers_.push_back(loop_.after(delay, std::move(action)));
 }
 
-void DesktopWorld::raise(const Json& event) { FakeHost::get().raise(event.dump()); }
+void DesktopWorld::raise(const Json& event) {
+  if (event.is_object() && event.value("type", "") == "grip") {
+    const std::string phase = event.value("phase", "");
+    if (phase == "down") gripHeld = true;
+    if (phase == "up" || phase == "cancel") gripHeld = false;
+  }
+  FakeHost::get().raise(event.dump());
+}
+
+void DesktopWorld::grip(const std::string& id, const std::string& phase, double x, double y, int clicks, bool alt) {
+  Json event = {{"type", "grip"}, {"id", id}, {"phase", phase}, {"x", x}, {"y", y}};
+  if (phase != "hover") {
+    event["clicks"] = clicks;
+    event["alt"] = alt;
+  }
+  raise(event);
+}
 
 void DesktopWorld::openWindow(WindowInfo window) {
   const bool known = std::any_of(running.begin(), running.end(), [&](const AppInfo& app) { return app.pid == window.pid; });
@@ -206,8 +224,32 @@ void DesktopWorld::called(const HostCall& call) {
     applyMoves(arg(0));
   } else if (f == "mosaro_measure_min_size") {
     measure(std::stoll(call.args.at(0)), std::stoll(call.args.at(1)));
+  } else if (f == "mosaro_live_frames") {
+    // The live mover sets each frame at once.
+    for (const Json& row : arg(0)) {
+      if (WindowInfo* moved = window(row.at(1))) {
+        moved->frame = fit(*moved, Bounds(row.at(2), row.at(3), row.at(4), row.at(5)));
+      }
+    }
   } else if (f == "mosaro_live_end") {
-    raise({{"type", "liveDone"}});
+    if (liveDoneDelay) later(*liveDoneDelay, [this] { raise({{"type", "liveDone"}}); });
+  } else if (f == "mosaro_set_overlays") {
+    const Json items = arg(1);
+    if (items.is_array() && !items.empty()) {
+      overlays[call.args.at(0)] = items;
+    } else {
+      overlays.erase(call.args.at(0));
+    }
+  } else if (f == "mosaro_set_preview") {
+    const Json picture = arg(0);
+    preview = picture.is_object() && !picture.value("zones", Json::array()).empty() ? picture : Json(nullptr);
+  } else if (f == "mosaro_show_hint") {
+    hint = arg(0);
+  } else if (f == "mosaro_hide_hint") {
+    hint.reset();
+  } else if (f == "mosaro_highlight_windows") {
+    rings.clear();
+    for (const Json& ring : arg(0)) rings.push_back(Bounds(ring["x"], ring["y"], ring["w"], ring["h"]));
   } else if (f == "mosaro_show_toast") {
     showToast(arg(0));
   } else if (f == "mosaro_hide_toast") {

@@ -87,7 +87,19 @@ class DesktopWorld final : public HostWorld {
   std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> hotkeys;  // id -> (key, modifiers)
   bool quitAsked = false;
   std::vector<JournalEntry> journal;
+  // What the host draws over the desktop: group -> the handles sent last (a group sent empty is gone),
+  // the preview (null while hidden), the hint shown, the rings.
+  std::map<std::string, Json> overlays;
+  Json preview;
+  std::optional<Json> hint;
+  std::vector<Bounds> rings;
+  // From mosaro_live_end to its `liveDone`; none: the answer never comes.
+  std::optional<Duration> liveDoneDelay = Duration::zero();
+  // A handle is held: a `grip` "down" was raised and no "up" or "cancel" since.
+  bool gripHeld = false;
 
+  // Virtual time since the world began, the clock of the journal.
+  Duration elapsed() const;
   // The calls of one function, in order.
   std::vector<JournalEntry> callsOf(const std::string& function) const;
   // Lines the library logged.
@@ -109,6 +121,8 @@ class DesktopWorld final : public HostWorld {
   void moveByHand(std::int64_t wid, const Bounds& frame);
   // The user answers a toast; it goes away.
   void pressToast(const std::string& id, const std::string& button);
+  // A gesture on an overlay handle, as the host's handle reports it.
+  void grip(const std::string& id, const std::string& phase, double x, double y, int clicks = 1, bool alt = false);
 
   // --- HostWorld ---
   void called(const HostCall& call) override;

@@ -100,6 +100,16 @@ Scenario::Scenario() : folder(home.path() + "/Library/Application Support/Mosaro
     }
     return std::nullopt;
   });
+  addCheck("no divider drag outlives its end", [this]() -> std::optional<std::string> {
+    if (controller->drag && !world.gripHeld) return "a drag runs while no handle is held";
+    if (controller->afterLive) {
+      const auto ends = world.callsOf("mosaro_live_end");
+      if (ends.empty()) return "a drag's finish waits, but the host was never asked to end live frames";
+      const Duration waited = world.elapsed() - ends.back().at;
+      if (waited > MosaroController::kLiveDoneWait) return "a drag's finish still waits after its liveDone was due";
+    }
+    return std::nullopt;
+  });
   addCheck("questions and mode toasts of connected displays only", [this]() -> std::optional<std::string> {
     const auto connected = [&](const std::string& uuid) {
       return std::any_of(controller->screens.begin(), controller->screens.end(),
