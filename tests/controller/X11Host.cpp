@@ -80,6 +80,7 @@ std::int32_t X11Host::pidOf(std::uint32_t wid) const {
 }
 
 void X11Host::hotkey(std::int64_t id) { parts_->engine->emit(host::events::hotkey(id)); }
+void X11Host::raise(const std::string& event) { parts_->engine->emit(host::JsonValue::parse(event)); }
 void X11Host::toast(const std::string& id, const std::string& button) {
   parts_->engine->emit(host::events::toast(id, button));
 }

@@ -30,6 +30,8 @@ class X11Host {
   // Events the shell raises.
   void hotkey(std::int64_t id);
   void toast(const std::string& id, const std::string& button);
+  // Any event (a JSON object), as the host's own parts raise it.
+  void raise(const std::string& event);
 
   // Runs the host's due tasks; answers how many ran.
   std::size_t runPending();
