@@ -4,8 +4,7 @@
 
 namespace mosaro {
 
-// Window drops and hand edits.
+// Window drops.
 void MosaroController::_onWindowDrag(const json::Json&) {}
-void MosaroController::_onUserEdit(const json::Json&, bool) {}
 
 }  // namespace mosaro
