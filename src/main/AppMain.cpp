@@ -14,6 +14,10 @@
 #include "main/MosaroApp.h"
 #include "native/Engine.h"
 #include "store/ConfigStore.h"
+#include "ui/onboarding/AccessController.h"
+#include "ui/onboarding/AccountScope.h"
+#include "ui/onboarding/AccountWindows.h"
+#include "ui/onboarding/NativeAccount.h"
 
 namespace {
 
@@ -66,11 +70,16 @@ extern "C" int MosaroAppMain(QWidget* window) {
     static ConfigStore* const store = ConfigStore::defaultLocation(*loop).release();
     static MosaroController* const controller = new MosaroController(*engine, *store, *loop);
 
-    auto* root = new MosaroApp(*controller, MosaroApp::Views{}, window);
+    static ui::NativeAccount* const native = new ui::NativeAccount();
+    static ui::AccessController* const access = new ui::AccessController(store->dataFolder());
+    static ui::AccountWindows* const dialogs = new ui::AccountWindows(*access, *controller, *native);
+
+    auto* root = new MosaroApp(*controller, MosaroApp::Views{}, nullptr);
+    auto* scope = new ui::AccountScope(*access, root, *dialogs, window);
     if (window) {
       auto* layout = new QVBoxLayout(window);
       layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(root);
+      layout->addWidget(scope);
     }
     controller->snapshot = [root] { return root->snapshot(); };
 
@@ -85,7 +94,12 @@ extern "C" int MosaroAppMain(QWidget* window) {
     const bool onMain = engine->isMainThread();
     std::fprintf(stderr, "Mosaro: library started, host bound (main thread: %s)\n", onMain ? "yes" : "no");
     engine->runGuarded([] {
-      controller->start().then([](const Done&) { std::fprintf(stderr, "Mosaro: controller started\n"); });
+      // The step store reads its file while the controller starts; the start-up dialog follows both.
+      access->start();
+      controller->start().then([](const Done&) {
+        std::fprintf(stderr, "Mosaro: controller started\n");
+        engine->runGuarded([] { dialogs->start(native->diskImageApp().has_value()); });
+      });
     });
     return 0;
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "controller/MosaroController.h"
 #include "ui/editor/EditorView.h"
 #include "ui/kit/Theme.h"
+#include "ui/onboarding/AccountDialogView.h"
 #include "ui/panel/PanelView.h"
 
 namespace mosaro {
@@ -31,6 +32,9 @@ MosaroApp::MosaroApp(MosaroController& controller, Views views, QWidget* parent)
   }
   if (!views_.editor) {
     views_.editor = [](MosaroController& c, QWidget* parent) { return new ui::EditorView(c, parent); };
+  }
+  if (!views_.dialog) {
+    views_.dialog = [](MosaroController& c, QWidget* parent) { return new ui::AccountDialogView(c, parent); };
   }
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ class MosaroApp final : public QWidget {
     ViewFactory dialog;
   };
 
-  // Views not given are the panel, the editor and an empty placeholder for the dialog. The root view
+  // Views not given are the panel, the editor and the start-up dialogs. The root view
   // sets the interface's theme from the appearance setting and tells the controller when the view of a
   // new mode is ready to be shown.
   MosaroApp(MosaroController& controller, Views views, QWidget* parent = nullptr);

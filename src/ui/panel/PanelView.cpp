@@ -20,6 +20,7 @@
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "ui/onboarding/AccountBanner.h"
 #include "ui/panel/PanelParts.h"
 #include "ui/panel/PresetRows.h"
 #include "ui/panel/QuickActions.h"
@@ -109,6 +110,7 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   column->setContentsMargins(kMargin, kMargin, kMargin, 12);
   column->setSpacing(0);
   buildHeader(column);
+  column->addWidget(new AccountBanner(column_));
 
   accessNotice_ = new Notice();
   accessNotice_->setObjectName(QStringLiteral("accessNotice"));

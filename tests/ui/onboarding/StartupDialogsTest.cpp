@@ -1,0 +1,307 @@
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "ViewTesting.h"
+#include "controller/MosaroController.h"
+#include "strings/AccountTexts.h"
+#include "strings/CurrentTexts.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/onboarding/AccessController.h"
+#include "ui/onboarding/AccountBanner.h"
+#include "ui/onboarding/AccountDialogView.h"
+#include "ui/onboarding/AccountScope.h"
+#include "ui/onboarding/AccountWindows.h"
+#include "ui/onboarding/FirstOpenView.h"
+#include "ui/onboarding/NativeAccount.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/PanelView.h"
+#include "ui/views/ViewText.h"
+
+namespace mosaro::ui::test {
+namespace {
+
+// The program's side of the start-up dialogs: what each function answers and what it was called with.
+struct FakeProgram {
+  std::optional<std::string> diskImage;
+  std::optional<std::string> moveAnswer;
+  std::vector<std::string> calls;
+  std::vector<std::string> revealed;
+  std::vector<std::pair<double, double>> sizes;
+  MosaroController* controller = nullptr;
+  std::vector<WindowMode> modeAtSize;  // the window's mode when each size arrived
+  int liveBuffers = 0;
+  bool withSize = true;
+};
+FakeProgram* program = nullptr;
+
+char* copy(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  ++program->liveBuffers;
+  return strdup(text->c_str());
+}
+void fakeFree(void* pointer) {
+  --program->liveBuffers;
+  std::free(pointer);
+}
+char* fakeDiskImage() {
+  program->calls.push_back("disk");
+  return copy(program->diskImage);
+}
+char* fakeMove() {
+  program->calls.push_back("move");
+  return copy(program->moveAnswer);
+}
+void fakeReveal(const char* path) { program->revealed.emplace_back(path); }
+void fakeSize(double width, double height) {
+  program->sizes.emplace_back(width, height);
+  if (program->controller) program->modeAtSize.push_back(program->controller->windowMode);
+}
+void* lookup(const char* name) {
+  static const std::map<std::string, void*> table = {
+      {"mosaro_free", reinterpret_cast<void*>(&fakeFree)},
+      {"mosaro_disk_image_app", reinterpret_cast<void*>(&fakeDiskImage)},
+      {"mosaro_move_to_applications", reinterpret_cast<void*>(&fakeMove)},
+      {"mosaro_reveal_in_finder", reinterpret_cast<void*>(&fakeReveal)},
+      {"mosaro_set_dialog_size", reinterpret_cast<void*>(&fakeSize)},
+  };
+  if (std::string(name) == "mosaro_set_dialog_size" && !program->withSize) return nullptr;
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : found->second;
+}
+
+std::vector<std::string>* debugLines = nullptr;
+void keepDebug(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (debugLines) debugLines->push_back(message.toStdString());
+}
+
+class StartupDialogs : public ViewFixture {
+ protected:
+  StartupDialogs() {
+    program = &fake;
+    debugLines = &debug;
+    previous = qInstallMessageHandler(keepDebug);
+  }
+  ~StartupDialogs() override {
+    qInstallMessageHandler(previous);
+    debugLines = nullptr;
+  }
+
+  // Starts the controller and the host over a fresh data folder; the scope holds `child`.
+  void begin(bool onDiskImage, QWidget* child = nullptr) {
+    start();
+    fake.controller = &s.c();
+    access.start();
+    scope = new AccountScope(access, child, windows, window.get());
+    windows.start(onDiskImage);
+    showWindow();
+    pump(s);
+  }
+  AccountDialogView* dialogView() {
+    auto* view = new AccountDialogView(s.c(), scope);
+    scope->layout()->addWidget(view);
+    view->resize(720, 520);
+    pump(s);
+    return view;
+  }
+
+  FakeProgram fake;
+  std::vector<std::string> debug;
+  QtMessageHandler previous = nullptr;
+  NativeAccount native{lookup};
+  AccessController access{DataFolder(s.folder)};
+  AccountWindows windows{access, s.c(), native};
+  AccountScope* scope = nullptr;
+};
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+TEST_F(StartupDialogs, StoredStepIsReadLeniently) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    std::optional<std::string> step;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, std::nullopt},
+      {"an array", R"(["done"])", std::nullopt},
+      {"not JSON", "{onboarding: done", std::nullopt},
+      {"a member that is not a text", R"({"onboarding":3})", std::nullopt},
+      {"a step", R"({"onboarding":"preset","other":1})", "preset"},
+  };
+  for (const Case& c : cases) {
+    DataFolder folder(s.folder + "/" + c.name);
+    folder.create();
+    if (c.content) folder.write(AccessController::kFile, *c.content);
+    AccessController store(folder);
+    store.start();
+    EXPECT_EQ(store.onboardingStep(), c.step) << c.name;
+  }
+}
+
+TEST_F(StartupDialogs, WritesTheWholeFileOncePerChangeAndKeepsAFailedStep) {
+  s.writeFile("account.json", R"({"onboarding":"access","theme":"x"})");
+  access.start();
+  int told = 0;
+  auto listening = access.listen([&] { ++told; });
+  access.setOnboardingStep("record");
+  EXPECT_EQ(s.readFile("account.json"), std::optional<std::string>(R"({"onboarding":"record"})"));
+  EXPECT_EQ(told, 1);
+  const int written = s.writes("account.json");
+  access.setOnboardingStep("record");
+  EXPECT_EQ(told, 1) << "the same step again tells nobody";
+  EXPECT_EQ(s.writes("account.json"), written) << "and writes nothing";
+
+  // A folder under a regular file cannot be made.
+  s.writeFile("blocker", "x");
+  AccessController failing(DataFolder(s.folder + "/blocker/inside"));
+  failing.setOnboardingStep("gestures");
+  EXPECT_EQ(failing.onboardingStep(), std::optional<std::string>("gestures"));
+  ASSERT_EQ(debug.size(), 1u);
+  EXPECT_EQ(debug[0].rfind("Mosaro: could not write " + s.folder + "/blocker/inside/account.json: ", 0), 0u) << debug[0];
+}
+
+TEST_F(StartupDialogs, FreshStartShowsTheWizardAndFinishingOpensTheEditorOnANewPreset) {
+  begin(false);
+  EXPECT_EQ(windows.current(), AccountDialog::onboarding);
+  ASSERT_EQ(fake.sizes.size(), 1u);
+  EXPECT_EQ(fake.sizes[0], std::make_pair(720.0, 520.0));
+  EXPECT_NE(fake.modeAtSize[0], WindowMode::dialog) << "the size goes before dialog mode";
+  EXPECT_EQ(s.c().windowMode, WindowMode::dialog);
+
+  const std::size_t presets = s.c().config.layouts.size();
+  windows.finishOnboarding();
+  pump(s);
+  EXPECT_EQ(windows.current(), std::nullopt);
+  EXPECT_EQ(s.readFile("account.json"), std::optional<std::string>(R"({"onboarding":"done"})"));
+  EXPECT_EQ(s.c().config.layouts.size(), presets + 1);
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+
+  // The next start shows nothing.
+  AccessController again(DataFolder(s.folder));
+  again.start();
+  AccountWindows next(again, s.c(), native);
+  s.c().hide();
+  next.start(false);
+  EXPECT_EQ(next.current(), std::nullopt);
+  EXPECT_EQ(fake.sizes.size(), 1u);
+}
+
+TEST_F(StartupDialogs, DiskImageStartOffersTheMoveFirstThenFollowsTheStoredStep) {
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished before" : "not finished");
+    if (finished) access.setOnboardingStep("done");
+    if (!scope) {
+      begin(true);
+    } else {
+      windows.start(true);
+      pump(s);
+    }
+    EXPECT_EQ(windows.current(), AccountDialog::firstOpen);
+    EXPECT_EQ(fake.sizes.back(), std::make_pair(320.0, 384.0));
+    windows.stayInDiskImage();
+    pump(s);
+    if (finished) {
+      EXPECT_EQ(windows.current(), std::nullopt);
+      EXPECT_NE(s.c().windowMode, WindowMode::dialog) << "the window is hidden";
+    } else {
+      EXPECT_EQ(windows.current(), AccountDialog::onboarding);
+    }
+  }
+}
+
+TEST_F(StartupDialogs, LeavingDialogModeClearsTheDialogAndTheBannerResumes) {
+  auto* panel = new PanelView(s.c());
+  begin(false, panel);
+  access.setOnboardingStep("preset");
+  s.c().togglePanel();
+  pump(s);
+  EXPECT_EQ(windows.current(), std::nullopt) << "the panel took the window";
+  EXPECT_EQ(access.onboardingStep(), std::optional<std::string>("preset"));
+
+  auto* banner = below<AccountBanner>(panel, true).at(0);
+  ASSERT_TRUE(banner->showing());
+  auto* resume = one<kit::PushButton>(banner, q(accountTexts().continueSetup()));
+  ASSERT_NE(resume, nullptr);
+  saveScreenshot(panel, "setup-banner");
+  click(s, resume);
+  EXPECT_EQ(windows.current(), AccountDialog::onboarding);
+
+  access.setOnboardingStep("done");
+  pump(s);
+  EXPECT_FALSE(banner->showing());
+  EXPECT_EQ(banner->sizeHint().height(), 0);
+}
+
+TEST_F(StartupDialogs, DialogViewFollowsTheHost) {
+  auto* outside = new AccountDialogView(s.c(), window.get());
+  begin(true);
+  EXPECT_EQ(outside->content(), nullptr) << "no scope, no dialog";
+  auto* view = dialogView();
+  EXPECT_NE(dynamic_cast<FirstOpenView*>(view->content()), nullptr);
+  windows.stayInDiskImage();
+  pump(s);
+  EXPECT_NE(dynamic_cast<OnboardingView*>(view->content()), nullptr);
+  windows.close();
+  pump(s);
+  EXPECT_EQ(view->content(), nullptr);
+}
+
+TEST_F(StartupDialogs, FailedMoveExplainsAndRevealsInstead) {
+  struct Case {
+    std::string answer;
+    std::string note;
+  };
+  const AccountTexts& t = accountTexts();
+  for (const Case& c : {Case{"permission", t.moveNoPermission()}, Case{"disk full", t.moveFailed("disk full")}}) {
+    SCOPED_TRACE(c.answer);
+    fake = FakeProgram{};
+    fake.diskImage = "/media/Mosaro/Mosaro";
+    auto* view = new FirstOpenView(native, windows, window.get());
+    window->resize(320, 384);
+    view->resize(320, 384);
+    showWindow();
+    pump(s);
+    if (c.answer == "permission") saveScreenshot(view, "first-open-offer");
+    fake.moveAnswer = c.answer;
+    click(s, one<kit::PushButton>(view, q(t.moveAndOpen())));
+    EXPECT_EQ(view->error(), std::optional<std::string>(c.note));
+    auto* note = view->findChild<kit::TextLabel*>(QStringLiteral("moveNote"));
+    EXPECT_EQ(note->text(), q(c.note));
+    if (c.answer == "permission") saveScreenshot(view, "first-open-failed");
+    auto* reveal = one<kit::PushButton>(view, q(t.showInFinder()));
+    ASSERT_NE(reveal, nullptr);
+    click(s, reveal);
+    click(s, reveal);
+    EXPECT_EQ(fake.revealed, (std::vector<std::string>{"/media/Mosaro/Mosaro", "/media/Mosaro/Mosaro"}));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "move"), 1) << "revealing never moves again";
+    fake.diskImage.reset();
+    click(s, reveal);
+    EXPECT_EQ(fake.revealed.size(), 2u) << "no disk image, nothing to reveal";
+    EXPECT_EQ(view->error(), std::optional<std::string>(c.note)) << "the note stays";
+    EXPECT_EQ(fake.liveBuffers, 0);
+    delete view;
+  }
+}
+
+TEST_F(StartupDialogs, MissingProgramFunctionsAnswerNothingAndAreLoggedOnce) {
+  fake.withSize = false;
+  NativeAccount partial(lookup);
+  partial.setDialogSize(720, 520);
+  partial.setDialogSize(320, 384);
+  EXPECT_TRUE(fake.sizes.empty());
+  EXPECT_EQ(debug, (std::vector<std::string>{"Mosaro: host function mosaro_set_dialog_size not found"}));
+  const std::optional<std::string> move = NativeAccount([](const char*) -> void* { return nullptr; }).moveToApplications();
+  EXPECT_TRUE(move.has_value() && !move->empty()) << "a move without the function answers a reason";
+}
+
+}  // namespace
+}  // namespace mosaro::ui::test
