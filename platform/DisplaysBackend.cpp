@@ -34,29 +34,28 @@ class OwningDisplays final : public Displays {
 
 }  // namespace
 
-std::unique_ptr<Displays> openDisplays(BackendKind kind, const std::string& domain, std::string& error,
-                                       std::function<void()> lost) {
+std::optional<StandaloneDisplays> openDisplays(BackendKind kind, const std::string& domain, std::string& error) {
   if (kind == BackendKind::x11) {
-    auto connection = x11::XConnection::open("", &error);
-    if (!connection) return nullptr;
-    // Nobody here wants the events: they are dropped as they come, and the end of the stream is the
-    // connection's end.
-    connection->setEventsReady([x = connection.get(), lost = std::move(lost)] {
-      x->takeEvents();
-      if (!x->alive() && lost) lost();
-    });
+    auto connection = x11::XConnection::open("", &error, x11::XConnection::EventReading::byOwner);
+    if (!connection) return std::nullopt;
+    StandaloneDisplays out;
+    out.connection = connection->fileDescriptor();
+    out.stillConnected = [x = connection.get()] { return x->dropEvents(); };
     auto displays = std::make_unique<x11::X11Displays>(*connection, defaults::UserDefaults::inHome(), domain);
-    return std::make_unique<OwningDisplays<x11::XConnection>>(std::move(connection), std::move(displays));
+    out.displays = std::make_unique<OwningDisplays<x11::XConnection>>(std::move(connection), std::move(displays));
+    return out;
   }
   std::unique_ptr<sim::SimDisplayTable> table;
   if (const char* path = std::getenv("MOSARO_SIM_DISPLAYS"); path && *path) {
     table = sim::SimDisplayTable::inFile(path, error);
-    if (!table) return nullptr;
+    if (!table) return std::nullopt;
   } else {
     table = std::make_unique<sim::SimDisplayTable>();
   }
   auto displays = std::make_unique<sim::SimTableDisplays>(*table);
-  return std::make_unique<OwningDisplays<sim::SimDisplayTable>>(std::move(table), std::move(displays));
+  StandaloneDisplays out;
+  out.displays = std::make_unique<OwningDisplays<sim::SimDisplayTable>>(std::move(table), std::move(displays));
+  return out;
 }
 
 }  // namespace mosaro::platform

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/BackendChoice.h"
@@ -9,12 +10,21 @@
 
 namespace mosaro::platform {
 
-// The displays of `kind` for a program that needs nothing else of the platform (the watchdog), without
-// Qt: on X11 over a connection of its own, on the simulation the table that MOSARO_SIM_DISPLAYS names
-// (an empty table without it). `domain` is the user-defaults domain the backend keeps its own facts in.
-// Null, with `error` set, when the backend cannot be reached. `lost` runs once, on a thread of the
-// backend, when the connection to the X server breaks; the simulation never loses its table.
-std::unique_ptr<Displays> openDisplays(BackendKind kind, const std::string& domain, std::string& error,
-                                       std::function<void()> lost = {});
+// The displays of a program that needs nothing else of the platform (the watchdog), without Qt and
+// without threads of their own.
+struct StandaloneDisplays {
+  std::unique_ptr<Displays> displays;
+  // On X11 the connection's descriptor, readable when the server sent something or went away; -1 on the
+  // simulation, which never loses its table.
+  int connection = -1;
+  // Call when `connection` is readable: drops what the server sent (nobody here wants events) and
+  // answers false once the connection is broken.
+  std::function<bool()> stillConnected = [] { return true; };
+};
+
+// The displays of `kind`: on X11 over a connection of their own, on the simulation the table that
+// MOSARO_SIM_DISPLAYS names (an empty table without it). `domain` is the user-defaults domain the backend
+// keeps its own facts in. Nothing, with `error` set, when the backend cannot be reached.
+std::optional<StandaloneDisplays> openDisplays(BackendKind kind, const std::string& domain, std::string& error);
 
 }  // namespace mosaro::platform

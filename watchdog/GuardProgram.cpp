@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,12 +40,6 @@ class NoDisplays final : public platform::Displays {
   platform::Subscription onReconfigured(std::function<void(const platform::DisplayChange&)>) override { return {}; }
 };
 
-// Told by the X connection's reader thread that the server went away; read by the loop.
-struct SessionEnd {
-  std::atomic<bool> ended{false};
-  int wake[2] = {-1, -1};
-};
-
 void writeUsage() {
   std::size_t done = 0;
   while (done < kUsage.size()) {
@@ -58,17 +51,13 @@ void writeUsage() {
 }
 
 // The displays as the main program reaches them: X11 or the simulated table, chosen the same way.
-std::unique_ptr<platform::Displays> openOurDisplays(SessionEnd& session, std::string& error) {
+std::optional<platform::StandaloneDisplays> openOurDisplays(std::string& error) {
   const auto choice = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
   if (!choice) {
     error = "MOSARO_PLATFORM names no backend";
-    return nullptr;
+    return std::nullopt;
   }
-  return platform::openDisplays(choice->kind, displays::DisplaySafety::defaultsSuite(), error, [&session] {
-    session.ended = true;
-    const char byte = 'x';
-    [[maybe_unused]] const ssize_t n = ::write(session.wake[1], &byte, 1);
-  });
+  return platform::openDisplays(choice->kind, displays::DisplaySafety::defaultsSuite(), error);
 }
 
 int milliseconds(std::chrono::nanoseconds span) {
@@ -87,18 +76,17 @@ int runGuard(int argc, const char* const* argv) {
   std::signal(SIGPIPE, SIG_IGN);
   ::setsid();  // outlives the main program's process group and its terminal
 
-  SessionEnd session;
-  if (::pipe2(session.wake, O_CLOEXEC | O_NONBLOCK) != 0) session.wake[0] = session.wake[1] = -1;
   std::string displaysError;
-  std::unique_ptr<platform::Displays> displays = openOurDisplays(session, displaysError);
-  if (!displays) displays = std::make_unique<NoDisplays>();
+  std::optional<platform::StandaloneDisplays> opened = openOurDisplays(displaysError);
+  if (!opened) opened = platform::StandaloneDisplays{std::make_unique<NoDisplays>()};
+  platform::StandaloneDisplays& displays = *opened;
 
   SystemClock clock;
   const std::string mainProgram = platform::bundle::mainProgram(arguments->appPath);
   ProcessTable instances(mainProgram);
   ProgramLauncher launcher(mainProgram);
   Watch watch(arguments->parent,
-              WatchWorld{clock, instances, launcher, *displays, defaults::UserDefaults::inHome(),
+              WatchWorld{clock, instances, launcher, *displays.displays, defaults::UserDefaults::inHome(),
                          displays::DisplaySafety::defaultsSuite(), [](std::string_view m) { log(m); }});
 
   log("watching Mosaro " + std::to_string(arguments->parent));
@@ -108,10 +96,11 @@ int runGuard(int argc, const char* const* argv) {
   MonoTime nextTick = clock.now() + kTick;
   char buffer[4096];
   for (;;) {
-    pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {session.wake[0], POLLIN, 0}};
+    // The X connection, when there is one, only tells that the session is over.
+    pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0}, {displays.connection, POLLIN, 0}};
     const int ready = ::poll(fds, 2, milliseconds(nextTick - clock.now()));
     if (ready < 0 && errno != EINTR) return 1;
-    if (session.ended) {
+    if (ready > 0 && fds[1].revents != 0 && !displays.stillConnected()) {
       log("the X session ended");
       return 0;
     }

@@ -36,7 +36,7 @@ std::vector<Event> EventWatch::take() {
   return std::exchange(matched_, {});
 }
 
-std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error) {
+std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error, EventReading reading) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<XConnection> {
     if (error) *error = why;
     return nullptr;
@@ -73,8 +73,14 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &helperEvents);
   c->roundTrip();
   if (xcb_connection_has_error(raw)) return fail("the X server closed the connection");
-  c->reader_ = std::thread([conn = c.get()] { conn->readEvents(); });
+  if (reading == EventReading::ownThread) c->reader_ = std::thread([conn = c.get()] { conn->readEvents(); });
   return c;
+}
+
+bool XConnection::dropEvents() {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+  if (xcb_connection_has_error(connection_)) broken_ = true;
+  return !broken_;
 }
 
 XConnection::~XConnection() {

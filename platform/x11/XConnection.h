@@ -54,9 +54,13 @@ class EventWatch {
 // thread-safe); events are read by a thread of its own and queued until the owner takes them.
 class XConnection {
  public:
+  // Who reads the events: a thread of the connection's own, or the owner, which polls fileDescriptor()
+  // and calls dropEvents() whenever it is readable (a program of one thread that wants no events).
+  enum class EventReading { ownThread, byOwner };
   // Connects to `display` (the DISPLAY variable when empty). Nothing when no server answers; `error` then
   // says why.
-  static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr);
+  static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr,
+                                           EventReading reading = EventReading::ownThread);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -73,6 +77,11 @@ class XConnection {
   std::optional<std::uint8_t> extensionEventBase(xcb_extension_t* extension) const;
 
   bool alive() const { return !broken_.load(); }
+  // With EventReading::byOwner: readable when the server sent something or went away.
+  int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+  // With EventReading::byOwner: drops the events that arrived, without waiting; false once the
+  // connection is broken.
+  bool dropEvents();
   void flush() { xcb_flush(connection_); }
   // Returns once the server has handled every request sent before.
   void roundTrip();

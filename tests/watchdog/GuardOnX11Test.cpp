@@ -37,6 +37,9 @@ TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
   guard.send(".");
   ASSERT_TRUE(testing::waitUntil([&] { return logText().find("guard: watching Mosaro") != std::string::npos; }, 10s));
   EXPECT_EQ(logText().find("cannot reach the displays"), std::string::npos) << logText();
+  const auto threads = std::distance(fs::directory_iterator("/proc/" + std::to_string(guard.pid()) + "/task"),
+                                     fs::directory_iterator());
+  EXPECT_EQ(threads, 1) << "one thread reads its input and the X connection";
 
   server.reset();
   EXPECT_EQ(guard.wait(10s), 0) << logText();
