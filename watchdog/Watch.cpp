@@ -88,8 +88,6 @@ void Watch::keepScreenLit(MonoTime now) {
     log("laptop screen on failed: " + *failure);  // tried again, and told again, next tick
     return;
   }
-  darkSince_.reset();
-  log("laptop screen on: its monitor is gone and Mosaro did not light it");
   try {
     world_.defaults.update(world_.domain, [](defaults::Json& object) {
       object[safety::Key::disabled] = false;
@@ -99,6 +97,8 @@ void Watch::keepScreenLit(MonoTime now) {
   } catch (const std::exception& e) {
     log(std::string("could not store that the laptop screen is on: ") + e.what());
   }
+  darkSince_.reset();
+  log("laptop screen on: its monitor is gone and Mosaro did not light it");
 }
 
 std::optional<int> Watch::restartMosaro(MonoTime now) {

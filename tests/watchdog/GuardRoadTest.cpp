@@ -227,9 +227,10 @@ TEST_F(GuardRoad, AHungProgramHasTheScreenLitSixSecondsLaterAndIsNeverRestarted)
   const auto hungAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitUntil([&] { return panelLit(); }, 10s)) << logText();
   EXPECT_GE(std::chrono::steady_clock::now() - hungAt, 5500ms);
+  // The line comes once the keys are stored.
+  ASSERT_TRUE(waitUntil([&] { return logged(kLit); }, 5s)) << logText();
   EXPECT_EQ(defaults.boolValue(domain, safety::Key::disabled), false);
   EXPECT_EQ(defaults.textList(domain, safety::Key::anchors), Strings{});
-  EXPECT_TRUE(logged(kLit));
 
   first->signal(SIGCONT);
   ASSERT_TRUE(waitUntil([&] { return logged("guard: Mosaro answers again"); }, 10s)) << logText();
