@@ -32,7 +32,7 @@ TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
   for (const std::string& entry : server->env()) {
     if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
   }
-  env.push_back("MOSARO_PLATFORM=");
+  env.emplace_back("MOSARO_PLATFORM=x11");
   testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
   guard.send(".");
   ASSERT_TRUE(testing::waitUntil([&] { return logText().find("guard: watching Mosaro") != std::string::npos; }, 10s));
