@@ -1,7 +1,506 @@
 #include "MainWindow.h"
 
-namespace mosaro::host {
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QStyleHints>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
-MainWindow::MainWindow() { setWindowTitle(QStringLiteral("Mosaro")); }
+#include "Engine/MosaroEngine.h"
+#include "Engine/NativeEvents.h"
+#include "Engine/NativeLog.h"
+#include "Overlays/Appearance.h"
+#include "Shell/AppAppearance.h"
+#include "Shell/WindowButtons.h"
+#include "platform/Platform.h"
+
+namespace mosaro::host {
+namespace {
+
+using shell::window::StripAction;
+using namespace std::chrono_literals;
+
+constexpr auto kActivationGrace = 600ms;
+// The editor's frame is stored this long after the last move or resize.
+constexpr auto kFrameSettles = 300ms;
+constexpr int kResizeMargin = 6;
+// A second press further away than this is no double click.
+constexpr qreal kDoubleClickSlop = 5;
+constexpr const char* kEditorFrameKey = "editorFrame";
+constexpr const char* kDoubleClickKey = "AppleActionOnDoubleClick";
+
+const Qt::WindowFlags kPanelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+const Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint;
+
+bool isTransientFor(const QWindow* window, const QWindow* parent) {
+  for (const QWindow* w = window ? window->transientParent() : nullptr; w; w = w->transientParent()) {
+    if (w == parent) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> textValue(const std::optional<platform::PreferenceValue>& value) {
+  const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+  return text ? std::optional(*text) : std::nullopt;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::shared_ptr<platform::Platform> platform)
+    : QWidget(nullptr, kWindowFlags), platform_(std::move(platform)) {
+  setWindowTitle(QStringLiteral("Mosaro"));
+  hints_ = platform::PanelHints{false, true, false, false};
+  platform::PanelWindows* panels = platform_->panelWindows();
+  setAttribute(Qt::WA_TranslucentBackground, panels && panels->compositing());
+  if (panels) {
+    compositingWatch_ = panels->onCompositingChanged([this, alive = alive_] {
+      if (*alive) compositingChanged();
+    });
+  }
+  appearanceWatch_ = HostAppearance::onChange([this, alive = alive_] {
+    if (!*alive) return;
+    update();
+    for (shell::WindowButton* b : buttons_) b->update();
+  });
+  using Kind = shell::WindowButton::Kind;
+  const std::array<Kind, 3> kinds = {Kind::close, Kind::minimize, Kind::zoom};
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    buttons_[i] = new shell::WindowButton(kinds[i], this);
+    buttons_[i]->hide();
+  }
+  connect(buttons_[0], &QAbstractButton::clicked, this, [this] { performClose(); });
+  connect(buttons_[1], &QAbstractButton::clicked, this, [this] { showMinimized(); });
+  connect(buttons_[2], &QAbstractButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+}
+
+MainWindow::~MainWindow() {
+  *alive_ = false;
+  editorFrameWork_.cancel();
+  watchOutside(false);
+  if (filtered_) filtered_->removeEventFilter(this);
+}
+
+// --- Modes
+
+void MainWindow::setMode(Mode next) {
+  const Mode previous = mode_;
+  if (previous == Mode::editor && next != Mode::editor) rememberEditorFrame();
+  mode_ = next;
+  watchOutside(next == Mode::panel);
+  switch (next) {
+    case Mode::panel:
+      panelShownAt_ = platform_->mainLoop().now();
+      applyWindowKind(next);
+      applyCorners();
+      setFrame(panelFrame());
+      applyHints({true, true, true, true});
+      showActive();
+      break;
+    case Mode::editor:
+      applyWindowKind(next);
+      minimum_ = shell::window::kEditorMinimum;
+      applyCorners();
+      if (previous != Mode::editor) setFrame(editorFrame());
+      applyHints({false, false, false, false});
+      showActive();
+      placeWindowButtons();
+      break;
+    case Mode::dialog:
+      applyWindowKind(next);
+      minimum_ = dialogSize_;
+      applyCorners();
+      setFrame(centeredFrame(dialogSize_));
+      applyHints({false, false, false, false});
+      showActive();
+      placeWindowButtons();
+      break;
+    case Mode::hidden:
+      editorFrameWork_.cancel();
+      hide();
+      if (testAttribute(Qt::WA_WState_Created)) {
+        platform::PanelHints hidden = hints_;
+        hidden.skipTaskbar = true;
+        applyHints(hidden);
+      }
+      break;
+  }
+  update();
+}
+
+void MainWindow::applyWindowKind(Mode mode) {
+  const Qt::WindowFlags wanted = mode == Mode::panel ? kPanelFlags : kWindowFlags;
+  if (windowFlags() != wanted) setWindowFlags(wanted);  // hides the window
+  if (mode != Mode::panel) setWindowTitle(QStringLiteral("Mosaro"));
+}
+
+void MainWindow::showActive() {
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  platform::PanelWindows* panels = platform_->panelWindows();
+  if (!isVisible() && mode_ != Mode::panel && panels) panels->placeOnCurrentDesktop(static_cast<std::uint32_t>(winId()));
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::applyHints(const platform::PanelHints& hints) {
+  hints_ = hints;
+  const auto wid = static_cast<std::uint32_t>(winId());
+  if (windowHandle() != filtered_) {
+    if (filtered_) filtered_->removeEventFilter(this);
+    filtered_ = windowHandle();
+    if (filtered_) filtered_->installEventFilter(this);
+  }
+  if (platform::PanelWindows* panels = platform_->panelWindows()) panels->setHints(wid, hints);
+}
+
+void MainWindow::applyCorners() {
+  if (mode_ != Mode::panel || translucent()) {
+    clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void MainWindow::compositingChanged() {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  const bool want = panels && panels->compositing();
+  if (want == translucent()) return;
+  // An alpha channel comes only with a new native window.
+  const bool shown = isVisible();
+  if (shown) hide();
+  if (testAttribute(Qt::WA_WState_Created)) destroy();
+  setAttribute(Qt::WA_TranslucentBackground, want);
+  if (!want) setAttribute(Qt::WA_NoSystemBackground, false);
+  applyCorners();
+  if (shown) {
+    applyHints(hints_);
+    showActive();
+  }
+}
+
+// --- Frames
+
+std::vector<platform::Screen> MainWindow::screens() const { return platform_->screens().screens(); }
+
+platform::Point MainWindow::pointer() const { return platform_->input().mouseLocation(); }
+
+std::optional<platform::Rect> MainWindow::trayRect() const {
+  const auto engine = MosaroEngine::shared();
+  return engine && engine->tray ? engine->tray->buttonScreenRect() : std::nullopt;
+}
+
+platform::Rect MainWindow::panelFrame() const {
+  return shell::window::panelFrame(screens(), trayRect(), pointer(), panelHeight_);
+}
+
+platform::Rect MainWindow::editorFrame() const {
+  std::optional<std::string> stored;
+  try {
+    stored = textValue(platform_->preferences().value(ownDomain(), kEditorFrameKey));
+  } catch (...) {
+  }
+  return shell::window::editorFrame(screens(), stored, pointer());
+}
+
+platform::Rect MainWindow::centeredFrame(Size size) const {
+  return shell::window::centeredFrame(screens(), pointer(), size);
+}
+
+platform::Rect MainWindow::frame() const {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
+  const QRect g = geometry();
+  return Rect::make(g.x() - origin.x, g.y() - origin.y, g.width(), g.height());
+}
+
+platform::Rect MainWindow::screenFrame() const {
+  return platform::toBottomLeft(frame(), platform::mainScreenHeight(screens()));
+}
+
+void MainWindow::setFrame(const Rect& bottomLeft) {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
+  const Rect r = platform::toTopLeft(bottomLeft, platform::mainScreenHeight(screens()));
+  const QRect frame(static_cast<int>(std::lround(r.origin.x + origin.x)), static_cast<int>(std::lround(r.origin.y + origin.y)),
+                    static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height)));
+  // Qt holds a window to its minimum size; where the screen is smaller the frame wins.
+  if (mode_ == Mode::panel) {
+    setMinimumSize(0, 0);
+  } else {
+    setMinimumSize(std::min(static_cast<int>(std::lround(minimum_.width)), frame.width()),
+                   std::min(static_cast<int>(std::lround(minimum_.height)), frame.height()));
+  }
+  setMaximumSize(mode_ == Mode::dialog ? frame.size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  setGeometry(frame);
+}
+
+void MainWindow::setPanelHeight(double height) {
+  const auto next = shell::window::nextPanelHeight(panelHeight_, height);
+  if (!next) return;
+  panelHeight_ = *next;
+  if (mode_ == Mode::panel) setFrame(panelFrame());
+}
+
+void MainWindow::setDialogSize(Size size) {
+  if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0) return;
+  dialogSize_ = size;
+  if (mode_ != Mode::dialog) return;
+  minimum_ = size;
+  const Rect now = screenFrame();
+  setFrame(Rect::make(now.midX() - size.width / 2, now.midY() - size.height / 2, size.width, size.height));
+  placeWindowButtons();
+}
+
+void MainWindow::rememberEditorFrame() {
+  if (mode_ != Mode::editor || !isVisible()) return;
+  editorFrameWork_.cancel();
+  try {
+    platform_->preferences().setValue(ownDomain(), kEditorFrameKey, shell::window::rectText(screenFrame()));
+  } catch (const std::exception& error) {
+    debugLog(std::string("window: could not store the editor frame: ") + error.what());
+  }
+}
+
+void MainWindow::scheduleEditorFrame() {
+  if (mode_ != Mode::editor || !isVisible()) return;
+  editorFrameWork_.cancel();
+  editorFrameWork_ = platform_->mainLoop().after(kFrameSettles, [this, alive = alive_] {
+    if (*alive) rememberEditorFrame();
+  });
+}
+
+std::string MainWindow::ownDomain() const {
+  return platform_->system().bundleValue(platform::BundleKey::identifier).value_or("app.mosaro.Mosaro");
+}
+
+// --- Losing the user's attention
+
+void MainWindow::watchOutside(bool on) {
+  outsideMonitor_.reset();
+  activationWatch_.cancel();
+  if (appFilter_) {
+    qApp->removeEventFilter(this);
+    appFilter_ = false;
+  }
+  if (!on) return;
+  using platform::InputEventType;
+  const std::uint64_t presses = platform::eventMask(InputEventType::leftMouseDown) |
+                                platform::eventMask(InputEventType::rightMouseDown) |
+                                platform::eventMask(InputEventType::otherMouseDown);
+  outsideMonitor_ = platform_->input().addGlobalMonitor(presses, [this, alive = alive_](const platform::InputEvent& e) {
+    if (*alive) pressSeen(e.location);
+  });
+  if (qApp) {
+    qApp->installEventFilter(this);
+    appFilter_ = true;
+  }
+  activationWatch_ = platform_->workspace().addObserver(
+      platform::WorkspaceEvent::didActivateApplication,
+      [this, alive = alive_](const platform::WorkspaceNotification& note) {
+        if (!*alive || mode_ != Mode::panel) return;
+        if (platform_->mainLoop().now() - panelShownAt_ <= kActivationGrace) return;
+        if (note.application && note.application->processIdentifier == platform_->system().processId()) return;
+        if (pointerInTray()) return;
+        resignedKey();
+      });
+}
+
+void MainWindow::pressSeen(platform::Point point) {
+  if (mode_ != Mode::panel) return;
+  // Presses in the panel are its own; one on the tray icon is left to the icon, which toggles the panel;
+  // a popup of ours closes itself.
+  if (screenFrame().contains(point)) return;
+  if (const auto tray = trayRect(); tray && tray->contains(point)) return;
+  if (QApplication::activePopupWidget()) return;
+  resignedKey();
+}
+
+bool MainWindow::pointerInTray() const {
+  const auto tray = trayRect();
+  return tray && tray->contains(pointer());
+}
+
+void MainWindow::resignedKey() {
+  if (mode_ != Mode::panel) return;
+  setMode(Mode::hidden);
+  if (const auto engine = MosaroEngine::shared()) engine->emit(events::hidden());
+}
+
+void MainWindow::performClose() {
+  setMode(Mode::hidden);
+  if (const auto engine = MosaroEngine::shared()) engine->emit(events::hidden());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();  // never closed, only hidden
+  performClose();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mode_ == Mode::panel && !pointerInTray()) {
+    resignedKey();
+  }
+  if (event->type() == QEvent::WindowStateChange) placeWindowButtons();
+}
+
+// --- Top strip and edges
+
+shell::window::StripAction MainWindow::dragByToolbar(QPointF pos, int clickCount) {
+  if (isFullScreen()) return StripAction::pass;
+  std::optional<std::string> setting;
+  try {
+    auto& preferences = platform_->preferences();
+    setting = textValue(preferences.value(ownDomain(), kDoubleClickKey));
+    if (!setting) setting = textValue(preferences.value(platform::PreferenceDomain::global, kDoubleClickKey));
+  } catch (...) {
+  }
+  const StripAction action = shell::window::stripAction(mode_, pos.x(), pos.y(), toolbarControls_, clickCount, setting);
+  switch (action) {
+    case StripAction::drag:
+      if (windowHandle()) windowHandle()->startSystemMove();
+      break;
+    case StripAction::zoom:
+      isMaximized() ? showNormal() : showMaximized();
+      break;
+    case StripAction::minimize:
+      showMinimized();
+      break;
+    case StripAction::pass:
+    case StripAction::nothing:
+      break;
+  }
+  return action;
+}
+
+Qt::Edges MainWindow::edgesAt(QPointF pos) const {
+  Qt::Edges edges;
+  if (mode_ != Mode::editor || isMaximized() || isFullScreen()) return edges;
+  if (pos.x() < kResizeMargin) edges |= Qt::LeftEdge;
+  if (pos.x() >= width() - kResizeMargin) edges |= Qt::RightEdge;
+  if (pos.y() < kResizeMargin) edges |= Qt::TopEdge;
+  if (pos.y() >= height() - kResizeMargin) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool MainWindow::pressInWindow(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  const QPointF pos = event->position();
+  if (const Qt::Edges edges = edgesAt(pos)) {
+    lastPress_.reset();
+    if (windowHandle()) windowHandle()->startSystemResize(edges);
+    return true;
+  }
+  const ulong at = event->timestamp();
+  int clicks = 1;
+  if (lastPress_ && at >= lastPress_->first &&
+      at - lastPress_->first <= static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+      (pos - lastPress_->second).manhattanLength() <= kDoubleClickSlop) {
+    clicks = 2;
+  }
+  lastPress_ = clicks == 2 ? std::nullopt : std::optional(std::pair{at, pos});
+  const StripAction action = dragByToolbar(pos, clicks);
+  const bool taken = action == StripAction::drag || action == StripAction::zoom || action == StripAction::minimize;
+  if (taken && clicks == 2) swallowDoubleClick_ = true;
+  return taken;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == filtered_ && filtered_) {
+    if (type == QEvent::MouseButtonPress) return pressInWindow(static_cast<QMouseEvent*>(event));
+    if (type == QEvent::MouseButtonDblClick && std::exchange(swallowDoubleClick_, false)) return true;
+    if (type == QEvent::MouseMove && mode_ == Mode::editor) {
+      auto* move = static_cast<QMouseEvent*>(event);
+      if (move->buttons() == Qt::NoButton) {
+        const Qt::Edges e = edgesAt(move->position());
+        const bool diagonal = (e & (Qt::LeftEdge | Qt::RightEdge)) && (e & (Qt::TopEdge | Qt::BottomEdge));
+        if (diagonal) {
+          const bool falling = ((e & Qt::LeftEdge) && (e & Qt::TopEdge)) || ((e & Qt::RightEdge) && (e & Qt::BottomEdge));
+          filtered_->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else if (e & (Qt::LeftEdge | Qt::RightEdge)) {
+          filtered_->setCursor(Qt::SizeHorCursor);
+        } else if (e) {
+          filtered_->setCursor(Qt::SizeVerCursor);
+        } else {
+          const QWidget* under = childAt(move->position().toPoint());
+          filtered_->setCursor(under ? under->cursor() : cursor());
+        }
+      }
+    }
+    return false;
+  }
+  // Presses in our other windows, while the panel shows: menus of ours and windows that belong to the
+  // panel close or act on their own.
+  if (appFilter_ && type == QEvent::MouseButtonPress && watched->isWindowType() && mode_ == Mode::panel) {
+    auto* window = static_cast<QWindow*>(watched);
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip || isTransientFor(window, filtered_)) return false;
+    const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+    platform::PanelWindows* panels = platform_->panelWindows();
+    const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
+    const platform::Point point =
+        platform::toTopLeft(platform::Point{global.x() - origin.x, global.y() - origin.y},
+                            platform::mainScreenHeight(screens()));
+    if (const auto tray = trayRect(); tray && tray->contains(point)) return false;
+    resignedKey();
+  }
+  return false;
+}
+
+void MainWindow::placeWindowButtons() {
+  const auto frames = shell::window::windowButtonFrames(mode_, {shell::WindowButton::kSize, shell::WindowButton::kSize},
+                                                       shell::WindowButton::kSpacing);
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    shell::WindowButton* b = buttons_[i];
+    if (!frames || isFullScreen()) {
+      b->hide();
+      continue;
+    }
+    const Rect& f = (*frames)[i];
+    b->setGeometry(static_cast<int>(f.origin.x), static_cast<int>(f.origin.y), static_cast<int>(f.size.width),
+                   static_cast<int>(f.size.height));
+    b->setEnabled(mode_ == Mode::editor || b->kind() == shell::WindowButton::Kind::close);
+    b->show();
+    b->raise();
+  }
+}
+
+// --- Qt's notices
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  scheduleEditorFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (mode_ == Mode::panel) applyCorners();
+  placeWindowButtons();
+  scheduleEditorFrame();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor body = shell::AppAppearance::palette().color(QPalette::Window);
+  if (mode_ == Mode::panel && translucent()) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(body);
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    return;
+  }
+  painter.fillRect(rect(), body);
+}
 
 }  // namespace mosaro::host

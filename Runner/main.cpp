@@ -84,11 +84,12 @@ int main(int argc, char** argv) {
                platform->name().data());
   shell::installStandardTranslation(*platform);
 
-  host::MainWindow window;
+  const auto window = std::make_shared<host::MainWindow>(platform);
   host::MosaroEngine::install(platform, [&window](platform::Platform& p) {
-    return shell::makeShellComponents(p, &window);
+    return shell::makeShellComponents(p, window.get());
   });
   const auto engine = host::MosaroEngine::shared();  // created here, on the main thread
+  engine->window = window;
 
   const QByteArray path = QDir::cleanPath(libraryPath()).toUtf8();
   void* library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
@@ -101,11 +102,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Mosaro: the application library %s has no entry point MosaroAppMain\n", path.constData());
     return 1;
   }
-  if (entry(&window) != 0) {
+  if (entry(window.get()) != 0) {
     std::fprintf(stderr, "Mosaro: the application library %s did not start\n", path.constData());
     return 1;
   }
-  // The library runs; the engine now observes the desktop and raises its events.
+  // The library runs in the window; the engine now observes the desktop and raises its events.
   engine->start();
   // Links come only now: checking them needs the link keys that the start set up.
   delegate.listen(instance.releaseListener(), instance.socketPath());

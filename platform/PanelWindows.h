@@ -32,6 +32,9 @@ class PanelWindows {
   virtual Subscription onCompositingChanged(Task handler) = 0;
   // Applies the hints to one of our top-level windows, by its window number, shown or not.
   virtual void setHints(std::uint32_t wid, const PanelHints& hints) = 0;
+  // Puts one of our windows that is not mapped on the desktop shown now, so that it maps there and not
+  // where it was last (or on every desktop).
+  virtual void placeOnCurrentDesktop(std::uint32_t /*wid*/) {}
   // Where pointer input reaches the window: none, the whole window; an empty list, nowhere (clicks go to
   // what lies below). Rectangles in the window's own points.
   virtual void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) = 0;

@@ -9,17 +9,6 @@ namespace ci = mosaro::host::cinterface;
 
 extern "C" {
 
-MOSARO_EXPORT void mosaro_set_mode(int32_t) {
-  ci::withEngine("mosaro_set_mode", [](MosaroEngine& engine) {
-    ci::posted(engine, [](MosaroEngine& e) {
-      if (e.overlays) e.overlays->windowsChanged();
-    });
-  });
-}
-
-MOSARO_EXPORT void mosaro_set_panel_height(double) {}
-MOSARO_EXPORT void mosaro_set_toolbar_controls(const char*) {}
-MOSARO_EXPORT void mosaro_set_appearance(int32_t) {}
 MOSARO_EXPORT void mosaro_set_overlays(const char*, const char*) {}
 MOSARO_EXPORT void mosaro_move_overlay(const char*, double, double, double, double, bool) {}
 MOSARO_EXPORT void mosaro_set_preview(const char*) {}

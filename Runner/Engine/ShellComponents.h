@@ -115,8 +115,8 @@ class Updates {
   std::function<void()> onSeen;
 };
 
-// The program's one application window, as the engine refers to it. Read only, on the main thread; a
-// window that cannot tell answers as one that is not shown.
+// The program's one application window, as the engine refers to it. Main thread; a window that cannot
+// tell answers as one that is not shown.
 class HostWindow {
  public:
   virtual ~HostWindow() = default;
@@ -127,6 +127,12 @@ class HostWindow {
   virtual int level() const { return 0; }
   // Global top-left points.
   virtual platform::Rect frame() const { return {}; }
+  // 0 hidden, 1 panel, 2 editor, 3 dialog; other numbers hide it.
+  virtual void setMode(int /*mode*/) {}
+  virtual void setPanelHeight(double /*height*/) {}
+  virtual void setDialogSize(platform::Size /*size*/) {}
+  // Areas of the top strip whose presses belong to the interface, top-left in the content.
+  virtual void setToolbarControls(std::vector<platform::Rect> /*controls*/) {}
 };
 
 }  // namespace mosaro::host

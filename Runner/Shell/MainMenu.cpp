@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/MenuActions.h"
 #include "Shell/NativeTexts.h"
@@ -112,6 +113,7 @@ void MainMenu::showAbout() {
   auto* box = new QMessageBox(QMessageBox::NoIcon, qtext("about"),
                               QStringLiteral("Mosaro\n%1 (%2)").arg(version, build), QMessageBox::Ok, window_);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  AppAppearance::apply(box);
   box->open();
 }
 

@@ -13,6 +13,7 @@
 #include "Engine/NativeLog.h"
 #include "Overlays/PanelPalette.h"
 #include "platform/Screens.h"
+#include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/NativeTexts.h"
 
@@ -102,6 +103,7 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new QMenu();
+  AppAppearance::apply(menu);
   for (const host::TrayMenuItem& item : items) {
     if (item.separator) {
       menu->addSeparator();

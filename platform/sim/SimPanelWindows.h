@@ -20,6 +20,7 @@ class SimPanelWindows final : public PanelWindows {
   void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override {
     inputShapes_[wid] = shape;
   }
+  void placeOnCurrentDesktop(std::uint32_t wid) override { ++placedOnCurrent_[wid]; }
   Point windowOrigin() override { return origin_; }
   void placeAbove(std::uint32_t wid, std::uint32_t windowNumber) override { placedAbove_[wid] = windowNumber; }
 
@@ -36,6 +37,11 @@ class SimPanelWindows final : public PanelWindows {
     const auto it = placedAbove_.find(wid);
     return it == placedAbove_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
   }
+  // How often the window was put on the current desktop before mapping.
+  int placedOnCurrentDesktop(std::uint32_t wid) const {
+    const auto it = placedOnCurrent_.find(wid);
+    return it == placedOnCurrent_.end() ? 0 : it->second;
+  }
 
  private:
   bool compositing_ = true;
@@ -43,6 +49,7 @@ class SimPanelWindows final : public PanelWindows {
   std::map<std::uint32_t, PanelHints> hints_;
   std::map<std::uint32_t, std::optional<std::vector<Rect>>> inputShapes_;
   std::map<std::uint32_t, std::uint32_t> placedAbove_;
+  std::map<std::uint32_t, int> placedOnCurrent_;
   SimHandlers<> handlers_;
 };
 

@@ -133,6 +133,16 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   x_.flush();
 }
 
+void X11PanelWindows::placeOnCurrentDesktop(std::uint32_t wid) {
+  xcb_connection_t* c = x_.raw();
+  Freed<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wid), nullptr)};
+  if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) return;
+  const std::uint32_t desktop = desktop_.desktops().current;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, x_.atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1, &desktop);
+  x_.flush();
+}
+
 void X11PanelWindows::setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) {
   if (!xfixes_) return;
   xcb_connection_t* c = x_.raw();

@@ -23,6 +23,7 @@ class X11PanelWindows final : public PanelWindows {
   // Sets the properties while the window manager does not manage the window yet and asks it through
   // client messages too, so the hints hold whichever comes first.
   void setHints(std::uint32_t wid, const PanelHints& hints) override;
+  void placeOnCurrentDesktop(std::uint32_t wid) override;
   void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override;
   // The primary monitor's corner in root coordinates.
   Point windowOrigin() override;

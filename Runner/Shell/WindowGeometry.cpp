@@ -1,0 +1,173 @@
+#include "Shell/WindowGeometry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace mosaro::shell::window {
+namespace {
+
+constexpr double kScreenMargin = 40;  // the centred frame leaves 20 points each side
+constexpr double kPanelInset = 8;     // from the visible frame's sides
+constexpr double kPanelGap = 6;       // between the icon and the panel
+// Larger numbers are no place on any screen.
+constexpr double kAbsurd = 1e6;
+
+constexpr double kEditorStrip = 52, kDialogStrip = 40;
+constexpr double kButtonsWidth = 84;
+
+const Screen* screenUnder(const std::vector<Screen>& screens, Point point) {
+  for (const Screen& s : screens) {
+    if (s.frame.contains(point)) return &s;
+  }
+  return nullptr;
+}
+
+// The width of the two rectangles' intersection; 0 when they do not meet.
+double overlapWidth(const Rect& a, const Rect& b) {
+  const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+  const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+  return w > 0 && h > 0 ? w : 0;
+}
+
+// Skips blanks, then takes `c`.
+bool take(std::string_view& text, char c) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+bool number(std::string_view& text, double& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, out, std::chars_format::general);
+  if (error != std::errc() || !std::isfinite(out)) return false;
+  text.remove_prefix(static_cast<std::size_t>(next - text.data()));
+  return true;
+}
+
+std::string numberText(double v) {
+  if (v == 0) v = 0;  // no "-0"
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+Rect centeredFrame(const std::vector<Screen>& screens, Point pointer, Size wanted) {
+  if (screens.empty()) return Rect::make(0, 0, wanted.width, wanted.height);
+  const Screen* screen = screenUnder(screens, pointer);
+  const Rect v = (screen ? *screen : screens.front()).visibleFrame.standardized();
+  const double w = std::max(0.0, std::min(wanted.width, v.width() - kScreenMargin));
+  const double h = std::max(0.0, std::min(wanted.height, v.height() - kScreenMargin));
+  return Rect::make(v.midX() - w / 2, v.midY() - h / 2, w, h);
+}
+
+Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& tray, Point pointer, double height) {
+  if (!tray || !tray->isFinite()) return centeredFrame(screens, pointer, {kPanelWidth, height});
+  const Rect icon = tray->standardized();
+  const Screen* screen = screenUnder(screens, {icon.midX(), icon.midY()});
+  if (!screen) return centeredFrame(screens, pointer, {kPanelWidth, height});
+  const Rect v = screen->visibleFrame.standardized();
+
+  double x = icon.midX() - kPanelWidth / 2;
+  if (x <= v.minX() + kPanelInset) x = v.minX() + kPanelInset;
+  x = std::min(x, v.maxX() - kPanelWidth - kPanelInset);
+
+  const double below = icon.minY() - height - kPanelGap;
+  const double above = icon.maxY() + kPanelGap;
+  double y = below;
+  if (below < v.minY()) {
+    if (above + height <= v.maxY()) {
+      y = above;
+    } else {
+      // Neither fits: at the visible frame's bottom, or from its top where the panel is taller.
+      y = std::min(v.minY(), v.maxY() - height);
+    }
+  }
+  return Rect::make(x, y, kPanelWidth, height);
+}
+
+Rect editorFrame(const std::vector<Screen>& screens, const std::optional<std::string>& stored, Point pointer) {
+  const Rect fallback = centeredFrame(screens, pointer, kEditorDefault);
+  if (!stored) return fallback;
+  const auto parsed = parseRectText(*stored);
+  if (!parsed) return fallback;
+  const Rect& r = *parsed;
+  if (r.size.width < kEditorMinimum.width || r.size.height < kEditorMinimum.height) return fallback;
+  if (std::abs(r.origin.x) > kAbsurd || std::abs(r.origin.y) > kAbsurd || r.size.width > kAbsurd ||
+      r.size.height > kAbsurd) {
+    return fallback;
+  }
+  for (const Screen& screen : screens) {
+    const Rect v = screen.visibleFrame.standardized();
+    if (overlapWidth(r, v) <= r.width() / 2) continue;
+    const double w = std::min(v.width(), r.width());
+    const double h = std::min(v.height(), r.height());
+    const double x = std::min(std::max(r.minX(), v.minX()), v.maxX() - w);
+    const double y = std::min(std::max(r.minY(), v.minY()), v.maxY() - h);
+    return Rect::make(x, y, w, h);
+  }
+  return fallback;
+}
+
+std::string rectText(const Rect& rect) {
+  return "{{" + numberText(rect.origin.x) + ", " + numberText(rect.origin.y) + "}, {" + numberText(rect.size.width) +
+         ", " + numberText(rect.size.height) + "}}";
+}
+
+std::optional<Rect> parseRectText(std::string_view text) {
+  Rect r;
+  if (!take(text, '{') || !take(text, '{') || !number(text, r.origin.x) || !take(text, ',') ||
+      !number(text, r.origin.y) || !take(text, '}') || !take(text, ',') || !take(text, '{') ||
+      !number(text, r.size.width) || !take(text, ',') || !number(text, r.size.height) || !take(text, '}') ||
+      !take(text, '}')) {
+    return std::nullopt;
+  }
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty()) return std::nullopt;
+  return r;
+}
+
+std::optional<double> nextPanelHeight(double current, double asked) {
+  if (std::isnan(asked)) return std::nullopt;
+  const double height = std::clamp(asked, kMinPanelHeight, kMaxPanelHeight);
+  if (std::abs(height - current) <= 0.5) return std::nullopt;
+  return height;
+}
+
+Mode modeOf(int number) { return number >= 1 && number <= 3 ? static_cast<Mode>(number) : Mode::hidden; }
+
+StripAction stripAction(Mode mode, double x, double top, const std::vector<Rect>& controls, int clickCount,
+                        const std::optional<std::string>& doubleClickSetting) {
+  if (mode != Mode::editor && mode != Mode::dialog) return StripAction::pass;
+  const double strip = mode == Mode::editor ? kEditorStrip : kDialogStrip;
+  if (!(top < strip && x > kButtonsWidth)) return StripAction::pass;
+  for (const Rect& control : controls) {
+    if (control.standardized().contains({x, top})) return StripAction::pass;
+  }
+  if (clickCount == 2 && mode == Mode::editor) {
+    if (doubleClickSetting == "Minimize") return StripAction::minimize;
+    if (doubleClickSetting == "None") return StripAction::nothing;
+    return StripAction::zoom;
+  }
+  return StripAction::drag;
+}
+
+std::optional<std::vector<Rect>> windowButtonFrames(Mode mode, Size buttonSize, double spacing) {
+  if (mode != Mode::editor && mode != Mode::dialog) return std::nullopt;
+  const bool editor = mode == Mode::editor;
+  const double strip = editor ? kEditorStrip : kDialogStrip;
+  const double lift = editor ? 2 : 0;
+  const double left = editor ? 18 : 14;
+  const double top = std::round((strip - buttonSize.height) / 2) - lift;
+  std::vector<Rect> frames;
+  for (int i = 0; i < 3; ++i) {
+    frames.push_back(Rect::make(left + i * spacing, top, buttonSize.width, buttonSize.height));
+  }
+  return frames;
+}
+
+}  // namespace mosaro::shell::window

@@ -1,0 +1,424 @@
+// The main window on offscreen Qt over the simulated desktop and its virtual clock: the settings of each
+// mode, the frames it takes and keeps, when it hides itself, its top strip and its C functions.
+#include <QTest>
+#include <QWindow>
+#include <atomic>
+#include <thread>
+
+#include "../host/HostFixture.h"
+#include "Engine/EngineComponents.h"
+#include "Engine/MosaroInterface.h"
+#include "MainWindow.h"
+#include "Overlays/Appearance.h"
+#include "Shell/AppAppearance.h"
+#include "Shell/Tray.h"
+#include "Shell/WindowButtons.h"
+#include "Shell/WindowInterface.h"
+
+namespace mosaro::host {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::InputEvent;
+using platform::InputEventType;
+using platform::Point;
+using platform::Rect;
+using Mode = MainWindow::Mode;
+
+class StandInTray final : public Tray {
+ public:
+  void install() override {}
+  std::optional<Rect> buttonScreenRect() const override { return rect; }
+  std::optional<Rect> rect;
+};
+
+// Takes every press it gets, to tell whether one reached the interface.
+class InterfaceView final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    ++presses;
+    event->accept();
+  }
+};
+
+// One 1440 x 900 screen with a 25-point menu bar; the tray icon at (1000, 0) in it, top-left.
+class MainWindowTest : public testing::HostTest {
+ protected:
+  MainWindowTest() {
+    platform::sim::SimApp self;
+    self.pid = 400;
+    self.name = "Mosaro";
+    desktop().setOwnProcess(self);
+    other = launch("com.example.Notes", "Notes");
+    MosaroEngine::install(platform, [this](platform::Platform& p) {
+      EngineComponents c = makeMinimalComponents(p);
+      auto stand = std::make_unique<StandInTray>();
+      tray = stand.get();
+      tray->rect = Rect::make(1000, 875, 24, 25);
+      c.tray = std::move(stand);
+      return c;
+    });
+    engine = MosaroEngine::shared();
+    window = std::make_shared<MainWindow>(platform);
+    engine->window = window;
+    view = new InterfaceView(window.get());
+    view->setGeometry(0, 0, 2000, 2000);
+    mosaro_init(&testing::EventSink::callback);
+    loop->runPending();
+    testing::EventSink::clear();
+  }
+  ~MainWindowTest() override {
+    window.reset();
+    shell::AppAppearance::set(1);
+  }
+
+  int hiddenEvents() {
+    int n = 0;
+    for (const std::string& e : testing::EventSink::take()) n += e == R"({"type":"hidden"})";
+    return n;
+  }
+  void press(Point bottomLeft, InputEventType type = InputEventType::leftMouseDown) {
+    InputEvent e;
+    e.type = type;
+    e.location = bottomLeft;
+    desktop().sendInput(e);
+    loop->runPending();
+  }
+  std::uint32_t wid() { return static_cast<std::uint32_t>(window->winId()); }
+  std::optional<platform::PanelHints> hints() { return platform->panels().hints(wid()); }
+  std::string storedEditorFrame() {
+    const auto v = platform->preferences().value("app.mosaro.Mosaro", "editorFrame");
+    return v ? std::get<std::string>(*v) : "";
+  }
+
+  StandInTray* tray = nullptr;
+  std::shared_ptr<MainWindow> window;
+  InterfaceView* view = nullptr;
+  std::int32_t other = 0;
+};
+
+TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_FALSE(window->isVisible());
+
+  window->setMode(Mode::panel);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(window->windowType(), Qt::Tool);
+  EXPECT_EQ(hints(), (platform::PanelHints{true, true, true, true}));
+  EXPECT_EQ(window->screenFrame(), Rect::make(832, 349, 360, 520));
+  EXPECT_TRUE(window->translucent()) << "the simulated desktop composites";
+  EXPECT_TRUE(window->mask().isEmpty());
+  EXPECT_TRUE(window->watchingOutside());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(window->button(i)->isVisible());
+
+  window->setMode(Mode::editor);
+  EXPECT_EQ(window->windowType(), Qt::Window);
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(hints(), (platform::PanelHints{false, false, false, false}));
+  EXPECT_EQ(platform->panels().placedOnCurrentDesktop(wid()), 1);
+  EXPECT_EQ(window->windowTitle(), "Mosaro");
+  EXPECT_EQ(window->screenFrame(), Rect::make(120, 47.5 - 0.5, 1200, 780)) << "whole points on screen";
+  EXPECT_EQ(window->minimumSize(), QSize(820, 560));
+  EXPECT_FALSE(window->watchingOutside());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(window->button(i)->isVisible());
+    EXPECT_TRUE(window->button(i)->isEnabled());
+    EXPECT_EQ(window->button(i)->geometry(), QRect(18 + 20 * i, 17, 14, 14));
+  }
+
+  window->setDialogSize({640, 480});
+  window->setMode(Mode::dialog);
+  EXPECT_EQ(window->windowType(), Qt::Window);
+  EXPECT_EQ(window->screenFrame(), Rect::make(400, 197, 640, 480));
+  EXPECT_EQ(window->minimumFrameSize(), (platform::Size{640, 480}));
+  EXPECT_EQ(window->button(0)->geometry(), QRect(14, 13, 14, 14));
+  EXPECT_TRUE(window->button(0)->isEnabled());
+  EXPECT_FALSE(window->button(1)->isEnabled());
+  EXPECT_FALSE(window->button(2)->isEnabled());
+
+  window->setMode(Mode::hidden);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(hints()->skipTaskbar) << "a hidden window is out of the taskbar";
+  EXPECT_EQ(hiddenEvents(), 0) << "modes the library asks for raise nothing";
+}
+
+TEST_F(MainWindowTest, WithoutACompositorThePanelIsCutByAMask) {
+  platform->panels().setCompositing(false);
+  window->setMode(Mode::panel);
+  EXPECT_FALSE(window->translucent());
+  const QRegion mask = window->mask();
+  ASSERT_FALSE(mask.isEmpty());
+  EXPECT_FALSE(mask.contains(QPoint(1, 1))) << "the rounded corner is cut away";
+  EXPECT_TRUE(mask.contains(QPoint(180, 1)));
+  window->setMode(Mode::editor);
+  EXPECT_TRUE(window->mask().isEmpty());
+  platform->panels().setCompositing(true);
+  window->setMode(Mode::panel);
+  EXPECT_TRUE(window->translucent());
+  EXPECT_TRUE(window->mask().isEmpty());
+}
+
+TEST_F(MainWindowTest, ADialogOnASmallScreenFitsItWhileItsMinimumStays) {
+  platform::sim::SimScreen small;
+  small.frame = Rect::make(0, 0, 500, 400);
+  desktop().setScreens({small});
+  window->setMode(Mode::dialog);
+  EXPECT_EQ(window->screenFrame(), Rect::make(20, 20, 460, 360));
+  EXPECT_EQ(window->minimumFrameSize(), (platform::Size{720, 520}));
+  EXPECT_EQ(window->minimumSize(), QSize(460, 360)) << "Qt would otherwise grow it past the screen";
+
+  // A new size applies at once, around the frame's centre.
+  window->setDialogSize({300, 200});
+  EXPECT_EQ(window->screenFrame(), Rect::make(100, 100, 300, 200));
+  EXPECT_EQ(window->minimumFrameSize(), (platform::Size{300, 200}));
+}
+
+TEST_F(MainWindowTest, TheEditorKeepsItsFrameAndComesBackToTheStoredOne) {
+  window->setMode(Mode::editor);
+  window->setGeometry(200, 150, 1000, 700);  // the user moves and resizes it
+  loop->advance(1s);
+  EXPECT_EQ(storedEditorFrame(), "{{200, 50}, {1000, 700}}");
+
+  window->setGeometry(210, 160, 1000, 700);
+  window->setMode(Mode::editor);
+  EXPECT_EQ(window->geometry(), QRect(210, 160, 1000, 700)) << "shown again, it stays where the user put it";
+
+  window->setMode(Mode::panel);
+  EXPECT_EQ(storedEditorFrame(), "{{210, 40}, {1000, 700}}") << "stored when left";
+  window->setGeometry(0, 0, 360, 520);  // panel and dialog frames never reach the store
+  loop->advance(1s);
+  window->setMode(Mode::dialog);
+  loop->advance(1s);
+  window->setMode(Mode::editor);
+  EXPECT_EQ(window->geometry(), QRect(210, 160, 1000, 700));
+
+  // A window made anew over the same preferences puts it back too.
+  window->setMode(Mode::hidden);
+  window = std::make_shared<MainWindow>(platform);
+  window->setMode(Mode::editor);
+  EXPECT_EQ(window->geometry(), QRect(210, 160, 1000, 700));
+}
+
+TEST_F(MainWindowTest, ModeNumbersOutsideZeroToThreeHideWithoutAnEvent) {
+  for (int number : {7, -1, 0}) {
+    mosaro_set_mode(1);
+    EXPECT_EQ(window->mode(), Mode::hidden) << "showing is posted";
+    loop->runPending();
+    ASSERT_EQ(window->mode(), Mode::panel);
+    mosaro_set_mode(number);
+    EXPECT_EQ(window->mode(), Mode::hidden) << number << ": hiding is done on return";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(hiddenEvents(), 0) << number;
+  }
+}
+
+TEST_F(MainWindowTest, ClosingHidesWithOneEventAndTheWindowShowsAgain) {
+  window->setMode(Mode::editor);
+  window->button(0)->click();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(hiddenEvents(), 1);
+  window->setMode(Mode::dialog);
+  EXPECT_TRUE(window->isVisible());
+  window->close();  // as the window manager's close does
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(hiddenEvents(), 1);
+}
+
+TEST_F(MainWindowTest, PressesOutsideThePanelAndItsIconHideItOnce) {
+  struct Case {
+    const char* name;
+    Point at;
+    InputEventType type;
+    int hidden;
+  };
+  const std::vector<Case> cases = {
+      {"left press in another program", {100, 100}, InputEventType::leftMouseDown, 1},
+      {"right press", {100, 100}, InputEventType::rightMouseDown, 1},
+      {"other button", {100, 100}, InputEventType::otherMouseDown, 1},
+      {"in the panel", {900, 600}, InputEventType::leftMouseDown, 0},
+      {"on the tray icon", {1010, 880}, InputEventType::leftMouseDown, 0},
+      {"a release is no press", {100, 100}, InputEventType::leftMouseUp, 0},
+  };
+  for (const Case& c : cases) {
+    window->setMode(Mode::panel);
+    press(c.at, c.type);
+    EXPECT_EQ(hiddenEvents(), c.hidden) << c.name;
+    EXPECT_EQ(window->mode(), c.hidden ? Mode::hidden : Mode::panel) << c.name;
+  }
+  // Both the press and the focus it takes ask; the second finds the panel hidden.
+  window->setMode(Mode::panel);
+  press({100, 100});
+  window->resignedKey();
+  EXPECT_EQ(hiddenEvents(), 1);
+  // Outside the panel nothing watches.
+  window->setMode(Mode::editor);
+  press({100, 100});
+  EXPECT_EQ(hiddenEvents(), 0);
+}
+
+TEST_F(MainWindowTest, LosingTheFocusHidesThePanelUnlessThePointerIsOnTheIcon) {
+  QWidget elsewhere;
+  elsewhere.setGeometry(0, 0, 100, 100);
+  elsewhere.show();
+  for (bool onIcon : {false, true}) {
+    desktop().setMouseLocation(onIcon ? Point{1010, 10} : Point{50, 50});
+    window->setMode(Mode::panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
+    EXPECT_EQ(hiddenEvents(), onIcon ? 0 : 1) << onIcon;
+    EXPECT_EQ(window->mode(), onIcon ? Mode::panel : Mode::hidden) << onIcon;
+  }
+  // The editor stays when another window takes the focus.
+  window->setMode(Mode::editor);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
+  EXPECT_EQ(window->mode(), Mode::editor);
+  EXPECT_EQ(hiddenEvents(), 0);
+}
+
+TEST_F(MainWindowTest, AnotherProgramActivatedAfterTheGraceHidesThePanel) {
+  window->setMode(Mode::panel);
+  loop->advance(500ms);
+  desktop().activate(other);
+  loop->runPending();
+  EXPECT_EQ(window->mode(), Mode::panel) << "within 0.6 s of showing";
+  desktop().activate(400);  // this program
+  loop->advance(200ms);
+  loop->runPending();
+  EXPECT_EQ(window->mode(), Mode::panel);
+  desktop().activate(other);
+  loop->runPending();
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(hiddenEvents(), 1);
+
+  // Showing the panel again restarts the grace.
+  window->setMode(Mode::panel);
+  desktop().activate(other);
+  loop->runPending();
+  EXPECT_EQ(window->mode(), Mode::panel);
+}
+
+TEST_F(MainWindowTest, PanelHeightIsClampedAndAppliedWhileThePanelShows) {
+  window->setMode(Mode::panel);
+  window->setPanelHeight(150);
+  EXPECT_EQ(window->screenFrame(), Rect::make(832, 669, 360, 200));
+  window->setPanelHeight(900);
+  EXPECT_EQ(window->screenFrame(), Rect::make(832, 109, 360, 760));
+  window->setGeometry(0, 0, 360, 760);  // moved aside: a change of half a point does not move it back
+  window->setPanelHeight(759.5);
+  EXPECT_EQ(window->geometry().topLeft(), QPoint(0, 0));
+  window->setMode(Mode::editor);
+  window->setPanelHeight(300);
+  EXPECT_EQ(window->panelHeight(), 300);
+  EXPECT_EQ(window->screenFrame().size.height, 780) << "the editor keeps its height";
+}
+
+TEST_F(MainWindowTest, PressesInTheStripMoveTheWindowAndControlsGetTheirs) {
+  window->setMode(Mode::editor);
+  QWindow* handle = window->windowHandle();
+  ASSERT_TRUE(handle);
+  window->setToolbarControls({Rect::make(200, 10, 80, 30)});
+  // A press that starts a drag does not reach the interface.
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(400, 20));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(400, 20));
+  EXPECT_EQ(view->presses, 0);
+  for (const QPoint at : {QPoint(220, 20), QPoint(80, 20), QPoint(400, 60)}) {
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  }
+  EXPECT_EQ(view->presses, 3) << "in a control, over the buttons, below the strip";
+
+  // A double click zooms, and again restores; its presses never reach the interface.
+  view->presses = 0;
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(400, 20));
+  EXPECT_TRUE(window->isMaximized());
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(400, 20));
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_EQ(view->presses, 0);
+
+  platform->preferences().setValue(platform::PreferenceDomain::global, "AppleActionOnDoubleClick", std::string("Minimize"));
+  EXPECT_EQ(window->dragByToolbar(QPointF(400, 20), 2), shell::window::StripAction::minimize);
+  EXPECT_TRUE(window->isMinimized());
+  window->setMode(Mode::editor);
+  EXPECT_FALSE(window->isMinimized()) << "shown again, a minimized window comes back";
+}
+
+TEST_F(MainWindowTest, TheWindowFunctionsKeepTheirThreadRules) {
+  // Before a window exists they change nothing and lose nothing of the engine.
+  engine->window.reset();
+  mosaro_set_mode(2);
+  mosaro_set_panel_height(300);
+  mosaro_set_dialog_size(500, 400);
+  mosaro_set_toolbar_controls(R"([{"x":1,"y":2,"w":3,"h":4}])");
+  loop->runPending();
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(window->panelHeight(), 520);
+  engine->window = window;
+
+  // From another thread: showing and the panel height are posted; the rest wait for the main thread.
+  std::atomic<bool> posted = false;
+  std::atomic<bool> returned = false;
+  std::thread library([&] {
+    mosaro_set_mode(1);
+    mosaro_set_panel_height(300);
+    posted = true;
+    mosaro_set_toolbar_controls(R"([{"x":1,"y":2,"w":3,"h":4}])");
+    mosaro_set_dialog_size(500, 400);
+    mosaro_set_mode(9);
+    returned = true;
+  });
+  while (!posted) std::this_thread::yield();  // returned without the main thread
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_FALSE(returned) << "the waiting calls need the main thread";
+  while (!returned) {
+    loop->runPending();
+    std::this_thread::yield();
+  }
+  library.join();
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(window->panelHeight(), 300);
+  EXPECT_EQ(window->dialogSize(), (platform::Size{500, 400}));
+  EXPECT_EQ(window->toolbarControls(), (std::vector<Rect>{Rect::make(1, 2, 3, 4)}));
+  mosaro_set_toolbar_controls(R"([{"x":1,"y":"2"}])");
+  EXPECT_TRUE(window->toolbarControls().empty());
+  EXPECT_EQ(hiddenEvents(), 0);
+}
+
+TEST_F(MainWindowTest, AppearanceColoursTheHostsWidgetsAndPanels) {
+  mosaro_set_appearance(2);
+  EXPECT_TRUE(shell::AppAppearance::dark());
+  EXPECT_EQ(HostAppearance::current(), Appearance::dark);
+  std::unique_ptr<QMenu> menu(shell::Tray::build({}));
+  EXPECT_EQ(menu->palette().color(QPalette::Window), shell::AppAppearance::darkPalette().color(QPalette::Window));
+
+  mosaro_set_appearance(1);
+  EXPECT_FALSE(shell::AppAppearance::dark());
+  EXPECT_EQ(menu->palette().color(QPalette::Window), shell::AppAppearance::lightPalette().color(QPalette::Window))
+      << "an open menu follows";
+
+  // Any other number follows the desktop's scheme, light where none is known.
+  for (int number : {0, 5}) {
+    shell::AppAppearance::setDesktopScheme(std::nullopt);
+    mosaro_set_appearance(number);
+    EXPECT_FALSE(shell::AppAppearance::dark()) << number;
+    shell::AppAppearance::setDesktopScheme(true);
+    EXPECT_TRUE(shell::AppAppearance::dark()) << number;
+    EXPECT_EQ(HostAppearance::current(), Appearance::dark) << number;
+  }
+  mosaro_set_appearance(1);
+  EXPECT_FALSE(shell::AppAppearance::dark()) << "a choice of light outweighs the desktop";
+  shell::AppAppearance::setDesktopScheme(std::nullopt);
+}
+
+}  // namespace
+}  // namespace mosaro::host

@@ -1,0 +1,253 @@
+// The main window on a private X server with openbox and trayer: the panel under the real tray icon, hidden
+// by a click elsewhere but not by one on the icon; the editor without decorations, dragged by its strip,
+// in the taskbar, and put back where it was by a window made anew.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <nlohmann/json.hpp>
+
+#include "Engine/MosaroEngine.h"
+#include "Engine/MosaroInterface.h"
+#include "Engine/NativeLog.h"
+#include "MainWindow.h"
+#include "Shell/Hotkeys.h"
+#include "Shell/ShellInterface.h"
+#include "Shell/Tray.h"
+#include "XServer.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/x11/X11Platform.h"
+#include "support/ChildProcess.h"
+
+namespace mosaro::host {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Mode = MainWindow::Mode;
+
+std::vector<json> received;
+void collect(char* text) {
+  received.push_back(json::parse(text));
+  mosaro_free(text);
+}
+int count(const std::string& type) {
+  return static_cast<int>(std::count_if(received.begin(), received.end(), [&](const json& e) { return e["type"] == type; }));
+}
+
+// Reads properties of windows from a connection of the test's own.
+class Properties {
+ public:
+  explicit Properties(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+  }
+  ~Properties() { xcb_disconnect(c_); }
+
+  xcb_atom_t atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+  }
+  std::vector<std::uint32_t> values(xcb_window_t w, const char* property) {
+    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                     nullptr);
+    std::vector<std::uint32_t> out;
+    if (r && r->format == 32) {
+      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+      out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return out;
+  }
+  bool has(xcb_window_t w, const char* property, const char* value) {
+    const auto list = values(w, property);
+    return std::find(list.begin(), list.end(), atom(value)) != list.end();
+  }
+  xcb_window_t active() {
+    const auto v = values(root_, "_NET_ACTIVE_WINDOW");
+    return v.empty() ? XCB_NONE : v.front();
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE;
+};
+
+// Counts the presses a window gets; installed after the main window's own filter, it sees them first.
+class PressWatch final : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++count;
+    return false;
+  }
+};
+
+class MainWindowOnX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new mosaro::testing::XServer();
+    for (const std::string& entry : server->env()) {
+      const auto eq = entry.find('=');
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "x11_main_window_tests";
+    static char* argv[] = {name, nullptr};
+    app = new QApplication(argc, argv);
+    trayer = server
+                 ->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype",
+                          "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"})
+                 .release();
+  }
+  static void TearDownTestSuite() {
+    delete trayer;
+    delete app;
+    delete server;
+  }
+
+  void SetUp() override {
+    NativeLog::shared().useFolder(temp.path());
+    std::string error;
+    platform = platform::x11::X11Platform::open(std::make_shared<platform::QtMainLoop>(), server->display(), error);
+    ASSERT_TRUE(platform) << error;
+    MosaroEngine::install(platform, [](platform::Platform& p) {
+      EngineComponents c = makeMinimalComponents(p);
+      c.tray = std::make_unique<shell::Tray>();
+      c.hotkeys = std::make_unique<shell::Hotkeys>(p);
+      return c;
+    });
+    engine = MosaroEngine::shared();
+    engine->tray->install();
+    window = std::make_shared<MainWindow>(platform);
+    engine->window = window;
+    mosaro_init(&collect);
+    received.clear();
+  }
+  void TearDown() override {
+    window.reset();
+    engine.reset();
+    MosaroEngine::uninstall();
+    QCoreApplication::processEvents();
+    platform.reset();
+    NativeLog::shared().useFolder(std::nullopt);
+  }
+
+  static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    QDeadlineTimer deadline(timeout);
+    QTimer tick;  // wakes the loop so that the deadline and the other connections are looked at
+    tick.start(20);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+  }
+  void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), mosaro::testing::findProgram("xdotool"));
+    ASSERT_EQ(server->start(args)->wait(10s), 0);
+  }
+  xcb_window_t wid() { return static_cast<xcb_window_t>(window->winId()); }
+  shell::Tray& tray() { return static_cast<shell::Tray&>(*engine->tray); }
+
+  static inline mosaro::testing::XServer* server = nullptr;
+  static inline QApplication* app = nullptr;
+  static inline mosaro::testing::Process* trayer = nullptr;
+  mosaro::testing::TempDir temp;
+  std::shared_ptr<platform::x11::X11Platform> platform;
+  std::shared_ptr<MosaroEngine> engine;
+  std::shared_ptr<MainWindow> window;
+  Properties properties{server->display()};
+};
+
+TEST_F(MainWindowOnX11, ThePanelHangsUnderTheIconAndHidesOnAClickElsewhereOnly) {
+  // Docked and laid out in trayer's strip: 120 x 32 pixels at the top right.
+  ASSERT_TRUE(pump([&] { return QRect(1800, 0, 120, 32).contains(tray().icon()->geometry()); }));
+  const QRect icon = tray().icon()->geometry();
+  auto xterm = server->start({mosaro::testing::findProgram("xterm"), "-geometry", "60x20+40+300"});
+  xdotool({"search", "--sync", "--onlyvisible", "--class", "XTerm"});
+
+  window->setMode(Mode::panel);
+  ASSERT_TRUE(pump([&] { return properties.active() == wid(); })) << "the panel has the focus";
+  EXPECT_EQ(window->geometry().top(), icon.bottom() + 1 + 6);
+  EXPECT_LE(window->geometry().right() + 1, 1920 - 8);
+  EXPECT_EQ(window->width(), 360);
+  for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_TRUE(properties.has(wid(), "_NET_WM_STATE", state)) << state;
+  }
+  EXPECT_EQ(properties.values(wid(), "_NET_WM_DESKTOP"), std::vector<std::uint32_t>{0xFFFFFFFFu});
+  EXPECT_TRUE(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"));
+
+  // A click on the icon is the icon's: it asks for the panel, which stays until the library decides.
+  xdotool({"mousemove", std::to_string(icon.center().x()), std::to_string(icon.center().y()), "click", "1"});
+  ASSERT_TRUE(pump([] { return count("tray") == 1; }));
+  EXPECT_EQ(count("hidden"), 0);
+  EXPECT_EQ(window->mode(), Mode::panel);
+
+  // A click in the xterm takes the focus there and hides the panel once.
+  xdotool({"mousemove", "120", "360", "click", "1"});
+  ASSERT_TRUE(pump([&] { return count("hidden") == 1 && properties.active() != wid(); }));
+  ASSERT_TRUE(pump([&] { return !window->isVisible(); }));
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(count("hidden"), 1);
+}
+
+TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRemembered) {
+  window->setMode(Mode::editor);
+  ASSERT_TRUE(pump([&] { return properties.active() == wid(); }));
+  EXPECT_EQ(properties.values(wid(), "_NET_FRAME_EXTENTS"), (std::vector<std::uint32_t>{0, 0, 0, 0}))
+      << "no decorations";
+  EXPECT_FALSE(properties.has(wid(), "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_FALSE(properties.has(wid(), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+  EXPECT_TRUE(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"));
+
+  const QRect before = window->geometry();
+  const QPoint grab = before.topLeft() + QPoint(400, 20);
+  // Only once the window has the press does it hand the drag to the window manager.
+  PressWatch presses;
+  window->windowHandle()->installEventFilter(&presses);
+  xdotool({"mousemove", std::to_string(grab.x()), std::to_string(grab.y()), "mousedown", "1"});
+  ASSERT_TRUE(pump([&] { return presses.count == 1; }));
+  QCoreApplication::processEvents();
+  xdotool({"mousemove", std::to_string(grab.x() + 60), std::to_string(grab.y() + 40), "mousemove",
+           std::to_string(grab.x() + 120), std::to_string(grab.y() + 80), "mouseup", "1"});
+  ASSERT_TRUE(pump([&] { return window->geometry().topLeft() == before.topLeft() + QPoint(120, 80); }))
+      << "at " << window->geometry().x() << "," << window->geometry().y();
+  const QRect moved = window->geometry();
+
+  // Left, and made anew over the same preferences, it comes back there.
+  window->setMode(Mode::hidden);
+  window = std::make_shared<MainWindow>(platform);
+  window->setMode(Mode::editor);
+  ASSERT_TRUE(pump([&] { return window->isVisible() && properties.active() == wid(); }));
+  EXPECT_EQ(window->geometry(), moved);
+}
+
+TEST_F(MainWindowOnX11, ARegisteredHotKeyPressedGivesOneEventThroughTheEngine) {
+  engine->start();
+  constexpr int kKey1 = 0x12, kKey2 = 0x13, kCommand = 0x100, kOption = 0x800;
+  ASSERT_TRUE(mosaro_register_hotkey(7, kKey1, kCommand));
+  ASSERT_TRUE(mosaro_register_hotkey(8, kKey2, kCommand | kOption));
+  // The second key's event closes the wait: the first is then heard exactly once.
+  xdotool({"key", "super+1", "key", "super+alt+2"});
+  ASSERT_TRUE(pump([] { return count("hotkey") == 2; })) << json(received).dump();
+  std::vector<json> hotkeys;
+  for (const json& e : received) {
+    if (e["type"] == "hotkey") hotkeys.push_back(e);
+  }
+  EXPECT_EQ(hotkeys, (std::vector<json>{{{"type", "hotkey"}, {"id", 7}}, {{"type", "hotkey"}, {"id", 8}}}));
+  mosaro_unregister_hotkeys();
+}
+
+}  // namespace
+}  // namespace mosaro::host
