@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mosaro::platform {
 
 struct MemoryFootprint {
   std::uint64_t current = 0;  // bytes
   std::uint64_t peak = 0;     // bytes
+};
+
+// One row of the system's mount table.
+struct Mount {
+  std::string mountPoint;
+  std::string source;  // the block device, for a disk
+  bool readOnly = false;
 };
 
 // Bundle keys the host reads.
@@ -28,6 +36,12 @@ class SystemFacts {
   virtual std::optional<MemoryFootprint> memoryFootprint() = 0;
   // A text of the program's own bundle settings; nothing when absent.
   virtual std::optional<std::string> bundleValue(const std::string& key) = 0;
+  // Where the program is installed: the folder holding bin/, lib/ and libexec/; "" when unknown.
+  virtual std::string bundlePath() { return {}; }
+  // The watchdog program that goes with it; "" when unknown.
+  virtual std::string helperPath() { return {}; }
+  // The file systems mounted now; empty when they cannot be read.
+  virtual std::vector<Mount> mounts() { return {}; }
   // Whether pictures of other programs' windows may be taken; never asks the user.
   virtual bool screenCaptureAllowed() = 0;
   // Asks for that permission; the system may prompt the user. Its answer is not reported.

@@ -6,21 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/SystemFacts.h"
+
 namespace mosaro::shell {
-
-// One row of the kernel's mount table.
-struct MountEntry {
-  std::string mountPoint;
-  std::string source;  // the block device, for a disk
-  bool readOnly = false;
-};
-
-// The rows of /proc/self/mountinfo text, with the escapes of paths (\040 and the like) decoded.
-std::vector<MountEntry> parseMountInfo(std::string_view text);
-// The mount holding `path`: the longest mount point that contains it.
-std::optional<MountEntry> mountOf(const std::vector<MountEntry>& mounts, const std::string& path);
 
 // Moving the program off a disk image. On Linux a disk image is a read-only mount under /media/ or
 // /run/media/, where udisks mounts images and removable media; the copy goes to ~/Applications, and a
@@ -30,14 +21,16 @@ class AppMover {
   struct Facts {
     std::string installFolder;  // holds bin/, lib/, libexec/
     std::string home;
-    std::function<std::string()> mountTable;  // the text of /proc/self/mountinfo
+    std::function<std::vector<platform::Mount>()> mounts;
     pid_t pid = 0;
     std::string shell = "/bin/sh";
     std::vector<std::string> mediaRoots = {"/media/", "/run/media/"};  // where udisks mounts
     std::function<void()> quit;  // the normal quit path
+    // What stops this user writing into a folder; none when nothing does.
+    std::function<std::error_code(const std::string& folder)> writable;
   };
-  // The facts of this process.
-  static Facts current();
+  // The facts of this process, as the platform tells them.
+  static Facts current(platform::SystemFacts& system);
 
   explicit AppMover(Facts facts) : facts_(std::move(facts)) {}
 

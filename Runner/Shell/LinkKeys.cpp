@@ -78,8 +78,12 @@ std::optional<std::string> expiryItem(const std::string& query) {
 
 }  // namespace
 
-LinkKeys::LinkKeys(std::string folder, std::string program, Clock clock)
-    : folder_(std::move(folder)), program_(std::move(program)), clock_(std::move(clock)) {}
+LinkKeys::LinkKeys(std::string folder, std::string program, Clock clock, Random random)
+    : folder_(std::move(folder)), program_(std::move(program)), clock_(std::move(clock)), random_(std::move(random)) {
+  if (!random_) {
+    random_ = [](unsigned char* bytes, std::size_t count) { return RAND_bytes(bytes, static_cast<int>(count)) == 1; };
+  }
+}
 
 void LinkKeys::setUp() {
   std::lock_guard lock(mutex_);
@@ -100,7 +104,7 @@ void LinkKeys::setUpLocked(std::optional<std::string> fixedKey) {
     key_ = *fixedKey;
   } else {
     unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) == 1) key_ = hex(bytes, sizeof bytes);
+    if (random_(bytes, sizeof bytes)) key_ = hex(bytes, sizeof bytes);
     OPENSSL_cleanse(bytes, sizeof bytes);
   }
   std::error_code ignored;

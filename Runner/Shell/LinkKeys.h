@@ -18,9 +18,13 @@ namespace mosaro::shell {
 class LinkKeys final : public host::LinkKeys {
  public:
   using Clock = std::function<WallTime()>;
+  // Fills the bytes with secure random ones; false when the source fails.
+  using Random = std::function<bool(unsigned char* bytes, std::size_t count)>;
 
-  // `folder` is the data folder; `program` the absolute path the script runs to hand a link over.
-  LinkKeys(std::string folder, std::string program, Clock clock = [] { return std::chrono::system_clock::now(); });
+  // `folder` is the data folder; `program` the absolute path the script runs to hand a link over; the
+  // key comes from `random` (the system's secure source unless given).
+  LinkKeys(std::string folder, std::string program, Clock clock = [] { return std::chrono::system_clock::now(); },
+           Random random = nullptr);
 
   // Once per process: keeps what the key file held as the previous key, makes a new key and writes the
   // key file and the script. A failed random source leaves links off and the key file untouched.
@@ -48,6 +52,7 @@ class LinkKeys final : public host::LinkKeys {
   std::string folder_;
   std::string program_;
   Clock clock_;
+  Random random_;
   std::mutex mutex_;
   bool done_ = false;
   std::string key_;  // empty: links are off

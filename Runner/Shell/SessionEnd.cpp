@@ -13,6 +13,9 @@ const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 std::unique_ptr<SessionEnd> SessionEnd::watch(QDBusConnection bus, QString session, std::function<void()> onEnd) {
   if (!bus.isConnected()) return nullptr;
+  // The bus library matches a slot's arguments by their registered types: without this one a removed
+  // session would never be heard.
+  qRegisterMetaType<QDBusObjectPath>();
   std::unique_ptr<SessionEnd> watcher(new SessionEnd(bus, std::move(session), std::move(onEnd)));
   // Naming the service makes the bus library take the signals only from the name's owner.
   bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForShutdown"), watcher.get(),

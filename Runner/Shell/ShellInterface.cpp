@@ -199,18 +199,17 @@ char* mosaro_command_path() {
 }
 
 char* mosaro_disk_image_app() {
-  try {
-    const auto image = mosaro::shell::AppMover(mosaro::shell::AppMover::current()).diskImage();
+  return ci::withEngine("mosaro_disk_image_app", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
+    const auto image =
+        mosaro::shell::AppMover(mosaro::shell::AppMover::current(engine.platform().system())).diskImage();
     return image ? mosaro::host::copyText(*image) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 char* mosaro_move_to_applications() {
   return ci::withEngine("mosaro_move_to_applications", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
-    const auto answer = ci::onMain(engine, [] {
-      return mosaro::shell::AppMover(mosaro::shell::AppMover::current()).moveToApplications();
+    const auto answer = ci::onMain(engine, [&] {
+      return mosaro::shell::AppMover(mosaro::shell::AppMover::current(engine.platform().system())).moveToApplications();
     });
     return answer ? mosaro::host::copyText(*answer) : nullptr;
   });
@@ -225,7 +224,7 @@ void mosaro_reveal_in_finder(const char* path) {
       QDBusMessage show = QDBusMessage::createMethodCall(
           QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
           QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-      show << QStringList{QUrl::fromLocalFile(item).toString()} << QString();
+      show << QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)} << QString();
       const QDBusMessage reply = QDBusConnection::sessionBus().call(show, QDBus::Block, 2000);
       if (reply.type() == QDBusMessage::ReplyMessage) return;
       QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(item).absolutePath()});

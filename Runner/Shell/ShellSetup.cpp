@@ -15,7 +15,6 @@
 #include "Shell/NativeTexts.h"
 #include "Shell/Tray.h"
 #include "Shell/Updates.h"
-#include "platform/BundleLayout.h"
 
 namespace mosaro::shell {
 
@@ -28,8 +27,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   std::error_code failed;
   const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
   c.linkKeys = std::make_unique<LinkKeys>(host::dataFolder(), program);
-  const std::string folder = platform::bundle::folderOfProgram(program);
-  c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), folder, platform::bundle::watchdogProgram(folder));
+  auto& facts = platform.system();
+  c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), facts.bundlePath(), facts.helperPath());
   c.updates = std::move(updates);
   c.displays = std::make_unique<displays::DisplayManager>(
       platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); }));

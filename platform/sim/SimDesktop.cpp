@@ -670,6 +670,21 @@ void SimDesktop::setMemoryFootprint(std::optional<MemoryFootprint> footprint) {
   memory_ = footprint;
 }
 
+void SimDesktop::setBundlePath(std::optional<std::string> folder) {
+  std::lock_guard lock(mutex_);
+  bundlePath_ = std::move(folder);
+}
+
+void SimDesktop::setHelperPath(std::optional<std::string> path) {
+  std::lock_guard lock(mutex_);
+  helperPath_ = std::move(path);
+}
+
+void SimDesktop::setMounts(std::optional<std::vector<Mount>> mounts) {
+  std::lock_guard lock(mutex_);
+  mounts_ = std::move(mounts);
+}
+
 void SimDesktop::setBundleValue(const std::string& key, std::optional<std::string> value) {
   std::lock_guard lock(mutex_);
   if (value) {

@@ -243,6 +243,11 @@ class SimDesktop {
   void setScreenCaptureAllowed(bool allowed);
   void setMemoryFootprint(std::optional<MemoryFootprint> footprint);
   void setBundleValue(const std::string& key, std::optional<std::string> value);
+  // Where the program seems installed, its watchdog and the mount table; nothing: the running process's
+  // own (a helper path then follows the install folder).
+  void setBundlePath(std::optional<std::string> folder);
+  void setHelperPath(std::optional<std::string> path);
+  void setMounts(std::optional<std::vector<Mount>> mounts);
   void setWindowListAvailable(bool available);
   // Without a login-item service the login item cannot be read or changed.
   void setLoginItemSupported(bool supported);
@@ -360,6 +365,9 @@ class SimDesktop {
   bool windowListAvailable_ = true;
   std::optional<MemoryFootprint> memory_;
   std::map<std::string, std::string> bundle_;
+  std::optional<std::string> bundlePath_;
+  std::optional<std::string> helperPath_;
+  std::optional<std::vector<Mount>> mounts_;
   bool spacesAvailable_ = true;
   bool constraintsAvailable_ = true;
   std::map<std::string, SimInstalledApp> installed_;  // by path

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "platform/InstallLayout.h"
 #include "platform/ProcessMemory.h"
 
 namespace mosaro::platform::sim {
@@ -322,6 +323,30 @@ std::optional<std::string> SimSystemFacts::bundleValue(const std::string& key) {
   auto it = desktop_.bundle_.find(key);
   if (it == desktop_.bundle_.end()) return std::nullopt;
   return it->second;
+}
+
+std::string SimSystemFacts::bundlePath() {
+  {
+    std::lock_guard lock(desktop_.mutex_);
+    if (desktop_.bundlePath_) return *desktop_.bundlePath_;
+  }
+  return runningInstallFolder();
+}
+
+std::string SimSystemFacts::helperPath() {
+  {
+    std::lock_guard lock(desktop_.mutex_);
+    if (desktop_.helperPath_) return *desktop_.helperPath_;
+  }
+  return helperIn(bundlePath());
+}
+
+std::vector<Mount> SimSystemFacts::mounts() {
+  {
+    std::lock_guard lock(desktop_.mutex_);
+    if (desktop_.mounts_) return *desktop_.mounts_;
+  }
+  return runningMounts();
 }
 
 bool SimSystemFacts::screenCaptureAllowed() {

@@ -87,6 +87,10 @@ class SimSystemFacts final : public SystemFacts {
   std::int32_t processId() override;
   std::optional<MemoryFootprint> memoryFootprint() override;
   std::optional<std::string> bundleValue(const std::string& key) override;
+  // The running program's, unless a test set others.
+  std::string bundlePath() override;
+  std::string helperPath() override;
+  std::vector<Mount> mounts() override;
   bool screenCaptureAllowed() override;
   void requestScreenCapture() override;
   bool loginItemSupported() override;

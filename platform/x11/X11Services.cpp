@@ -1,5 +1,7 @@
 #include "platform/x11/X11Services.h"
 
+#include "platform/InstallLayout.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -435,6 +437,12 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
 std::int32_t X11SystemFacts::processId() { return static_cast<std::int32_t>(getpid()); }
 
 std::optional<MemoryFootprint> X11SystemFacts::memoryFootprint() { return readProcessMemory(); }
+
+std::string X11SystemFacts::bundlePath() { return runningInstallFolder(); }
+
+std::string X11SystemFacts::helperPath() { return helperIn(runningInstallFolder()); }
+
+std::vector<Mount> X11SystemFacts::mounts() { return runningMounts(); }
 
 std::optional<std::string> X11SystemFacts::bundleValue(const std::string& key) {
   if (key == BundleKey::shortVersion) return std::string(MOSARO_X11_VERSION);

@@ -119,6 +119,10 @@ class X11SystemFacts final : public SystemFacts {
  public:
   std::int32_t processId() override;
   std::optional<MemoryFootprint> memoryFootprint() override;
+  // The layout of the running program and the kernel's mount table.
+  std::string bundlePath() override;
+  std::string helperPath() override;
+  std::vector<Mount> mounts() override;
   std::optional<std::string> bundleValue(const std::string& key) override;
   bool screenCaptureAllowed() override { return true; }
   void requestScreenCapture() override {}

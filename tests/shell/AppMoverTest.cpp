@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "../host/HostFixture.h"
+#include "Engine/MosaroInterface.h"
 #include "Shell/AppMover.h"
+#include "Shell/ShellInterface.h"
+#include "platform/InstallLayout.h"
 
 namespace mosaro::shell {
 namespace {
@@ -32,7 +35,7 @@ TEST(MountTable, TheLongestMountPointHoldsAPathAndItsFlagsAreRead) {
   const std::string table = row("/", "rw", "/dev/vda1") + row("/media/me/Mosaro\\0401.0", "ro", "/dev/loop3") +
                             row("/media/me", "rw", "tmpfs") + "garbage line\n" +
                             "37 25 8:1 / /run/media/me/USB ro,nosuid - vfat /dev/sdb1 rw\n";
-  const auto mounts = parseMountInfo(table);
+  const auto mounts = platform::parseMountInfo(table);
   ASSERT_EQ(mounts.size(), 4u);
   struct Case {
     const char* path;
@@ -43,12 +46,12 @@ TEST(MountTable, TheLongestMountPointHoldsAPathAndItsFlagsAreRead) {
                         Case{"/media/me/Mosaro 1.0", "/media/me/Mosaro 1.0", true},
                         Case{"/media/me/Mosaro 1.00/x", "/media/me", false}, Case{"/opt/Mosaro", "/", false},
                         Case{"/run/media/me/USB/Mosaro", "/run/media/me/USB", true}}) {
-    const auto mount = mountOf(mounts, c.path);
+    const auto mount = platform::mountOf(mounts, c.path);
     ASSERT_TRUE(mount) << c.path;
     EXPECT_EQ(mount->mountPoint, c.point) << c.path;
     EXPECT_EQ(mount->readOnly, c.readOnly) << c.path;
   }
-  EXPECT_EQ(mountOf(mounts, "/media/me/Mosaro 1.0/Mosaro")->source, "/dev/loop3");
+  EXPECT_EQ(platform::mountOf(mounts, "/media/me/Mosaro 1.0/Mosaro")->source, "/dev/loop3");
 }
 
 class AppMoverTest : public host::testing::HostTest {
@@ -73,7 +76,7 @@ class AppMoverTest : public host::testing::HostTest {
     f.installFolder = install;
     f.home = temp.path() + "/home";
     const std::string table = row("/", "rw", "/dev/vda1") + row(mountPoint, options, "/dev/loop3");
-    f.mountTable = [table] { return table; };
+    f.mounts = [table] { return platform::parseMountInfo(table); };
     f.pid = 4242;
     f.shell = shell;
     f.quit = [this] { ++quits; };
@@ -120,6 +123,44 @@ TEST_F(AppMoverTest, TheCopyGoesToApplicationsTheOldOneToTheTrashAndTheJobGetsOu
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().substr(26), "app mover: copied to " + target + "; quitting to open it");
   ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(AppMoverTest, AFolderThatCannotBeWrittenAnswersPermissionOrTheReason) {
+  // Root writes past file modes, so the refusal is given as the system would give it.
+  struct Case {
+    std::errc error;
+    std::string answer;
+  };
+  for (const Case& c : {Case{std::errc::permission_denied, "permission"}, Case{std::errc::read_only_file_system, "permission"},
+                        Case{std::errc::operation_not_permitted, "permission"},
+                        Case{std::errc::io_error, std::make_error_code(std::errc::io_error).message()}}) {
+    AppMover::Facts f = facts(image, "ro");
+    std::string asked;
+    f.writable = [&](const std::string& folder) {
+      asked = folder;
+      return std::make_error_code(c.error);
+    };
+    EXPECT_EQ(AppMover(f).moveToApplications(), c.answer) << c.answer;
+    EXPECT_EQ(asked, temp.path() + "/home/Applications");
+  }
+  EXPECT_FALSE(fs::exists(temp.path() + "/home/Applications/Mosaro")) << "nothing copied";
+  EXPECT_EQ(quits, 0);
+  const Strings log = logLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().substr(26).rfind("app mover: no permission for ~/Applications: ", 0), 0u) << log.front();
+}
+
+TEST_F(AppMoverTest, ThePlatformTellsWhereTheProgramIsAndWhatIsMounted) {
+  desktop().setBundlePath("/media/me/Mosaro 1.0/Mosaro");
+  desktop().setMounts(std::vector<platform::Mount>{{"/", "/dev/vda1", false}, {"/media/me/Mosaro 1.0", "/dev/loop3", true}});
+  char* image = mosaro_disk_image_app();
+  ASSERT_NE(image, nullptr);
+  EXPECT_STREQ(image, "/media/me/Mosaro 1.0/Mosaro");
+  mosaro_free(image);
+
+  desktop().setMounts(std::vector<platform::Mount>{{"/", "/dev/vda1", false}, {"/media/me/Mosaro 1.0", "/dev/sdb1", false}});
+  EXPECT_EQ(mosaro_disk_image_app(), nullptr) << "a writable disk";
+  EXPECT_EQ(AppMover::current(platform->system()).installFolder, "/media/me/Mosaro 1.0/Mosaro");
 }
 
 TEST(RelaunchJob, WaitsForTheProcessThenUnmountsAndStartsTheCopyWithPathsAsValuesOnly) {

@@ -8,6 +8,7 @@
 
 #include "../host/HostFixture.h"
 #include "Shell/GuardLink.h"
+#include "Shell/ShellSetup.h"
 
 namespace mosaro::shell {
 namespace {
@@ -122,6 +123,21 @@ TEST_F(GuardLinkTest, AKilledWatchdogIsReplacedWithANewPipeAndTheHostRunsOn) {
   loop->advance(1s);
   EXPECT_TRUE(pumpUntil([&] { return bytesOf(second).size() >= 2; })) << bytesOf(second);
   EXPECT_EQ(guardLines(), Strings{"guard: ended (9), starting it again"});
+}
+
+TEST_F(GuardLinkTest, TheProgramsLinkTakesTheWatchdogAndItsFolderFromThePlatform) {
+  standIn();
+  desktop().setBundlePath(folder);
+  EXPECT_EQ(platform->system().helperPath(), folder + "/libexec/MosaroGuard") << "the helper follows the folder";
+  desktop().setHelperPath(helper);
+  host::EngineComponents components = makeShellComponents(*platform, nullptr);
+  auto& link = dynamic_cast<GuardLink&>(*components.guardLink);
+  link.start();
+  const pid_t watchdog = link.watchdog();
+  ASSERT_GT(watchdog, 0);
+  EXPECT_TRUE(pumpUntil([&] { return fs::exists(temp.path() + "/args." + std::to_string(watchdog)); }));
+  EXPECT_EQ(fileText(temp.path() + "/args." + std::to_string(watchdog)),
+            std::to_string(::getpid()) + " " + folder + "\n");
 }
 
 TEST_F(GuardLinkTest, WithoutAWatchdogProgramNothingIsStartedOrWritten) {

@@ -111,6 +111,24 @@ TEST_F(LinkKeysTest, ThePreviousKeyServesForThirtySecondsFromSetUp) {
   EXPECT_FALSE(keys.verify(link("clear", "", "clear", seconds() + 30, kOldKey)));
 }
 
+TEST_F(LinkKeysTest, AFailedRandomSourceLeavesLinksOffAndTheKeyFileUntouched) {
+  fs::create_directories(folder());
+  std::ofstream(folder() + "/link-key") << kOldKey;
+  int draws = 0;
+  LinkKeys failing(folder(), "/p", [this] { return now; }, [&](unsigned char*, std::size_t) {
+    ++draws;
+    return false;
+  });
+  failing.setUp();
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(fileText(folder() + "/link-key"), kOldKey);
+  // Neither a link signed with the previous launch's key nor one with an empty key gets through.
+  EXPECT_FALSE(failing.verify(link("clear", "", "clear", seconds() + 30, kOldKey)));
+  EXPECT_FALSE(failing.verify(link("clear", "", "clear", seconds() + 30, "")));
+  EXPECT_EQ(draws, 1) << "set up once";
+  EXPECT_EQ(fileText(folder() + "/link-key"), kOldKey);
+}
+
 TEST_F(LinkKeysTest, FilesAreWrittenWithTheirModesAndNeverThroughAPlantedLink) {
   fs::create_directories(folder());
   std::ofstream(keys.keyFile()) << "old";
