@@ -177,9 +177,28 @@ std::vector<Event> XConnection::takeEvents() {
 }
 
 void XConnection::setEventsReady(std::function<void()> ready) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   ready_ = std::move(ready);
   readyPending_ = false;
+  // Its owner may go right after: wait out a call the reader started with the old one.
+  if (std::this_thread::get_id() != reader_.get_id()) changed_.wait(lock, [this] { return readyRunning_ == 0; });
+}
+
+void XConnection::callReady(bool always) {
+  std::function<void()> ready;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ready_ || (!always && readyPending_)) return;
+    readyPending_ = true;
+    ready = ready_;
+    ++readyRunning_;
+  }
+  ready();
+  {
+    std::lock_guard lock(mutex_);
+    --readyRunning_;
+  }
+  changed_.notify_all();
 }
 
 std::unique_ptr<EventWatch> XConnection::watch(EventMatch match) {
@@ -225,13 +244,8 @@ void XConnection::readEvents() {
     xcb_generic_event_t* raw = xcb_wait_for_event(connection_);
     if (!raw) {
       broken_ = true;
-      std::function<void()> ready;
-      {
-        std::lock_guard lock(mutex_);
-        ready = ready_;
-      }
       changed_.notify_all();
-      if (ready) ready();
+      callReady(true);
       return;
     }
     Event event(raw, freeEvent);
@@ -241,7 +255,6 @@ void XConnection::readEvents() {
       const auto& m = *reinterpret_cast<const xcb_client_message_event_t*>(raw);
       if (m.window == helper_ && m.type == wakeAtom && m.data.data32[0] == wakeToStop) return;
     }
-    std::function<void()> ready;
     {
       std::lock_guard lock(mutex_);
       if (type == XCB_PROPERTY_NOTIFY) {
@@ -264,12 +277,8 @@ void XConnection::readEvents() {
       if (const xcb_window_t subject = subjectOf(*raw)) ++epochs_[subject];
       if (hit) changed_.notify_all();
       queue_.push_back(std::move(event));
-      if (!readyPending_ && ready_) {
-        readyPending_ = true;
-        ready = ready_;
-      }
     }
-    if (ready) ready();
+    callReady(false);
   }
 }
 

@@ -100,6 +100,7 @@ class XConnection {
   // The events read so far, oldest first; the queue is emptied.
   std::vector<Event> takeEvents();
   // Called on the reader thread whenever the queue turns non-empty; the owner posts a drain to its loop.
+  // Once this returns, the previous function is no longer running nor called again.
   void setEventsReady(std::function<void()> ready);
   std::unique_ptr<EventWatch> watch(EventMatch match);
 
@@ -114,6 +115,8 @@ class XConnection {
   friend class EventWatch;
   XConnection() = default;
   void readEvents();
+  // Runs the ready function outside the lock: `always`, or when no drain is pending yet.
+  void callReady(bool always);
   void unwatch(EventWatch* watch);
 
   xcb_connection_t* connection_ = nullptr;
@@ -129,6 +132,7 @@ class XConnection {
   std::list<EventWatch*> watches_;
   std::function<void()> ready_;
   bool readyPending_ = false;
+  int readyRunning_ = 0;  // calls of ready_ under way on the reader thread
   std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
 
   std::mutex syncMutex_;
