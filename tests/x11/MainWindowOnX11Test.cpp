@@ -1,10 +1,11 @@
 // The main window on a private X server with openbox and trayer: the panel under the real tray icon, hidden
-// by a click elsewhere but not by one on the icon; the editor without decorations, dragged by its strip,
-// in the taskbar, and put back where it was by a window made anew.
+// by a click elsewhere but not by one on the icon, and centred once the tray has gone; the editor without
+// decorations, dragged by its strip, in the taskbar, and put back where it was by a window made anew.
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -105,10 +106,13 @@ class MainWindowOnX11 : public ::testing::Test {
     static char name[] = "x11_main_window_tests";
     static char* argv[] = {name, nullptr};
     app = new QApplication(argc, argv);
-    trayer = server
-                 ->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype",
-                          "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"})
-                 .release();
+    trayer = startTrayer();
+  }
+  static mosaro::testing::Process* startTrayer() {
+    return server
+        ->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                 "--width", "120", "--height", "32", "--SetDockType", "true"})
+        .release();
   }
   static void TearDownTestSuite() {
     delete trayer;
@@ -231,6 +235,25 @@ TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRe
   window->setMode(Mode::editor);
   ASSERT_TRUE(pump([&] { return window->isVisible() && properties.active() == wid(); }));
   EXPECT_EQ(window->geometry(), moved);
+}
+
+TEST_F(MainWindowOnX11, WithoutATrayThePanelIsCentredUnderThePointerAndStillHidesOnAClickElsewhere) {
+  ASSERT_TRUE(pump([&] { return tray().buttonScreenRect().has_value(); }));
+  delete std::exchange(trayer, nullptr);
+  ASSERT_TRUE(pump([&] { return !tray().buttonScreenRect(); }));
+  auto xterm = server->start({mosaro::testing::findProgram("xterm"), "-geometry", "60x20+40+300"});
+  xdotool({"search", "--sync", "--onlyvisible", "--class", "XTerm"});
+  xdotool({"mousemove", "960", "540"});
+
+  window->setMode(Mode::panel);
+  ASSERT_TRUE(pump([&] { return properties.active() == wid(); })) << "the panel has the focus";
+  EXPECT_EQ(window->geometry(), QRect(960 - 180, 540 - 260, 360, 520));
+
+  xdotool({"mousemove", "120", "360", "click", "1"});
+  ASSERT_TRUE(pump([&] { return count("hidden") == 1 && !window->isVisible(); }));
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(count("hidden"), 1);
+  trayer = startTrayer();
 }
 
 TEST_F(MainWindowOnX11, ARegisteredHotKeyPressedGivesOneEventThroughTheEngine) {
