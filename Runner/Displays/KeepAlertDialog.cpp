@@ -5,7 +5,7 @@
 
 namespace mosaro::displays {
 
-KeepAlertDialog::KeepAlertDialog(Texts text) : text_(std::move(text)) {}
+KeepAlertDialog::KeepAlertDialog(Texts text, Dress dress) : text_(std::move(text)), dress_(std::move(dress)) {}
 
 KeepAlertDialog::~KeepAlertDialog() {
   answered_ = nullptr;
@@ -25,6 +25,7 @@ void KeepAlertDialog::show(std::function<void(Answer)> answered) {
   box->setWindowModality(Qt::ApplicationModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box_ = box;
+  if (dress_) dress_(box);
   QObject::connect(box, &QMessageBox::finished, box, [this, box, leave] {
     if (box_ != box) return;
     box_ = nullptr;

@@ -8,16 +8,19 @@
 #include "Displays/KeepAlert.h"
 
 class QMessageBox;
+class QWidget;
 
 namespace mosaro::displays {
 
 // The alert as a window of the program, modal for the whole program, with the texts `text` gives for
 // "builtInOffAlert", "builtInOffAlertNote", "leaveItSo" and "turnBackOn" when it is shown. Closing it
-// any other way than by its buttons turns the display back on. Main thread.
+// any other way than by its buttons turns the display back on. `dress` gives each new box the program's
+// colours. Main thread.
 class KeepAlertDialog final : public KeepAlert {
  public:
   using Texts = std::function<std::string(std::string_view key)>;
-  explicit KeepAlertDialog(Texts text);
+  using Dress = std::function<void(QWidget* box)>;
+  explicit KeepAlertDialog(Texts text, Dress dress = nullptr);
   ~KeepAlertDialog() override;
 
   void show(std::function<void(Answer)> answered) override;
@@ -27,6 +30,7 @@ class KeepAlertDialog final : public KeepAlert {
   void finish(Answer answer);
 
   Texts text_;
+  Dress dress_;
   QPointer<QMessageBox> box_;
   std::function<void(Answer)> answered_;
 };

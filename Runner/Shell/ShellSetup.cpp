@@ -8,6 +8,7 @@
 #include "Displays/DisplayManager.h"
 #include "Displays/KeepAlertDialog.h"
 #include "Engine/NativeLog.h"
+#include "Shell/AppAppearance.h"
 #include "Shell/GuardLink.h"
 #include "Shell/Hotkeys.h"
 #include "Shell/LinkKeys.h"
@@ -31,7 +32,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   c.guardLink = std::make_unique<GuardLink>(platform.mainLoop(), facts.bundlePath(), facts.helperPath());
   c.updates = std::move(updates);
   c.displays = std::make_unique<displays::DisplayManager>(
-      platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); }));
+      platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); },
+                                                            AppAppearance::apply));
   return c;
 }
 

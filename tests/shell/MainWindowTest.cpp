@@ -1,5 +1,6 @@
 // The main window on offscreen Qt over the simulated desktop and its virtual clock: the settings of each
 // mode, the frames it takes and keeps, when it hides itself, its top strip and its C functions.
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include "../host/HostFixture.h"
 #include "Engine/EngineComponents.h"
 #include "Engine/MosaroInterface.h"
+#include "Displays/KeepAlertDialog.h"
 #include "MainWindow.h"
 #include "Overlays/Appearance.h"
 #include "Shell/AppAppearance.h"
@@ -401,10 +403,22 @@ TEST_F(MainWindowTest, AppearanceColoursTheHostsWidgetsAndPanels) {
   std::unique_ptr<QMenu> menu(shell::Tray::build({}));
   EXPECT_EQ(menu->palette().color(QPalette::Window), shell::AppAppearance::darkPalette().color(QPalette::Window));
 
+  displays::KeepAlertDialog alert([](std::string_view key) { return std::string(key); }, shell::AppAppearance::apply);
+  alert.show([](displays::KeepAlert::Answer) {});
+  QMessageBox* box = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+  }
+  ASSERT_TRUE(box) << "the alert shows";
+  EXPECT_EQ(box->palette().color(QPalette::Window), shell::AppAppearance::darkPalette().color(QPalette::Window));
+
   mosaro_set_appearance(1);
   EXPECT_FALSE(shell::AppAppearance::dark());
   EXPECT_EQ(menu->palette().color(QPalette::Window), shell::AppAppearance::lightPalette().color(QPalette::Window))
       << "an open menu follows";
+  EXPECT_EQ(box->palette().color(QPalette::Window), shell::AppAppearance::lightPalette().color(QPalette::Window))
+      << "and so does the alert";
+  alert.close();
 
   // Any other number follows the desktop's scheme, light where none is known.
   for (int number : {0, 5}) {
