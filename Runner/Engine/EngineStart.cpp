@@ -87,11 +87,12 @@ void MosaroEngine::start() {
   observe(WorkspaceEvent::screensDidWake, [](MosaroEngine& e, const WorkspaceNotification&) { e.screensChanged(); });
   observe(WorkspaceEvent::activeSpaceDidChange,
           [](MosaroEngine& e, const WorkspaceNotification&) { e.desktopChanged(); });
-  for (const auto& [event, asleep] : {std::pair{WorkspaceEvent::willSleep, true},
-                                      std::pair{WorkspaceEvent::screensDidSleep, true},
-                                      std::pair{WorkspaceEvent::didWake, false},
-                                      std::pair{WorkspaceEvent::screensDidWake, false}}) {
-    observe(event, [asleep](MosaroEngine& e, const WorkspaceNotification&) { e.emit(events::power(asleep)); });
+  for (const auto& power : {std::pair{WorkspaceEvent::willSleep, true},
+                             std::pair{WorkspaceEvent::screensDidSleep, true},
+                             std::pair{WorkspaceEvent::didWake, false},
+                             std::pair{WorkspaceEvent::screensDidWake, false}}) {
+    const bool asleep = power.second;
+    observe(power.first, [asleep](MosaroEngine& e, const WorkspaceNotification&) { e.emit(events::power(asleep)); });
   }
   observers_.push_back(
       platform_->screens().onParametersChanged(weakly(weak, [](MosaroEngine& e) { e.screensChanged(); })));

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/Concat.h"
+
 namespace mosaro::host {
 
 std::string numberText(double value) {
@@ -16,8 +18,8 @@ std::string numberText(double value) {
 }
 
 std::string rectText(const platform::Rect& rect) {
-  return "(" + numberText(rect.origin.x) + ", " + numberText(rect.origin.y) + ", " + numberText(rect.size.width) +
-         ", " + numberText(rect.size.height) + ")";
+  return text::concat("(", numberText(rect.origin.x), ", ", numberText(rect.origin.y), ", ",
+                      numberText(rect.size.width), ", ", numberText(rect.size.height), ")");
 }
 
 }  // namespace mosaro::host

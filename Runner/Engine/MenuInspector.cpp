@@ -4,6 +4,7 @@
 
 #include "Engine/AXAttribute.h"
 #include "Engine/LogText.h"
+#include "common/Concat.h"
 
 namespace mosaro::host {
 namespace {
@@ -36,17 +37,17 @@ std::string Inspector::describe(const AXValue& value) {
     std::string operator()(double d) const { return numberText(d); }
     std::string operator()(const std::string& s) const { return platformText(s); }
     std::string operator()(const platform::Point& p) const {
-      return "(" + numberText(p.x) + ", " + numberText(p.y) + ")";
+      return text::concat("(", numberText(p.x), ", ", numberText(p.y), ")");
     }
     std::string operator()(const platform::Size& s) const {
-      return "(" + numberText(s.width) + ", " + numberText(s.height) + ")";
+      return text::concat("(", numberText(s.width), ", ", numberText(s.height), ")");
     }
     std::string operator()(const platform::Rect& r) const { return rectText(r); }
     std::string operator()(const AXElement& e) const {
-      return "<element " + std::to_string(e.pid) + ":" + std::to_string(e.id) + ">";
+      return text::concat("<element ", std::to_string(e.pid), ":", std::to_string(e.id), ">");
     }
     std::string operator()(const std::vector<AXElement>& list) const {
-      return "<" + std::to_string(list.size()) + " elements>";
+      return text::concat("<", std::to_string(list.size()), " elements>");
     }
   };
   return std::visit(Describe{}, value);

@@ -29,7 +29,7 @@ void WindowDrags::start() {
   if (!monitors_.empty() || hideObserver_) return;
   platform::Input& input = platform_.input();
   const auto guarded = [this](auto member) {
-    return [this, member, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent& event) {
+    return [member, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent& event) {
       if (alive.lock()) member(event);
     };
   };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "common/Concat.h"
 #include "platform/x11/XConnection.h"
 
 namespace mosaro::platform::x11 {
@@ -148,7 +149,7 @@ std::vector<std::string> displayUuids(const std::vector<DisplayIdentity>& displa
     // A connector name is unique among the displays; the count only guards against a server that
     // repeats one.
     for (int again = 0; taken.contains(text); ++again) {
-      bytes += again == 0 ? d.connector : "#" + std::to_string(again);
+      bytes += again == 0 ? d.connector : text::concat("#", std::to_string(again));
       text = uuidText(bytes);
     }
     taken.insert(text);

@@ -21,7 +21,7 @@ struct Property {
   std::vector<std::uint32_t> words() const {
     if (format != 32) return {};
     std::vector<std::uint32_t> out(data.size() / 4);
-    std::memcpy(out.data(), data.data(), out.size() * 4);
+    if (!out.empty()) std::memcpy(out.data(), data.data(), out.size() * 4);
     return out;
   }
   std::optional<std::uint32_t> word() const {

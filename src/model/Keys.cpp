@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/Concat.h"
 #include "strings/CurrentTexts.h"
 
 namespace mosaro {
@@ -111,7 +112,7 @@ std::string Keys::name(int code) {
   if (const int letter = indexOf(kLetterCodes, code); letter >= 0) {
     return std::string(1, static_cast<char>('A' + letter));
   }
-  if (const int function = indexOf(kFunctionCodes, code); function >= 0) return "F" + std::to_string(function + 1);
+  if (const int function = indexOf(kFunctionCodes, code); function >= 0) return text::concat("F", std::to_string(function + 1));
   if (code == kSpaceCode) return texts().spaceKey();
   if (code == kEscapeCode) return "⎋";
   for (const SymbolKey& symbol : symbolKeys()) {

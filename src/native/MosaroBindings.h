@@ -8,6 +8,14 @@
 
 namespace mosaro {
 
+// Clang's sanitizer checks that a call goes through the callee's own type; HostFunction reads a C
+// boolean through a byte-returning pointer on purpose.
+#if defined(__clang__)
+#define MOSARO_BYTE_RESULT_CALL __attribute__((no_sanitize("function")))
+#else
+#define MOSARO_BYTE_RESULT_CALL
+#endif
+
 // A host function that the running process does not export.
 class MissingHostFunction : public std::runtime_error {
  public:
@@ -52,7 +60,7 @@ class HostFunction<Result(Args...)> {
     bound_.store(bound, std::memory_order_release);
     return bound;
   }
-  Result operator()(Args... args) const {
+  MOSARO_BYTE_RESULT_CALL Result operator()(Args... args) const {
     if constexpr (std::is_same_v<Result, bool>) {
       return get()(args...) != 0;
     } else {

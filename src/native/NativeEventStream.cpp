@@ -48,8 +48,9 @@ void NativeEventStream::deliver(const json::Json& event, const std::function<voi
   // A listener may subscribe or cancel others while it runs: work on the set as it was.
   std::vector<std::pair<std::uint64_t, std::shared_ptr<Listener>>> now(listeners_->byId.begin(),
                                                                        listeners_->byId.end());
-  for (const auto& [id, listener] : now) {
-    if (!listeners_->byId.count(id)) continue;
+  for (const auto& entry : now) {
+    if (!listeners_->byId.count(entry.first)) continue;
+    const std::shared_ptr<Listener>& listener = entry.second;
     run([&] { (*listener)(event); });
   }
 }

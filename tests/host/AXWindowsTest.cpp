@@ -19,10 +19,11 @@ class AXWindowsTest : public HostTest {
     dialog.pid = editor;
     dialog.subrole = "AXDialog";
     desktop().openWindow(dialog);
+    // Built in place: g++ 12 at -O3 takes the copy of a cleared optional text for a read of garbage.
     SimWindow bare;
     bare.pid = editor;
-    bare.subrole.reset();
-    desktop().openWindow(bare);
+    bare.subrole = std::nullopt;
+    desktop().openWindow(std::move(bare));
     main = open(editor, Rect::make(100, 60, 800, 600), "notes.txt");
     shown = open(viewer, Rect::make(500, 100, 600, 500), "photo.png");
     desktop().setMinimized(minimized, true);

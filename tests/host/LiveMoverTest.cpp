@@ -2,6 +2,7 @@
 
 #include "Engine/LiveMover.h"
 #include "Engine/MosaroInterface.h"
+#include "common/Concat.h"
 #include "StartedEngine.h"
 #include "platform/ThreadQueue.h"
 
@@ -22,8 +23,9 @@ class LiveMoverTest : public StartedEngineTest {
   }
 
   std::string row(std::uint32_t wid, Rect r) {
-    return "[" + std::to_string(editor) + "," + std::to_string(wid) + "," + std::to_string(r.origin.x) + "," +
-           std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," + std::to_string(r.size.height) + "]";
+    return text::concat("[", std::to_string(editor), ",", std::to_string(wid), ",", std::to_string(r.origin.x), ",",
+                        std::to_string(r.origin.y), ",", std::to_string(r.size.width), ",",
+                        std::to_string(r.size.height), "]");
   }
   // The frames written to the window, one entry per write of its position or size.
   std::vector<platform::AXValue> writes(std::uint32_t wid) {
@@ -50,8 +52,10 @@ TEST_F(LiveMoverTest, EachWindowGetsOnlyTheNewestFrameStoredBeforeTheQueueRuns) 
   const Rect first = Rect::make(0, 30, 700, 600);
   const Rect second = Rect::make(0, 30, 650, 600);
   const Rect third = Rect::make(0, 30, 600, 600);
-  mosaro_live_frames(("[" + row(left, first) + "]").c_str());
-  mosaro_live_frames(("[" + row(left, second) + "," + row(left, third) + "," + row(right, Rect::make(600, 30, 840, 600)) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(left, first), "]").c_str());
+  mosaro_live_frames(
+      text::concat("[", row(left, second), ",", row(left, third), ",", row(right, Rect::make(600, 30, 840, 600)), "]")
+          .c_str());
   loop->runPending();
   EXPECT_EQ(frameOf(left), third);
   EXPECT_EQ(frameOf(right), Rect::make(600, 30, 840, 600));
@@ -92,10 +96,10 @@ TEST_F(LiveMoverTest, BadInputMovesNothingAndAnEndStillAnswersOnce) {
 TEST_F(LiveMoverTest, LiveDoneComesOnceTheFramesSentBeforeTheEndStand) {
   startEngine();
   events();
-  mosaro_live_frames(("[" + row(left, Rect::make(0, 30, 700, 600)) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(left, Rect::make(0, 30, 700, 600)), "]").c_str());
   mosaro_live_end();
   EXPECT_TRUE(events().empty()) << "nothing is applied or reported within the calls";
-  mosaro_live_frames(("[" + row(right, Rect::make(700, 30, 740, 600)) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(right, Rect::make(700, 30, 740, 600)), "]").c_str());
   loop->runPending();
   EXPECT_EQ(frameOf(left), Rect::make(0, 30, 700, 600));
   EXPECT_EQ(frameOf(right), Rect::make(700, 30, 740, 600));
@@ -165,11 +169,12 @@ TEST_F(LiveMoverTest, EnhancedInterfaceIsOffDuringThePhaseAndBackWhenLiveDoneCom
   desktop().clearCalls();
   events();
 
-  mosaro_live_frames(("[" + row(left, Rect::make(0, 30, 700, 600)) + ",[" + std::to_string(plain) + "," +
-                      std::to_string(plainWindow) + ",0,30,400,400]]").c_str());
+  mosaro_live_frames(text::concat("[", row(left, Rect::make(0, 30, 700, 600)), ",[", std::to_string(plain), ",",
+                                  std::to_string(plainWindow), ",0,30,400,400]]")
+                         .c_str());
   loop->runPending();
   EXPECT_EQ(desktop().app(editor)->enhancedUI, false);
-  mosaro_live_frames(("[" + row(left, Rect::make(0, 30, 650, 600)) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(left, Rect::make(0, 30, 650, 600)), "]").c_str());
   loop->runPending();
   EXPECT_EQ(enhancedWrites(), 1) << "switched off once per phase";
   mosaro_live_end();
@@ -183,7 +188,7 @@ TEST_F(LiveMoverTest, EnhancedInterfaceIsOffDuringThePhaseAndBackWhenLiveDoneCom
 TEST_F(LiveMoverTest, APhaseWithoutAnEndIsEndedAfterFiveSecondsWithoutFrames) {
   desktop().setEnhancedUI(editor, true);
   for (int i = 0; i < 3; ++i) {
-    mosaro_live_frames(("[" + row(left, Rect::make(0, 30, 700 - 10 * i, 600)) + "]").c_str());
+    mosaro_live_frames(text::concat("[", row(left, Rect::make(0, 30, 700 - 10 * i, 600)), "]").c_str());
     loop->advance(4s);
     EXPECT_EQ(desktop().app(editor)->enhancedUI, false) << "frames keep the phase going";
   }
@@ -192,7 +197,7 @@ TEST_F(LiveMoverTest, APhaseWithoutAnEndIsEndedAfterFiveSecondsWithoutFrames) {
   EXPECT_TRUE(logLines().back().ends_with("live mover: no frames for 5 s without an end, live phase ended"));
 
   // The next frame starts a new phase, which switches it off again.
-  mosaro_live_frames(("[" + row(left, Rect::make(0, 30, 600, 600)) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(left, Rect::make(0, 30, 600, 600)), "]").c_str());
   loop->runPending();
   EXPECT_EQ(desktop().app(editor)->enhancedUI, false);
   mosaro_live_end();

@@ -19,7 +19,7 @@ class RecordingTray final : public Tray {
 class RecordingMainMenu final : public MainMenu {
  public:
   explicit RecordingMainMenu(CallLog& log) : log_(log) {}
-  void install() override { log_.push_back("mainMenu.install"); }
+  void install() override { log_.emplace_back("mainMenu.install"); }
 
  private:
   CallLog& log_;

@@ -16,7 +16,7 @@ class RecordingOverlays final : public DesktopOverlays {
  public:
   explicit RecordingOverlays(CallLog& log) : log_(log) {}
   void windowsChanged() override { ++windowsChangedCalls; }
-  void parkAll() override { log_.push_back("overlays.parkAll"); }
+  void parkAll() override { log_.emplace_back("overlays.parkAll"); }
   void setMissionControl(bool up) override { missionControl.push_back(up); }
   bool dragging() const override { return draggingHandle; }
   void clearPreview() override {}

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "HostFixture.h"
+#include "common/Concat.h"
 
 namespace mosaro::host::testing {
 namespace {
@@ -13,8 +14,8 @@ using platform::sim::AXCall;
 std::string describe(const AXCall& call) {
   std::string out = call.name;
   if (call.value) {
-    if (auto* s = std::get_if<Size>(&*call.value)) out += " " + std::to_string(int(s->width)) + "x" + std::to_string(int(s->height));
-    if (auto* p = std::get_if<Point>(&*call.value)) out += " " + std::to_string(int(p->x)) + "," + std::to_string(int(p->y));
+    if (auto* s = std::get_if<Size>(&*call.value)) out += text::concat(" ", std::to_string(int(s->width)), "x", std::to_string(int(s->height)));
+    if (auto* p = std::get_if<Point>(&*call.value)) out += text::concat(" ", std::to_string(int(p->x)), ",", std::to_string(int(p->y)));
     if (auto* b = std::get_if<bool>(&*call.value)) out += *b ? " true" : " false";
   }
   return out;

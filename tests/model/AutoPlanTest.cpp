@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TilingFixtures.h"
+#include "common/Concat.h"
 #include "model/SplitNode.h"
 #include "model/ZoneNode.h"
 
@@ -28,12 +29,12 @@ AutoApp app(const std::string& bundle, double share, double cx = 960, double cy 
 std::string shape(const LayoutNode& node) {
   if (const ZoneNode* zone = node.asZone()) {
     std::string out;
-    for (std::size_t i = 0; i < zone->apps.size(); ++i) out += (i ? "+" : "") + zone->apps[i];
+    for (std::size_t i = 0; i < zone->apps.size(); ++i) out += text::concat(i ? "+" : "", zone->apps[i]);
     return out.empty() ? "-" : out;
   }
   const SplitNode& split = *node.asSplit();
   std::string out = std::string(name(split.axis)) + "(";
-  for (std::size_t i = 0; i < split.children.size(); ++i) out += (i ? " " : "") + shape(*split.children[i]);
+  for (std::size_t i = 0; i < split.children.size(); ++i) out += text::concat(i ? " " : "", shape(*split.children[i]));
   return out + ")";
 }
 

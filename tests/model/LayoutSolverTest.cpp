@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TilingFixtures.h"
+#include "common/Concat.h"
 
 namespace mosaro {
 namespace {
@@ -23,8 +24,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 std::string describe(const WindowsByZone& byZone) {
   std::string out;
   for (const auto& [zone, list] : byZone) {
-    out += (out.empty() ? "" : " ") + zone + ":";
-    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + std::to_string(list[i].wid);
+    out += text::concat(out.empty() ? "" : " ", zone, ":");
+    for (std::size_t i = 0; i < list.size(); ++i) out += text::concat(i ? "," : "", std::to_string(list[i].wid));
   }
   return out;
 }

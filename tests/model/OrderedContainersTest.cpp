@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Concat.h"
 #include "model/OrderedMap.h"
 #include "model/OrderedSet.h"
 
@@ -26,7 +27,7 @@ TEST(OrderedContainers, AgreeWithAPlainListAcrossTheIndexedSize) {
   for (int step = 0; step < 4000; ++step) {
     // Few keys at first, so the sizes go up and down through the threshold; more keys later.
     const int keys = step < 2000 ? 14 : 60;
-    const std::string key = "k" + std::to_string(random() % keys);
+    const std::string key = text::concat("k", std::to_string(random() % keys));
     const int action = static_cast<int>(random() % 3);
     SCOPED_TRACE(std::to_string(step) + " " + key);
     if (action < 2) {
@@ -42,7 +43,7 @@ TEST(OrderedContainers, AgreeWithAPlainListAcrossTheIndexedSize) {
       if (present) mapModel.erase(mapAt(key));
       ASSERT_EQ(set.erase(key), std::erase(setModel, key) > 0);
     }
-    const std::string probe = "k" + std::to_string(random() % keys);
+    const std::string probe = text::concat("k", std::to_string(random() % keys));
     const auto it = mapAt(probe);
     ASSERT_EQ(map.contains(probe), it != mapModel.end());
     if (it != mapModel.end()) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BridgeFixture.h"
+#include "common/Concat.h"
 #include "native/UncaughtError.h"
 
 namespace mosaro::testing {
@@ -138,8 +139,8 @@ TEST_F(EventStreamTest, MeasuredEventsDecodeTheirSizesWithAbsentMembersAsZeroAnd
   for (const auto& row : rows) {
     SCOPED_TRACE(row.members);
     const auto answer = engine->measureSize(window(3, wid));
-    host.raise(R"({"type":"measured","pid":3,"wid":)" + std::to_string(wid) + (*row.members ? "," : "") +
-               row.members + "}");
+    host.raise(text::concat(R"({"type":"measured","pid":3,"wid":)", std::to_string(wid), *row.members ? "," : "",
+                            row.members, "}"));
     loop.runPending();
     ASSERT_TRUE(answer.done());
     ASSERT_EQ(answer.value().has_value(), row.expected.has_value());

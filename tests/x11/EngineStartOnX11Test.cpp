@@ -7,6 +7,7 @@
 
 #include "Engine/MosaroInterface.h"
 #include "StartedOnX11.h"
+#include "common/Concat.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -102,11 +103,11 @@ TEST_F(EngineStartOnX11Test, LiveFramesMoveWindowsAndEndWithOneLiveDone) {
   const xcb_window_t w = window(*client, "title=live\tgeometry=400x300+50+50");
   takeEvents();
   const auto row = [&](int x, int y, int width, int height) {
-    return "[" + std::to_string(pid) + "," + std::to_string(w) + "," + std::to_string(x) + "," + std::to_string(y) +
-           "," + std::to_string(width) + "," + std::to_string(height) + "]";
+    return text::concat("[", std::to_string(pid), ",", std::to_string(w), ",", std::to_string(x), ",",
+                        std::to_string(y), ",", std::to_string(width), ",", std::to_string(height), "]");
   };
-  mosaro_live_frames(("[" + row(100, 100, 500, 400) + "]").c_str());
-  mosaro_live_frames(("[" + row(200, 150, 600, 420) + "," + row(220, 160, 640, 480) + "]").c_str());
+  mosaro_live_frames(text::concat("[", row(100, 100, 500, 400), "]").c_str());
+  mosaro_live_frames(text::concat("[", row(200, 150, 600, 420), ",", row(220, 160, 640, 480), "]").c_str());
   mosaro_live_frames("not json");
   mosaro_live_end();
   const auto events = eventsUntil("liveDone");

@@ -69,7 +69,9 @@ XServer::XServer(Options options) {
       serverOptions);
   close(fds[1]);
   try {
-    display_ = ":" + readDisplayNumber(fds[0]);
+    std::string display(1, ':');
+    display += readDisplayNumber(fds[0]);
+    display_ = std::move(display);
   } catch (...) {
     close(fds[0]);
     throw;
