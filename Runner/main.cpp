@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Engine/ExitFlush.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeLog.h"
 #include "MainWindow.h"
@@ -111,5 +112,7 @@ int main(int argc, char** argv) {
   // Links come only now: checking them needs the link keys that the start set up.
   delegate.listen(instance.releaseListener(), instance.socketPath());
   delegate.openLinks(links);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  mosaro::host::ExitFlush::normalEnd();  // everything is saved: the exit flush is for forced ends only
+  return status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/Accessibility.h"
@@ -11,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Spaces.h"
+#include "platform/Subscription.h"
 #include "platform/SystemFacts.h"
 #include "platform/SystemHotkeys.h"
 #include "platform/UpdateFramework.h"
@@ -44,6 +46,14 @@ class Platform {
   virtual UpdateFramework* updateFramework() { return nullptr; }
   virtual SystemHotkeys* hotkeys() { return nullptr; }
   virtual PictureService* pictures() { return nullptr; }
+
+  // Calls `handler` once, on the main thread, when the connection to the desktop is gone for good (the
+  // X server went away): nothing of the desktop can be had any more. A backend that cannot lose it
+  // never calls.
+  virtual Subscription onConnectionLost(std::function<void()> handler) {
+    static_cast<void>(handler);
+    return {};
+  }
 };
 
 }  // namespace mosaro::platform

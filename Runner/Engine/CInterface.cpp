@@ -4,6 +4,7 @@
 
 #include "Engine/AXAttribute.h"
 #include "Engine/CInterfaceSupport.h"
+#include "Engine/ExitFlush.h"
 #include "Engine/MosaroInterface.h"
 #include "platform/qt/QtMainLoop.h"
 
@@ -46,6 +47,8 @@ void mosaro_log(const char* line) {
   } catch (...) {
   }
 }
+
+void mosaro_set_exit_flush(void (*flush)(int32_t milliseconds)) { mosaro::host::ExitFlush::set(flush); }
 
 char* mosaro_windows() {
   return ci::withEngine("mosaro_windows", static_cast<char*>(nullptr), [](MosaroEngine& engine) {

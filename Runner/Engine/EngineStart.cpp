@@ -4,8 +4,10 @@
 #include "Engine/EngineComponents.h"
 #include "Engine/LiveMover.h"
 #include "Engine/MissionControl.h"
+#include "Engine/MosaroInterface.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
+#include "Engine/NativeLog.h"
 #include "Engine/OptionClicks.h"
 #include "Engine/SystemTiling.h"
 #include "Engine/UserEdits.h"
@@ -96,6 +98,11 @@ void MosaroEngine::start() {
   }
   observers_.push_back(
       platform_->screens().onParametersChanged(weakly(weak, [](MosaroEngine& e) { e.screensChanged(); })));
+  // Without its desktop the program can do nothing more: it ends the normal way, saving what is pending.
+  observers_.push_back(platform_->onConnectionLost([] {
+    debugLog("X server connection lost");
+    mosaro_quit();
+  }));
 
   const std::int32_t own = platform_->system().processId();
   if (const auto front = workspace.frontmostApplication(); front && front->processIdentifier != own) {

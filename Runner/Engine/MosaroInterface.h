@@ -14,6 +14,13 @@ MOSARO_EXPORT void mosaro_init(void (*callback)(char*));
 MOSARO_EXPORT void mosaro_free(void* pointer);
 MOSARO_EXPORT bool mosaro_is_main_thread(void);
 MOSARO_EXPORT void mosaro_log(const char* line);
+// Sets the function that writes the library's pending saves when the process ends through exit()
+// without the normal quit (Qt ends the program so when the X server goes away); NULL removes it. It
+// runs once, on the thread that called exit(), and must return within `milliseconds`: after that the
+// process ends without it. Any thread.
+MOSARO_EXPORT void mosaro_set_exit_flush(void (*flush)(int32_t milliseconds));
+// Ends the program's loop normally, later: the caller returns first.
+MOSARO_EXPORT void mosaro_quit(void);
 MOSARO_EXPORT char* mosaro_windows(void);
 MOSARO_EXPORT char* mosaro_focused_window(void);
 MOSARO_EXPORT bool mosaro_raise(int32_t pid, uint32_t wid);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/x11/AppIdentity.h"
 #include "platform/x11/ProcessInfo.h"
@@ -168,6 +169,10 @@ void X11Desktop::systemSleep(bool sleeping) {
 }
 
 void X11Desktop::handleEvents() {
+  if (!x_.alive()) {
+    if (!std::exchange(lossTold_, true)) deliver({makeChange(DesktopChange::Kind::connectionLost)});
+    return;
+  }
   const auto events = x_.takeEvents();
   // Input reaches the raw listeners in its order with the changes of the events around it: a button
   // press heard after the window move that followed it would start its press over that move.

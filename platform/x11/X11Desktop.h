@@ -51,6 +51,7 @@ struct DesktopChange {
     screensWoke,     // the screen saver went off
     systemSleeping,  // the computer is about to sleep
     systemWoke,      // the computer was asleep
+    connectionLost,  // the X server is gone: no other change follows
   } kind = Kind::windowCreated;
   std::int32_t pid = 0;
   xcb_window_t wid = XCB_NONE;
@@ -192,6 +193,7 @@ class X11Desktop {
   bool direct_ = false;  // no window manager runs: configure windows ourselves
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
+  bool lossTold_ = false;  // main thread
   mutable std::shared_ptr<const DesktopEntryIndex> entries_;
   mutable std::chrono::steady_clock::time_point entriesRead_;
   mutable std::mutex entriesMutex_;

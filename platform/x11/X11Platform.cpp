@@ -52,6 +52,12 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   return p;
 }
 
+Subscription X11Platform::onConnectionLost(std::function<void()> handler) {
+  return desktop_->listen([handler = std::move(handler)](const DesktopChange& change) {
+    if (change.kind == DesktopChange::Kind::connectionLost) handler();
+  });
+}
+
 X11Platform::~X11Platform() {
   // The services go before the desktop they watch, the desktop before the connection it reads.
   login_.reset();

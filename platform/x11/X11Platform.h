@@ -51,6 +51,7 @@ class X11Platform final : public Platform {
   PanelWindows* panelWindows() override { return panels_.get(); }
   // Started on first use, main thread; none when the server cannot give pictures.
   PictureService* pictures() override;
+  Subscription onConnectionLost(std::function<void()> handler) override;
 
  private:
   X11Platform() = default;
