@@ -1,10 +1,11 @@
 // The engine's start-up wiring, its notification handlers and its detectors created on first use.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <nlohmann/json.hpp>
 
 #include "Engine/EngineComponents.h"
 #include "Engine/LiveMover.h"
 #include "Engine/MissionControl.h"
-#include "Engine/MosaroInterface.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
@@ -101,7 +102,10 @@ void MosaroEngine::start() {
   // Without its desktop the program can do nothing more: it ends the normal way, saving what is pending.
   observers_.push_back(platform_->onConnectionLost([] {
     debugLog("X server connection lost");
-    mosaro_quit();
+    // The application's quit request, posted: whoever runs the program's loop ends it its own way.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
   }));
 
   const std::int32_t own = platform_->system().processId();

@@ -19,8 +19,6 @@ MOSARO_EXPORT void mosaro_log(const char* line);
 // runs once, on the thread that called exit(), and must return within `milliseconds`: after that the
 // process ends without it. Any thread.
 MOSARO_EXPORT void mosaro_set_exit_flush(void (*flush)(int32_t milliseconds));
-// Ends the program's loop normally, later: the caller returns first.
-MOSARO_EXPORT void mosaro_quit(void);
 MOSARO_EXPORT char* mosaro_windows(void);
 MOSARO_EXPORT char* mosaro_focused_window(void);
 MOSARO_EXPORT bool mosaro_raise(int32_t pid, uint32_t wid);

@@ -5,6 +5,7 @@
 #include "Engine/MosaroInterface.h"
 #include "ShellFixture.h"
 #include "Shell/ShellInterface.h"
+#include "common/Concat.h"
 
 namespace mosaro::shell::testing {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(DelegateTest, ControlCharactersOfACommandAreLoggedEscapedOnOneLine) {
 }
 
 TEST_F(DelegateTest, AnOverlongLinkIsRejectedEvenWhenTheKeysWouldTakeIt) {
-  delegate->openLinks({"mosaro://layout/" + std::string(9000, 'a') + "?t=1.signed"});
+  delegate->openLinks({mosaro::text::concat("mosaro://layout/", std::string(9000, 'a'), "?t=1.signed")});
   const auto got = events();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].at("type"), "linkRejected");

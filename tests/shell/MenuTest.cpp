@@ -8,6 +8,7 @@
 #include "Engine/MosaroInterface.h"
 #include "Shell/MainMenu.h"
 #include "Shell/NativeTexts.h"
+#include "common/Concat.h"
 #include "Shell/ShellInterface.h"
 #include "ShellFixture.h"
 
@@ -104,7 +105,7 @@ TEST_F(MenuTest, LanguageRequestsSetTextsAndTheStoredLanguage) {
 
 TEST_F(MenuTest, AllTwentyOneTextsReachTheMenuAndAMissingKeyKeepsTheCurrentText) {
   JsonValue texts = JsonValue::object();
-  for (std::string_view key : NativeTexts::kKeys) texts[std::string(key)] = "<" + std::string(key) + ">";
+  for (std::string_view key : NativeTexts::kKeys) texts[std::string(key)] = mosaro::text::concat("<", key, ">");
   mosaro_set_language(JsonValue{{"texts", texts}, {"apple", "en"}}.dump().c_str());
   mosaro_set_language(R"({"texts": {"quit": "Quit"}})");
   const Strings menus = describe(menu().bar());

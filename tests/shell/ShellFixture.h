@@ -39,7 +39,7 @@ class RecordingDisplays final : public host::DisplayManager {
  public:
   explicit RecordingDisplays(CallLog& log) : log_(log) {}
   void start() override {}
-  void restoreBeforeQuit() override { log_.push_back("displays.restoreBeforeQuit"); }
+  void restoreBeforeQuit() override { log_.emplace_back("displays.restoreBeforeQuit"); }
 
  private:
   CallLog& log_;

@@ -201,9 +201,15 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
       } else if (m.type == atom("_NET_RESTACK_WINDOW")) {
         report("restack " + std::to_string(m.window));
       } else if (m.type == atom("_NET_WM_STATE")) {
-        std::string line = "state " + std::to_string(m.window) + " " + std::to_string(d[0]);
+        std::string line = "state ";
+        line += std::to_string(m.window);
+        line += ' ';
+        line += std::to_string(d[0]);
         for (int i = 1; i <= 2; ++i)
-          if (d[i] != XCB_NONE) line += " " + atomName(c_, d[i]);
+          if (d[i] != XCB_NONE) {
+            line += ' ';
+            line += atomName(c_, d[i]);
+          }
         report(line);
       } else if (m.type == atom("_NET_REQUEST_FRAME_EXTENTS")) {
         report("extents " + std::to_string(m.window));
