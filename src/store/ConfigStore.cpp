@@ -62,6 +62,8 @@ Pending<T> ConfigStore::_read(std::function<T()> read) {
   return promise.pending();
 }
 
+Completion ConfigStore::save(const MosaroConfig& config) { return save(config, json::Json()); }
+
 Completion ConfigStore::save(const MosaroConfig& config, const json::Json& drafts) {
   try {
     json::Json tree = config.toJson();

@@ -41,7 +41,9 @@ class ConfigStore {
   // JSON, or to {"new": true} for a preset never kept. config.json receives only kept versions,
   // drafts.json the current form of every preset with a draft (it is deleted when there is none). The
   // configuration and the drafts are copied at the call; the queued job writes the copies.
-  Completion save(const MosaroConfig& config, const json::Json& drafts = {});
+  Completion save(const MosaroConfig& config, const json::Json& drafts);
+  // The same without drafts.
+  Completion save(const MosaroConfig& config);
   // The configuration. A missing file, or one that is not valid JSON (kept as config.json.broken), gives
   // the defaults, saved at once (which also deletes drafts.json) before the result is there. Any other
   // failure (unreadable file, top level not an object, a member of the wrong type) fails the result and

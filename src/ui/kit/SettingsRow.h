@@ -7,6 +7,7 @@
 
 #include "ui/kit/Pressable.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace mosaro::kit {
