@@ -5,6 +5,7 @@
 
 #include "Displays/DisplaySafety.h"
 #include "Engine/NativeLog.h"
+#include "common/Concat.h"
 
 namespace mosaro::displays {
 namespace {
@@ -26,7 +27,7 @@ std::string anchorList(const std::set<std::string>& anchors) {
   std::string out = "[";
   for (const std::string& a : anchors) {
     if (out.size() > 1) out += ", ";
-    out += "\"" + a.substr(0, 8) + "\"";
+    out += text::concat("\"", std::string_view(a).substr(0, 8), "\"");
   }
   return out + "]";
 }
