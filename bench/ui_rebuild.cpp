@@ -34,6 +34,13 @@
 
 namespace {
 
+// "P3" and the like, built by appending: g++ 12 at -O3 warns wrongly inside "literal" + std::string.
+std::string numbered(std::string_view prefix, int i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
 using namespace mosaro;
 using mosaro::testing::Json;
 using mosaro::testing::Scenario;
@@ -63,8 +70,8 @@ std::string config() {
   std::vector<Json> presets;
   for (int p = 0; p < 50; ++p) {
     std::vector<std::vector<std::string>> zones;
-    for (int z = 0; z < 8; ++z) zones.push_back({"org.example.app" + std::to_string((p + z) % 23)});
-    Json preset = Scenario::preset("P" + std::to_string(p), "Preset " + std::to_string(p), zones);
+    for (int z = 0; z < 8; ++z) zones.push_back({numbered("org.example.app", (p + z) % 23)});
+    Json preset = Scenario::preset(numbered("P", p), numbered("Preset ", p), zones);
     presets.push_back(preset);
   }
   return Scenario::configText(presets);
@@ -97,7 +104,7 @@ struct Bench {
   // notification follows a new name of that preset (only the views' work is measured, not the
   // controller's saving).
   void rebuild(const char* renamed = nullptr) {
-    if (renamed) s.c().layoutById(renamed)->name = "Preset " + std::to_string(++serial);
+    if (renamed) s.c().layoutById(renamed)->name = numbered("Preset ", ++serial);
     s.c().notify();
     s.loop.runPending();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -13,6 +13,13 @@
 namespace mosaro::ui::test {
 namespace {
 
+// "P3" and the like, built by appending: g++ 12 at -O3 warns wrongly inside "literal" + std::string.
+std::string numbered(std::string_view prefix, int i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
 std::vector<Layout> listOf(const std::vector<std::string>& ids) {
   std::vector<Layout> out;
   for (const std::string& id : ids) out.emplace_back(id, nullptr, LayoutOptions{.id = id});
@@ -73,7 +80,7 @@ class Strip : public ViewFixture {
  protected:
   void make(int count, int width) {
     std::vector<Json> presets;
-    for (int i = 0; i < count; ++i) presets.push_back(Scenario::preset("P" + std::to_string(i), "P" + std::to_string(i), {{"org.mail"}}));
+    for (int i = 0; i < count; ++i) presets.push_back(Scenario::preset(numbered("P", i), numbered("P", i), {{"org.mail"}}));
     start(presets);
     data = std::make_unique<ControllerData>(s.c());
     strip = new PresetStrip(data.get(), window.get());
@@ -156,7 +163,7 @@ TEST_F(Strip, FadesShowWhereMorePresetsLieBeyondTheEdge) {
   drops.clear();
   std::vector<PresetStrip::Entry> entries;
   for (int i = 0; i < 12; ++i) {
-    s.c().config.layouts.emplace_back("Q" + std::to_string(i), nullptr, LayoutOptions{.id = "Q" + std::to_string(i)});
+    s.c().config.layouts.emplace_back(numbered("Q", i), nullptr, LayoutOptions{.id = numbered("Q", i)});
   }
   strip = new PresetStrip(data.get(), window.get());
   for (const Layout& preset : s.c().config.layouts) entries.push_back({&preset, 64});

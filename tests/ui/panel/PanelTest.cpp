@@ -24,6 +24,13 @@
 namespace mosaro::ui::test {
 namespace {
 
+// "P3" and the like, built by appending: g++ 12 at -O3 warns wrongly inside "literal" + std::string.
+std::string numbered(std::string_view prefix, int i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
 // The panel on the harness: one screen, a window of the panel's width.
 class Panel : public ViewFixture {
  protected:
@@ -35,7 +42,7 @@ class Panel : public ViewFixture {
   static std::vector<Json> presets(int n) {
     std::vector<Json> out;
     for (int i = 0; i < n; ++i) {
-      out.push_back(Scenario::preset("P" + std::to_string(i), "Preset " + std::to_string(i), {{"org.mail"}, {"org.notes"}}));
+      out.push_back(Scenario::preset(numbered("P", i), numbered("Preset ", i), {{"org.mail"}, {"org.notes"}}));
     }
     return out;
   }
@@ -109,7 +116,7 @@ TEST_F(Panel, OtherPresetsByTheStateOfTheList) {
     sc.c().config.layouts.clear();
     for (const Json& preset : presets(c.presets)) sc.c().config.layouts.push_back(Layout::fromJson(json::Reader(preset, "")));
     sc.c().activeLayouts = {};
-    for (int i = 0; i < c.active; ++i) sc.c().activeLayouts.set("X" + std::to_string(i), "P" + std::to_string(i));
+    for (int i = 0; i < c.active; ++i) sc.c().activeLayouts.set(numbered("X", i), numbered("P", i));
     sc.c().notify();
     if (!panel) open();
     pump(sc);
@@ -133,7 +140,7 @@ TEST_F(Panel, OtherPresetsByTheStateOfTheList) {
 TEST_F(Panel, KeyCapsGoToTheFirstNinePlacesOfTheWholeListAndNotToDrafts) {
   start(presets(12));
   // Positions 0 to 4 active: the rows show positions 5 to 9.
-  for (int i = 0; i < 5; ++i) s.c().activeLayouts.set("X" + std::to_string(i), "P" + std::to_string(i));
+  for (int i = 0; i < 5; ++i) s.c().activeLayouts.set(numbered("X", i), numbered("P", i));
   s.c().drafts.keep("P6", Json::object());
   open();
   const std::vector<PresetRow*> shownRows = rows();
