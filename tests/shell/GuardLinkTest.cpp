@@ -98,7 +98,8 @@ TEST_F(GuardLinkTest, TheWatchdogHearsBeatsThenOneQuitAndTheEndOfItsInput) {
   link->start();
   const pid_t watchdog = link->watchdog();
   ASSERT_GT(watchdog, 0);
-  EXPECT_TRUE(pumpUntil([&] { return fs::exists(temp.path() + "/args." + std::to_string(watchdog)); }));
+  // The shell makes the file before it writes the line: wait for the whole line.
+  EXPECT_TRUE(pumpUntil([&] { return fileText(temp.path() + "/args." + std::to_string(watchdog)).ends_with('\n'); }));
   EXPECT_EQ(fileText(temp.path() + "/args." + std::to_string(watchdog)),
             std::to_string(::getpid()) + " " + folder + "\n");
   loop->advance(2s);
