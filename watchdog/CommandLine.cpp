@@ -12,7 +12,8 @@ std::optional<std::int32_t> parseProcessId(std::string_view text) {
     return std::nullopt;
   }
   // Read with the sign so that the most negative value fits.
-  const std::string signedText = (negative ? "-" : "") + std::string(text);
+  std::string signedText(negative ? "-" : "");
+  signedText += text;
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
   if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;

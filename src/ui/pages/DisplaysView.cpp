@@ -511,7 +511,7 @@ void DisplaysView::syncBuiltIn() {
     SwitchRow* row = laptopOffRow(uuid);
     if (!row) row = new SwitchRow(builtInGroup_);
     std::string note = t.whileConnected(display.title());
-    if (!display.laptopOff) note += " " + t.askedOnConnect();
+    if (!display.laptopOff) note.append(" ").append(t.askedOnConnect());
     row->setContent(q(t.turnOffBuiltIn()), q(note), display.laptopOff.value_or(false),
                     status.available ? std::function<void(bool)>(guarded([&c, uuid](bool off) { c.setLaptopOff(uuid, off); }))
                                      : std::function<void(bool)>());
