@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -203,6 +204,11 @@ TEST(UserDefaultsShared, TwoProcessesChangingOneDomainLoseNoChange) {
           mine.setValue("shared", std::string(name) + "." + std::to_string(i), i);
           mine.setValue("shared", std::string(name) + ".last", i);
         }
+      } catch (const std::exception& failure) {
+        // A change refused (the lock not had in time under a heavy load) says why, not only that the
+        // counts differ.
+        std::fprintf(stderr, "%s: %s\n", name, failure.what());
+        status = 1;
       } catch (...) {
         status = 1;
       }
