@@ -51,4 +51,10 @@ JsonValue readJsonObject(const char* text) {
   return value && value->is_object() ? std::move(*value) : JsonValue::object();
 }
 
+std::optional<JsonValue> readJsonObjectIfAny(const char* text) {
+  auto value = parse(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
+}
+
 }  // namespace mosaro::host::cinterface

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -62,6 +63,8 @@ std::string readText(const char* text);
 // level gives the empty array or object.
 JsonValue readJsonArray(const char* text);
 JsonValue readJsonObject(const char* text);
+// An object argument, or nothing for anything else.
+std::optional<JsonValue> readJsonObjectIfAny(const char* text);
 
 // The records' JSON forms as one array, in text the caller frees. The caller includes nlohmann/json.hpp.
 template <class Records>

@@ -2,6 +2,7 @@
 #include "Engine/EngineComponents.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/Toasts/PanelToasts.h"
 #include "platform/Platform.h"
 
 namespace mosaro::host {
@@ -81,7 +82,6 @@ class StillOverlays final : public DesktopOverlays {
   bool missionControl_ = false;
 };
 
-class QuietToasts final : public Toasts {};
 
 }  // namespace
 
@@ -97,7 +97,9 @@ EngineComponents makeMinimalComponents(platform::Platform& platform) {
     const auto engine = MosaroEngine::shared();
     return engine ? engine->window.lock() : nullptr;
   });
-  c.toasts = std::make_unique<QuietToasts>();
+  // The engine keeps the platform for as long as its components live.
+  const std::shared_ptr<platform::Platform> unowned(&platform, [](platform::Platform*) {});
+  c.toasts = std::make_unique<PanelToasts>(unowned, [tray = c.tray.get()] { return tray->buttonScreenRect(); });
   c.guardLink = std::make_unique<QuietGuardLink>();
   c.updates = std::make_unique<BundleUpdates>(platform.system());
   return c;

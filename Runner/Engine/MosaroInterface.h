@@ -72,8 +72,12 @@ MOSARO_EXPORT void mosaro_set_display_policy(int32_t policy);
 MOSARO_EXPORT char* mosaro_display_modes(uint32_t display);
 MOSARO_EXPORT bool mosaro_set_display_mode(uint32_t display, int32_t modeId);
 
-// Panels over the desktop: window highlight rings.
+// Panels over the desktop: window highlight rings, toasts and hints.
 MOSARO_EXPORT void mosaro_highlight_windows(const char* json);
+MOSARO_EXPORT void mosaro_show_toast(const char* json);
+MOSARO_EXPORT void mosaro_hide_toast(const char* id);
+MOSARO_EXPORT void mosaro_show_hint(const char* json);
+MOSARO_EXPORT void mosaro_hide_hint(void);
 
 #ifdef __cplusplus
 }

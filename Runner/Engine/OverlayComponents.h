@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/HostJson.h"
+#include "Overlays/Toasts/ToastCard.h"
+#include "platform/Geometry.h"
 
 // What the engine needs of the overlay handles, the drop preview and the toasts. Main thread.
 namespace mosaro::host {
@@ -34,7 +37,16 @@ class DesktopOverlays {
 class Toasts {
  public:
   virtual ~Toasts() = default;
+  // Told of every press, choice, close and expiry of a shown toast, with the id the toast reports.
   std::function<void(const std::string& toastId, const std::string& buttonId)> onButton;
+
+  // Shows `card` under `id`, at once in place of a toast shown under it (which reports nothing), over
+  // `anchor` (global top-left) or else stacked under the tray icon; counts `timeout` seconds down when
+  // positive.
+  virtual void show(const std::string& id, const ToastCard& card, const std::optional<platform::Rect>& anchor,
+                    double timeout) = 0;
+  // Hides the toast shown under `id`, fading it out when `animated`; it reports nothing.
+  virtual void hide(const std::string& id, bool animated) = 0;
 };
 
 }  // namespace mosaro::host

@@ -12,9 +12,5 @@ extern "C" {
 MOSARO_EXPORT void mosaro_set_overlays(const char*, const char*) {}
 MOSARO_EXPORT void mosaro_move_overlay(const char*, double, double, double, double, bool) {}
 MOSARO_EXPORT void mosaro_set_preview(const char*) {}
-MOSARO_EXPORT void mosaro_show_toast(const char*) {}
-MOSARO_EXPORT void mosaro_hide_toast(const char*) {}
-MOSARO_EXPORT void mosaro_show_hint(const char*) {}
-MOSARO_EXPORT void mosaro_hide_hint(void) {}
 
 }  // extern "C"

@@ -217,17 +217,21 @@ void FloatingPanel::setPlacement(Placement placement) {
 void FloatingPanel::setClickThrough(bool on) {
   if (on == clickThrough_) return;
   clickThrough_ = on;
-  const bool shown = isVisible();
-  // Changing window flags makes the window again; keep it where it was.
-  setWindowFlag(Qt::WindowTransparentForInput, on);
-  if (shown) {
-    applyAlpha();
-    show();
-    applyHints();
-    restack();
-  } else if (testAttribute(Qt::WA_WState_Created)) {
-    applyHints();
+  if (!testAttribute(Qt::WA_WState_Created)) {
+    // Before the window exists the toolkit shapes its input itself.
+    setWindowFlag(Qt::WindowTransparentForInput, on);
+    return;
   }
+  // Changing the flags of a window makes it again: its input shape changes instead.
+  setAttribute(Qt::WA_TransparentForMouseEvents, on);
+  applyInputShape();
+}
+
+void FloatingPanel::applyInputShape() {
+  if (platform::PanelWindows* panels = platform_->panelWindows())
+    panels->setInputShape(windowNumber(), clickThrough_ ? std::optional<std::vector<platform::Rect>>(
+                                                              std::vector<platform::Rect>{})
+                                                        : std::nullopt);
 }
 
 void FloatingPanel::applyHints() {
@@ -239,8 +243,7 @@ void FloatingPanel::applyHints() {
   platform::PanelHints hints;
   hints.allDesktops = placement_ == Placement::allDesktops;
   panels->setHints(wid, hints);
-  panels->setInputShape(wid, clickThrough_ ? std::optional<std::vector<platform::Rect>>(std::vector<platform::Rect>{})
-                                           : std::nullopt);
+  applyInputShape();
 }
 
 void FloatingPanel::compositingChanged() {

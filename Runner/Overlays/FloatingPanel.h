@@ -107,6 +107,7 @@ class FloatingPanel : public QWidget {
   };
   void applyAlpha();
   void applyHints();
+  void applyInputShape();
   void compositingChanged();
   void stopFade();
   static void restack();

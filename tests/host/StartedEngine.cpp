@@ -66,6 +66,13 @@ class JumpAnimator final : public WindowAnimator {
   void covering(std::int32_t, std::uint32_t, const platform::Rect&, std::function<void()> body) override { body(); }
 };
 
+// Toasts that show nothing: the tests drive onButton themselves.
+class SilentToasts final : public Toasts {
+ public:
+  void show(const std::string&, const ToastCard&, const std::optional<platform::Rect>&, double) override {}
+  void hide(const std::string&, bool) override {}
+};
+
 }  // namespace
 
 StartedEngineTest::StartedEngineTest() {
@@ -85,7 +92,7 @@ StartedEngineTest::StartedEngineTest() {
     overlays = ov.get();
     c.overlays = std::move(ov);
     c.animator = std::make_unique<JumpAnimator>();
-    c.toasts = std::make_unique<Toasts>();
+    c.toasts = std::make_unique<SilentToasts>();
     toasts = c.toasts.get();
     c.guardLink = std::make_unique<RecordingGuardLink>(calls);
     c.updates = std::make_unique<RecordingUpdates>(calls);

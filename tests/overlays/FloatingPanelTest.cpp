@@ -73,7 +73,7 @@ TEST_F(FloatingPanelTest, ShowingNeverActivatesAndHintsFollowThePlacement) {
   EXPECT_FALSE(panels().hints(p->windowNumber())->allDesktops);
   p->setClickThrough(true);
   EXPECT_TRUE(p->isOrderedIn());
-  EXPECT_TRUE(p->windowFlags() & Qt::WindowTransparentForInput);
+  EXPECT_TRUE(p->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a shown window keeps its flags";
   const auto none = panels().inputShape(p->windowNumber());
   ASSERT_TRUE(none && *none);
   EXPECT_TRUE((*none)->empty()) << "no part of it takes the pointer";

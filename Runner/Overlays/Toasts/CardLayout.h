@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Overlays/Toasts/ToastCard.h"
+
+class QTextDocument;
+
+namespace mosaro::host {
+
+enum class CardButtonKind { main, plain, quiet, close };
+
+// The system font at a size in points with a weight.
+QFont cardFont(double size, QFont::Weight weight = QFont::Normal);
+
+// The wrapped texts of a card, as documents the card draws and measures alike. Colours are resolved in
+// the host's appearance now.
+std::unique_ptr<QTextDocument> titleDocument(const std::string& text, double width);
+std::unique_ptr<QTextDocument> bodyDocument(const std::string& text, double width, bool underTitle);
+
+// How tall a card's wrapped texts are at a width, in whole points.
+class TextMeasure {
+ public:
+  virtual ~TextMeasure() = default;
+  virtual double titleHeight(const std::string& text, double width) const;
+  virtual double bodyHeight(const std::string& text, double width, bool underTitle) const;
+};
+
+// Where every part of a toast card goes, in the card's points (y downwards). A pure function of the card
+// and its measured text heights.
+struct CardLayout {
+  static constexpr double kWidth = 340;
+  struct Button {
+    std::size_t index = 0;  // into the card's buttons
+    QRectF frame;
+    CardButtonKind kind = CardButtonKind::main;
+    bool operator==(const Button&) const = default;
+  };
+
+  double height = 0;
+  std::optional<QRectF> badge, title, body, close, options, picture, tickBox, timer;
+  std::vector<Button> buttons;
+};
+
+CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& measure = TextMeasure());
+
+// One row of an option list: its height and where its labels and check mark go.
+struct OptionRowLayout {
+  double height = 0;
+  QRectF title;
+  std::optional<QRectF> subtitle;
+  std::optional<QRectF> check;
+};
+OptionRowLayout layOutOptionRow(const ToastOption& option, double width);
+double optionListHeight(const std::vector<ToastOption>& options);
+
+}  // namespace mosaro::host

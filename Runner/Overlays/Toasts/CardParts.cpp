@@ -1,0 +1,171 @@
+#include "Overlays/Toasts/CardParts.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+#include "Overlays/PanelPalette.h"
+#include "Overlays/Toasts/CardLayout.h"
+#include "Overlays/Toasts/Glyphs.h"
+
+namespace mosaro::host {
+namespace {
+
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  painter.fillPath(path, colour);
+}
+
+// A one-line text cut at its end with an ellipsis when it does not fit.
+void drawLine(QPainter& painter, const QRectF& rect, const std::string& text, const QFont& font, const QColor& colour) {
+  painter.setFont(font);
+  painter.setPen(colour);
+  const QString shown = QFontMetricsF(font).elidedText(QString::fromStdString(text), Qt::ElideRight, rect.width());
+  painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+}  // namespace
+
+// --- WrappedText
+
+WrappedText::WrappedText(Make make, QWidget* parent) : QWidget(parent), make_(std::move(make)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString WrappedText::text() const { return make_()->toPlainText(); }
+
+void WrappedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  make_()->drawContents(&painter);
+}
+
+// --- CardFace
+
+CardFace::CardFace(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
+
+void CardFace::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath face;
+  face.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+  painter.fillPath(face, PanelPalette::card().current());
+  painter.strokePath(face, QPen(PanelPalette::line().current(), 1));
+}
+
+void CardFace::enterEvent(QEnterEvent*) {
+  if (pointer) pointer(true);
+}
+
+void CardFace::leaveEvent(QEvent*) {
+  if (pointer) pointer(false);
+}
+
+// --- IconBadge
+
+IconBadge::IconBadge(std::string icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect(), 8, PanelPalette::accentSoft().current());
+  const QRectF square(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
+  Glyphs::stroke(painter, icon_, square, 1.4, PanelPalette::accentSoftText().current());
+}
+
+// --- Tiles
+
+QRectF tileRect(const ToastTile& tile, const QRectF& area, double inset) {
+  const platform::Rect& t = tile.rect;
+  return QRectF(area.x() + t.origin.x * area.width(), area.y() + t.origin.y * area.height(), t.size.width * area.width(),
+                t.size.height * area.height())
+      .adjusted(inset, inset, -inset, -inset);
+}
+
+void paintTiles(QPainter& painter, const std::vector<ToastTile>& tiles, const QRectF& area, double inset, double radius) {
+  for (const ToastTile& tile : tiles) {
+    const QRectF r = tileRect(tile, area, inset);
+    if (!r.isValid()) continue;
+    fillRounded(painter, r, radius, PanelPalette::tint(tile.tint.value_or(-1)).current());
+  }
+}
+
+TilesPicture::TilesPicture(std::vector<ToastTile> tiles, QWidget* parent) : QWidget(parent), tiles_(std::move(tiles)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TilesPicture::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect(), 7, PanelPalette::bezel().current());
+  paintTiles(painter, tiles_, QRectF(rect()).adjusted(1.75, 1.75, -1.75, -1.75), 1.25, 3);
+}
+
+// --- Options
+
+OptionRow::OptionRow(ToastOption option, bool divider, double width, std::function<void()> chosen, QWidget* parent)
+    : QWidget(parent), option_(std::move(option)), divider_(divider), chosen_(std::move(chosen)) {
+  setAttribute(Qt::WA_Hover);
+  resize(static_cast<int>(width), static_cast<int>(layOutOptionRow(option_, width).height));
+}
+
+void OptionRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const OptionRowLayout layout = layOutOptionRow(option_, width());
+  if (hovered_) painter.fillRect(rect(), withAlpha(PanelPalette::text().current(), 0.06));
+  if (divider_) painter.fillRect(QRectF(0, height() - 1, width(), 1), PanelPalette::line().current());
+  const QRectF mini(10, (height() - 22) / 2.0, 50, 22);
+  fillRounded(painter, mini, 4, PanelPalette::bezel().current());
+  paintTiles(painter, option_.tiles, mini.adjusted(1, 1, -1, -1), 1, 2);
+  drawLine(painter, layout.title, option_.title, cardFont(13, QFont::Medium), PanelPalette::text().current());
+  if (layout.subtitle) drawLine(painter, *layout.subtitle, option_.subtitle, cardFont(11), PanelPalette::sub().current());
+  if (layout.check) Glyphs::stroke(painter, "check", *layout.check, 1.6, PanelPalette::accent().current());
+}
+
+void OptionRow::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void OptionRow::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void OptionRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_) chosen_();
+}
+
+OptionList::OptionList(const std::vector<ToastOption>& options, double width,
+                       std::function<void(const std::string&)> chosen, QWidget* parent)
+    : QWidget(parent) {
+  int y = 0;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    auto* row = new OptionRow(options[i], i + 1 < options.size(), width,
+                              [chosen, id = options[i].id] {
+                                if (chosen) chosen(id);
+                              },
+                              this);
+    row->move(0, y);
+    y += row->height();
+    rows_.push_back(row);
+  }
+  resize(static_cast<int>(width), y);
+  // The rows' hover fills keep within the rounded corners.
+  QPainterPath corners;
+  corners.addRoundedRect(QRectF(rect()), 11, 11);
+  setMask(QRegion(corners.toFillPolygon().toPolygon()));
+}
+
+void OptionList::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect(), 11, PanelPalette::group().current());
+}
+
+}  // namespace mosaro::host

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+
+#include "Engine/MosaroInterface.h"
+#include "Overlays/OverlayJson.h"
+#include "Overlays/Toasts/CardButtons.h"
+#include "Overlays/Toasts/CardParts.h"
+#include "Overlays/Toasts/PanelToasts.h"
+#include "Overlays/Toasts/TimerBar.h"
+#include "PanelTestSupport.h"
+
+namespace mosaro::host::testing {
+namespace {
+
+using Event = std::pair<std::string, std::string>;
+
+ToastCard bodyCard(const std::string& text = "Something happened") {
+  ToastCard c;
+  c.text = text;
+  return c;
+}
+
+ToastCard fullCard() {
+  ToastCard c;
+  c.title = "Keep this layout?";
+  c.text = "Windows were arranged.";
+  c.icon = "arranged";
+  c.buttons = {{"keep", "Keep"}, {"undo", "Undo"}, {"later", "Later"}};
+  c.options = {{"optA", "Two columns", "Editor and browser", {{platform::Rect::make(0, 0, 0.5, 1), 0}}, true},
+               {"optB", "Three columns", "", {{platform::Rect::make(0, 0, 0.33, 1), 2}}, false}};
+  c.picture = {{platform::Rect::make(0, 0, 0.6, 1), 1}, {platform::Rect::make(0.6, 0, 0.4, 1), 3}};
+  c.check = CardControl{"never", "Don't ask again"};
+  return c;
+}
+
+void release(QWidget* widget) {
+  const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+  QMouseEvent up(QEvent::MouseButtonRelease, inside, widget->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &up);
+}
+
+class ToastsTest : public PanelTest {
+ protected:
+  ToastsTest() {
+    toasts().onButton = [this](const std::string& id, const std::string& button) { events.emplace_back(id, button); };
+  }
+  ~ToastsTest() override {
+    toasts().onButton = nullptr;
+    for (const auto& id : std::vector<std::string>(toasts().order())) toasts().hide(id, false);
+    advance(1);
+  }
+
+  PanelToasts& toasts() { return dynamic_cast<PanelToasts&>(*engine->toasts); }
+  ToastPanel* show(const std::string& id, const ToastCard& card = bodyCard(), double timeout = 6,
+                   std::optional<Rect> anchor = std::nullopt) {
+    toasts().show(id, card, anchor, timeout);
+    return toasts().panel(id);
+  }
+  std::vector<Event> events;
+};
+
+TEST_F(ToastsTest, CountDowns) {
+  SCOPED_TRACE("a 1 s timeout counts 1.5 s");
+  show("short", bodyCard(), 1);
+  advance(1.49);
+  ASSERT_TRUE(toasts().panel("short"));
+  advance(0.01);
+  EXPECT_FALSE(toasts().panel("short"));
+  EXPECT_EQ(events, (std::vector<Event>{{"short", ""}}));
+  events.clear();
+
+  SCOPED_TRACE("a pause with little left resumes for 1.5 s, the bar from the right fraction");
+  ToastPanel* paused = show("paused", bodyCard(), 2);
+  advance(1.6);
+  paused->face()->pointer(true);
+  EXPECT_FALSE(paused->counting());
+  EXPECT_NEAR(paused->left(), 0.4, 1e-6);
+  advance(30);
+  ASSERT_TRUE(toasts().panel("paused")) << "no time passes while the pointer rests on it";
+  paused->face()->pointer(false);
+  const layers::Animation* run = paused->bar()->fill().animation("run");
+  ASSERT_TRUE(run);
+  EXPECT_NEAR(std::get<double>(*run->from), 0.4 / 2 * 312, 1e-6);
+  EXPECT_NEAR(run->duration, 1.5, 1e-6);
+  advance(1.49);
+  ASSERT_TRUE(toasts().panel("paused"));
+  advance(0.01);
+  EXPECT_FALSE(toasts().panel("paused"));
+  EXPECT_EQ(events, (std::vector<Event>{{"paused", ""}}));
+  events.clear();
+
+  SCOPED_TRACE("expiry under the pointer waits until it leaves");
+  ToastPanel* under = show("under", bodyCard(), 1);
+  const Rect f = under->frame();
+  desktop().setMouseLocation({f.midX(), f.midY()});
+  for (int i = 0; i < 3; ++i) {
+    advance(1.5);
+    ASSERT_TRUE(toasts().panel("under")) << i;
+    EXPECT_TRUE(under->counting());
+  }
+  EXPECT_DOUBLE_EQ(std::get<double>(*under->bar()->fill().animation("run")->from), 0) << "an empty bar";
+  desktop().setMouseLocation({5, 500});
+  advance(1.5);
+  EXPECT_FALSE(toasts().panel("under"));
+  EXPECT_EQ(events, (std::vector<Event>{{"under", ""}}));
+  events.clear();
+
+  SCOPED_TRACE("an untimed toast never ends");
+  ToastPanel* untimed = show("untimed", bodyCard(), 0);
+  EXPECT_FALSE(untimed->bar());
+  advance(24 * 3600 * 3);
+  EXPECT_EQ(toasts().panel("untimed"), untimed);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ToastsTest, EveryWayOutReportsOnceAndHidingOrReplacingReportsNothing) {
+  struct Row {
+    const char* name;
+    std::function<void(ToastPanel&)> act;
+    std::string reported;
+  };
+  const Row rows[] = {
+      {"a button", [](ToastPanel& p) { p.buttons()[1]->click(); }, "undo"},
+      {"the first button, ticked", [](ToastPanel& p) {
+         p.tickBox()->click();
+         p.buttons()[0]->click();
+       }, "never"},
+      {"another button, ticked", [](ToastPanel& p) {
+         p.tickBox()->click();
+         p.buttons()[2]->click();
+       }, "later"},
+      {"an option", [](ToastPanel& p) { release(p.optionList()->rows()[1]); }, "optB"},
+      {"the close button", [](ToastPanel& p) { p.closeButton()->click(); }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ToastPanel* p = show("t", fullCard());
+    row.act(*p);
+    EXPECT_EQ(events, (std::vector<Event>{{"t", row.reported}}));
+    EXPECT_FALSE(toasts().panel("t")) << "hidden before reporting";
+    events.clear();
+    advance(0.2);
+  }
+  QPointer<ToastPanel> first = show("same", fullCard());
+  first->tickBox()->click();
+  EXPECT_TRUE(events.empty()) << "ticking only ticks";
+  ToastPanel* second = show("same", bodyCard("Again"));
+  EXPECT_NE(first.data(), second);
+  EXPECT_FALSE(first->isOrderedIn()) << "the old one goes at once";
+  EXPECT_DOUBLE_EQ(second->shownAlpha(), 1) << "and its successor shows at full alpha";
+  toasts().hide("same", true);
+  toasts().hide("not shown", true);
+  advance(1);
+  deleted();
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ToastsTest, FadingAndReplacedToastsTakeNoClicks) {
+  QPointer<ToastPanel> p = show("t", fullCard());
+  p->buttons()[1]->click();
+  p->buttons()[1]->click();
+  p->tapped(p->buttons()[0]);
+  p->face()->pointer(false);
+  EXPECT_EQ(events, (std::vector<Event>{{"t", "undo"}})) << "a second click on a fading toast does nothing";
+  EXPECT_TRUE(p->retired());
+  EXPECT_TRUE(p->testAttribute(Qt::WA_TransparentForMouseEvents));
+  events.clear();
+
+  QPointer<ToastPanel> old = show("r", fullCard());
+  ToastPanel* successor = show("r", fullCard());
+  old->tapped(old->buttons()[0]);
+  release(old->optionList()->rows()[0]);
+  EXPECT_TRUE(events.empty()) << "a replaced toast reports nothing";
+  EXPECT_EQ(toasts().panel("r"), successor) << "and never hides its successor";
+  deleted();
+  EXPECT_FALSE(old);
+}
+
+TEST_F(ToastsTest, APressMayHideAndShowToastsInsideTheClickHandler) {
+  toasts().onButton = [this](const std::string& id, const std::string& button) {
+    events.emplace_back(id, button);
+    mosaro_hide_toast(id.c_str());
+    toasts().show("next", bodyCard(), std::nullopt, 6);
+    mosaro_hide_toast("next");
+    toasts().hide("next", false);
+  };
+  QPointer<ToastPanel> p = show("t", fullCard());
+  p->buttons()[0]->click();
+  EXPECT_EQ(events, (std::vector<Event>{{"t", "keep"}}));
+  advance(0.2);
+  deleted();
+  EXPECT_FALSE(p);
+  EXPECT_TRUE(toasts().order().empty());
+}
+
+TEST_F(ToastsTest, ToastsHangUnderTheTrayIconOrAtTheTopRightPerDesktop) {
+  ToastPanel* a = show("a");
+  ToastPanel* b = show("b", fullCard());
+  ToastPanel* c = show("c");
+  const double w = 340;
+  EXPECT_EQ(a->frame().origin, (platform::Point{1440 - w - 8, 25 + 6})) << "8 from the right, 6 under the menu bar";
+  EXPECT_DOUBLE_EQ(b->frame().origin.y, a->frame().maxY() + 8);
+  EXPECT_DOUBLE_EQ(c->frame().origin.y, b->frame().maxY() + 8);
+  EXPECT_EQ(a->desktop(), std::optional<std::string>("space-1"));
+  toasts().hide("b", true);
+  EXPECT_DOUBLE_EQ(c->frame().origin.y, a->frame().maxY() + 8) << "closes the gap at once";
+
+  // Another desktop starts its own stack; the first keeps its own.
+  const auto other = desktop().addSpace(desktop().simScreens()[0].displayId, std::string("desk-B"));
+  desktop().switchSpace(other);
+  ToastPanel* d = show("d");
+  EXPECT_EQ(d->desktop(), std::optional<std::string>("desk-B"));
+  EXPECT_DOUBLE_EQ(d->frame().origin.y, 31);
+  EXPECT_DOUBLE_EQ(c->frame().origin.y, a->frame().maxY() + 8);
+
+  // Under a tray icon (bottom-left coordinates, in the menu bar): centred, 6 below it.
+  PanelToasts tray(platform, [] { return std::optional<Rect>(Rect::make(1000, 875, 30, 25)); });
+  tray.show("t", bodyCard(), std::nullopt, 6);
+  EXPECT_EQ(tray.panel("t")->frame().origin, (platform::Point{1015 - w / 2, 31}));
+  tray.hide("t", false);
+
+  // More than fit: none goes lower than 8 above the bottom.
+  for (int i = 0; i < 12; ++i) show("many" + std::to_string(i), fullCard());
+  EXPECT_DOUBLE_EQ(toasts().panel("many11")->frame().maxY(), 900 - 8);
+}
+
+TEST_F(ToastsTest, AnchoredToastsSitUnderTheirAnchorInsideTheScreen) {
+  ToastPanel* p = show("a", bodyCard(), 6, Rect::make(100, 100, 400, 300));
+  EXPECT_TRUE(p->anchored());
+  EXPECT_EQ(p->frame().origin, (platform::Point{300 - 170, 152}));
+  ToastPanel* edge = show("b", bodyCard(), 6, Rect::make(1400, 860, 100, 50));
+  EXPECT_DOUBLE_EQ(edge->frame().origin.x, 1440 - 340 - 8);
+  EXPECT_DOUBLE_EQ(edge->frame().maxY(), 900 - 8);
+  show("c");
+  EXPECT_EQ(p->frame().origin, (platform::Point{130, 152})) << "anchored toasts take no part in stacking";
+
+  mosaro_show_toast(R"({"id": "huge", "text": "x", "anchor": {"x": 1e300, "y": -1e300, "w": 1e300, "h": 1}, "timeout": 1e300})");
+  ToastPanel* huge = toasts().panel("huge");
+  ASSERT_TRUE(huge);
+  EXPECT_TRUE(huge->frame().isFinite());
+  EXPECT_LE(std::abs(huge->frame().origin.x), 1e6);
+  advance(3600);
+  EXPECT_TRUE(toasts().panel("huge")) << "a long count-down is cut to what the loop's timers hold, not to nothing";
+}
+
+TEST_F(ToastsTest, ARefusedPinShowsTheToastOnEveryDesktop) {
+  desktop().setSpacesAvailable(false);
+  ToastPanel* p = show("a");
+  EXPECT_FALSE(p->desktop());
+  EXPECT_EQ(p->placement(), FloatingPanel::Placement::allDesktops);
+  EXPECT_TRUE(panels().hints(p->windowNumber())->allDesktops);
+  desktop().setSpacesAvailable(true);
+  ToastPanel* q = show("b");
+  EXPECT_EQ(q->placement(), FloatingPanel::Placement::pinned);
+  EXPECT_FALSE(panels().hints(q->windowNumber())->allDesktops);
+  EXPECT_EQ(q->level(), FloatingPanel::kPopUpLevel);
+  EXPECT_FALSE(q->isActiveWindow());
+}
+
+TEST(ToastJsonTest, MembersTakeTheirDefaultsWhenMissingOrOfAnotherKind) {
+  const auto defaults = overlayjson::toast(nullptr);
+  EXPECT_EQ(defaults.id, "");
+  EXPECT_EQ(defaults.card, ToastCard{});
+  EXPECT_TRUE(defaults.card.closable);
+  EXPECT_DOUBLE_EQ(defaults.timeout, 6);
+  EXPECT_FALSE(defaults.anchor);
+  EXPECT_EQ(overlayjson::toast("[1, 2]").card, ToastCard{});
+  EXPECT_DOUBLE_EQ(overlayjson::toast(R"({"timeout": 1e999})").timeout, 6);
+
+  const auto r = overlayjson::toast(R"({"id": "x", "title": 5, "text": "T", "icon": "clock",
+      "buttons": [{"id": "a", "title": "A"}, {"title": 3}], "anchor": {"x": 10, "w": 5},
+      "options": [{"id": "o", "subtitle": "s", "selected": true, "tiles": [{"x": 0.5, "tint": 2}, {"w": "1", "tint": 2.5}]}],
+      "picture": [{"x": 0, "y": 0, "w": 1, "h": 1, "tint": 99999999999}],
+      "check": {"id": "c"}, "closable": false, "timeout": -1})");
+  EXPECT_EQ(r.id, "x");
+  EXPECT_EQ(r.card.title, "");
+  EXPECT_EQ(r.card.buttons, (std::vector<CardControl>{{"a", "A"}, {"", ""}}));
+  EXPECT_EQ(*r.anchor, Rect::make(10, 0, 5, 0));
+  ASSERT_EQ(r.card.options.size(), 1u);
+  EXPECT_TRUE(r.card.options[0].selected);
+  EXPECT_EQ(r.card.options[0].tiles, (std::vector<ToastTile>{{Rect::make(0.5, 0, 0, 0), 2}, {Rect::make(0, 0, 0, 0), std::nullopt}}));
+  EXPECT_EQ(r.card.picture[0].tint, std::optional<int>(-1)) << "out of range: no tint's fill";
+  EXPECT_EQ(r.card.check, (CardControl{"c", ""}));
+  EXPECT_FALSE(r.card.closable);
+  EXPECT_DOUBLE_EQ(r.timeout, -1);
+
+  EXPECT_TRUE(overlayjson::toast(R"({"buttons": [{"id": "a"}, 7]})").card.buttons.empty());
+  EXPECT_FALSE(overlayjson::toast(R"({"anchor": {"x": "1"}})").anchor);
+}
+
+TEST_F(ToastsTest, TheCFunctionsShowAndHideWithoutReporting) {
+  mosaro_show_toast(R"({"id": "c", "text": "Hello", "buttons": [{"id": "ok", "title": "OK"}]})");
+  ToastPanel* p = toasts().panel("c");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->buttons().size(), 1u);
+  EXPECT_TRUE(p->closeButton());
+  EXPECT_EQ(p->closeButton()->accessibleName(), QString::fromUtf8("Закрыть"));
+  mosaro_hide_toast("c");
+  EXPECT_FALSE(toasts().panel("c"));
+  mosaro_show_toast("not json");
+  EXPECT_TRUE(toasts().panel("")) << "unreadable text shows a toast of defaults";
+  advance(6);
+  EXPECT_EQ(events, (std::vector<Event>{{"", ""}}));
+}
+
+}  // namespace
+}  // namespace mosaro::host::testing
