@@ -1,6 +1,8 @@
 // The real bridge bound by name to the real host functions over the simulated desktop, in one process.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,9 @@
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/Toasts/CardButtons.h"
+#include "Overlays/Toasts/Hints.h"
+#include "Overlays/Toasts/PanelToasts.h"
 #include "loop/ManualLoop.h"
 #include "json/Reader.h"
 #include "native/Engine.h"
@@ -292,6 +297,42 @@ TEST_F(BridgeRoadTest, FunctionsOfSubsystemsNotBuiltYetAnswerAsASystemWithoutThe
     EXPECT_EQ(bridge->systemLanguages(), c.codes);
   }
   settle();
+}
+
+}  // namespace
+}  // namespace mosaro::testing
+
+namespace mosaro::testing {
+namespace {
+
+TEST_F(BridgeRoadTest, ToastsAndHintsReachTheHostAndTheirPressesComeBackAsEvents) {
+  host->start();
+  bridge->start();
+  settle();
+  received.clear();
+
+  Toast toast;
+  toast.id = "layout-kept";
+  toast.text = "Keep the new layout?";
+  toast.buttons = {{"keep", "Keep"}, {"undo", "Undo"}};
+  toast.timeout = 0;
+  bridge->showToast(toast);
+  auto& toasts = dynamic_cast<host::PanelToasts&>(*host->toasts);
+  host::ToastPanel* panel = toasts.panel("layout-kept");
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->buttons().size(), 2u);
+  panel->buttons()[1]->click();
+  settle();
+
+  bridge->showHint(json::Json{{"id", "drag-hint"}, {"text", "Hold {key} to drop"}, {"key", "⌥"}, {"button", "OK"}});
+  host::HintPanel* hint = host::Hints::shared().panel();
+  ASSERT_TRUE(hint);
+  hint->button()->click();
+  settle();
+  EXPECT_EQ(received, (std::vector<std::string>{R"({"type":"toast","id":"layout-kept","button":"undo"})",
+                                                R"({"type":"hint","id":"drag-hint"})"}));
+  hostLoop->advance(std::chrono::seconds(1));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "Engine/MosaroEngine.h"
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/Toasts/CardButtons.h"
+#include "Overlays/Toasts/Hints.h"
+#include "Overlays/Toasts/PanelToasts.h"
 #include "Overlays/WindowHighlight.h"
 #include "Process.h"
 #include "XServer.h"
@@ -109,8 +112,10 @@ class PanelsOnX11 : public ::testing::Test {
   }
 
   void TearDown() override {
+    mosaro_init(nullptr);
+    host::Hints::shared().hide();
     host::WindowHighlight::shared().show({});
-    eventually([] { return host::WindowHighlight::shared().rings().empty(); });
+    eventually([] { return host::WindowHighlight::shared().rings().empty() && !host::Hints::shared().panel(); });
     host::MosaroEngine::uninstall();
     QCoreApplication::processEvents();
     platform.reset();
@@ -163,13 +168,51 @@ class PanelsOnX11 : public ::testing::Test {
     return c;
   }
 
+  // The top-level window under the pointer; none over the bare root.
+  xcb_window_t underPointer() {
+    auto* q = xcb_query_pointer_reply(x->raw(), xcb_query_pointer(x->raw(), x->root()), nullptr);
+    const xcb_window_t child = q ? q->child : XCB_NONE;
+    std::free(q);
+    return child;
+  }
+
+  // Moves the pointer there and clicks once a window lies under it: the window manager shapes its frame
+  // after the panel's own shape, a little later.
   void click(int px, int py) {
     xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), static_cast<std::int16_t>(px),
                         static_cast<std::int16_t>(py), 0);
+    EXPECT_TRUE(eventually([&] { return underPointer() != XCB_NONE; }));
     xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x->roundTrip();
   }
+
+  // Where a window of ours lies on the root.
+  Box placeOf(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), w), nullptr);
+    auto* t = xcb_translate_coordinates_reply(x->raw(), xcb_translate_coordinates(x->raw(), w, x->root(), 0, 0), nullptr);
+    Box b;
+    if (g && t) b = {t->dst_x, t->dst_y, g->width, g->height};
+    std::free(g);
+    std::free(t);
+    return b;
+  }
+
+  // A window of the test client that reports its focus and clicks.
+  xcb_window_t focusedClientWindow(testing::Process& client) {
+    client.send("window\tgeometry=500x400+200+200\tkeys=1\tbuttons=1");
+    const auto id = client.expect("window ", bound);
+    if (!id) return XCB_NONE;
+    const auto window = static_cast<xcb_window_t>(std::stoul(*id));
+    EXPECT_TRUE(eventually([&] { return readActiveWindow(*x) == window; }));
+    return window;
+  }
+
+  static void collect(char* text) {
+    events.emplace_back(text);
+    mosaro_free(text);
+  }
+  static inline std::vector<std::string> events;
 
   mosaro::testing::TempDir temp;
   std::unique_ptr<XConnection> x;
@@ -236,6 +279,55 @@ TEST_F(PanelsOnX11, ARingFloatsOverItsWindowWithoutTakingFocusOrClicks) {
   EXPECT_EQ(geometry->depth, composited() ? 32 : 24);
   std::free(geometry);
   EXPECT_EQ(ring.testAttribute(Qt::WA_TranslucentBackground), composited());
+}
+
+TEST_F(PanelsOnX11, AToastHangsAtTheTopRightAndItsButtonReportsOnceWithoutTakingFocus) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  const xcb_window_t window = focusedClientWindow(*client);
+  ASSERT_NE(window, XCB_NONE);
+  auto engine = host::MosaroEngine::shared();
+  auto& toasts = dynamic_cast<host::PanelToasts&>(*engine->toasts);
+  std::vector<std::pair<std::string, std::string>> pressed;
+  toasts.onButton = [&](const std::string& id, const std::string& button) { pressed.emplace_back(id, button); };
+
+  mosaro_show_toast(R"({"id": "t", "title": "Arranged", "text": "Keep it?", "buttons": [{"id": "keep", "title": "Keep"}], "timeout": 0})");
+  host::ToastPanel* panel = toasts.panel("t");
+  ASSERT_TRUE(panel);
+  const xcb_window_t wid = panel->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid) && panel->shownAlpha() == 1; }));
+  x->roundTrip();
+  EXPECT_EQ(readActiveWindow(*x), window) << "showing a toast leaves the focus where it was";
+  const Box place = placeOf(wid);
+  EXPECT_EQ(place.x + place.w, 1920 - 8) << "8 from the right edge";
+  EXPECT_EQ(place.y, 6) << "6 below the top of the work area";
+
+  const QRect button = panel->buttons()[0]->geometry();
+  click(place.x + button.center().x(), place.y + button.center().y());
+  ASSERT_TRUE(eventually([&] { return !pressed.empty() && !viewable(wid); }));
+  EXPECT_EQ(pressed, (std::vector<std::pair<std::string, std::string>>{{"t", "keep"}}));
+  EXPECT_FALSE(toasts.panel("t"));
+  EXPECT_EQ(readActiveWindow(*x), window);
+  toasts.onButton = nullptr;
+}
+
+TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
+  events.clear();
+  mosaro_init(&PanelsOnX11::collect);
+  mosaro_show_hint(R"({"id": "tip", "text": "Hold {key} and drag", "key": "⌥", "counter": "1 of 2", "button": "Got it", "x": 600, "y": 400})");
+  host::HintPanel* hint = host::Hints::shared().panel();
+  ASSERT_TRUE(hint);
+  const xcb_window_t wid = hint->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid) && hint->shownAlpha() == 1; }));
+  const Box place = placeOf(wid);
+  EXPECT_EQ(place.x, 600 - 27) << "the nib's tip under the pointer";
+  EXPECT_EQ(place.y, 400 + 14);
+
+  const QRect button = hint->button()->geometry();
+  click(place.x + button.center().x(), place.y + button.center().y());
+  ASSERT_TRUE(eventually([&] { return !events.empty() && !host::Hints::shared().panel(); }));
+  EXPECT_EQ(events, std::vector<std::string>{R"({"type":"hint","id":"tip"})"});
 }
 
 }  // namespace
