@@ -8,6 +8,7 @@
 #include "Displays/DisplayManager.h"
 #include "Displays/KeepAlertDialog.h"
 #include "Engine/NativeLog.h"
+#include "Engine/PanelTexts.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/GuardLink.h"
 #include "Shell/Hotkeys.h"
@@ -34,6 +35,8 @@ host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget
   c.displays = std::make_unique<displays::DisplayManager>(
       platform, std::make_unique<displays::KeepAlertDialog>([](std::string_view key) { return NativeTexts::text(key); },
                                                             AppAppearance::apply));
+  // The panels' texts follow the library's language.
+  host::PanelTexts::setSource([](std::string_view key) { return NativeTexts::text(key); });
   return c;
 }
 

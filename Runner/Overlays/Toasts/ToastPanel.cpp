@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "Engine/Desktops.h"
-#include "Engine/NativeTexts.h"
+#include "Engine/PanelTexts.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/CardParts.h"
 #include "Overlays/Toasts/TimerBar.h"
@@ -56,7 +56,7 @@ ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const Toast
         ->setGeometry(whole(*layout_.body));
   }
   if (layout_.close) {
-    close_ = new CardButton(CardButtonKind::close, QString::fromStdString(NativeTexts::current().close), face_);
+    close_ = new CardButton(CardButtonKind::close, QString::fromStdString(PanelTexts::text("close")), face_);
     close_->setGeometry(whole(*layout_.close));
     buttonIds_[close_] = "";
     QObject::connect(close_, &QAbstractButton::clicked, close_, [this] { tapped(close_); });
