@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "Overlays/Appearance.h"
@@ -36,7 +37,9 @@ QRegion nothingShown() { return QRegion(-1, -1, 1, 1); }
 }  // namespace
 
 FloatingPanel::FloatingPanel(std::shared_ptr<platform::Platform> platform, int level)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+    // A plain window rather than a tool window: window managers keep a tool window (transient for the
+    // program) on the desktops of its siblings, so one panel on every desktop would take all with it.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::NoDropShadowWindowHint),
       platform_(std::move(platform)),
       level_(level) {
@@ -194,7 +197,8 @@ void FloatingPanel::applyAlpha() {
     setWindowOpacity(shown);
   } else {
     setWindowOpacity(1);
-    setMask(shown > kVisibleAlpha ? paintedShape() : nothingShown());
+    const QRegion shape = shown > kVisibleAlpha ? paintedShape() : QRegion();
+    setMask(shape.isEmpty() ? nothingShown() : shape);
   }
 }
 

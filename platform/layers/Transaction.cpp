@@ -61,8 +61,8 @@ void Transaction::commit() {
   }
   const double wait = done.lastEnd ? *done.lastEnd - mediaTime() : 0;
   if (wait > 0) {
-    // Rounded up so the completion never runs before the animation has ended on the media clock.
-    const auto delay = std::chrono::ceil<Duration>(std::chrono::duration<double>(wait));
+    // To the nearest microsecond: the seconds of the media clock carry rounding errors far below that.
+    const auto delay = std::chrono::round<Duration>(std::chrono::duration<double>(wait));
     loop->after(delay, std::move(done.completion));
   } else {
     loop->post(std::move(done.completion));

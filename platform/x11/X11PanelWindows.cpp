@@ -39,6 +39,7 @@ std::uint16_t extent(double v) { return static_cast<std::uint16_t>(std::clamp(st
 X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(desktop.connection()) {
   selection_ = intern(("_NET_WM_CM_S" + std::to_string(screenNumber(x_))).c_str());
   skipPager_ = intern("_NET_WM_STATE_SKIP_PAGER");
+  motifHints_ = intern("_MOTIF_WM_HINTS");
   Freed<xcb_xfixes_query_version_reply_t> version{
       xcb_xfixes_query_version_reply(x_.raw(), xcb_xfixes_query_version(x_.raw(), 5, 0), nullptr)};
   xfixes_ = version && version->major_version >= 2;
@@ -66,6 +67,12 @@ bool X11PanelWindows::ownerPresent() {
   Freed<xcb_get_selection_owner_reply_t> reply{
       xcb_get_selection_owner_reply(x_.raw(), xcb_get_selection_owner(x_.raw(), selection_), nullptr)};
   return reply && reply->owner != XCB_NONE;
+}
+
+void X11PanelWindows::undecorate(std::uint32_t wid) {
+  const std::uint32_t undecorated[5] = {2, 0, 0, 0, 0};  // decorations given, none of them
+  if (motifHints_ != XCB_NONE)
+    xcb_change_property(x_.raw(), XCB_PROP_MODE_REPLACE, wid, motifHints_, motifHints_, 32, 5, undecorated);
 }
 
 void X11PanelWindows::heard(const xcb_generic_event_t& event) {
@@ -120,6 +127,8 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
     if (hints.allDesktops)
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
   }
+  // No decorations, said again: a window manager that reads the hints again later keeps to them.
+  undecorate(wid);
   for (const auto& [atom, on] : states)
     if (atom != XCB_NONE) x_.sendToRoot(wid, stateAtom, {on ? kAdd : kRemove, atom, 0, kFromApplication, 0});
   // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the

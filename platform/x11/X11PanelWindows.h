@@ -34,12 +34,14 @@ class X11PanelWindows final : public PanelWindows {
  private:
   bool ownerPresent();
   void heard(const xcb_generic_event_t& event);
+  void undecorate(std::uint32_t wid);
   xcb_atom_t intern(const char* name);
 
   X11Desktop& desktop_;
   XConnection& x_;
   xcb_atom_t selection_ = XCB_NONE;
   xcb_atom_t skipPager_ = XCB_NONE;
+  xcb_atom_t motifHints_ = XCB_NONE;
   bool xfixes_ = false;
   std::optional<std::uint8_t> xfixesEvents_;
   bool compositing_ = false;

@@ -11,7 +11,7 @@ namespace mosaro::host::testing {
 PanelTest::~PanelTest() { deleted(); }
 
 void PanelTest::advance(double seconds) {
-  loop->advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)));
+  loop->advance(std::chrono::round<Duration>(std::chrono::duration<double>(seconds)));
   QCoreApplication::processEvents();
 }
 
