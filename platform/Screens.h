@@ -33,6 +33,10 @@ class Screens {
   virtual Subscription onParametersChanged(Task handler) = 0;
 };
 
+// The screen that shows most of `topLeft` (a rectangle in top-left coordinates): the first screen, unless
+// a later one shows strictly more of it. None without screens.
+const Screen* screenShowingMost(const std::vector<Screen>& screens, const Rect& topLeft);
+
 // The height of the main screen's frame, 0 without screens.
 double mainScreenHeight(const std::vector<Screen>& screens);
 

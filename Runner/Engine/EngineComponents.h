@@ -29,9 +29,9 @@ struct EngineComponents {
 
 using ComponentFactory = std::function<EngineComponents(platform::Platform&)>;
 
-// Components that do the least their users may rely on: nothing is shown, nothing is registered with
-// the system, and the update checker is on only for a build with an update feed; stand-ins until the real
-// components exist. The window animator is the real one, off at first.
+// The real overlay handles, toasts and window animator (off at first), and for the rest components that
+// do the least their users may rely on: nothing is registered with the system, and the update checker is
+// on only for a build with an update feed. Stand-ins until the real components exist.
 EngineComponents makeMinimalComponents(platform::Platform& platform);
 
 }  // namespace mosaro::host

@@ -2,6 +2,7 @@
 #include "Engine/EngineComponents.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Toasts/PanelToasts.h"
 #include "platform/Platform.h"
 
@@ -70,18 +71,6 @@ class BundleUpdates final : public Updates {
   platform::SystemFacts& facts_;
 };
 
-class StillOverlays final : public DesktopOverlays {
- public:
-  void windowsChanged() override {}
-  void parkAll() override {}
-  void setMissionControl(bool up) override { missionControl_ = up; }
-  bool dragging() const override { return false; }
-  void clearPreview() override {}
-
- private:
-  bool missionControl_ = false;
-};
-
 
 }  // namespace
 
@@ -92,14 +81,18 @@ EngineComponents makeMinimalComponents(platform::Platform& platform) {
   c.mainMenu = std::make_unique<QuietMainMenu>();
   c.linkKeys = std::make_unique<QuietLinkKeys>();
   c.displays = std::make_unique<QuietDisplayManager>(platform.displays());
-  c.overlays = std::make_unique<StillOverlays>();
+  // The engine keeps the platform for as long as its components live.
+  const std::shared_ptr<platform::Platform> unowned(&platform, [](platform::Platform*) {});
+  c.overlays = std::make_unique<DesktopOverlayPanels>(unowned);
   c.animator = std::make_unique<animation::WindowAnimator>(platform, *c.overlays, [] {
     const auto engine = MosaroEngine::shared();
     return engine ? engine->window.lock() : nullptr;
   });
-  // The engine keeps the platform for as long as its components live.
-  const std::shared_ptr<platform::Platform> unowned(&platform, [](platform::Platform*) {});
-  c.toasts = std::make_unique<PanelToasts>(unowned, [tray = c.tray.get()] { return tray->buttonScreenRect(); });
+  // The tray of the shell may take the stand-in's place: it is asked through the engine each time.
+  c.toasts = std::make_unique<PanelToasts>(unowned, []() -> std::optional<platform::Rect> {
+    const auto engine = MosaroEngine::shared();
+    return engine && engine->tray ? engine->tray->buttonScreenRect() : std::nullopt;
+  });
   c.guardLink = std::make_unique<QuietGuardLink>();
   c.updates = std::make_unique<BundleUpdates>(platform.system());
   return c;

@@ -72,7 +72,10 @@ MOSARO_EXPORT void mosaro_set_display_policy(int32_t policy);
 MOSARO_EXPORT char* mosaro_display_modes(uint32_t display);
 MOSARO_EXPORT bool mosaro_set_display_mode(uint32_t display, int32_t modeId);
 
-// Panels over the desktop: window highlight rings, toasts and hints.
+// Panels over the desktop: handles, the drop preview, window highlight rings, toasts and hints.
+MOSARO_EXPORT void mosaro_set_overlays(const char* group, const char* json);
+MOSARO_EXPORT void mosaro_move_overlay(const char* id, double x, double y, double w, double h, bool across);
+MOSARO_EXPORT void mosaro_set_preview(const char* json);
 MOSARO_EXPORT void mosaro_highlight_windows(const char* json);
 MOSARO_EXPORT void mosaro_show_toast(const char* json);
 MOSARO_EXPORT void mosaro_hide_toast(const char* id);

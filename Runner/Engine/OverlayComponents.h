@@ -4,9 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/HostJson.h"
+#include "Overlays/Handles/OverlayItem.h"
 #include "Overlays/Toasts/ToastCard.h"
 #include "platform/Geometry.h"
 
@@ -21,6 +23,17 @@ class DesktopOverlays {
   std::function<void(const std::string& id, const std::string& bundle, const std::vector<std::uint32_t>& order)>
       onStackPick;
 
+  // Replaces the handles of one group with `items` as the library sent them; an empty list removes it.
+  virtual void set(const std::string& group, const std::vector<OverlayItem>& items) {
+    (void)group;
+    (void)items;
+  }
+  // Moves the handle `id` to `rect` (global top-left points) and runs its icons across or not.
+  virtual void move(const std::string& id, const platform::Rect& rect, bool across) {
+    (void)id;
+    (void)rect;
+    (void)across;
+  }
   // Re-checks the panels' visibility against the windows a little later.
   virtual void windowsChanged() = 0;
   // The active desktop changed: every group is parked.
@@ -28,10 +41,18 @@ class DesktopOverlays {
   virtual void setMissionControl(bool up) = 0;
   // True while the user presses an overlay handle.
   virtual bool dragging() const = 0;
-  // Fades the drop preview out and clears it.
+  // Shows the drop preview: zones, a hot zone and a label over an area (global top-left points); nothing
+  // at all hides it at once.
+  virtual void setPreview(const std::vector<platform::Rect>& zones, const std::optional<platform::Rect>& hot,
+                          const std::optional<std::pair<std::string, platform::Rect>>& label) {
+    (void)zones;
+    (void)hot;
+    (void)label;
+  }
+  // Fades the drop preview out over `seconds`, then clears it.
+  virtual void fadeOutPreview(double seconds) { (void)seconds; }
+  // Hides and clears the drop preview at once.
   virtual void clearPreview() = 0;
-  // Lets the drop preview, where one shows, fade out over `seconds`.
-  virtual void fadeOutPreview(double /*seconds*/) {}
 };
 
 class Toasts {

@@ -9,8 +9,5 @@ namespace ci = mosaro::host::cinterface;
 
 extern "C" {
 
-MOSARO_EXPORT void mosaro_set_overlays(const char*, const char*) {}
-MOSARO_EXPORT void mosaro_move_overlay(const char*, double, double, double, double, bool) {}
-MOSARO_EXPORT void mosaro_set_preview(const char*) {}
 
 }  // extern "C"

@@ -99,6 +99,27 @@ std::optional<HintRequest> hint(const char* json) {
   return r;
 }
 
+PreviewRequest preview(const char* json) {
+  PreviewRequest r;
+  const JsonValue list = cinterface::readJsonArray(json);
+  const JsonValue o = list.empty() ? cinterface::readJsonObject(json) : JsonValue::object();
+  const auto rectangle = [](const JsonValue& v) {
+    auto found = rect(v);
+    return found && found->isFinite() ? found : std::nullopt;
+  };
+  const JsonValue* zones = list.empty() ? nullptr : &list;
+  if (const auto z = o.find("zones"); z != o.end() && z->is_array()) zones = &*z;
+  if (zones)
+    for (const auto& zone : *zones)
+      if (const auto found = rectangle(zone)) r.zones.push_back(*found);
+  if (const auto h = o.find("hot"); h != o.end()) r.hot = rectangle(*h);
+  const auto label = o.find("label");
+  const auto area = o.find("area");
+  if (label != o.end() && label->is_string() && area != o.end())
+    if (const auto found = rectangle(*area)) r.label = std::make_pair(label->get<std::string>(), *found);
+  return r;
+}
+
 std::vector<platform::Rect> highlightList(const char* json) {
   const JsonValue list = cinterface::readJsonArray(json);
   std::vector<platform::Rect> out;

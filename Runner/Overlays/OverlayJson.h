@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/HostJson.h"
@@ -39,5 +40,15 @@ struct HintRequest {
   double x = 0, y = 0;  // global top-left points
 };
 std::optional<HintRequest> hint(const char* json);
+
+// A drop-preview picture: zones, a hot zone and a label over an area (global top-left points). A bare
+// array is the zones alone; NULL and text that is not JSON give the empty picture.
+struct PreviewRequest {
+  std::vector<platform::Rect> zones;
+  std::optional<platform::Rect> hot;
+  std::optional<std::pair<std::string, platform::Rect>> label;
+  bool operator==(const PreviewRequest&) const = default;
+};
+PreviewRequest preview(const char* json);
 
 }  // namespace mosaro::host::overlayjson

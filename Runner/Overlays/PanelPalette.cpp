@@ -43,6 +43,16 @@ const DynamicColor& PanelPalette::tint(int index) {
   return index >= 0 && index < static_cast<int>(tints().size()) ? tints()[static_cast<std::size_t>(index)] : group();
 }
 
+const DynamicColor& systemLabel() {
+  static const DynamicColor label(0x000000, 0xFFFFFF);
+  return label;
+}
+
+const DynamicColor& systemRed() {
+  static const DynamicColor red(0xFF3B30, 0xFF453A);
+  return red;
+}
+
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
   return color;

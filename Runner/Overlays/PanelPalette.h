@@ -49,6 +49,11 @@ class PanelPalette {
   static const DynamicColor& tint(int index);
 };
 
+// The system's label colour and its red, fixed for our panels (the stack handles' hover fill and window
+// count badges).
+const DynamicColor& systemLabel();
+const DynamicColor& systemRed();
+
 // `color` with its alpha multiplied by `alpha`.
 QColor withAlpha(QColor color, double alpha);
 

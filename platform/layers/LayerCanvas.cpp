@@ -402,6 +402,7 @@ void LayerCanvas::tick() {
     for (const auto& sub : layer->sublayers()) stack.push_back(sub.get());
   }
   if (!animating) ticking_.cancel();
+  if (onFrame) onFrame();
 }
 
 void LayerCanvas::paintAllPending() {

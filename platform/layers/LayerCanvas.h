@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "common/Timer.h"
@@ -29,6 +30,8 @@ class LayerCanvas : public QWidget {
   bool ticking() const { return ticking_.active(); }
   // The area waiting for a repaint, in widget pixels.
   QRegion pendingDamage() const { return damage_; }
+  // Called after each 16 ms frame while something animates.
+  std::function<void()> onFrame;
 
   // Paints every canvas with pending changes now.
   static void paintAllPending();

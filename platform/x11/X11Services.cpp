@@ -510,8 +510,9 @@ std::optional<std::vector<std::int64_t>> X11Spaces::spacesForWindow(std::uint32_
 void X11Spaces::moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) {
   const auto desktop = desktopOfSpaceId(spaceId);
   if (!desktop || *desktop == allDesktops || *desktop >= desktop_.desktops().count) return;
-  for (std::uint32_t wid : wids)
-    if (desktop_.client(wid)) desktop_.moveToDesktop(wid, *desktop);
+  // Also windows the model does not list yet (a panel of ours just shown); the window manager ignores
+  // the request for a window it does not manage.
+  for (std::uint32_t wid : wids) desktop_.moveToDesktop(wid, *desktop);
 }
 
 // --- Size limits

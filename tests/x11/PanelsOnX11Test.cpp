@@ -17,6 +17,8 @@
 #include "Engine/MosaroEngine.h"
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
+#include "Engine/Desktops.h"
+#include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/Hints.h"
 #include "Overlays/Toasts/PanelToasts.h"
@@ -176,12 +178,21 @@ class PanelsOnX11 : public ::testing::Test {
     return child;
   }
 
-  // Moves the pointer there and clicks once a window lies under it: the window manager shapes its frame
-  // after the panel's own shape, a little later.
-  void click(int px, int py) {
+  // The window manager's frame around a client window.
+  xcb_window_t frameOf(xcb_window_t client) {
+    auto* tree = xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), client), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : XCB_NONE;
+    std::free(tree);
+    return parent == x->root() ? client : parent;
+  }
+
+  // Moves the pointer there and clicks once the frame of `target` is what lies under it: the window
+  // manager shapes its frames after the shapes of their clients, a little later.
+  void click(int px, int py, xcb_window_t target) {
     xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), static_cast<std::int16_t>(px),
                         static_cast<std::int16_t>(py), 0);
-    EXPECT_TRUE(eventually([&] { return underPointer() != XCB_NONE; }));
+    const bool ok = eventually([&] { return underPointer() == frameOf(target); });
+    EXPECT_TRUE(ok);
     xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x->roundTrip();
@@ -240,6 +251,11 @@ TEST_F(PanelsOnX11, ARingFloatsOverItsWindowWithoutTakingFocusOrClicks) {
   ASSERT_EQ(host::WindowHighlight::shared().rings().size(), 1u);
   host::RingPanel& ring = *host::WindowHighlight::shared().rings()[0];
   const xcb_window_t panel = ring.windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(panel) && frameOf(panel) != panel; }));
+  x->roundTrip();
+  const Box framed = placeOf(frameOf(panel)), own = placeOf(panel);
+  EXPECT_EQ(framed.w, own.w) << "the window manager gives the ring no decorations";
+  EXPECT_EQ(framed.h, own.h);
 
   ASSERT_TRUE(eventually([&] {
     const auto states = cardinals(panel, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
@@ -270,7 +286,7 @@ TEST_F(PanelsOnX11, ARingFloatsOverItsWindowWithoutTakingFocusOrClicks) {
       << screenAt(root.x + root.w / 2, midY).name().toStdString();
 
   // A click inside the ring reaches the window below.
-  click(root.x + root.w / 2, midY);
+  click(root.x + root.w / 2, midY, window);
   EXPECT_TRUE(client->expect("button 1", bound));
 
   // With a compositor the ring has an alpha channel; without one only its band is shown.
@@ -304,7 +320,7 @@ TEST_F(PanelsOnX11, AToastHangsAtTheTopRightAndItsButtonReportsOnceWithoutTaking
   EXPECT_EQ(place.y, 6) << "6 below the top of the work area";
 
   const QRect button = panel->buttons()[0]->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y());
+  click(place.x + button.center().x(), place.y + button.center().y(), wid);
   ASSERT_TRUE(eventually([&] { return !pressed.empty() && !viewable(wid); }));
   EXPECT_EQ(pressed, (std::vector<std::pair<std::string, std::string>>{{"t", "keep"}}));
   EXPECT_FALSE(toasts.panel("t"));
@@ -325,9 +341,81 @@ TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
   EXPECT_EQ(place.y, 400 + 14);
 
   const QRect button = hint->button()->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y());
+  click(place.x + button.center().x(), place.y + button.center().y(), wid);
   ASSERT_TRUE(eventually([&] { return !events.empty() && !host::Hints::shared().panel(); }));
   EXPECT_EQ(events, std::vector<std::string>{R"({"type":"hint","id":"tip"})"});
+}
+
+TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  client->send("window\tgeometry=400x300+100+100");
+  const auto leftId = client->expect("window ", bound);
+  const xcb_window_t right = focusedClientWindow(*client);  // 500 x 400 at 200, 200
+  ASSERT_TRUE(leftId && right);
+  const auto left = static_cast<xcb_window_t>(std::stoul(*leftId));
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  std::vector<std::string> phases;
+  overlays.onGrip = [&](const host::JsonValue& report) { phases.push_back(report["phase"].get<std::string>()); };
+  std::string current;
+  for (const auto& d : host::Desktops(*platform).list())
+    if (d.current) current = d.key;
+  const std::string group = "preset@" + current;
+
+  nlohmann::json items = nlohmann::json::array();
+  items.push_back({{"id", "seam"}, {"frame", {{"x", 500}, {"y", 150}, {"w", 12}, {"h", 300}}}, {"windows", {left, right}}, {"inside", true}});
+  items.push_back({{"id", "knob"}, {"frame", {{"x", 600}, {"y", 420}, {"w", 30}, {"h", 30}}}, {"kind", "knob"}, {"windows", {right}}, {"inside", true}});
+  mosaro_set_overlays(group.c_str(), items.dump().c_str());
+  host::OverlayPanel* seam = overlays.panel(group, "seam");
+  host::OverlayPanel* knob = overlays.panel(group, "knob");
+  ASSERT_TRUE(seam && knob);
+  const xcb_window_t wid = seam->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid) && viewable(knob->windowNumber()); })) << "shown";
+  ASSERT_TRUE(eventually([&] {
+    return cardinals(wid, Atom::_NET_WM_DESKTOP, XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{platform->desktop().desktops().current};
+  })) << "pinned to its group's desktop: " << ::testing::PrintToString(cardinals(wid, Atom::_NET_WM_DESKTOP, XCB_ATOM_CARDINAL))
+      << " placement " << static_cast<int>(seam->placement());
+  const Box place = placeOf(wid);
+  EXPECT_EQ(place.x, 500);
+  EXPECT_EQ(place.y, 150);
+  EXPECT_EQ(readActiveWindow(*x), right) << "a handle never takes the focus";
+
+  // Outside a knob's mark the window below shows (white).
+  const Box k = placeOf(knob->windowNumber());
+  EXPECT_TRUE(eventually([&] {
+    const QColor corner = screenAt(k.x + 2, k.y + 2);
+    return corner.red() > 240 && corner.green() > 240 && corner.blue() > 240;
+  }));
+
+  // Press, drag and release.
+  click(place.x + 6, place.y + 150, wid);
+  EXPECT_TRUE(eventually([&] { return std::count(phases.begin(), phases.end(), "up") == 1; }));
+  phases.clear();
+  ASSERT_TRUE(eventually([&] { return underPointer() == frameOf(wid); }));
+  xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), static_cast<std::int16_t>(place.x + 40),
+                      static_cast<std::int16_t>(place.y + 150), 0);
+  xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  x->roundTrip();
+  ASSERT_TRUE(eventually([&] { return !phases.empty() && phases.back() == "up"; })) << ::testing::PrintToString(phases);
+  EXPECT_EQ(phases.front(), "down");
+  EXPECT_NE(std::find(phases.begin(), phases.end(), "move"), phases.end());
+  EXPECT_FALSE(overlays.dragging());
+
+  // A third window raised over its middle hides it within the debounce.
+  client->send("window\tgeometry=100x100+460+250");
+  ASSERT_TRUE(client->expect("window ", bound));
+  overlays.windowsChanged();
+  EXPECT_TRUE(eventually([&] { return !viewable(wid); }, std::chrono::seconds(2)));
+
+  // Another desktop: the handle stays on its own.
+  platform->desktop().setCurrentDesktop(1);
+  EXPECT_TRUE(eventually([&] { return !viewable(knob->windowNumber()); }));
+  platform->desktop().setCurrentDesktop(0);
+  overlays.onGrip = nullptr;
+  overlays.set(group, {});
 }
 
 }  // namespace

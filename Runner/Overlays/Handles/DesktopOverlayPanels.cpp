@@ -1,0 +1,454 @@
+#include "Overlays/Handles/DesktopOverlayPanels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Engine/Desktops.h"
+#include "Engine/NativeLog.h"
+#include "platform/Platform.h"
+
+namespace mosaro::host {
+namespace {
+
+constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
+constexpr std::uint16_t kEscape = 53;
+
+Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
+
+std::string first8(const std::string& key) { return key.substr(0, 8); }
+
+std::string readSpaceMode(platform::Platform& platform) {
+  const std::string domain = platform.system().bundleValue(platform::BundleKey::identifier).value_or(kDefaultDomain);
+  const auto setting = platform.preferences().value(domain, "overlaySpaces");
+  const std::string* mode = setting ? std::get_if<std::string>(&*setting) : nullptr;
+  return mode ? *mode : "pinned";
+}
+
+bool insetContains(const platform::Rect& bounds, platform::Point p) {
+  const platform::Rect r = bounds.standardized();
+  return platform::Rect::make(r.minX() + 1, r.minY() + 1, r.width() - 2, r.height() - 2).contains(p);
+}
+
+}  // namespace
+
+DesktopOverlayPanels::DesktopOverlayPanels(std::shared_ptr<platform::Platform> platform)
+    : platform_(std::move(platform)), spaceMode_(readSpaceMode(*platform_)) {}
+
+DesktopOverlayPanels::~DesktopOverlayPanels() {
+  *alive_ = false;
+  visibilityWork_.cancel();
+  visibilityTimer_.cancel();
+  for (auto& [key, group] : groups_)
+    for (auto& [id, panel] : group)
+      if (panel) panel->close();
+  if (preview_) preview_->deleteLater();
+}
+
+std::vector<std::string> DesktopOverlayPanels::groupKeys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, group] : groups_) keys.push_back(key);
+  return keys;
+}
+
+OverlayPanel* DesktopOverlayPanels::panel(const std::string& group, const std::string& id) const {
+  const auto g = groups_.find(group);
+  if (g == groups_.end()) return nullptr;
+  const auto p = g->second.find(id);
+  return p == g->second.end() ? nullptr : p->second.data();
+}
+
+std::vector<OverlayPanel*> DesktopOverlayPanels::panels(const std::string& group) const {
+  std::vector<OverlayPanel*> out;
+  if (const auto g = groups_.find(group); g != groups_.end())
+    for (const auto& [id, p] : g->second)
+      if (p) out.push_back(p);
+  return out;
+}
+
+// --- Groups
+
+void DesktopOverlayPanels::set(const std::string& group, const std::vector<OverlayItem>& items) {
+  const auto existing = groups_.find(group);
+  const std::size_t now = existing == groups_.end() ? 0 : existing->second.size();
+  if (now != items.size()) debugLog("overlays " + group + ": " + std::to_string(items.size()));
+  if (dragging_) {
+    pending_[group] = items;
+    return;
+  }
+  const std::optional<std::string> desktop = groupDesktop(group);
+  if (!items.empty() && desktop) {
+    const auto shown = shownDesktops();
+    if (std::find(shown.begin(), shown.end(), *desktop) == shown.end()) {
+      parked_.insert(group);
+      return;
+    }
+  }
+  parked_.erase(group);
+  Group panels = existing == groups_.end() ? Group{} : existing->second;
+  std::set<std::string> seen;
+  for (const OverlayItem& item : items) {
+    if (!item.id || !item.frame) continue;
+    const std::string& id = *item.id;
+    seen.insert(id);
+    auto it = panels.find(id);
+    if (it != panels.end() && it->second && it->second->kind == item.kind) {
+      it->second->setFrame(*item.frame);
+      it->second->update(item);
+    } else {
+      if (it != panels.end() && it->second) it->second->close();
+      auto* p = new OverlayPanel(platform_, id, item.kind, *this, alive_);
+      p->setPlacement(spaceMode_ == "pinned" ? FloatingPanel::Placement::allDesktops
+                                             : FloatingPanel::Placement::currentDesktop);
+      if (missionControl_) p->setAlpha(0);
+      p->setFrame(*item.frame);
+      p->update(item);
+      p->desktop = desktop;
+      panels[id] = p;
+    }
+    OverlayPanel& p = *panels[id];
+    p.neighbours = std::set<std::uint32_t>(item.windows.begin(), item.windows.end());
+    p.inside = item.inside;
+    p.owners = item.windowApps;
+    p.spot = *item.frame;
+    p.hiddenBySpace = false;
+  }
+  for (auto it = panels.begin(); it != panels.end();) {
+    if (!seen.contains(it->first)) {
+      if (it->second) it->second->close();
+      it = panels.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (panels.empty())
+    groups_.erase(group);
+  else
+    groups_[group] = std::move(panels);
+  updateVisibility();
+  if (groups_.empty()) {
+    visibilityTimer_.cancel();
+    pointerWatch_.reset();
+  } else if (!visibilityTimer_.active()) {
+    visibilityTimer_ = platform_->mainLoop().every(seconds(kPass), [this, alive = alive_] {
+      if (!*alive) return;
+      // A drag whose release never came (the window system lost it) ends here.
+      if (dragging_ && platform_->input().pressedMouseButtons() == 0) endLostDrag();
+      updateVisibility();
+    });
+  }
+  watchPointer();
+}
+
+void DesktopOverlayPanels::move(const std::string& id, const platform::Rect& rect, bool across) {
+  for (auto& [key, group] : groups_) {
+    const auto it = group.find(id);
+    if (it == group.end() || !it->second) continue;
+    OverlayPanel& p = *it->second;
+    p.setFrame(rect);
+    p.spot = rect;
+    p.view().acrossOverride = across;
+    p.view().update();
+    return;
+  }
+}
+
+void DesktopOverlayPanels::windowsChanged() {
+  visibilityWork_.cancel();
+  visibilityWork_ = platform_->mainLoop().after(seconds(kDebounce), [this, alive = alive_] {
+    if (*alive) updateVisibility();
+  });
+}
+
+void DesktopOverlayPanels::parkAll() {
+  for (auto& [key, group] : groups_) {
+    const bool hasDesktop = groupDesktop(key).has_value();
+    if (hasDesktop) parked_.insert(key);
+    for (auto& [id, p] : group) {
+      if (!p) continue;
+      p->forgetHover();
+      if (!hasDesktop) {
+        p->hiddenBySpace = true;
+        p->orderOut();
+      }
+    }
+  }
+}
+
+void DesktopOverlayPanels::setMissionControl(bool shown) {
+  missionControl_ = shown;
+  for (auto& [key, group] : groups_)
+    for (auto& [id, p] : group) {
+      if (!p) continue;
+      p->fadeTo(shown ? 0 : 1, shown ? 0.18 : 0.25);
+      if (shown) p->forgetHover();
+    }
+}
+
+std::vector<std::string> DesktopOverlayPanels::shownDesktops() {
+  std::vector<std::string> keys;
+  for (const DesktopRecord& d : Desktops(*platform_).list())
+    if (d.current) keys.push_back(d.key);
+  return keys;
+}
+
+std::vector<std::uint32_t> DesktopOverlayPanels::frontToBack() {
+  std::vector<std::uint32_t> out;
+  const auto list = platform_->windowServer().windowList(platform::WindowListOption::onScreenOnly |
+                                                         platform::WindowListOption::excludeDesktopElements);
+  if (!list) return out;
+  for (const auto& e : *list)
+    if (e.number && *e.number >= 0 && *e.number <= 0xFFFFFFFFLL) out.push_back(static_cast<std::uint32_t>(*e.number));
+  return out;
+}
+
+platform::Point DesktopOverlayPanels::pointerTopLeft() {
+  const double H = platform::mainScreenHeight(platform_->screens().screens());
+  return platform::toTopLeft(platform_->input().mouseLocation(), H);
+}
+
+void DesktopOverlayPanels::pin(OverlayPanel& p) {
+  if (spaceMode_ != "pinned" || !p.desktop) return;
+  if (Desktops(*platform_).pin({p.windowNumber()}, *p.desktop))
+    p.setPlacement(FloatingPanel::Placement::pinned);
+  else
+    debugLog("overlays: cannot pin to desktop " + first8(*p.desktop));
+}
+
+void DesktopOverlayPanels::updateVisibility() {
+  if (dragging_ || groups_.empty()) return;
+  struct Seen {
+    std::uint32_t wid;
+    platform::Rect bounds;
+  };
+  std::vector<Seen> windows;
+  const auto list = platform_->windowServer().windowList(platform::WindowListOption::onScreenOnly |
+                                                         platform::WindowListOption::excludeDesktopElements);
+  if (list)
+    for (const auto& e : *list)
+      if (e.layer == 0 && e.number && e.bounds && *e.number >= 0 && *e.number <= 0xFFFFFFFFLL)
+        windows.push_back({static_cast<std::uint32_t>(*e.number), *e.bounds});
+  bringBackStrays();
+  const platform::Point pointer = pointerTopLeft();
+  for (auto& [key, group] : groups_) {
+    if (parked_.contains(key)) continue;
+    for (auto& [id, ptr] : group) {
+      if (!ptr || ptr->hiddenBySpace) continue;
+      OverlayPanel& p = *ptr;
+      const platform::Point m{p.spot.midX(), p.spot.midY()};
+      bool covered = false;
+      if (!windows.empty()) {
+        std::size_t n = windows.size();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+          if (p.neighbours.contains(windows[i].wid)) {
+            n = i;
+            break;
+          }
+        for (std::size_t i = 0; i < n && !covered; ++i)
+          covered = !p.neighbours.contains(windows[i].wid) && windows[i].bounds.standardized().contains(m);
+        if (!covered && !p.inside)
+          for (const Seen& w : windows)
+            if (p.neighbours.contains(w.wid) && insetContains(w.bounds, m)) covered = true;
+      }
+      if (covered) {
+        p.forgetHover();
+        if (p.isOrderedIn()) p.orderOut();
+      } else if (!p.isOrderedIn()) {
+        p.orderFront();
+        pin(p);
+      } else if (p.placement() == FloatingPanel::Placement::pinned && p.desktop) {
+        // Said again each pass: a window system may take a window only after it was first asked.
+        Desktops(*platform_).pin({p.windowNumber()}, *p.desktop);
+      }
+      if (!p.frame().contains(pointer)) p.forgetHover();
+      if (!p.owners.empty()) {
+        for (const Seen& w : windows) {
+          if (!p.neighbours.contains(w.wid)) continue;
+          if (const auto owner = p.owners.find(w.wid); owner != p.owners.end()) p.showFront(owner->second);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void DesktopOverlayPanels::bringBackStrays() {
+  if (spaceMode_ != "pinned") return;
+  std::vector<OverlayPanel*> candidates;
+  std::vector<std::uint32_t> wids;
+  for (auto& [key, group] : groups_)
+    for (auto& [id, p] : group)
+      if (p && p->isOrderedIn() && p->desktop) {
+        candidates.push_back(p);
+        wids.push_back(p->windowNumber());
+      }
+  if (candidates.empty()) return;
+  Desktops desktops(*platform_);
+  const auto on = desktops.desktops(wids);
+  if (!on) return;
+  for (OverlayPanel* p : candidates) {
+    const auto it = on->find(p->windowNumber());
+    if (it == on->end() || it->second.empty()) continue;
+    if (it->second.contains(*p->desktop)) continue;
+    if (desktops.pin({p->windowNumber()}, *p->desktop)) {
+      std::vector<std::string> keys;
+      for (const auto& k : it->second) keys.push_back(first8(k));
+      std::sort(keys.begin(), keys.end());
+      std::string list = "[";
+      for (std::size_t i = 0; i < keys.size(); ++i) list += (i ? ", \"" : "\"") + keys[i] + "\"";
+      list += "]";
+      debugLog("overlays: a handle was on desktop " + list + ", put back on " + first8(*p->desktop));
+    } else {
+      p->hiddenBySpace = true;
+      p->forgetHover();
+      p->orderOut();
+    }
+  }
+}
+
+// --- Without a compositor the pointer over an invisible part of a handle is not told to it: it is
+// watched here, and a handle under the pointer then takes its whole area.
+
+void DesktopOverlayPanels::watchPointer() {
+  platform::PanelWindows* windows = platform_->panelWindows();
+  const bool needed = !groups_.empty() && windows && !windows->compositing();
+  if (!needed) {
+    pointerWatch_.reset();
+    return;
+  }
+  if (pointerWatch_) return;
+  const std::uint64_t mask = platform::eventMask(platform::InputEventType::mouseMoved) |
+                             platform::eventMask(platform::InputEventType::leftMouseDragged);
+  pointerWatch_ = platform_->input().addGlobalMonitor(mask, [this, alive = alive_](const platform::InputEvent& e) {
+    if (*alive) pointerMoved(e.location);
+  });
+}
+
+void DesktopOverlayPanels::pointerMoved(platform::Point bottomLeft) {
+  const double H = platform::mainScreenHeight(platform_->screens().screens());
+  const platform::Point p = platform::toTopLeft(bottomLeft, H);
+  for (auto& [key, group] : groups_)
+    for (auto& [id, panel] : group) {
+      if (!panel || !panel->isOrderedIn() || panel->kind.isStack()) continue;
+      OverlayView& view = panel->view();
+      const bool inside = panel->frame().contains(p);
+      if (inside && !view.hovered()) {
+        view.pointerEntered();
+        panel->reshape();
+      } else if (!inside && view.hovered() && !view.pressed()) {
+        view.pointerLeft();
+        panel->reshape();
+      }
+    }
+}
+
+// --- Gestures
+
+void DesktopOverlayPanels::hovered(OverlayPanel& panel) {
+  if (!onGrip) return;
+  const platform::Point p = pointerTopLeft();
+  JsonValue report = JsonValue::object();
+  report["id"] = panel.id;
+  report["phase"] = "hover";
+  report["x"] = p.x;
+  report["y"] = p.y;
+  onGrip(report);
+}
+
+void DesktopOverlayPanels::report(const std::string& id, const char* phase, const PointerEvent& event) {
+  if (!onGrip) return;
+  const platform::Point p = pointerTopLeft();
+  JsonValue report = JsonValue::object();
+  report["id"] = id;
+  report["phase"] = phase;
+  report["x"] = p.x;
+  report["y"] = p.y;
+  report["clicks"] = event.clicks;
+  report["alt"] = event.alt;
+  onGrip(report);
+}
+
+void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event) {
+  dragging_ = true;
+  cancelled_ = false;
+  dragged_ = &panel;
+  draggedId_ = panel.id;
+  // A monitor of an earlier drag that never ended gives way to this one.
+  escape_ = platform_->input().addGlobalMonitor(
+      platform::eventMask(platform::InputEventType::keyDown), [this, alive = alive_](const platform::InputEvent& e) {
+        if (!*alive || e.keyCode != kEscape || !dragging_ || cancelled_) return;
+        cancelled_ = true;
+        report(draggedId_, "cancel", {0, (e.modifierFlags & platform::ModifierFlag::option) != 0});
+      });
+  for (auto& [key, group] : groups_)
+    for (auto& [id, p] : group)
+      if (p && p.data() != &panel) p->setAlpha(0);
+  report(panel.id, "down", event);
+}
+
+void DesktopOverlayPanels::ended(OverlayPanel& panel, const PointerEvent& event) {
+  if (!dragging_) return;
+  if (!cancelled_) report(panel.id, "up", event);
+  dragging_ = false;
+  dragged_.clear();
+  escape_.reset();
+  for (auto& [key, group] : groups_)
+    for (auto& [id, p] : group)
+      if (p) p->setAlpha(missionControl_ ? 0 : 1);
+  // Replaying may close the very panel whose release brought us here: panels go with deleteLater.
+  const auto replay = std::exchange(pending_, {});
+  for (const auto& [group, items] : replay) set(group, items);
+}
+
+void DesktopOverlayPanels::endLostDrag() {
+  if (!dragging_) return;
+  if (!cancelled_) {
+    cancelled_ = true;
+    report(draggedId_, "cancel", {0, false});
+  }
+  QPointer<OverlayPanel> panel = dragged_;
+  if (panel) panel->view().abandonGesture();
+  if (panel) {
+    ended(*panel, {0, false});
+  } else {
+    // The panel itself is gone: end the drag all the same.
+    dragging_ = false;
+    escape_.reset();
+    for (auto& [key, group] : groups_)
+      for (auto& [id, p] : group)
+        if (p) p->setAlpha(missionControl_ ? 0 : 1);
+    const auto replay = std::exchange(pending_, {});
+    for (const auto& [group, items] : replay) set(group, items);
+  }
+}
+
+void DesktopOverlayPanels::panelHidden(OverlayPanel& panel) {
+  if (dragging_ && dragged_.data() == &panel) endLostDrag();
+}
+
+void DesktopOverlayPanels::picked(OverlayPanel& panel, const std::string& bundle) {
+  if (!onStackPick) return;
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t wid : frontToBack())
+    if (panel.neighbours.contains(wid)) order.push_back(wid);
+  onStackPick(panel.id, bundle, order);
+}
+
+// --- The drop preview
+
+void DesktopOverlayPanels::setPreview(const std::vector<platform::Rect>& zones, const std::optional<platform::Rect>& hot,
+                                      const std::optional<std::pair<std::string, platform::Rect>>& label) {
+  if (!zones.empty() || hot || label) {
+    if (!preview_) preview_ = new PreviewPanel(platform_);
+    preview_->show(zones, hot, label);
+  } else if (preview_) {
+    preview_->reset();
+  }
+}
+
+void DesktopOverlayPanels::fadeOutPreview(double seconds) {
+  if (preview_) preview_->fadeOut(seconds);
+}
+
+}  // namespace mosaro::host
