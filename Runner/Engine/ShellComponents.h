@@ -11,8 +11,6 @@
 
 #include "platform/Geometry.h"
 
-#include "platform/Geometry.h"
-
 // What the engine needs of the application shell: hot keys, the menu-bar icon and menus, the command
 // link keys, the display manager, the watchdog link and the update checker. Every member runs on the
 // main thread.
