@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/CInterfaceSupport.h"
-#include "Engine/MenuInspector.h"
+#include "Engine/MenuReading.h"
 #include "Engine/MosaroInterface.h"
 #include "Engine/SystemOptions.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Engine/AXAttribute.h"
-#include "Engine/MenuInspector.h"
+#include "Engine/MenuReading.h"
 #include "Engine/LogText.h"
 #include "Engine/NativeLog.h"
 #include "Engine/SystemOptions.h"

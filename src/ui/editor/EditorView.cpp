@@ -34,12 +34,12 @@ using kit::Palette;
 using kit::Role;
 
 // The rail's items in their order, with their glyphs and labels.
-struct RailSpec {
+struct RailEntry {
   EditorPage page;
   Glyph glyph;
   std::string (Texts::*label)() const;
 };
-constexpr std::array<RailSpec, 5> kRail{{
+constexpr std::array<RailEntry, 5> kRail{{
     {EditorPage::spaces, Glyph::presets, &Texts::presets},
     {EditorPage::desktops, Glyph::desktops, &Texts::desktopsShort},
     {EditorPage::displays, Glyph::displays, &Texts::displays},
@@ -319,20 +319,20 @@ void EditorView::syncRail() {
   const Texts& t = texts();
   const bool trash = !controller().config.trash.empty() || page_ == EditorPage::trash;
   std::vector<std::string> keys;
-  for (const RailSpec& spec : kRail) {
-    if (spec.page != EditorPage::trash || trash) keys.emplace_back(editorPageName(spec.page));
+  for (const RailEntry& entry : kRail) {
+    if (entry.page != EditorPage::trash || trash) keys.emplace_back(editorPageName(entry.page));
   }
   const std::vector<kit::RailItem*> items = rail_->sync(keys, [](const std::string&) {
     return new kit::RailItem({}, Glyph::presets, false, {});
   });
   std::size_t next = 0;
-  for (const RailSpec& spec : kRail) {
-    if (spec.page == EditorPage::trash && !trash) continue;
+  for (const RailEntry& entry : kRail) {
+    if (entry.page == EditorPage::trash && !trash) continue;
     kit::RailItem* item = items[next++];
-    item->setLabel(q((t.*spec.label)()));
-    item->setIcon(spec.glyph);
-    item->setSelectedItem(spec.page == page_);
-    item->setOnTap(act([this, page = spec.page] { choosePage(page); }));
+    item->setLabel(q((t.*entry.label)()));
+    item->setIcon(entry.glyph);
+    item->setSelectedItem(entry.page == page_);
+    item->setOnTap(act([this, page = entry.page] { choosePage(page); }));
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "controller/MosaroController.h"
 #include "strings/CurrentTexts.h"
-#include "ui/editor/InspectorSlider.h"
+#include "ui/editor/SliderRow.h"
 #include "ui/kit/MenuField.h"
 #include "ui/kit/NumberInput.h"
 #include "ui/kit/Section.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/LayoutEnums.h"
-#include "ui/editor/Inspector.h"
+#include "ui/editor/InspectorBase.h"
 #include "ui/views/KeyedChildren.h"
 
 namespace mosaro::kit {

@@ -14,7 +14,7 @@
 #include "model/WindowTitle.h"
 #include "model/ZoneNode.h"
 #include "strings/CurrentTexts.h"
-#include "ui/editor/InspectorSlider.h"
+#include "ui/editor/SliderRow.h"
 #include "ui/editor/LayoutEditor.h"
 #include "ui/kit/AppIcon.h"
 #include "ui/kit/GlyphIcon.h"

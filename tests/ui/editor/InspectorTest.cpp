@@ -10,7 +10,7 @@
 #include "controller/MosaroController.h"
 #include "strings/CurrentTexts.h"
 #include "ui/editor/EditorView.h"
-#include "ui/editor/InspectorSlider.h"
+#include "ui/editor/SliderRow.h"
 #include "ui/editor/LayoutEditor.h"
 #include "ui/editor/PresetInspector.h"
 #include "ui/editor/TileInspector.h"

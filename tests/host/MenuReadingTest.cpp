@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "Engine/MenuInspector.h"
+#include "Engine/MenuReading.h"
 #include "Engine/MissionControl.h"
 #include "Engine/MosaroInterface.h"
 #include "HostFixture.h"

@@ -1,4 +1,4 @@
-#include "ui/editor/InspectorSlider.h"
+#include "ui/editor/SliderRow.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Engine/MenuInspector.h"
+#include "Engine/MenuReading.h"
 
 #include <nlohmann/json.hpp>
 

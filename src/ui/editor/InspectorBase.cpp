@@ -1,4 +1,4 @@
-#include "ui/editor/Inspector.h"
+#include "ui/editor/InspectorBase.h"
 
 #include <QBoxLayout>
 
