@@ -8,6 +8,7 @@
 #include "Overlays/Toasts/Hints.h"
 #include "Overlays/Toasts/PanelToasts.h"
 #include "PanelTestSupport.h"
+#include "common/Concat.h"
 
 namespace mosaro::host::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(ScreenshotsTest, ToastKindsAndAHintInBothAppearances) {
     const bool dark = appearance == Appearance::dark;
     PanelToasts toasts(platform, nullptr);
     const auto cards = kinds();
-    for (std::size_t i = 0; i < cards.size(); ++i) toasts.show("k" + std::to_string(i), cards[i], std::nullopt, i == 0 ? 6 : 0);
+    for (std::size_t i = 0; i < cards.size(); ++i) toasts.show(text::concat("k", std::to_string(i)), cards[i], std::nullopt, i == 0 ? 6 : 0);
     advance(2);
     Hints hints;
     hints.show(platform, "hint", "Hold {key} while you drag a window and it snaps into a tile.", std::string("⌥"), "Tip 1 of 3",
@@ -54,7 +55,7 @@ TEST_F(ScreenshotsTest, ToastKindsAndAHintInBothAppearances) {
     QPainter painter(&shot);
     double y = 20;
     for (std::size_t i = 0; i < cards.size(); ++i) {
-      const QImage card = toasts.panel("k" + std::to_string(i))->grab().toImage();
+      const QImage card = toasts.panel(text::concat("k", std::to_string(i)))->grab().toImage();
       painter.drawImage(QPointF(20, y), card);
       y += card.height() + 12;
     }

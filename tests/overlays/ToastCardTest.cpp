@@ -8,6 +8,7 @@
 #include "Overlays/Toasts/Glyphs.h"
 #include "Overlays/Toasts/TimerBar.h"
 #include "PanelTestSupport.h"
+#include "common/Concat.h"
 
 namespace mosaro::host::testing {
 namespace {
@@ -35,7 +36,7 @@ ToastCard card(std::function<void(ToastCard&)> edit) {
 
 std::vector<CardControl> buttons(int n) {
   std::vector<CardControl> out;
-  for (int i = 0; i < n; ++i) out.push_back({"b" + std::to_string(i), "Button " + std::to_string(i)});
+  for (int i = 0; i < n; ++i) out.push_back({text::concat("b", std::to_string(i)), text::concat("Button ", std::to_string(i))});
   return out;
 }
 
@@ -146,7 +147,7 @@ TEST(CardLayoutTest, RealTextsWrapAtTheColumn) {
   const double line = real.bodyHeight(one, 312, true);
   EXPECT_DOUBLE_EQ(line, 18) << "one line of 17.5 points, rounded up";
   const std::string many(400, 'x');
-  EXPECT_GT(real.bodyHeight("word " + std::string(60, 'w') + " " + std::string(60, 'w') + " word", 120, true), line);
+  EXPECT_GT(real.bodyHeight(text::concat("word ", std::string(60, 'w'), " ", std::string(60, 'w'), " word"), 120, true), line);
   EXPECT_GT(real.titleHeight(one, 312), 0);
 }
 

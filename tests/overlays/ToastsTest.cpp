@@ -9,6 +9,7 @@
 #include "Overlays/Toasts/PanelToasts.h"
 #include "Overlays/Toasts/TimerBar.h"
 #include "PanelTestSupport.h"
+#include "common/Concat.h"
 
 namespace mosaro::host::testing {
 namespace {
@@ -222,7 +223,7 @@ TEST_F(ToastsTest, ToastsHangUnderTheTrayIconOrAtTheTopRightPerDesktop) {
   tray.hide("t", false);
 
   // More than fit: none goes lower than 8 above the bottom.
-  for (int i = 0; i < 12; ++i) show("many" + std::to_string(i), fullCard());
+  for (int i = 0; i < 12; ++i) show(text::concat("many", std::to_string(i)), fullCard());
   EXPECT_DOUBLE_EQ(toasts().panel("many11")->frame().maxY(), 900 - 8);
 }
 
