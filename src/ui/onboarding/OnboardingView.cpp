@@ -19,9 +19,9 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-OnboardingView::OnboardingView(MosaroController& controller, AccessController& access, AccountWindows& windows,
+OnboardingView::OnboardingView(MosaroController& /*controller*/, AccessController& /*access*/, AccountWindows& windows,
                                QWidget* parent)
-    : QWidget(parent), controller_(controller), access_(access), windows_(windows) {
+    : QWidget(parent), windows_(windows) {
   setObjectName(QStringLiteral("OnboardingView"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -17,8 +17,8 @@ namespace mosaro::ui {
 class AccessController;
 class AccountWindows;
 
-// The onboarding wizard in the dialog window. Resumes at the stored step; its last button finishes the
-// onboarding through the host.
+// The onboarding wizard in the dialog window: for now its welcome page, whose button finishes the
+// onboarding through the host. The controller and the step store are for the steps still to come.
 class OnboardingView final : public QWidget {
  public:
   OnboardingView(MosaroController& controller, AccessController& access, AccountWindows& windows,
@@ -30,8 +30,6 @@ class OnboardingView final : public QWidget {
  private:
   void relabel();
 
-  MosaroController& controller_;
-  AccessController& access_;
   AccountWindows& windows_;
   kit::DialogFrame* frame_;
   kit::TextLabel* title_;
