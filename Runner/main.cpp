@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,9 @@ std::shared_ptr<mosaro::platform::Platform> startPlatform() {
 
 int main(int argc, char** argv) {
   using namespace mosaro;
+  // Writes into a socket or pipe whose peer is gone (the X server, the watchdog, an instance's client)
+  // fail with EPIPE instead of ending the program before it can quit in order.
+  std::signal(SIGPIPE, SIG_IGN);
   // `mosaro` from a shell: hand the link to the running instance, or start one that takes it.
   if (const auto link = shell::openArgument(argc, argv)) {
     std::error_code failed;

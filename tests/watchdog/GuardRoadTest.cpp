@@ -182,7 +182,9 @@ TEST_F(GuardRoad, AKilledProgramIsStartedOnceAndItsOldWatchdogLeavesWhenTheNewOn
   EXPECT_EQ(second.facts.at("in"), "/dev/null");
   EXPECT_EQ(second.facts.at("others"), "0");
   ASSERT_TRUE(waitUntil([&] { return gone(firstGuard); }, 10s));
-  const double settledAt = std::stod(second.facts.at("at")) + 3.0;
+  // The watchdog ages the instance from its process start (in clock ticks), a little before the stand-in
+  // notes "at" once it runs: allow that much.
+  const double settledAt = std::stod(second.facts.at("at")) + 3.0 - 0.5;
   EXPECT_GE(wallSeconds(), settledAt) << "left only once the new instance was over 3 s old";
 
   EXPECT_EQ(count("guard: Mosaro is gone without quitting (crash or kill)"), 1u) << logText();

@@ -16,7 +16,7 @@
 namespace mosaro {
 class MosaroController;
 class ZoneNode;
-struct MosaroConfig;
+class MosaroConfig;
 }  // namespace mosaro
 
 namespace mosaro::kit {

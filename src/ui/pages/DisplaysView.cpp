@@ -347,7 +347,7 @@ void MonitorBlock::setContent(MosaroController& c, const ScreenInfo& screen,
     for (const auto& [key, mode] : sizes) {
       std::string label = sizeText(static_cast<double>(mode->w), static_cast<double>(mode->h));
       const bool hiDpi = mode->pw > mode->w;
-      const bool twin = !hiDpi && std::any_of(sizes.begin(), sizes.end(), [&](const auto& other) {
+      const bool twin = !hiDpi && std::any_of(sizes.begin(), sizes.end(), [&, mode = mode](const auto& other) {
         return other.second != mode && other.second->w == mode->w && other.second->h == mode->h;
       });
       if (twin) label += " · " + t.notRetina();
@@ -513,7 +513,7 @@ void DisplaysView::syncBuiltIn() {
     std::string note = t.whileConnected(display.title());
     if (!display.laptopOff) note.append(" ").append(t.askedOnConnect());
     row->setContent(q(t.turnOffBuiltIn()), q(note), display.laptopOff.value_or(false),
-                    status.available ? std::function<void(bool)>(guarded([&c, uuid](bool off) { c.setLaptopOff(uuid, off); }))
+                    status.available ? std::function<void(bool)>(guarded([&c, uuid = uuid](bool off) { c.setLaptopOff(uuid, off); }))
                                      : std::function<void(bool)>());
     row->toggle()->setAccessibleLabel(q(t.turnOffBuiltIn()));
     kept.emplace(uuid, row);

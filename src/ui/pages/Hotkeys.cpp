@@ -324,7 +324,7 @@ void Hotkeys::sync() {
         recorder->replaceButton()->setLabel(q(t.replace()));
         recorder->replaceButton()->setAccessibleLabel(q(t.replace()));
         recorder->replaceButton()->setOnPressed(
-            act([this, group, hotkey, other] { finish(group, hotkey, other); }));
+            act([this, group, hotkey = hotkey, other = other] { finish(group, hotkey, other); }));
       }
       rows.push_back(recorder);
       continue;
