@@ -92,9 +92,11 @@ void MosaroController::setDesktopSet(const DesktopInfo& desktop, const std::opti
   auto held = batch();
   _dropDesktopQuestion(desktop.key);
   bindDesktop(desktop, layoutId);
+  // `desktop` may be an entry of `desktops`, which the next line replaces.
+  const std::string key = desktop.key;
   desktops = engine.desktops();
   const bool shown = std::any_of(desktops.begin(), desktops.end(),
-                                 [&](const DesktopInfo& d) { return d.key == desktop.key && d.current; });
+                                 [&](const DesktopInfo& d) { return d.key == key && d.current; });
   if (config.autoMode && shown) {
     _syncDesktopSets();
   } else {

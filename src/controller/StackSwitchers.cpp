@@ -33,7 +33,8 @@ bool MosaroController::_moveSwitcher(const std::string& id, const std::string& p
     const Bounds* rect = rects.find(zone->id);
     if (!rect) return true;
     std::set<std::string> bundles;
-    if (const std::vector<WindowInfo>* held = windowsByZone(*preset, windows).find(zone->id)) {
+    const auto byZone = windowsByZone(*preset, windows);
+    if (const std::vector<WindowInfo>* held = byZone.find(zone->id)) {
       for (const WindowInfo& window : *held) bundles.insert(window.bundle);
     }
     switcherDrag = SwitcherDrag{.count = static_cast<int>(bundles.size()),
