@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 constexpr auto kWindow = 60s;
 constexpr std::size_t kMaxStarts = 3;
 constexpr auto kBeat = 1s;
+constexpr auto kQuitGrace = 2s;
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
@@ -39,7 +40,10 @@ GuardLink::~GuardLink() {
   if (child_ && child_->input >= 0) ::close(child_->input);
   std::vector<std::thread> waiters;
   {
-    std::lock_guard lock(waitersMutex_);
+    std::unique_lock lock(waitersMutex_);
+    // After a normal quit the watchdog reads the end of its input, notes the quit and ends by itself:
+    // killing it at once would cut that short. Otherwise, or when it takes too long, it is stopped.
+    if (quitting_) reaped_.wait_for(lock, kQuitGrace, [this] { return spawned_.empty(); });
     for (pid_t pid : spawned_) ::kill(pid, SIGKILL);
     waiters.swap(waiters_);
   }
@@ -119,6 +123,7 @@ void GuardLink::launch() {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : status;
     std::lock_guard lock(waitersMutex_);
     std::erase(spawned_, child);
+    reaped_.notify_all();
     const auto living = alive.lock();
     if (!living || !*living) return;
     loop_.post([this, serial, code, alive] {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -24,7 +25,8 @@ class GuardLink final : public host::GuardLink {
  public:
   // `folder`: the install folder holding bin/, lib/ and libexec/; `helper`: the watchdog program.
   GuardLink(platform::MainLoop& loop, std::string folder, std::string helper);
-  // Closes our end and stops the watchdogs still running, then reaps them.
+  // Closes our end and stops the watchdogs still running, then reaps them. After quit() a watchdog has
+  // two seconds to end by itself first.
   ~GuardLink() override;
 
   void start() override;
@@ -54,6 +56,7 @@ class GuardLink final : public host::GuardLink {
   bool started_ = false;
   bool quitting_ = false;
   std::mutex waitersMutex_;
+  std::condition_variable reaped_;
   std::vector<std::thread> waiters_;
   std::vector<pid_t> spawned_;
 };

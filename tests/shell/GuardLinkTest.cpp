@@ -113,6 +113,29 @@ TEST_F(GuardLinkTest, TheWatchdogHearsBeatsThenOneQuitAndTheEndOfItsInput) {
   EXPECT_TRUE(guardLines().empty());
 }
 
+TEST_F(GuardLinkTest, AfterAQuitTheWatchdogFinishesItsLastWordsBeforeTheLinkGoes) {
+  // What the watchdog does after the end of its input (noting the quit in its log) is not cut short.
+  standIn("cat > \"$dir/bytes.$$\"; echo noted > \"$dir/noted.$$\"");
+  auto link = std::make_unique<GuardLink>(*loop, folder, helper);
+  link->start();
+  const pid_t watchdog = link->watchdog();
+  ASSERT_GT(watchdog, 0);
+  link->quit();
+  link.reset();
+  EXPECT_EQ(fileText(temp.path() + "/noted." + std::to_string(watchdog)), "noted\n");
+}
+
+TEST_F(GuardLinkTest, AWatchdogThatOutstaysItsQuitIsStopped) {
+  standIn("cat > /dev/null; exec sleep 60");
+  auto link = std::make_unique<GuardLink>(*loop, folder, helper);
+  link->start();
+  const pid_t watchdog = link->watchdog();
+  ASSERT_GT(watchdog, 0);
+  link->quit();
+  link.reset();  // returns once the grace is over and the watchdog is killed and reaped
+  EXPECT_NE(::kill(watchdog, 0), 0);
+}
+
 TEST_F(GuardLinkTest, AKilledWatchdogIsReplacedWithANewPipeAndTheHostRunsOn) {
   standIn();
   GuardLink link(*loop, folder, helper);
