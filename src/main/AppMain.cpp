@@ -14,6 +14,7 @@
 #include "main/MosaroApp.h"
 #include "native/Engine.h"
 #include "store/ConfigStore.h"
+#include "ui/kit/Animation.h"
 #include "ui/onboarding/AccessController.h"
 #include "ui/onboarding/AccountScope.h"
 #include "ui/onboarding/AccountWindows.h"
@@ -67,6 +68,7 @@ extern "C" int MosaroAppMain(QWidget* window) {
     static Engine* const engine = new Engine(*loop);
     logEngine = engine;
     qInstallMessageHandler(sendQtMessage);
+    kit::followSystemMotion();
     static ConfigStore* const store = ConfigStore::defaultLocation(*loop).release();
     static MosaroController* const controller = new MosaroController(*engine, *store, *loop);
 

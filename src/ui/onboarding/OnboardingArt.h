@@ -5,20 +5,26 @@
 
 namespace mosaro::ui {
 
+class LoopArt;
+
 enum class PresetMode { smart, template_, draw };  // how the first preset is made
 enum class Gesture { optionDrag, divider, stack };
 
 // The pictures at the top of the onboarding pages. Each has a fixed size and follows the theme; the
-// looping ones stand still while motion is reduced.
+// looping ones play a six-second story that stands still while the kit's animations are off. `loop()`
+// gives their story's clock, for stills.
 
 class WelcomeArt final : public QWidget {
  public:
   explicit WelcomeArt(QWidget* parent = nullptr);
+  LoopArt* loop() const { return loop_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+ private:
+  LoopArt* loop_;
 };
 
+// A still of the system's list of applications allowed to control the computer, the program's switch
+// off and pointed out until `granted`.
 class AccessArt final : public QWidget {
  public:
   explicit AccessArt(bool granted, QWidget* parent = nullptr);
@@ -35,9 +41,10 @@ class AccessArt final : public QWidget {
 class RecordArt final : public QWidget {
  public:
   explicit RecordArt(QWidget* parent = nullptr);
+  LoopArt* loop() const { return loop_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+ private:
+  LoopArt* loop_;
 };
 
 class PresetArt final : public QWidget {
@@ -46,26 +53,31 @@ class PresetArt final : public QWidget {
   // A changed mode restarts the loop at its phase.
   void setMode(PresetMode mode);
   PresetMode mode() const { return mode_; }
+  LoopArt* loop() const { return loop_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   PresetMode mode_;
+  LoopArt* loop_;
 };
 
 class GestureArt final : public QWidget {
  public:
   explicit GestureArt(Gesture gesture, QWidget* parent = nullptr);
   Gesture gesture() const { return gesture_; }
+  LoopArt* loop() const { return loop_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   Gesture gesture_;
+  LoopArt* loop_;
 };
 
+// A still of the menu bar with the program's menu open; `clock` is the bar's clock text.
 class MenuBarArt final : public QWidget {
  public:
   explicit MenuBarArt(QString clock, QWidget* parent = nullptr);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace mosaro::ui {
+
+// One point of a timed value: at `time` (0..1 of a loop) the value is `value`.
+struct Keyframe {
+  double time;
+  double value;
+};
+// Ordered by time; two keys at one time make the value jump.
+using Keyframes = std::vector<Keyframe>;
+
+// The value of `keys` at loop time `t`: the first value up to the first key, the last after the last,
+// and in between eased from the previous key to the next along the pictures' one curve. No keys give 0.
+double frames(std::span<const Keyframe> keys, double t);
+
+// The pictures' easing: a cubic Bézier through (0.45, 0) and (0.2, 1), for a fraction 0..1.
+double artEasing(double fraction);
+
+}  // namespace mosaro::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace mosaro::ui {
+
+// A picture that plays a story on a loop: `builder` paints it for a loop time t from 0 to 1, and t runs
+// from `phase` once round per `periodMs`, back to 0 at 1. It runs only while shown and while the kit's
+// animations are on; when they go off it stands where it is (at `phase` if it never ran) and runs on from
+// there when they come back.
+class LoopArt final : public QWidget {
+ public:
+  using Builder = std::function<void(QPainter& painter, double t)>;
+
+  LoopArt(Builder builder, double phase, int periodMs = 6000, QWidget* parent = nullptr);
+
+  double t() const;
+  double phase() const { return phase_; }
+  int periodMs() const { return periodMs_; }
+  bool running() const { return timer_.isActive(); }
+
+  // Stands at `t` (stills); a running loop goes on from there.
+  void setT(double t);
+  // Back to the phase, as when first shown.
+  void restart() { setT(phase_); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void follow();
+  void start();
+  void stop();
+
+  Builder builder_;
+  double phase_;
+  int periodMs_;
+  double from_;  // t when the clock last started, or where it stands
+  QElapsedTimer clock_;
+  QTimer timer_;
+};
+
+}  // namespace mosaro::ui
