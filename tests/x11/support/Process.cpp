@@ -16,7 +16,22 @@ extern char** environ;
 
 namespace mosaro::testing {
 
+namespace {
+
+// Through setpriv the program is killed when the test process dies, also when a test crashes: a
+// server left behind would keep the test runner's output pipe open and hang the whole run.
+void killWithUs(std::vector<std::string>& argv) {
+  static const bool available = access("/usr/bin/setpriv", X_OK) == 0;
+  // A program that cannot run is left to fail the start as before.
+  if (!available || argv.empty() || access(argv[0].c_str(), X_OK) != 0) return;
+  argv.insert(argv.begin(), {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"});
+}
+
+}  // namespace
+
 Process::Process(std::vector<std::string> argv, Options options) {
+  const std::string name = argv.empty() ? std::string() : argv[0];
+  killWithUs(argv);
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
   for (auto& entry : options.env) {
@@ -57,7 +72,7 @@ Process::Process(std::vector<std::string> argv, Options options) {
     in_ = toChild[1];
     out_ = fromChild[0];
   }
-  if (failed) throw std::runtime_error("cannot start " + argv[0]);
+  if (failed) throw std::runtime_error("cannot start " + name);
 }
 
 Process::~Process() {
