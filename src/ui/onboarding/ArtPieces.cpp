@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -104,7 +105,8 @@ void paintMiniMark(QPainter& painter, QPointF topLeft) {
   kit::paintRoundedBox(painter, QRectF(right, inner.top() + block + kGap, column, block), 1.5, Qt::white);
 }
 
-void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& paint) {
+void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& paint,
+                const QRectF& bounds) {
   const double o = std::clamp(opacity, 0.0, 1.0);
   if (!(o > 0)) return;
   if (o >= 1) {
@@ -113,20 +115,23 @@ void paintFaded(QPainter& painter, double opacity, const std::function<void(QPai
   }
   QPaintDevice* device = painter.device();
   const double ratio = device->devicePixelRatioF();
-  QImage layer(QSize(device->width(), device->height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+  QRect area(0, 0, device->width(), device->height());
+  if (!bounds.isEmpty()) area &= painter.worldTransform().mapRect(bounds).toAlignedRect();
+  if (area.isEmpty()) return;
+  QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(ratio);
   layer.fill(Qt::transparent);
   {
     QPainter inner(&layer);
     inner.setRenderHints(painter.renderHints());
-    inner.setTransform(painter.worldTransform());
+    inner.setTransform(painter.worldTransform() * QTransform::fromTranslate(-area.left(), -area.top()));
     inner.setFont(painter.font());
     paint(inner);
   }
   painter.save();
   painter.resetTransform();
   painter.setOpacity(painter.opacity() * o);
-  painter.drawImage(QPointF(0, 0), layer);
+  painter.drawImage(QPointF(area.topLeft()), layer);
   painter.restore();
 }
 

@@ -207,7 +207,7 @@ void paintOptionCap(QPainter& painter, double opacity) {
     p.setFont(font);
     p.setPen(palette[Role::text]);
     p.drawText(cap, Qt::AlignCenter, label);
-  });
+  }, QRectF(0, 0, 80, 40));
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ void paintTarget(QPainter& painter, const QRectF& rect, double visibility, doubl
     p.translate(-centre);
     paintDashedBox(p, rect, palette[Role::accent], palette[Role::accentSoft], radius);
     p.restore();
-  });
+  }, rect.adjusted(-2, -2, 2, 2));
 }
 
 void paintWindow(QPainter& painter, const QRectF& rect, const QColor& fill, double visibility,
@@ -254,7 +254,7 @@ void paintWindow(QPainter& painter, const QRectF& rect, const QColor& fill, doub
     p.restore();
     kit::paintRoundedBox(p, rect, look.radius, QColor(), palette[Role::artBorder], 1);
     p.restore();
-  });
+  }, rect.adjusted(-48, -48, 48, 48));
 }
 
 void paintScenePointer(QPainter& painter, double x, double y, double visibility, const Beside& beside, double scale,
@@ -269,7 +269,7 @@ void paintScenePointer(QPainter& painter, double x, double y, double visibility,
       beside(p);
     }
     p.restore();
-  });
+  }, QRectF(x - 8, y - 8, width + 96, width * 24 / 18 + 48));
 }
 
 void paintWelcomeScene(QPainter& painter, double t) {
@@ -367,11 +367,11 @@ void paintGestureScene(QPainter& painter, Gesture gesture, double t) {
         const double tab = (inner.width() - 2) / 2;
         kit::paintRoundedBox(p, QRectF(inner.left(), inner.top(), tab, inner.height()), 2, colors.code);
         kit::paintRoundedBox(p, QRectF(inner.left() + tab + 2, inner.top(), tab, inner.height()), 2, colors.browser);
-      });
+      }, zone);
       painter.restore();
       paintFaded(painter, frames(s.ring, t), [&](QPainter& p) {
         kit::paintRoundedBox(p, zone, kRadius, QColor(), palette[Role::accent], 2);
-      });
+      }, zone.adjusted(-2, -2, 2, 2));
       paintKeyedWindow(painter, s.window, t, colors.browser, {.lifted = true, .radius = kRadius});
       paintKeyedPointer(painter, s.pointer, t, 14);
       break;

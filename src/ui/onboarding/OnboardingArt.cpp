@@ -1,5 +1,6 @@
 #include "ui/onboarding/OnboardingArt.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +87,11 @@ void AccessArt::setGranted(bool granted) {
   if (granted_ == granted) return;
   granted_ = granted;
   update();
+}
+
+void AccessArt::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) update();
 }
 
 void AccessArt::paintEvent(QPaintEvent*) {
@@ -199,6 +205,11 @@ void MenuBarArt::setClock(const QString& clock) {
   if (clock_ == clock) return;
   clock_ = clock;
   update();
+}
+
+void MenuBarArt::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) update();
 }
 
 void MenuBarArt::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@ class AccessArt final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   bool granted_;
@@ -86,6 +87,7 @@ class MenuBarArt final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QString clock_;

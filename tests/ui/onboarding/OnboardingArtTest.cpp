@@ -228,7 +228,15 @@ TEST(OnboardingArt, Screenshots) {
       {"preset-template", [] { return new PresetArt(PresetMode::template_); }},
       {"preset-draw", [] { return new PresetArt(PresetMode::draw); }},
   };
-  for (const LoopingPicture& picture : loopingPictures()) rows.push_back({picture.name, picture.make});
+  for (const LoopingPicture& picture : loopingPictures()) {
+    rows.push_back({picture.name, picture.make});
+    // A moment of the story where pieces are fading in or out.
+    rows.push_back({std::string(picture.name) + "-at-0.55", [&picture] {
+                      QWidget* widget = picture.make();
+                      picture.loop(widget)->setT(0.55);
+                      return widget;
+                    }});
+  }
   for (bool dark : {false, true}) {
     ThemeFor theme(dark);
     for (const Row& row : rows) {
