@@ -240,6 +240,10 @@ FAKE bool mosaro_set_display_mode(std::uint32_t display, std::int32_t mode) {
   return flag(note("mosaro_set_display_mode", display, mode));
 }
 FAKE void mosaro_set_panel_height(double height) { note("mosaro_set_panel_height", height); }
+FAKE void mosaro_set_dialog_size(double width, double height) { note("mosaro_set_dialog_size", width, height); }
+FAKE char* mosaro_disk_image_app() { return answer(note("mosaro_disk_image_app")); }
+FAKE char* mosaro_move_to_applications() { return answer(note("mosaro_move_to_applications")); }
+FAKE void mosaro_reveal_in_finder(const char* path) { note("mosaro_reveal_in_finder", path); }
 FAKE char* mosaro_focused_window() { return answer(note("mosaro_focused_window")); }
 FAKE char* mosaro_running_apps() { return answer(note("mosaro_running_apps")); }
 FAKE char* mosaro_installed_apps() { return answer(note("mosaro_installed_apps")); }
