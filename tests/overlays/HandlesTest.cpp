@@ -390,6 +390,30 @@ TEST_F(HandlesTest, ADragWhoseReleaseIsLostEndsAsEscapeThenReleaseWould) {
   EXPECT_FALSE(again.view().pressed());
 }
 
+TEST_F(HandlesTest, HidingTheDraggedPanelWhileParkingAppliesTheWaitingListSafely) {
+  // The drag's end applies the list that waited for it, which removes the very group being walked.
+  overlays().set("nodesk", {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});
+  OverlayPanel& a = *overlays().panel("nodesk", "a");
+  mouse(a, QEvent::MouseButtonPress, {6, 400});
+  overlays().set("nodesk", {});
+  overlays().parkAll();
+  EXPECT_EQ(phases(), (std::vector<std::string>{"down", "cancel"}));
+  EXPECT_FALSE(overlays().dragging());
+  EXPECT_TRUE(overlays().groupKeys().empty());
+}
+
+TEST_F(HandlesTest, OverlaysGoingAwayDuringADragReportNothingMore) {
+  auto own = std::make_unique<DesktopOverlayPanels>(platform);
+  std::vector<std::string> reported;
+  own->onGrip = [&](const JsonValue& report) { reported.push_back(Json::parse(report.dump())["phase"]); };
+  own->set("nodesk", {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});
+  mouse(*own->panel("nodesk", "a"), QEvent::MouseButtonPress, {6, 400});
+  own->set("nodesk", {divider("a", Rect::make(714, 25, 12, 875))});
+  own.reset();
+  advance(1);
+  EXPECT_EQ(reported, std::vector<std::string>{"down"}) << "closing its panels is not the end of a drag";
+}
+
 TEST_F(HandlesTest, TheCFunctionsReadTheirArgumentsAndMoveHandles) {
   mosaro_set_overlays(group.c_str(), R"([{"id": "s", "frame": {"x": 10, "y": 100, "w": 38, "h": 100}, "kind": "stack",
                                        "apps": [{"bundle": "org.a", "front": true}, {"bundle": "org.b"}]}])");

@@ -162,6 +162,9 @@ void DesktopOverlayPanels::windowsChanged() {
 }
 
 void DesktopOverlayPanels::parkAll() {
+  // Hidden after the walk: hiding the dragged panel ends its drag, which applies the lists that waited
+  // for it and so changes the groups under a walk.
+  std::vector<QPointer<OverlayPanel>> hide;
   for (auto& [key, group] : groups_) {
     const bool hasDesktop = groupDesktop(key).has_value();
     if (hasDesktop) parked_.insert(key);
@@ -170,10 +173,12 @@ void DesktopOverlayPanels::parkAll() {
       p->forgetHover();
       if (!hasDesktop) {
         p->hiddenBySpace = true;
-        p->orderOut();
+        hide.emplace_back(p);
       }
     }
   }
+  for (const QPointer<OverlayPanel>& p : hide)
+    if (p) p->orderOut();
 }
 
 void DesktopOverlayPanels::setMissionControl(bool shown) {

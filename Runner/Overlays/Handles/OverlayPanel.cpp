@@ -23,7 +23,11 @@ OverlayPanel::OverlayPanel(std::shared_ptr<platform::Platform> platform, std::st
 
 OverlayPanel::~OverlayPanel() = default;
 
-DesktopOverlayPanels* OverlayPanel::owner() const { return ownerAlive_.expired() ? nullptr : owner_; }
+DesktopOverlayPanels* OverlayPanel::owner() const {
+  // The owner marks itself dead first thing in its destructor, before it closes its panels.
+  const auto alive = ownerAlive_.lock();
+  return alive && *alive ? owner_ : nullptr;
+}
 
 void OverlayPanel::resizeEvent(QResizeEvent* event) {
   view_->setGeometry(rect());
