@@ -280,7 +280,7 @@ class GestureCard final : public Card {
  public:
   GestureCard(Gesture gesture, QWidget* parent) : Card(14, parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 12, 10, 14);
+    column->setContentsMargins(6, 12, 6, 14);
     column->setSpacing(0);
     column->addWidget(new GestureArt(gesture, this), 0, Qt::AlignHCenter);
     column->addSpacing(10);

@@ -176,6 +176,22 @@ TEST_F(Wizard, EveryMoveStoresItsStepBackwardsToo) {
   EXPECT_EQ(wizard(), view) << "the same wizard all along";
 }
 
+TEST_F(Wizard, ALanguageChosenOnTheWelcomePageChangesEveryTextAtOnce) {
+  OnboardingView* view = open();
+  const AccountTexts& english = accountTextsFor(Language::english);
+  const AccountTexts& russian = accountTextsFor(Language::russian);
+  EXPECT_EQ(named<kit::TextLabel>(view, q(english.welcomeTitle())).size(), 1u);
+  s.c().setLanguage(AppLanguage::russian);
+  pump(s);
+  EXPECT_EQ(named<kit::TextLabel>(view, q(russian.welcomeTitle())).size(), 1u);
+  EXPECT_EQ(named<kit::TextLabel>(view, q(russian.welcomeText())).size(), 1u);
+  EXPECT_EQ(view->primaryButton()->label(), q(russian.start()));
+  EXPECT_EQ(accessibleName(view->dots()), q(russian.stepOf(1, 6)));
+  EXPECT_EQ(view->step(), OnboardingStep::welcome) << "the wizard stays where it is";
+  s.c().setLanguage(AppLanguage::english);
+  pump(s);
+}
+
 TEST_F(Wizard, ButtonsFollowTrustAndRecordingWithinOnePoll) {
   s.world.trusted = false;
   const AccountTexts& t = accountTexts();
