@@ -1,6 +1,7 @@
 #include "Engine/UserEdits.h"
 
 #include "Engine/HostJson.h"
+#include "Engine/NativeLog.h"
 
 namespace mosaro::host {
 namespace {
@@ -20,8 +21,8 @@ void UserEdits::start() {
   if (!monitors_.empty()) return;
   platform::Input& input = platform_.input();
   if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::leftMouseUp),
-                                            [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent&) {
-                                              if (alive.lock()) released();
+                                            [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent& e) {
+                                              if (alive.lock()) released(e);
                                             })) {
     monitors_.push_back(std::move(*monitor));
   }
@@ -36,21 +37,34 @@ void UserEdits::start() {
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
   if ((input.pressedMouseButtons() & 1) == 0) return;
-  touched_[std::to_string(pid) + ":" + std::to_string(wid)] = {pid, wid};
+  const std::string key = std::to_string(pid) + ":" + std::to_string(wid);
+  if (!touched_.contains(key)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
+  touched_[key] = {pid, wid};
   if (input.modifierFlags() & platform::ModifierFlag::command) command_ = true;
 }
 
-void UserEdits::pressed() {
-  // Resizes of a press whose release was never seen are not reported with the next one.
-  touched_.clear();
-  command_ = false;
+std::string UserEdits::bundleOf(std::int32_t pid) {
+  const auto app = platform_.workspace().runningApplication(pid);
+  return app && app->bundleIdentifier ? platformText(*app->bundleIdentifier) : std::string();
 }
 
-void UserEdits::released() {
+void UserEdits::pressed() {
+  // Resizes of a press whose release was never heard are not reported with this one. Resizes heard
+  // before this press with the button already down are its own: a window's new frame can be read while
+  // the press that began its resize still waits in the queue.
+  if (pressOpen_) {
+    touched_.clear();
+    command_ = false;
+  }
+  pressOpen_ = true;
+}
+
+void UserEdits::released(const platform::InputEvent& event) {
+  pressOpen_ = false;
   if (touched_.empty()) return;
   std::vector<std::pair<std::int32_t, std::uint32_t>> list;
   for (const auto& [key, window] : touched_) list.push_back(window);
-  const bool command = command_ || (platform_.input().modifierFlags() & platform::ModifierFlag::command) != 0;
+  const bool command = command_ || (event.modifierFlags & platform::ModifierFlag::command) != 0;
   touched_.clear();
   command_ = false;
   platform_.mainLoop().after(kReportDelay, [this, alive = std::weak_ptr<bool>(alive_), list, command] {
@@ -61,9 +75,7 @@ void UserEdits::released() {
       if (!element) continue;
       const auto frame = windows_.frame(*element);
       if (!frame) continue;
-      const auto app = platform_.workspace().runningApplication(pid);
-      std::string bundle = app && app->bundleIdentifier ? platformText(*app->bundleIdentifier) : std::string();
-      entries.push_back({pid, wid, std::move(bundle), *frame});
+      entries.push_back({pid, wid, bundleOf(pid), *frame});
     }
     if (!entries.empty() && onEdit) onEdit(entries, command);
   });

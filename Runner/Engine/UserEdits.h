@@ -33,13 +33,16 @@ class UserEdits {
 
  private:
   void pressed();
-  void released();
+  // Command counts as held at the release when the release event says so.
+  void released(const platform::InputEvent& event);
+  std::string bundleOf(std::int32_t pid);
 
   platform::Platform& platform_;
   AXWindows& windows_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::map<std::string, std::pair<std::int32_t, std::uint32_t>> touched_;
   bool command_ = false;
+  bool pressOpen_ = false;  // a press heard whose release was not heard yet
   std::vector<platform::Subscription> monitors_;
 };
 

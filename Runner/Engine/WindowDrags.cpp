@@ -42,7 +42,7 @@ void WindowDrags::start() {
     monitors_.push_back(std::move(*monitor));
   }
   if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::leftMouseUp),
-                                            guarded([this](const platform::InputEvent&) { released(); }))) {
+                                            guarded([this](const platform::InputEvent& e) { released(e); }))) {
     monitors_.push_back(std::move(*monitor));
   }
   hideObserver_ = platform_.workspace().addObserver(
@@ -147,16 +147,23 @@ void WindowDrags::modifiersChanged() {
 }
 
 void WindowDrags::pressed(const platform::InputEvent& event) {
-  // A press whose end was never seen leaves no drag behind: its preview is cancelled and its state
-  // cleared before the new press starts.
-  if (dragged_ && showing_) send("cancel");
-  resetPress();
+  // A press whose end was never heard leaves no drag behind: its preview is cancelled and its state
+  // cleared before the new press starts. A drag heard before this press, with the button already down,
+  // is its own: a window's new frame can be read while the press that began its move still waits.
+  if (pressOpen_) {
+    if (dragged_ && showing_) send("cancel");
+    resetPress();
+  }
+  pressOpen_ = true;
   if (event.modifierFlags & option) optionPressAt_ = platform_.mainLoop().now();
 }
 
-void WindowDrags::released() {
-  if (dragged_ && showing_) send(optionHeld() ? "drop" : "cancel");
+void WindowDrags::released(const platform::InputEvent& event) {
+  // The release's own flags: Option let go just after the button, before the release is heard, still
+  // drops.
+  if (dragged_ && showing_) send((event.modifierFlags & option) ? "drop" : "cancel");
   resetPress();
+  pressOpen_ = false;
 }
 
 void WindowDrags::resetPress() {

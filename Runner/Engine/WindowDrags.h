@@ -40,7 +40,7 @@ class WindowDrags {
 
  private:
   void pressed(const platform::InputEvent& event);
-  void released();
+  void released(const platform::InputEvent& event);
   void modifiersChanged();
   void applicationHidden(const platform::WorkspaceNotification& note);
   void send(const char* phase);
@@ -60,6 +60,7 @@ class WindowDrags {
   std::optional<std::pair<std::int32_t, std::uint32_t>> dragged_;
   std::set<std::string> resized_;
   bool showing_ = false;
+  bool pressOpen_ = false;  // a press heard whose release was not heard yet
   std::optional<MonoTime> lastReport_;
   bool logged_ = false;
   std::optional<MonoTime> optionPressAt_;

@@ -62,11 +62,13 @@ TEST_F(HandEditsTest, CommandAtAnyResizeOrAtTheReleaseMarksTheEdit) {
     const char* name;
     bool duringResize;
     bool atRelease;
+    bool letGoBeforeTheReleaseIsHeard;
     bool expected;
   };
-  const Row rows[] = {{"never", false, false, false},
-                      {"during a resize", true, false, true},
-                      {"at the release", false, true, true}};
+  const Row rows[] = {{"never", false, false, false, false},
+                      {"during a resize", true, false, false, true},
+                      {"at the release", false, true, false, true},
+                      {"at the release, let go before it is heard", false, true, true, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     desktop().pressLeft({300, 200});
@@ -77,6 +79,7 @@ TEST_F(HandEditsTest, CommandAtAnyResizeOrAtTheReleaseMarksTheEdit) {
     resize(first, 600);
     desktop().setModifiers(row.atRelease ? command : 0);
     desktop().releaseLeft();
+    if (row.letGoBeforeTheReleaseIsHeard) desktop().setModifiers(0);
     loop->advance(150ms);
     desktop().setModifiers(0);
     const auto got = edits();
@@ -127,6 +130,20 @@ TEST_F(HandEditsTest, ResizesOfAPressWhoseReleaseWasLostAreNotReportedWithTheNex
   ASSERT_EQ(got.size(), 1u);
   ASSERT_EQ(got[0]["windows"].size(), 1u);
   EXPECT_EQ(got[0]["windows"][0]["wid"], second);
+}
+
+TEST_F(HandEditsTest, AResizeHeardBeforeItsPressBelongsToThatPress) {
+  // The window's new frame is read with the button down while the press still waits to be heard.
+  desktop().setMouseButtons(1);
+  resize(first, 650);
+  desktop().pressLeft({700, 200});
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(150ms);
+  const auto got = edits();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0]["windows"].size(), 1u);
+  EXPECT_EQ(got[0]["windows"][0]["frame"]["w"], 650.0);
 }
 
 // The Option-click tap: the editor is the last front application, the viewer's window lies behind.

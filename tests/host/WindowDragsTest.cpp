@@ -189,6 +189,31 @@ TEST_F(WindowDragsTest, APressWithAPreviewUpWhenItsReleaseWasLostCancelsThePrevi
   EXPECT_EQ(phases(), Strings{"cancel"});
 }
 
+TEST_F(WindowDragsTest, ADragHeardBeforeItsPressStaysThatPressesDrag) {
+  // The window's move is read with the button down while the press still waits to be heard.
+  modifiers(option);
+  desktop().setMouseButtons(1);
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  press(pointerX, pointerY);
+  EXPECT_EQ(phases(), Strings{}) << "its own press cancels nothing";
+  loop->advance(1s);
+  dragBy(10);
+  release();
+  EXPECT_EQ(phases(), (Strings{"move", "drop"}));
+}
+
+TEST_F(WindowDragsTest, OptionLetGoBeforeTheReleaseIsHeardStillDrops) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  events();
+  desktop().releaseLeft();
+  desktop().setModifiers(0);
+  loop->runPending();
+  EXPECT_EQ(phases(), Strings{"drop"});
+}
+
 TEST_F(WindowDragsTest, ApplicationsHiddenByTheOptionClickComeBackWhenItBecomesADrag) {
   const std::int32_t front = launch("org.example.Front", "Front");
   open(front, Rect::make(900, 500, 300, 300));
