@@ -68,6 +68,12 @@ class OnXServer : public ::testing::Test {
 
   bool listed(xcb_window_t window);
 
+  // Presses or releases through XTEST: a pointer button, or the key of an X key symbol.
+  void fakeButton(bool down, std::uint8_t button = 1);
+  void fakeKey(std::uint32_t keysym, bool down);
+  // Moves the pointer to root coordinates through XTEST, as a hand does.
+  void fakeMotion(int x, int y);
+
   // Checks `condition` after every X event that reaches us until it holds or `timeout` passes.
   // Windows whose changes matter must have their events selected.
   bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {

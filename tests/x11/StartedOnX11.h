@@ -25,12 +25,6 @@ class StartedOnX11 : public EngineOnX11 {
   // The lines of the host's log, each without its time stamp.
   std::vector<std::string> logLines();
 
-  // Presses or releases through XTEST: a pointer button, or the key of an X key symbol.
-  void fakeButton(bool down, std::uint8_t button = 1);
-  void fakeKey(std::uint32_t keysym, bool down);
-  // Moves the pointer to root coordinates through XTEST, as a hand does.
-  void fakeMotion(int x, int y);
-
  private:
   static void record(char* text);
   std::vector<nlohmann::json> seen_;
