@@ -324,6 +324,15 @@ TEST_F(Wizard, TemplateMakesAndAppliesAPresetOfTheOpenWindows) {
   for (const ZonePtr& zone : made.zones()) zones.push_back(zone->apps);
   EXPECT_EQ(zones, (std::vector<std::vector<std::string>>{{"com.example.B"}, {"com.example.A"}, {"com.example.C"}}));
   EXPECT_TRUE(s.c().isActive(made.id)) << "applied at once";
+
+  // Access taken back after its step: nothing is arranged, and the wizard still goes on.
+  reopenAt("preset");
+  s.raise({{"type", "trust"}, {"trusted", false}});
+  pump(s);
+  click(s, one<Choice>(wizard(), q(t.template_())));
+  press(t.arrange());
+  EXPECT_EQ(wizard()->step(), OnboardingStep::gestures);
+  EXPECT_EQ(s.c().config.layouts.size(), presets + 1);
 }
 
 TEST_F(Wizard, DrawModeOpensTheEditorOnlyAfterDone) {
