@@ -102,6 +102,8 @@ class StartupDialogs : public ViewFixture {
     access.start();
     scope = new AccountScope(access, child, windows, window.get());
     windows.start(onDiskImage);
+    // An empty window is never exposed, and waiting for it would take the whole time-out.
+    window->resize(720, 520);
     showWindow();
     pump(s);
   }
