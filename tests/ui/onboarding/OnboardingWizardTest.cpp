@@ -415,14 +415,22 @@ TEST_F(Wizard, PagesSlideAndDotsEaseFromWhereTheyStand) {
 TEST_F(Wizard, PicturesOfEveryStep) {
   s.world.screenCapture = false;
   s.world.trusted = false;
-  for (const bool dark : {false, true}) {
-    kit::Theme::setAppearance(dark ? Appearance::dark : Appearance::light);
+  struct Look {
+    bool dark;
+    bool russian;
+    std::string suffix;
+  };
+  for (const Look& look : {Look{false, false, "-light"}, Look{true, false, "-dark"}, Look{false, true, "-light-ru"}}) {
+    kit::Theme::setAppearance(look.dark ? Appearance::dark : Appearance::light);
+    if (dialog) s.c().setLanguage(look.russian ? AppLanguage::russian : AppLanguage::english);
     for (const OnboardingStep step : kOnboardingSteps) {
       reopenAt(std::string(stepName(step)));
       ASSERT_EQ(wizard()->step(), step);
-      saveScreenshot(window.get(), "onboarding-" + std::string(stepName(step)) + (dark ? "-dark" : "-light"));
+      saveScreenshot(window.get(), "onboarding-" + std::string(stepName(step)) + look.suffix);
     }
   }
+  s.c().setLanguage(AppLanguage::english);
+  pump(s);
 }
 
 }  // namespace
