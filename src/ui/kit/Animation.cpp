@@ -39,8 +39,8 @@ constexpr std::uint32_t kSettingsWords = 64 * 1024;
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
   const xcb_intern_atom_cookie_t cookie =
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
-                                                                       &std::free);
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -108,8 +108,8 @@ class DesktopMotion final : public QAbstractNativeEventFilter {
         &std::free);
     if (!attributes) return false;
     const std::uint32_t mask = attributes->your_event_mask | events;
-    xcb_generic_error_t* error =
-        xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask));
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask));
     if (error != nullptr) {
       std::free(error);
       return false;
@@ -121,15 +121,15 @@ class DesktopMotion final : public QAbstractNativeEventFilter {
     std::optional<std::int32_t> value;
     if (owner_ != XCB_WINDOW_NONE) {
       std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-          xcb_get_property_reply(connection_,
-                                 xcb_get_property(connection_, 0, owner_, settings_, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                                  kSettingsWords),
-                                 nullptr),
+          xcb_get_property_reply(
+              connection_,
+              xcb_get_property(connection_, 0, owner_, settings_, XCB_GET_PROPERTY_TYPE_ANY, 0, kSettingsWords),
+              nullptr),
           &std::free);
       if (reply && reply->format == 8 && reply->bytes_after == 0) {
         const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        value = xsettingsInteger(QByteArrayView(bytes, xcb_get_property_value_length(reply.get())),
-                                 "Gtk/EnableAnimations");
+        value =
+            xsettingsInteger(QByteArrayView(bytes, xcb_get_property_value_length(reply.get())), "Gtk/EnableAnimations");
       }
     }
     setAnimationsEnabled(motionAllowed({}, value));

@@ -62,7 +62,7 @@ std::optional<std::int32_t> xsettingsInteger(QByteArrayView data, std::string_vi
   const auto order = static_cast<std::uint8_t>(data[0]);
   if (order > 1) return std::nullopt;  // 0 least significant byte first, 1 most
   Reader reader(data, order == 1);
-  reader.skip(4);  // the order byte and three unused
+  reader.skip(4);   // the order byte and three unused
   reader.card32();  // serial
   const std::uint32_t count = reader.card32();
   std::optional<std::int32_t> found;

@@ -105,8 +105,7 @@ void paintMiniMark(QPainter& painter, QPointF topLeft) {
   kit::paintRoundedBox(painter, QRectF(right, inner.top() + block + kGap, column, block), 1.5, Qt::white);
 }
 
-void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& paint,
-                const QRectF& bounds) {
+void paintFaded(QPainter& painter, double opacity, const QRectF& bounds, const std::function<void(QPainter&)>& paint) {
   const double o = std::clamp(opacity, 0.0, 1.0);
   if (!(o > 0)) return;
   if (o >= 1) {

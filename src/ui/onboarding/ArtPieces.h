@@ -36,7 +36,6 @@ void paintMiniMark(QPainter& painter, QPointF topLeft);
 // Runs `paint` so that what it paints shows as one layer at `opacity` (clamped to 0..1): overlapping
 // shapes do not show through each other while the layer fades. `bounds`, in the painter's coordinates,
 // holds all that `paint` paints (shadows too); an empty one stands for the whole device.
-void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& paint,
-                const QRectF& bounds = {});
+void paintFaded(QPainter& painter, double opacity, const QRectF& bounds, const std::function<void(QPainter&)>& paint);
 
 }  // namespace mosaro::ui::art

@@ -189,15 +189,14 @@ void paintKeyedWindow(QPainter& painter, const WindowKeys& keys, double t, const
   paintWindow(painter, windowRect(keys, t), fill, frames(keys.visibility, t), look);
 }
 
-void paintKeyedPointer(QPainter& painter, const PointerKeys& keys, double t, double width,
-                       const Beside& beside = {}) {
+void paintKeyedPointer(QPainter& painter, const PointerKeys& keys, double t, double width, const Beside& beside = {}) {
   paintScenePointer(painter, frames(keys.x, t), frames(keys.y, t), frames(keys.visibility, t), beside,
                     frames(keys.scale, t), width);
 }
 
 // The "⌥" key cap beside the pointer of the option drag.
 void paintOptionCap(QPainter& painter, double opacity) {
-  paintFaded(painter, opacity, [](QPainter& p) {
+  paintFaded(painter, opacity, QRectF(0, 0, 80, 40), [](QPainter& p) {
     const Palette& palette = Palette::current();
     const QFont font = kit::kitFont(11, kit::Weight::bold);
     const QString label = QStringLiteral("⌥");
@@ -207,7 +206,7 @@ void paintOptionCap(QPainter& painter, double opacity) {
     p.setFont(font);
     p.setPen(palette[Role::text]);
     p.drawText(cap, Qt::AlignCenter, label);
-  }, QRectF(0, 0, 80, 40));
+  });
 }
 
 }  // namespace
@@ -217,7 +216,7 @@ void paintTile(QPainter& painter, const QRectF& rect, const QColor& color, doubl
 }
 
 void paintTarget(QPainter& painter, const QRectF& rect, double visibility, double radius, double scale) {
-  paintFaded(painter, visibility, [&](QPainter& p) {
+  paintFaded(painter, visibility, rect.adjusted(-2, -2, 2, 2), [&](QPainter& p) {
     const Palette& palette = Palette::current();
     p.save();
     const QPointF centre = rect.center();
@@ -226,12 +225,11 @@ void paintTarget(QPainter& painter, const QRectF& rect, double visibility, doubl
     p.translate(-centre);
     paintDashedBox(p, rect, palette[Role::accent], palette[Role::accentSoft], radius);
     p.restore();
-  }, rect.adjusted(-2, -2, 2, 2));
+  });
 }
 
-void paintWindow(QPainter& painter, const QRectF& rect, const QColor& fill, double visibility,
-                 const WindowLook& look) {
-  paintFaded(painter, visibility, [&](QPainter& p) {
+void paintWindow(QPainter& painter, const QRectF& rect, const QColor& fill, double visibility, const WindowLook& look) {
+  paintFaded(painter, visibility, rect.adjusted(-48, -48, 48, 48), [&](QPainter& p) {
     const Palette& palette = Palette::current();
     p.save();
     const QPointF centre = rect.center();
@@ -254,12 +252,12 @@ void paintWindow(QPainter& painter, const QRectF& rect, const QColor& fill, doub
     p.restore();
     kit::paintRoundedBox(p, rect, look.radius, QColor(), palette[Role::artBorder], 1);
     p.restore();
-  }, rect.adjusted(-48, -48, 48, 48));
+  });
 }
 
 void paintScenePointer(QPainter& painter, double x, double y, double visibility, const Beside& beside, double scale,
                        double width) {
-  paintFaded(painter, visibility, [&](QPainter& p) {
+  paintFaded(painter, visibility, QRectF(x - 8, y - 8, width + 96, width * 24 / 18 + 48), [&](QPainter& p) {
     p.save();
     p.translate(x, y);
     p.scale(scale, scale);
@@ -269,7 +267,7 @@ void paintScenePointer(QPainter& painter, double x, double y, double visibility,
       beside(p);
     }
     p.restore();
-  }, QRectF(x - 8, y - 8, width + 96, width * 24 / 18 + 48));
+  });
 }
 
 void paintWelcomeScene(QPainter& painter, double t) {
@@ -318,9 +316,9 @@ void paintPresetScene(QPainter& painter, PresetMode mode, double t) {
   } else {
     for (const PresetWindow& window : kPresetWindows) {
       const QRectF& end = mode == PresetMode::smart ? window.smart : window.template_;
-      const QRectF rect(frames(glide(window.rest.left(), end.left()), t), frames(glide(window.rest.top(), end.top()), t),
-                        frames(glide(window.rest.width(), end.width()), t),
-                        frames(glide(window.rest.height(), end.height()), t));
+      const QRectF rect(
+          frames(glide(window.rest.left(), end.left()), t), frames(glide(window.rest.top(), end.top()), t),
+          frames(glide(window.rest.width(), end.width()), t), frames(glide(window.rest.height(), end.height()), t));
       paintWindow(painter, rect, colors.*window.fill, frames(kFadeAndReturn, t), resting);
     }
   }
@@ -360,18 +358,17 @@ void paintGestureScene(QPainter& painter, Gesture gesture, double t) {
       shape.addRoundedRect(zone, kRadius, kRadius);
       painter.setClipPath(shape, Qt::IntersectClip);
       painter.fillPath(shape, colors.code);
-      paintFaded(painter, frames(s.tabBar, t), [&](QPainter& p) {
+      paintFaded(painter, frames(s.tabBar, t), zone, [&](QPainter& p) {
         const QRectF bar(zone.left(), zone.top(), zone.width(), 14);
         p.fillRect(bar, palette[Role::surface]);
         const QRectF inner = bar.adjusted(2, 2, -2, -2);
         const double tab = (inner.width() - 2) / 2;
         kit::paintRoundedBox(p, QRectF(inner.left(), inner.top(), tab, inner.height()), 2, colors.code);
         kit::paintRoundedBox(p, QRectF(inner.left() + tab + 2, inner.top(), tab, inner.height()), 2, colors.browser);
-      }, zone);
+      });
       painter.restore();
-      paintFaded(painter, frames(s.ring, t), [&](QPainter& p) {
-        kit::paintRoundedBox(p, zone, kRadius, QColor(), palette[Role::accent], 2);
-      }, zone.adjusted(-2, -2, 2, 2));
+      paintFaded(painter, frames(s.ring, t), zone.adjusted(-2, -2, 2, 2),
+                 [&](QPainter& p) { kit::paintRoundedBox(p, zone, kRadius, QColor(), palette[Role::accent], 2); });
       paintKeyedWindow(painter, s.window, t, colors.browser, {.lifted = true, .radius = kRadius});
       paintKeyedPointer(painter, s.pointer, t, 14);
       break;

@@ -40,7 +40,7 @@ void paintScenePointer(QPainter& painter, double x, double y, double visibility,
 // The looping stories, in scene coordinates, for loop time t.
 void paintWelcomeScene(QPainter& painter, double t);
 void paintRecordScene(QPainter& painter, double t);
-void paintPresetScene(QPainter& painter, PresetMode mode, double t);  // the 330 x 124 desk
+void paintPresetScene(QPainter& painter, PresetMode mode, double t);   // the 330 x 124 desk
 void paintGestureScene(QPainter& painter, Gesture gesture, double t);  // the 160 x 90 screen
 
 }  // namespace mosaro::ui::art

@@ -1,20 +1,12 @@
 #include "ui/onboarding/Keyframes.h"
 
-#include <QEasingCurve>
-#include <QPointF>
-
 #include <algorithm>
+
+#include "ui/onboarding/OnboardingPieces.h"
 
 namespace mosaro::ui {
 
-double artEasing(double fraction) {
-  static const QEasingCurve curve = [] {
-    QEasingCurve c(QEasingCurve::BezierSpline);
-    c.addCubicBezierSegment(QPointF(0.45, 0), QPointF(0.2, 1), QPointF(1, 1));
-    return c;
-  }();
-  return curve.valueForProgress(std::clamp(fraction, 0.0, 1.0));
-}
+double artEasing(double fraction) { return onboarding::wizardCurve().valueForProgress(std::clamp(fraction, 0.0, 1.0)); }
 
 double frames(std::span<const Keyframe> keys, double t) {
   if (keys.empty()) return 0;

@@ -17,7 +17,8 @@ using Keyframes = std::vector<Keyframe>;
 // and in between eased from the previous key to the next along the pictures' one curve. No keys give 0.
 double frames(std::span<const Keyframe> keys, double t);
 
-// The pictures' easing: a cubic Bézier through (0.45, 0) and (0.2, 1), for a fraction 0..1.
+// The pictures' easing, the wizard's own curve (a cubic Bézier through (0.45, 0) and (0.2, 1)), for a
+// fraction 0..1.
 double artEasing(double fraction);
 
 }  // namespace mosaro::ui

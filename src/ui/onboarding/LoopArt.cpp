@@ -20,8 +20,12 @@ double wrap(double t) {
 }  // namespace
 
 LoopArt::LoopArt(Builder builder, double phase, int periodMs, QWidget* parent)
-    : QWidget(parent), builder_(std::move(builder)), phase_(wrap(phase)), periodMs_(std::max(1, periodMs)),
-      from_(phase_), timer_(this) {
+    : QWidget(parent),
+      builder_(std::move(builder)),
+      phase_(wrap(phase)),
+      periodMs_(std::max(1, periodMs)),
+      from_(phase_),
+      timer_(this) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(16);

@@ -66,9 +66,8 @@ void paintOtherAppRow(QPainter& painter, const QRectF& row) {
   const double middle = row.center().y();
   kit::paintRoundedBox(painter, QRectF(row.left() + kRowPadding, middle - 10, 20, 20), 5, palette[Role::track]);
   kit::paintRoundedBox(painter, QRectF(row.left() + kRowPadding + 30, middle - 3.5, 90, 7), 4, palette[Role::track]);
-  art::paintSwitch(painter,
-                   QPointF(row.right() - kRowPadding - art::kSwitchWidth, middle - art::kSwitchHeight / 2), true,
-                   palette[Role::textTertiary]);
+  art::paintSwitch(painter, QPointF(row.right() - kRowPadding - art::kSwitchWidth, middle - art::kSwitchHeight / 2),
+                   true, palette[Role::textTertiary]);
 }
 
 }  // namespace
@@ -163,8 +162,8 @@ RecordArt::RecordArt(QWidget* parent)
 PresetArt::PresetArt(PresetMode mode, QWidget* parent)
     : QWidget(parent),
       mode_(mode),
-      loop_(new LoopArt([this](QPainter& painter, double t) { art::paintPresetScene(painter, mode_, t); },
-                        kPresetPhase, 6000, this)) {
+      loop_(new LoopArt([this](QPainter& painter, double t) { art::paintPresetScene(painter, mode_, t); }, kPresetPhase,
+                        6000, this)) {
   setFixedSize(340, 134);
   loop_->setGeometry(5, 5, 330, 124);
 }
@@ -227,8 +226,8 @@ void MenuBarArt::paintEvent(QPaintEvent*) {
   const double clockWidth = QFontMetricsF(clockFont).horizontalAdvance(clock_);
   painter.setFont(clockFont);
   painter.setPen(palette[Role::text]);
-  painter.drawText(QRectF(right - clockWidth, bar.top(), clockWidth + 1, bar.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   clock_);
+  painter.drawText(QRectF(right - clockWidth, bar.top(), clockWidth + 1, bar.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, clock_);
   right -= clockWidth + kSpacing;
   const QColor grey = kit::withOpacity(palette[Role::textTertiary], 0.6);
   const auto block = [&](double width) {
@@ -261,8 +260,7 @@ void MenuBarArt::paintEvent(QPaintEvent*) {
   const QRectF tiles = preset.adjusted(3, 3, -3, -3);
   const double unit = (tiles.width() - 4) / 4;
   kit::paintRoundedBox(painter, QRectF(tiles.left(), tiles.top(), unit, tiles.height()), 2, colors.code);
-  kit::paintRoundedBox(painter, QRectF(tiles.left() + unit + 2, tiles.top(), 2 * unit, tiles.height()), 2,
-                       colors.chat);
+  kit::paintRoundedBox(painter, QRectF(tiles.left() + unit + 2, tiles.top(), 2 * unit, tiles.height()), 2, colors.chat);
   kit::paintRoundedBox(painter, QRectF(tiles.right() - unit, tiles.top(), unit, tiles.height()), 2, colors.browser);
   y += kMenuPictureHeight + 7;
   const QFont noteFont = kit::kitFont(13);

@@ -302,7 +302,12 @@ TEST(XSettings, ReadsTheIntegerSettingTable) {
   };
   const QByteArray key = "Gtk/EnableAnimations";
   const auto around = [&](bool big, std::int32_t value) {
-    return Data(big, 4).text("Net/ThemeName", "Adwaita").color("Gtk/Colour").integer(key, value).integer("Xft/DPI", 98304).bytes;
+    return Data(big, 4)
+        .text("Net/ThemeName", "Adwaita")
+        .color("Gtk/Colour")
+        .integer(key, value)
+        .integer("Xft/DPI", 98304)
+        .bytes;
   };
   struct Row {
     const char* name;
@@ -319,26 +324,36 @@ TEST(XSettings, ReadsTheIntegerSettingTable) {
       {"a name that only starts alike", Data(false, 1).integer("Gtk/EnableAnimationsX", 0).bytes, std::nullopt},
       {"empty", QByteArray(), std::nullopt},
       {"no settings", Data(false, 0).bytes, std::nullopt},
-      {"unknown byte order", [&] { QByteArray d = around(false, 0); d[0] = 2; return d; }(), std::nullopt},
+      {"unknown byte order",
+       [&] {
+         QByteArray d = around(false, 0);
+         d[0] = 2;
+         return d;
+       }(),
+       std::nullopt},
       {"cut in the header", around(false, 0).left(6), std::nullopt},
       {"cut in the last value", around(false, 0).chopped(2), std::nullopt},
       {"cut in the padding of a name", Data(false, 1).integer("Gtk/Enable", 0).bytes.left(12 + 2 + 2 + 10 + 1),
        std::nullopt},
       {"more settings counted than held", Data(false, 3).integer(key, 0).bytes, std::nullopt},
       {"a huge count", Data(false, 0xffffffffu).integer(key, 0).bytes, std::nullopt},
-      {"a string longer than the data", [&] {
+      {"a string longer than the data",
+       [&] {
          Data d(false, 2);
          d.name(1, "Net/ThemeName");
          d.card32(0xfffffff0u);
          d.integer(key, 0);
          return d.bytes;
-       }(), std::nullopt},
-      {"an unknown type", [&] {
+       }(),
+       std::nullopt},
+      {"an unknown type",
+       [&] {
          Data d(false, 2);
          d.integer(key, 0);
          d.name(9, "Odd");
          return d.bytes;
-       }(), std::nullopt},
+       }(),
+       std::nullopt},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(kit::xsettingsInteger(row.data, "Gtk/EnableAnimations"), row.expected) << row.name;
