@@ -22,6 +22,7 @@
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
 #include "Process.h"
+#include "QtOnXServer.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/X11Platform.h"
@@ -36,30 +37,8 @@ constexpr auto bound = std::chrono::seconds(10);
 testing::XServer* server = nullptr;
 
 // One X server with openbox and the widget toolkit on it, for the whole program.
-class AnimationServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server = new testing::XServer();
-    for (const std::string& entry : server->env()) {
-      const auto eq = entry.find('=');
-      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "x11-animation-tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    delete server;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AnimationServer);
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new mosaro::testing::QtOnXServer(server));
 
 std::mutex eventsMutex;
 std::vector<nlohmann::json> events;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "QtOnXServer.h"
 #include "XServer.h"
 #include "ui/kit/Animation.h"
 
@@ -18,32 +19,11 @@ namespace {
 
 mosaro::testing::XServer* server = nullptr;
 
-// One bare X server (no window manager, so no settings manager) with Qt's xcb platform on it.
-class MotionServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server = new mosaro::testing::XServer(mosaro::testing::XServer::Options{.windowManager = false});
-    for (const std::string& entry : server->env()) {
-      const auto eq = entry.find('=');
-      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("MOSARO_REDUCED_MOTION");
-    static int argc = 1;
-    static char name[] = "motion-on-x11";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    delete server;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new MotionServer);
+// The desktop's setting decides here, not a wish left in the environment.
+[[maybe_unused]] const int noWish = unsetenv("MOSARO_REDUCED_MOTION");
+// One bare X server (no window manager, so no settings manager) with the widget toolkit on it.
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new mosaro::testing::QtOnXServer(server, {.windowManager = false}));
 
 // The XSETTINGS data of a manager that publishes Gtk/EnableAnimations after a theme name.
 QByteArray settingsData(std::int32_t enableAnimations) {

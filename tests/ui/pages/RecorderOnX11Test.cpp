@@ -13,6 +13,7 @@
 
 #include "Scenario.h"
 #include "ViewTesting.h"
+#include "QtOnXServer.h"
 #include "XServer.h"
 #include "controller/MosaroController.h"
 #include "ui/kit/Section.h"
@@ -26,31 +27,9 @@ using std::chrono::milliseconds;
 
 mosaro::testing::XServer* server = nullptr;
 
-// One X server with openbox and the widget toolkit on it (Qt's xcb platform) for the whole program.
-class RecorderServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server = new mosaro::testing::XServer();
-    for (const std::string& entry : server->env()) {
-      const auto eq = entry.find('=');
-      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "recorder-on-x11";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    delete server;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RecorderServer);
+// One X server with openbox and the widget toolkit on it, for the whole program.
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new mosaro::testing::QtOnXServer(server));
 
 // X key codes of the evdev keys: evdev + 8.
 constexpr xcb_keycode_t x(int evdev) { return static_cast<xcb_keycode_t>(evdev + 8); }
