@@ -37,6 +37,7 @@
 #include "model/KnownDisplay.h"
 #include "model/LayoutEnums.h"
 #include "model/LayoutSolver.h"
+#include "model/WindowDrop.h"
 #include "native/DesktopOverlay.h"
 #include "model/OrderedSet.h"
 #include "model/SizeStep.h"
@@ -140,6 +141,7 @@ struct EditFinish {
 };
 
 struct DesktopDrag;
+struct DropPlan;
 
 // The one object that holds the library's state. It runs on the library's loop, reaches the host only
 // through `engine` and the data folder only through `store`, and tells its listeners once at the end of
@@ -234,6 +236,10 @@ class MosaroController {
   std::unique_ptr<DesktopDrag> drag;
   std::function<void()> afterLive;
   std::optional<SwitcherDrag> switcherDrag;
+  // Window drops: the windows listed at the first event of a drag, kept until it ends (none: no drag
+  // runs); the listed preset the drag's last plan would change.
+  std::optional<std::vector<WindowInfo>> dragWindows;
+  std::optional<PresetRef> dropPreset;
 
   // Desktop questions: desktops whose question is shown, and the one waiting for its timer.
   std::set<std::string> askedDesktops;
@@ -611,6 +617,13 @@ class MosaroController {
   // The host applied the last live frames: the waiting finish runs, unless this answer is owed to a
   // finish that already ran without it.
   void _onLiveDone();
+  // Where the window would land with the pointer at (x, y): in the preset active on the screen under
+  // the pointer, or in a new preset when none is; none when it would land nowhere.
+  std::optional<DropPlan> _planDrop(const WindowInfo& window, const std::vector<WindowInfo>& windows, bool shift,
+                                    double x, double y);
+  // A drop into a zone that holds one window makes a stack: its bar goes where the tab bar setting says.
+  void _newStackBar(Layout& preset, const DropTarget& target, const WindowsByZone& byZone) const;
+  std::string _titlePiece(const WindowInfo& window);
   void _finishEdit(const PresetRef& preset, const ScreenInfo& screen, const json::Json& before, EditFinish options = {});
   bool hasDraft(const std::string& layoutId) const;
   bool isNewSet(const std::string& layoutId) const;
