@@ -171,6 +171,20 @@ TEST_F(Drops, ThePreviewShowsTheZonesAfterTheDropTheHotZoneALabelAndTheArea) {
   EXPECT_FALSE(s.c().hasDraft("P"));
 }
 
+TEST_F(Drops, ThePreviewKeepsTheWindowsWherePinsPutThem) {
+  // Two zones take Mail; both Mail windows are pinned to the first, so the second is empty and collapses.
+  open(1, "org.mail");
+  open(4, "org.mail");
+  open(2, "org.notes");
+  start({Scenario::preset("P", "Pinned", {{"org.mail"}, {"org.mail"}, {"org.notes"}}, {{"gap", 0.0}})});
+  apply();
+  s.c().layoutById("P")->pins = {{"1:1", "P-z1"}, {"4:4", "P-z1"}};
+  dragEvent("move", 2, 700, 40);
+  EXPECT_EQ(s.world.preview["zones"], Json::array({Bounds(0, 25, 1440, 875).toJson()}));
+  EXPECT_EQ(s.world.preview["label"], texts().outOfTiles());
+  EXPECT_EQ(s.c().layoutById("P")->pins.size(), 2u);
+}
+
 TEST_F(Drops, ThePreviewOfANewPresetIsLabelledWithItsName) {
   startQuad(Json::object(), false);
   dragEvent("move", 1, 720, kMid);
