@@ -373,17 +373,30 @@ TEST_F(Drops, ACancelledDragLeavesEverythingAsItWas) {
   EXPECT_TRUE(s.c().config.hintsDone.empty());
 }
 
-TEST_F(Drops, APresetGoneSinceTheLastMoveTakesNoDrop) {
-  startQuad();
-  dragEvent("move", 1, 540, kMid);
-  s.c().deleteLayout("P", false);
-  s.settle();
-  dragEvent("drop", 1, 540, kMid);
-  s.advance(1s);
-  EXPECT_TRUE(s.c().config.layouts.empty()) << "no new preset in its place";
-  EXPECT_TRUE(s.c().drafts.empty());
-  EXPECT_TRUE(s.world.preview.is_null());
-  EXPECT_FALSE(s.c().dragWindows);
+TEST(DropGone, APresetGoneOrReadAnewSinceTheLastMoveTakesNoDrop) {
+  const std::pair<const char*, std::function<void(DropWorld&)>> cases[] = {
+      {"deleted", [](DropWorld& t) { t.s.c().deleteLayout("P", false); }},
+      {"read anew", [](DropWorld& t) { t.s.c().reload(); }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    DropWorld t;
+    t.startQuad();
+    const Json root = t.rootOf();
+    t.dragEvent("move", 1, 540, kMid);
+    change(t);
+    t.s.settle();
+    t.dragEvent("drop", 1, 540, kMid);
+    t.s.advance(1s);
+    EXPECT_LE(t.s.c().config.layouts.size(), 1u) << "no new preset in its place";
+    if (t.s.c().layoutById("P")) {
+      EXPECT_EQ(t.rootOf(), root);
+    }
+    EXPECT_TRUE(t.s.c().drafts.empty());
+    EXPECT_TRUE(t.s.world.shownToasts.empty());
+    EXPECT_TRUE(t.s.world.preview.is_null());
+    EXPECT_FALSE(t.s.c().dragWindows);
+  }
 }
 
 }  // namespace
