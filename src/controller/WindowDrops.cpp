@@ -168,6 +168,8 @@ void MosaroController::_onWindowDrag(const json::Json& event) {
       drafts.markNew(ref.id);
       _activate(ref.id, plan->screen);
       if (const auto desktop = _currentDesktopOf(plan->screen); desktop && !desktop->fullscreen) {
+        // The drop answers the question which preset the desktop shows.
+        _dropDesktopQuestion(desktop->key);
         bindDesktop(*desktop, ref.id);
       }
     }

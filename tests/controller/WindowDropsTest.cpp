@@ -329,7 +329,10 @@ TEST_F(Drops, AutomaticNamesFollowTheNewContents) {
 
 TEST_F(Drops, ADropOnAScreenWithoutAPresetMakesANewBoundActivePresetThatRevertDeletes) {
   startQuad(Json::object(), false);
+  s.advance(5s);
+  ASSERT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1")) << "which preset for the unbound desktop";
   dropAt(1, 720, kMid);
+  EXPECT_FALSE(s.world.shownToasts.contains("desktop-S1/desktop-1")) << "the drop answered it";
   ASSERT_EQ(s.c().config.layouts.size(), 2u);
   const Layout& made = s.c().config.layouts.back();
   const std::string id = made.id;
