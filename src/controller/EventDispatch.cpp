@@ -98,6 +98,8 @@ void MosaroController::_onEvent(const json::Json& event) {
     openEditor();
   } else if (type == "desktop") {
     _cancelDrag();
+    // A window carried to another desktop lands among that desktop's windows: list them afresh.
+    dragWindows.reset();
     _onDesktopChanged();
   } else if (type == "stepped") {
     _onStepped(event);

@@ -247,7 +247,14 @@ TEST_F(Drops, TheWindowsAreListedOncePerDragAndOnceMoreForAWindowMissingFromTheL
   EXPECT_EQ(s.world.preview["label"], texts().dropAsTab());
   dragEvent("move", 7, 560, kMid);
   EXPECT_EQ(listings(), before + 2);
-  dragEvent("cancel", 7, 560, kMid);
+
+  // Carried to another desktop.
+  s.world.switchDesktop("S1/desktop-2");
+  s.settle();
+  before = listings();
+  dragEvent("move", 7, 580, kMid);
+  EXPECT_EQ(listings(), before + 1);
+  dragEvent("cancel", 7, 580, kMid);
 }
 
 TEST_F(Drops, ADropSwapsTwoTiledWindowsAsADraft) {
