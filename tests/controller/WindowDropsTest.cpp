@@ -140,6 +140,25 @@ TEST_F(Drops, OnAScreenWithoutAnActivePresetABlankPresetIsPlannedInsideTheVisibl
   EXPECT_FALSE(plan(1, 2000, kMid)) << "on no screen";
 }
 
+TEST_F(Drops, AnActivePresetWithoutApplicationsTakesTheWindowIntoItsOneZoneFromAnywhereOnTheVisibleArea) {
+  openAll();
+  start({Scenario::preset("E", "Empty", {{}})});
+  apply("E");
+  for (const auto& [x, y] : {std::pair{10.0, kMid}, {720.0, 30.0}, {1440.0, 900.0}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    const std::optional<DropPlan> p = plan(9, x, y);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->isNew);
+    EXPECT_EQ(describe(p->target), describe(IntoZone{"E-z1", false}));
+  }
+  EXPECT_FALSE(plan(9, 720, 10));
+  dropAt(9, 10, kMid);
+  EXPECT_EQ(appsOf("E-z1", "E"), Json({"org.other"}));
+  EXPECT_EQ(s.c().config.layouts.size(), 1u);
+  EXPECT_TRUE(s.c().hasDraft("E"));
+  EXPECT_FALSE(s.c().isNewSet("E"));
+}
+
 TEST_F(Drops, ThePreviewShowsTheZonesAfterTheDropTheHotZoneALabelAndTheArea) {
   startQuad();
   const Json area = Bounds(0, 25, 1440, 875).toJson();
