@@ -17,6 +17,9 @@ constexpr std::string_view minimumSizeAttribute = "AXMinimumSize";
 
 double aspect(const Rect& r) { return r.size.width / std::max(1.0, r.size.height); }
 
+// How long a frame this program wrote counts as its own when the window is seen there.
+constexpr Duration kOwnMoveSpan = std::chrono::seconds(1);
+
 bool usableTarget(const Rect& r) {
   return r.isFinite() && r.size.width >= 1 && r.size.height >= 1;
 }
@@ -24,8 +27,37 @@ bool usableTarget(const Rect& r) {
 }  // namespace
 
 void AXWindows::writeFrame(const AXElement& window, const Size* size, const Point* position) {
+  {
+    const MonoTime now = platform_.mainLoop().now();
+    std::lock_guard lock(mutex_);
+    Written& last = written_[{window.pid, window.id}];
+    if (now - last.at >= kOwnMoveSpan) last = Written{};
+    if (size) last.size = *size;
+    if (position) last.position = *position;
+    last.at = now;
+    std::erase_if(written_, [&](const auto& entry) { return now - entry.second.at >= kOwnMoveSpan; });
+  }
   if (size) ax_.setAttributeValue(window, "AXSize", platform::AXValue{*size});
   if (position) ax_.setAttributeValue(window, "AXPosition", platform::AXValue{*position});
+}
+
+bool AXWindows::placedByProgram(std::int32_t pid, std::uint32_t wid) {
+  const auto element = window(pid, wid);
+  if (!element) return false;
+  Written last;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = written_.find({element->pid, element->id});
+    if (it == written_.end()) return false;
+    last = it->second;
+  }
+  if (platform_.mainLoop().now() - last.at >= kOwnMoveSpan) return false;
+  const auto now = frame(*element);
+  if (!now) return false;
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 1; };
+  if (last.position && !(near(now->origin.x, last.position->x) && near(now->origin.y, last.position->y))) return false;
+  if (last.size && !(near(now->size.width, last.size->width) && near(now->size.height, last.size->height))) return false;
+  return last.position || last.size;
 }
 
 bool AXWindows::turnOffEnhancedUI(const AXElement& app) {

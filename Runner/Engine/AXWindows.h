@@ -100,6 +100,9 @@ class AXWindows {
   // Probes the window's smallest size, its growth and, with `grow`, its largest size, then restores it.
   // Nothing when the window or its frames cannot be read, or the application is left alone.
   std::optional<SizeProbe> measureSize(std::int32_t pid, std::uint32_t wid, bool grow);
+  // Whether the window stands where this program put it less than a second ago: a change of it then is
+  // the program's own move, not the user's hand. Position and size are checked as far as they were set.
+  bool placedByProgram(std::int32_t pid, std::uint32_t wid);
   // One step of a live move: writes only what changed, position or size first as suits the change.
   void step(const platform::AXElement& window, const std::optional<platform::Rect>& from,
             const platform::Rect& to);
@@ -131,6 +134,13 @@ class AXWindows {
   std::map<std::int32_t, std::set<std::uint32_t>> knownWindows_;
   std::map<std::int32_t, MonoTime> unresponsive_;
   std::map<std::int32_t, std::vector<WindowRecord>> lastListed_;
+  // The position and size last written to each window element (pid, element id), and when.
+  struct Written {
+    std::optional<platform::Point> position;
+    std::optional<platform::Size> size;
+    MonoTime at{};
+  };
+  std::map<std::pair<std::int32_t, std::uint64_t>, Written> written_;
 };
 
 }  // namespace mosaro::host

@@ -126,6 +126,8 @@ void MosaroEngine::start() {
   });
   windows.onMotion = weakly(weak, [](MosaroEngine& e, std::int32_t pid, std::uint32_t wid, bool resized) {
     if (e.overlays && e.overlays->dragging()) return;
+    // Where this program just put the window: its own move, not a drag or a hand resize.
+    if (e.windows.placedByProgram(pid, wid)) return;
     if (resized) e.userEdits().moved(pid, wid);
     e.windowDrags().motion(pid, wid, resized);
   });

@@ -85,8 +85,8 @@ void WindowDrags::motion(std::int32_t pid, std::uint32_t wid, bool resized) {
     if (const auto element = windows_.window(pid, wid)) frame = windows_.frame(*element);
     const platform::Point at = pointer();
     if (!frame || !frame->contains(at)) {
-      if (!logged_) {
-        logged_ = true;
+      if (!loggedMiss_) {
+        loggedMiss_ = true;
         debugLog("window moved, pointer not on it: " + name(pid) + " " + std::to_string(wid) + " " +
                  (frame ? rectText(*frame) : std::string("no frame")));
       }
@@ -171,6 +171,7 @@ void WindowDrags::resetPress() {
   resized_.clear();
   showing_ = false;
   logged_ = false;
+  loggedMiss_ = false;
   hiddenByPress_.clear();
   optionPressAt_.reset();
 }

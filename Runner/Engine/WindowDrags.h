@@ -62,7 +62,10 @@ class WindowDrags {
   bool showing_ = false;
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
   std::optional<MonoTime> lastReport_;
+  // Once per press each: the drag that began, and a move seen away from the pointer (the frame read
+  // may lag the pointer, so a drag can still begin after it).
   bool logged_ = false;
+  bool loggedMiss_ = false;
   std::optional<MonoTime> optionPressAt_;
   std::vector<platform::RunningApplication> hiddenByPress_;
   std::optional<platform::Subscription> hideObserver_;

@@ -132,6 +132,16 @@ TEST_F(HandEditsTest, ResizesOfAPressWhoseReleaseWasLostAreNotReportedWithTheNex
   EXPECT_EQ(got[0]["windows"][0]["wid"], second);
 }
 
+TEST_F(HandEditsTest, TheProgramsOwnResizeDuringAPressIsNoHandEdit) {
+  desktop().pressLeft({700, 200});
+  loop->runPending();
+  ASSERT_TRUE(engine->windows.setFrame(editor, first, Rect::make(0, 30, 650, 500)));
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(1s);
+  EXPECT_TRUE(edits().empty());
+}
+
 TEST_F(HandEditsTest, AResizeHeardBeforeItsPressBelongsToThatPress) {
   // The window's new frame is read with the button down while the press still waits to be heard.
   desktop().setMouseButtons(1);

@@ -145,6 +145,34 @@ TEST_F(WindowDragsTest, AWindowMovedAwayFromThePointerIsLoggedOnceAndNotReported
       << lines[0];
 }
 
+TEST_F(WindowDragsTest, TheProgramsOwnMoveDuringAPressIsNoDrag) {
+  modifiers(option);
+  press();
+  ASSERT_TRUE(engine->windows.setFrame(editor, wid, Rect::make(110, 100, 800, 600)));
+  loop->runPending();
+  EXPECT_EQ(phases(), Strings{}) << "the pointer is on the window, but the program moved it";
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"}) << "the hand's move right after it is a drag";
+}
+
+TEST_F(WindowDragsTest, ADragBegunAfterAMoveAwayFromThePointerIsLoggedToo) {
+  // The frame read first lags behind the pointer; the next move finds the pointer on the window.
+  press(1000, 800);
+  desktop().moveBySystem(wid, Rect::make(120, 100, 800, 600));
+  loop->runPending();
+  pointerX = 300;
+  pointerY = 110;
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"plain"});
+  Strings lines;
+  for (const std::string& line : logLines()) {
+    if (line.find(" window ") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("window moved, pointer not on it"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("window drag: org.example.Editor"), std::string::npos) << lines[1];
+}
+
 TEST_F(WindowDragsTest, WindowsOfThisProgramAndOtherWindowsDuringTheDragAreNotDrags) {
   const std::uint32_t other = open(editor, Rect::make(0, 30, 300, 300), "other");
   loop->advance(1s);
