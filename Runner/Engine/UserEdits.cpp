@@ -20,13 +20,21 @@ UserEdits::~UserEdits() { *alive_ = false; }
 void UserEdits::start() {
   if (!monitors_.empty()) return;
   platform::Input& input = platform_.input();
-  if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::leftMouseUp),
+  // Any button: window managers resize by a border with the left one, or anywhere in the window with
+  // another button and a modifier (openbox: Alt and the right button).
+  const std::uint64_t ups = platform::eventMask(InputEventType::leftMouseUp) |
+                            platform::eventMask(InputEventType::rightMouseUp) |
+                            platform::eventMask(InputEventType::otherMouseUp);
+  const std::uint64_t downs = platform::eventMask(InputEventType::leftMouseDown) |
+                              platform::eventMask(InputEventType::rightMouseDown) |
+                              platform::eventMask(InputEventType::otherMouseDown);
+  if (auto monitor = input.addGlobalMonitor(ups,
                                             [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent& e) {
                                               if (alive.lock()) released(e);
                                             })) {
     monitors_.push_back(std::move(*monitor));
   }
-  if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::leftMouseDown),
+  if (auto monitor = input.addGlobalMonitor(downs,
                                             [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent&) {
                                               if (alive.lock()) pressed();
                                             })) {
@@ -36,7 +44,7 @@ void UserEdits::start() {
 
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
-  if ((input.pressedMouseButtons() & 1) == 0) return;
+  if (input.pressedMouseButtons() == 0) return;
   const std::string key = std::to_string(pid) + ":" + std::to_string(wid);
   if (!touched_.contains(key)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
   touched_[key] = {pid, wid};

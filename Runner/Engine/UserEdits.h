@@ -15,7 +15,7 @@
 
 namespace mosaro::host {
 
-// Notices windows that the user resizes by hand while holding the left button, and reports them once,
+// Notices windows that the user resizes by hand while holding a mouse button, and reports them once,
 // 0.15 s after the release, with their final frames and whether Command was held. Main thread.
 class UserEdits {
  public:
@@ -26,7 +26,7 @@ class UserEdits {
 
   std::function<void(const std::vector<events::EditedWindow>& windows, bool command)> onEdit;
 
-  // Installs the monitors of the left button. Once; after onEdit is set.
+  // Installs the monitors of the mouse buttons. Once; after onEdit is set.
   void start();
   // A window was resized (never called for plain moves).
   void moved(std::int32_t pid, std::uint32_t wid);

@@ -132,6 +132,24 @@ TEST_F(HandEditsTest, ResizesOfAPressWhoseReleaseWasLostAreNotReportedWithTheNex
   EXPECT_EQ(got[0]["windows"][0]["wid"], second);
 }
 
+TEST_F(HandEditsTest, AResizeWithTheRightButtonIsAHandEditToo) {
+  // Window managers resize with another button and a modifier, as openbox does with Alt and the right one.
+  const auto button = [&](InputEventType type, std::uint32_t buttons) {
+    desktop().setMouseButtons(buttons);
+    InputEvent event;
+    event.type = type;
+    desktop().sendInput(event);
+    loop->runPending();
+  };
+  button(InputEventType::rightMouseDown, 2);
+  resize(first, 620);
+  button(InputEventType::rightMouseUp, 0);
+  loop->advance(150ms);
+  const auto got = edits();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["windows"][0]["frame"]["w"], 620.0);
+}
+
 TEST_F(HandEditsTest, TheProgramsOwnResizeDuringAPressIsNoHandEdit) {
   desktop().pressLeft({700, 200});
   loop->runPending();

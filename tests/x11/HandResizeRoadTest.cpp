@@ -1,6 +1,8 @@
 // The real program on Xvfb with openbox takes a tiled window resized by hand through the window manager
 // as a moved edge of its zone: the neighbour follows, and the changed preset is a draft while
 // config.json keeps the version from before.
+#include <X11/keysym.h>
+
 #include "ProgramRoad.h"
 
 namespace mosaro::platform::x11 {
@@ -9,61 +11,101 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-class HandResizeRoadTest : public ProgramRoad {};
+// Alpha and Beta side by side in the preset "P", arranged by the real program.
+class HandResizeRoadTest : public ProgramRoad {
+ protected:
+  void SetUp() override {
+    ProgramRoad::SetUp();
+    root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
+    root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
+    ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), json::array({preset("P", root)})));
+    alpha = startClient();
+    beta = startClient();
+    // Alpha comes last and keeps the focus: a click that moved the focus now would have the program
+    // arrange that application's windows again while the window is held.
+    b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+500+300");
+    a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+    program = startProgram(home.path());
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+    const Box visible = shown().visible;
+    left = column(visible, 2, 0);
+    right = column(visible, 2, 1);
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+  }
+
+  void TearDown() override {
+    if (program) stop(*program, home.path());
+    ProgramRoad::TearDown();
+  }
+
+  // Moves the pointer in steps by `by` along x, each time waiting until Alpha's right edge has followed
+  // (it keeps `edge`, its distance from the pointer at the press), then until the program has noted the
+  // resize while the button is still down.
+  void pullRightEdge(int& px, int py, int by, int edge) {
+    for (int moved = 0; moved != by;) {
+      const int step = std::abs(by - moved) < 25 ? by - moved : (by > 0 ? 25 : -25);
+      moved += step;
+      fakeMotion(px += step, py);
+      ASSERT_TRUE(eventually([&] { return frameOf(a).right() == px + edge; }))
+          << describe(frameOf(a)) << " pointer at " << px;
+    }
+    ASSERT_TRUE(untilWritten(folder, [&] {
+      return fileText(folder + "/native.log").find("hand resize: org.example.Alpha") != std::string::npos;
+    })) << "the program saw the resize while the button was down";
+  }
+
+  // The seam moved by `by`: both windows fill their new zones, drafts.json holds the new weights and
+  // config.json the tree from before the edit.
+  void expectSeamMoved(int by) {
+    const Box alphaZone{left.x, left.y, left.w + by, left.h};
+    const Box betaZone{right.x + by, right.y, right.w - by, right.h};
+    EXPECT_TRUE(eventually([&] { return within1(frameOf(a), alphaZone) && within1(frameOf(b), betaZone); }))
+        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << "\n"
+        << fileText(folder + "/native.log");
+    ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/drafts.json").contains("P"); }))
+        << fileText(folder + "/drafts.json");
+    const json split = readJson(folder + "/drafts.json")["P"]["root"];
+    const double leftWeight = split["children"][0]["weight"];
+    const double rightWeight = split["children"][1]["weight"];
+    EXPECT_NEAR(leftWeight / (leftWeight + rightWeight), double(left.w + by) / (left.w + right.w), 0.005) << split;
+    EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
+  }
+
+  mosaro::testing::TempDir home;
+  const std::string folder = dataFolder(home.path());
+  json root;
+  std::unique_ptr<testing::Process> alpha, beta;
+  xcb_window_t a = XCB_NONE, b = XCB_NONE;
+  std::unique_ptr<mosaro::testing::ChildProcess> program;
+  Box left, right;
+};
 
 TEST_F(HandResizeRoadTest, AWindowWidenedByItsRightBorderMovesTheSeamAndDraftsThePreset) {
-  mosaro::testing::TempDir home;
-  json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
-  root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
-  ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), json::array({preset("P", root)})));
-  auto alpha = startClient();
-  auto beta = startClient();
-  // Alpha comes last and keeps the focus: a click that moved the focus now would have the program
-  // arrange that application's windows again while the border is held.
-  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+500+300");
-  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
-
-  auto program = startProgram(home.path());
-  ASSERT_TRUE(program);
-  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
-  const Box visible = shown().visible;
-  const Box left = column(visible, 2, 0);
-  const Box right = column(visible, 2, 1);
-  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
-      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
-
   // Alpha's right border, taken with the left button and pulled 100 px to the right.
-  const std::string folder = dataFolder(home.path());
   int px = left.right() - 1, py = left.y + left.h / 2;
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeButton(true);
   ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0));
-  for (const int step : {30, 30, 30}) {
-    fakeMotion(px += step, py);
-    ASSERT_TRUE(eventually([&] { return frameOf(a).right() == px + 1; })) << describe(frameOf(a)) << " at " << px;
-  }
-  ASSERT_TRUE(untilWritten(folder, [&] {
-    return fileText(folder + "/native.log").find("hand resize: org.example.Alpha") != std::string::npos;
-  })) << "the program saw the resize while the button was down";
+  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, 90, 1));
   fakeButton(false);
+  expectSeamMoved(100);
+}
 
-  // The seam follows the border: Beta gives up the 100 px, and both windows fill their zones.
-  const Box wider{left.x, left.y, left.w + 100, left.h};
-  const Box narrower{right.x + 100, right.y, right.w - 100, right.h};
-  EXPECT_TRUE(eventually([&] { return within1(frameOf(a), wider) && within1(frameOf(b), narrower); }))
-      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << "\n"
-      << fileText(folder + "/native.log");
-
-  // drafts.json holds the new weights, config.json the tree from before the edit.
-  ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/drafts.json").contains("P"); }))
-      << fileText(folder + "/drafts.json");
-  const json split = readJson(folder + "/drafts.json")["P"]["root"];
-  const double leftWeight = split["children"][0]["weight"];
-  const double rightWeight = split["children"][1]["weight"];
-  EXPECT_NEAR(leftWeight / (leftWeight + rightWeight), double(left.w + 100) / (left.w + right.w), 0.005) << split;
-  EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
-
-  stop(*program, home.path());
+TEST_F(HandResizeRoadTest, AWindowNarrowedWithAltAndTheRightButtonMovesTheSeamAndIsNoDrag) {
+  // openbox resizes by the edge nearest to the pointer: Alpha taken near its right edge with Alt and the
+  // right button, and pulled 100 px to the left.
+  int px = left.right() - 20, py = left.y + left.h / 2;
+  ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
+  fakeKey(XK_Alt_L, true);
+  fakeButton(true, 3);
+  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, -10, 0));
+  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, -90, 20));
+  fakeButton(false, 3);
+  fakeKey(XK_Alt_L, false);
+  expectSeamMoved(-100);
+  EXPECT_EQ(fileText(folder + "/native.log").find("window drag:"), std::string::npos) << "Alt held in a resize";
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void ProgramRoad::SetUp() {
 void ProgramRoad::TearDown() {
   if (x) {
     fakeButton(false);
+    fakeButton(false, 3);
     fakeKey(XK_Alt_L, false);
   }
   EngineOnX11::TearDown();
