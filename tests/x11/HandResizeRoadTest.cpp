@@ -33,6 +33,9 @@ class HandResizeRoadTest : public ProgramRoad {
     right = column(visible, 2, 1);
     ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
         << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+    // Its handles drawn, the program has done arranging: a pass that came while the window is held would
+    // move it under the hand.
+    ASSERT_TRUE(untilLogged(home.path(), "overlays P@")) << fileText(folder + "/native.log");
   }
 
   void TearDown() override {
@@ -51,9 +54,8 @@ class HandResizeRoadTest : public ProgramRoad {
       ASSERT_TRUE(eventually([&] { return frameOf(a).right() == px + edge; }))
           << describe(frameOf(a)) << " pointer at " << px;
     }
-    ASSERT_TRUE(untilWritten(folder, [&] {
-      return fileText(folder + "/native.log").find("hand resize: org.example.Alpha") != std::string::npos;
-    })) << "the program saw the resize while the button was down";
+    ASSERT_TRUE(untilLogged(home.path(), "hand resize: org.example.Alpha"))
+        << "the program saw the resize while the button was down";
   }
 
   // The seam moved by `by`: both windows fill their new zones, drafts.json holds the new weights and

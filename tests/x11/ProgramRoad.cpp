@@ -117,6 +117,12 @@ bool ProgramRoad::untilWritten(const std::string& folder, const std::function<bo
   return held;
 }
 
+bool ProgramRoad::untilLogged(const std::string& home, const std::string& text, std::chrono::milliseconds timeout) {
+  const std::string folder = dataFolder(home);
+  return untilWritten(
+      folder, [&] { return fileText(folder + "/native.log").find(text) != std::string::npos; }, timeout);
+}
+
 xcb_window_t ProgramRoad::watched(testing::Process& client, const std::string& options) {
   const xcb_window_t window = makeWindow(client, options);
   x->selectEvents(window,

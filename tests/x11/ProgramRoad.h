@@ -40,6 +40,9 @@ class ProgramRoad : public EngineOnX11 {
   static bool untilWritten(const std::string& folder, const std::function<bool()>& done,
                            std::chrono::milliseconds timeout = bound);
 
+  // Waits until the program's log in `home` holds `text`.
+  static bool untilLogged(const std::string& home, const std::string& text, std::chrono::milliseconds timeout = bound);
+
   // A window of a test client whose changes of size and place wake eventually().
   xcb_window_t watched(testing::Process& client, const std::string& options);
   Box frameOf(xcb_window_t w);

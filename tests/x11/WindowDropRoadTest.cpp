@@ -54,6 +54,8 @@ TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoi
   const Box right = column(visible, 2, 1);
   ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
       << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+  // Its handles drawn, the program has done arranging.
+  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
 
   // Gamma taken in its middle with Alt held, and carried to the middle of Alpha's zone.
   const std::string folder = dataFolder(home.path());
@@ -70,10 +72,9 @@ TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoi
   for (int i = 24; i > 0; --i) {
     ASSERT_NO_FATAL_FAILURE(dragStep(g, px, py, (toX - px) / i, (toY - py) / i, offsetX, offsetY));
   }
-  ASSERT_TRUE(untilWritten(folder, [&] {
-    return fileText(folder + "/native.log").find("window drag: org.example.Gamma") != std::string::npos;
-  })) << "the program saw the drag while the button was down\n"
-     << fileText(folder + "/native.log");
+  ASSERT_TRUE(untilLogged(home.path(), "window drag: org.example.Gamma"))
+      << "the program saw the drag while the button was down\n"
+      << fileText(folder + "/native.log");
   // Alt is let go right after the button, as a hand does.
   fakeButton(false);
   fakeKey(XK_Alt_L, false);
