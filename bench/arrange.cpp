@@ -128,6 +128,8 @@ struct Road {
     const std::string folder = home.path() + "/Library/Application Support/Mosaro";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/config.json") << config.dump(2);
+    // Past the first start's setup: its animated dialog would count in the program's time and memory.
+    std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
   }
 
   void startProgram() {
