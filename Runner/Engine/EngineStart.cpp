@@ -63,6 +63,11 @@ WindowDrags& MosaroEngine::windowDrags() {
   return *windowDrags_;
 }
 
+bool MosaroEngine::heldByHand(std::int32_t pid, std::uint32_t wid) {
+  if (platform_->input().pressedMouseButtons() == 0) return false;
+  return userEdits().holds(pid, wid) || windowDrags().holds(pid, wid);
+}
+
 std::string MosaroEngine::bundleOf(std::int32_t pid) {
   const auto app = platform_->workspace().runningApplication(pid);
   return app && app->bundleIdentifier ? platformText(*app->bundleIdentifier) : std::string();

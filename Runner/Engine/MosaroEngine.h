@@ -84,6 +84,9 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   UserEdits& userEdits();
   LiveMover& liveMover();
   WindowDrags& windowDrags();
+  // Whether the user is moving or resizing this window by hand now: a button is held and the press has
+  // dragged or resized it. Main thread.
+  bool heldByHand(std::int32_t pid, std::uint32_t wid);
 
   // Handlers of the workspace's and the screens' notifications. Main thread.
   void appActivated(const platform::WorkspaceNotification& note);

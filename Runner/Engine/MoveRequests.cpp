@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "Engine/AXAttribute.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
+#include "Engine/NativeLog.h"
 #include "Engine/RequestNumbers.h"
 #include "Engine/WindowConstraints.h"
 
@@ -68,12 +70,33 @@ std::optional<Rect> currentFrame(AXWindows& windows, std::int32_t pid, std::uint
   return element ? windows.frame(*element) : std::nullopt;
 }
 
-void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle) {
+// Windows of a batch that the user holds: left where the hand has them.
+using HeldWindows = std::set<WindowRef>;
+
+// A window the user moves or resizes is not moved under the hand: the write would fight the window
+// manager, and the frame read back would teach a false minimum. The hand's edit or drop arranges again
+// after the release.
+bool leaveToHand(MosaroEngine& engine, const WindowMove& m, HeldWindows& held) {
+  if (!engine.heldByHand(m.pid, m.wid)) return false;
+  if (held.insert({m.pid, m.wid}).second) {
+    debugLog("window " + std::to_string(m.pid) + ":" + std::to_string(m.wid) + " is held by hand; not moved");
+  }
+  return true;
+}
+
+// Answers every move in order; a held window as placed where it stands, which teaches nothing.
+void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
+                     const HeldWindows& held) {
   engine.settle(settle);
   if (moves.empty()) return;
   std::vector<events::PlacedWindow> placed;
   placed.reserve(moves.size());
   for (const WindowMove& m : moves) {
+    if (held.contains({m.pid, m.wid})) {
+      const Rect here = currentFrame(engine.windows, m.pid, m.wid).value_or(m.from);
+      placed.push_back({m.pid, m.wid, here, here});
+      continue;
+    }
     placed.push_back({m.pid, m.wid, m.to, currentFrame(engine.windows, m.pid, m.wid).value_or(m.to)});
   }
   engine.emit(events::placed(placed));
@@ -124,24 +147,31 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
   for (const TargetMove& m : batch.moves) {
     moves.push_back({m.pid, m.wid, currentFrame(engine.windows, m.pid, m.wid).value_or(m.target), m.target});
   }
-  if (!batch.animate) {
-    for (const WindowMove& m : moves) engine.windows.setFrame(m.pid, m.wid, m.to);
-    settleAndAnswer(engine, moves, batch.settle);
+  const auto held = std::make_shared<HeldWindows>();
+  std::vector<WindowMove> free;
+  for (const WindowMove& m : moves) {
+    if (!leaveToHand(engine, m, *held)) free.push_back(m);
+  }
+  if (!batch.animate || free.empty()) {
+    for (const WindowMove& m : free) engine.windows.setFrame(m.pid, m.wid, m.to);
+    settleAndAnswer(engine, moves, batch.settle, *held);
     return;
   }
-  // A glide may end after the call; its callbacks hold the engine weakly.
+  // A glide may end after the call; its callbacks hold the engine weakly. A window the hand takes
+  // during the glide is left to it as well.
   const std::weak_ptr<MosaroEngine> weak = engine.weak_from_this();
   engine.animator->apply(
-      moves, batch.choreography,
-      [weak](const WindowMove& m) {
-        if (auto e = weak.lock()) e->windows.setFrame(m.pid, m.wid, m.to);
+      free, batch.choreography,
+      [weak, held](const WindowMove& m) {
+        auto e = weak.lock();
+        if (e && !leaveToHand(*e, m, *held)) e->windows.setFrame(m.pid, m.wid, m.to);
       },
       [weak](const WindowMove& m) -> std::optional<Rect> {
         auto e = weak.lock();
         return e ? currentFrame(e->windows, m.pid, m.wid) : std::nullopt;
       },
-      [weak, moves, settle = batch.settle] {
-        if (auto e = weak.lock()) settleAndAnswer(*e, moves, settle);
+      [weak, moves, settle = batch.settle, held] {
+        if (auto e = weak.lock()) settleAndAnswer(*e, moves, settle, *held);
       });
 }
 

@@ -44,7 +44,8 @@ MoveBatch readMoveBatch(const JsonValue& request);
 
 // Moves the windows of the batch (gliding when the animator can), settles the windows to settle, and
 // answers "placed" with the target and the frame obtained of every move, in order; an empty batch answers
-// nothing. Main thread; a glide finishes later on the main thread.
+// nothing. A window the user is moving or resizing by hand is not moved: it is answered with the frame
+// it stands in as both target and frame. Main thread; a glide finishes later on the main thread.
 void applyMoves(MosaroEngine& engine, const MoveBatch& batch);
 
 // Probes one window's smallest and largest size and answers "stepped" (when both growth probes read

@@ -45,10 +45,16 @@ void UserEdits::start() {
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
   if (input.pressedMouseButtons() == 0) return;
-  const std::string key = std::to_string(pid) + ":" + std::to_string(wid);
-  if (!touched_.contains(key)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
-  touched_[key] = {pid, wid};
+  const std::string k = key(pid, wid);
+  if (!touched_.contains(k)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
+  touched_[k] = {pid, wid};
   if (input.modifierFlags() & platform::ModifierFlag::command) command_ = true;
+}
+
+bool UserEdits::holds(std::int32_t pid, std::uint32_t wid) const { return touched_.contains(key(pid, wid)); }
+
+std::string UserEdits::key(std::int32_t pid, std::uint32_t wid) {
+  return std::to_string(pid) + ":" + std::to_string(wid);
 }
 
 std::string UserEdits::bundleOf(std::int32_t pid) {

@@ -30,12 +30,15 @@ class UserEdits {
   void start();
   // A window was resized (never called for plain moves).
   void moved(std::int32_t pid, std::uint32_t wid);
+  // Whether the current press has resized this window.
+  bool holds(std::int32_t pid, std::uint32_t wid) const;
 
  private:
   void pressed();
   // Command counts as held at the release when the release event says so.
   void released(const platform::InputEvent& event);
   std::string bundleOf(std::int32_t pid);
+  static std::string key(std::int32_t pid, std::uint32_t wid);
 
   platform::Platform& platform_;
   AXWindows& windows_;

@@ -113,6 +113,10 @@ void WindowDrags::motion(std::int32_t pid, std::uint32_t wid, bool resized) {
   update(true);
 }
 
+bool WindowDrags::holds(std::int32_t pid, std::uint32_t wid) const {
+  return dragged_ && dragged_->first == pid && dragged_->second == wid;
+}
+
 void WindowDrags::update(bool throttled) {
   if (optionHeld()) {
     const MonoTime now = platform_.mainLoop().now();

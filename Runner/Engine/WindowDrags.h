@@ -37,6 +37,8 @@ class WindowDrags {
   void start();
   // A window moved (resized false) or was resized.
   void motion(std::int32_t pid, std::uint32_t wid, bool resized);
+  // Whether this window is the one the current press drags.
+  bool holds(std::int32_t pid, std::uint32_t wid) const;
 
  private:
   void pressed(const platform::InputEvent& event);

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "Engine/MosaroInterface.h"
 #include "Engine/OptionClicks.h"
 #include "StartedEngine.h"
 
@@ -158,6 +159,74 @@ TEST_F(HandEditsTest, TheProgramsOwnResizeDuringAPressIsNoHandEdit) {
   desktop().releaseLeft();
   loop->advance(1s);
   EXPECT_TRUE(edits().empty());
+}
+
+TEST_F(HandEditsTest, AMoveAskedWhileTheHandHoldsAWindowLeavesItThereAndTeachesNoMinimum) {
+  const auto box = [](const Rect& r) {
+    return JsonValue{{"x", r.origin.x}, {"y", r.origin.y}, {"w", r.size.width}, {"h", r.size.height}};
+  };
+  const Rect narrow = Rect::make(0, 30, 300, 500);
+  const Rect rest = Rect::make(300, 30, 1140, 500);
+  std::uint32_t held = 0;
+  const auto askMoves = [&](bool animate) {
+    const JsonValue batch{{"moves", {{editor, held, 0, 30, 300, 500}, {viewer, second, 300, 30, 1140, 500}}},
+                          {"animate", animate}};
+    mosaro_apply_moves(batch.dump().c_str());
+    loop->runPending();
+    return events();
+  };
+
+  struct Row {
+    const char* name;
+    bool resize;  // else the window is dragged by its title bar
+    bool animate;
+  };
+  const Row rows[] = {{"resized by its border", true, false}, {"dragged by its title bar", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A window that cannot be narrower than 600: moved into 300 it reports that minimum.
+    SimWindow wanted;
+    wanted.pid = editor;
+    wanted.frame = Rect::make(0, 30, 700, 500);
+    wanted.minSize = {600, 100};
+    held = desktop().openWindow(wanted);
+    loop->runPending();
+    events();
+
+    desktop().pressLeft({300, 40});
+    loop->runPending();
+    if (row.resize) {
+      desktop().moveByUser(held, Rect::make(0, 30, 660, 500));
+    } else {
+      desktop().setMouseLocation({340, 40});
+      desktop().moveByUser(held, Rect::make(40, 30, 700, 500));
+    }
+    loop->runPending();
+    const Rect hand = desktop().window(held)->frame;
+
+    const auto during = askMoves(row.animate);
+    EXPECT_EQ(desktop().window(held)->frame, hand) << "not moved under the hand";
+    EXPECT_EQ(desktop().window(second)->frame, rest) << "the others are still moved";
+    EXPECT_TRUE(ofType(during, "minsize").empty()) << "nothing learned from a held window";
+    const auto placed = ofType(during, "placed");
+    ASSERT_EQ(placed.size(), 1u);
+    ASSERT_EQ(placed[0]["windows"].size(), 2u);
+    EXPECT_EQ(placed[0]["windows"][0]["wid"], held);
+    EXPECT_EQ(placed[0]["windows"][0]["target"], box(hand)) << "placed where it stands: no miss to learn from";
+    EXPECT_EQ(placed[0]["windows"][0]["frame"], box(hand));
+    EXPECT_EQ(placed[0]["windows"][1]["frame"], box(rest));
+
+    desktop().releaseLeft();
+    loop->advance(1s);
+    events();
+    // Let go, the window is the program's to move again.
+    const auto after = askMoves(row.animate);
+    EXPECT_EQ(desktop().window(held)->frame, Rect::make(0, 30, 600, 500));
+    const auto minimums = ofType(after, "minsize");
+    ASSERT_EQ(minimums.size(), 1u);
+    EXPECT_EQ(minimums[0]["w"], 600.0);
+    EXPECT_EQ(ofType(after, "placed").at(0)["windows"][0]["target"], box(narrow));
+  }
 }
 
 TEST_F(HandEditsTest, AResizeHeardBeforeItsPressBelongsToThatPress) {
