@@ -10,7 +10,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typography.h"
 #include "ui/onboarding/ArtColors.h"
-#include "ui/onboarding/ArtPieces.h"
+#include "ui/onboarding/ArtShapes.h"
 #include "ui/onboarding/Keyframes.h"
 
 namespace mosaro::ui::art {

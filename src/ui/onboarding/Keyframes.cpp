@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/onboarding/OnboardingPieces.h"
+#include "ui/onboarding/OnboardingControls.h"
 
 namespace mosaro::ui {
 

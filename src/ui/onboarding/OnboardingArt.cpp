@@ -16,7 +16,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
 #include "ui/onboarding/ArtColors.h"
-#include "ui/onboarding/ArtPieces.h"
+#include "ui/onboarding/ArtShapes.h"
 #include "ui/onboarding/ArtScenes.h"
 #include "ui/onboarding/LoopArt.h"
 

@@ -10,7 +10,7 @@
 
 #include "ui/kit/Accessible.h"
 #include "ui/onboarding/OnboardingArt.h"
-#include "ui/onboarding/OnboardingPieces.h"
+#include "ui/onboarding/OnboardingControls.h"
 
 class QVBoxLayout;
 

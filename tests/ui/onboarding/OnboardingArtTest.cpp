@@ -230,7 +230,7 @@ TEST(OnboardingArt, Screenshots) {
   };
   for (const LoopingPicture& picture : loopingPictures()) {
     rows.push_back({picture.name, picture.make});
-    // A moment of the story where pieces are fading in or out.
+    // A moment of the story where shapes are fading in or out.
     rows.push_back({std::string(picture.name) + "-at-0.55", [&picture] {
                       QWidget* widget = picture.make();
                       picture.loop(widget)->setT(0.55);

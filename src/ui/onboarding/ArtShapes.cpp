@@ -1,4 +1,4 @@
-#include "ui/onboarding/ArtPieces.h"
+#include "ui/onboarding/ArtShapes.h"
 
 #include <QImage>
 #include <QPaintDevice>

@@ -1,4 +1,4 @@
-#include "ui/onboarding/OnboardingPieces.h"
+#include "ui/onboarding/OnboardingControls.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
