@@ -13,6 +13,7 @@
 #include "main/AppMain.h"
 #include "store/DataFolder.h"
 #include "support/ChildProcess.h"
+#include "support/JsonFile.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/PushButton.h"
 #include "ui/onboarding/AccessController.h"
@@ -25,16 +26,6 @@ namespace {
 
 using mosaro::testing::FakeHost;
 using mosaro::testing::HostCall;
-
-std::optional<nlohmann::json> readJson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
 
 OnboardingView* findWizard(QWidget* root) {
   for (QWidget* widget : root->findChildren<QWidget*>()) {
@@ -93,7 +84,7 @@ TEST(OnboardingRoad, AFreshStartWalksThroughTheWizardIntoTheEditor) {
   QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
 
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto stored = readJson(folder + "/account.json");
+    const auto stored = mosaro::testing::readJsonFile(folder + "/account.json");
     return stored && *stored == nlohmann::json{{"onboarding", "done"}};
   }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller.windowMode == WindowMode::editor; }, 5000));

@@ -13,6 +13,7 @@
 #include "main/AppMain.h"
 #include "strings/CurrentTexts.h"
 #include "support/ChildProcess.h"
+#include "support/JsonFile.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/pages/SettingsView.h"
 #include "ui/views/ControllerView.h"
@@ -21,16 +22,6 @@ namespace mosaro::ui::test {
 namespace {
 
 using mosaro::testing::FakeHost;
-
-std::optional<nlohmann::json> readJson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
 
 template <class W>
 W* find(QWidget* root) {
@@ -74,7 +65,7 @@ TEST(PagesRoad, DividersSwitchedOffInTheSettingsPageAreSavedAndShown) {
   QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
 
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto stored = readJson(config);
+    const auto stored = mosaro::testing::readJsonFile(config);
     return stored && stored->contains("dividers") && (*stored)["dividers"] == false;
   }, 5000));
   EXPECT_FALSE(controller.config.dividers);
