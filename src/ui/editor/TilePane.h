@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/LayoutEnums.h"
-#include "ui/editor/InspectorBase.h"
+#include "ui/editor/SidePaneBase.h"
 #include "ui/views/KeyedChildren.h"
 
 namespace mosaro {

@@ -1,4 +1,4 @@
-#include "ui/editor/PresetInspector.h"
+#include "ui/editor/PresetPane.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/editor/InspectorBase.h"
+#include "ui/editor/SidePaneBase.h"
 
 #include <QBoxLayout>
 

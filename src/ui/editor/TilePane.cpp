@@ -1,4 +1,4 @@
-#include "ui/editor/TileInspector.h"
+#include "ui/editor/TilePane.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>

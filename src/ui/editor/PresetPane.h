@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/LayoutEnums.h"
-#include "ui/editor/InspectorBase.h"
+#include "ui/editor/SidePaneBase.h"
 #include "ui/views/KeyedChildren.h"
 
 namespace mosaro::kit {
