@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "ControllerOnX11.h"
 #include "X11Host.h"
 #include "controller/MosaroController.h"
 #include "loop/ManualLoop.h"
@@ -23,32 +24,8 @@ namespace {
 using json::Json;
 using namespace std::chrono_literals;
 
-class DividerDragOnX11 : public ::testing::Test {
+class DividerDragOnX11 : public ControllerOnX11 {
  protected:
-  ~DividerDragOnX11() override {
-    controller.reset();
-    bridge.reset();
-    store.reset();
-  }
-
-  void settle() {
-    while (host.runPending() + loop.runPending() > 0) {
-    }
-  }
-
-  // Runs host and library until `done` holds, waiting on the X server and the live mover between
-  // turns; false when it does not within 20 s.
-  bool until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      settle();
-      if (done()) return true;
-      host.pump([&] { return loop.scheduler().pendingTasks() > 0 || done(); }, 100ms);
-    }
-    settle();
-    return done();
-  }
-
   // Library time passes (debounces, the save delay) while the host keeps up.
   void advance(Duration span) {
     loop.advance(span);
@@ -63,17 +40,6 @@ class DividerDragOnX11 : public ::testing::Test {
     return {};
   }
 
-  void start(const Json& config) {
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/config.json") << config.dump(2);
-    ::setenv("HOME", temp.path().c_str(), 1);
-    store = std::make_unique<ConfigStore>(DataFolder(folder), loop, std::make_unique<LoopRunner>(loop),
-                                          std::make_unique<LoopRunner>(loop));
-    controller = std::make_unique<MosaroController>(*bridge, *store, loop);
-    const Future<Done> started = controller->start();
-    ASSERT_TRUE(until([&] { return started.done(); }));
-  }
-
   Json readJson(const std::string& name) {
     std::ifstream in(folder + "/" + name);
     const Json parsed = Json::parse(in, nullptr, false);
@@ -85,14 +51,6 @@ class DividerDragOnX11 : public ::testing::Test {
     const double b = split["children"][1]["weight"];
     return a / (a + b);
   }
-
-  TempDir temp;
-  std::string folder = temp.path() + "/Library/Application Support/Mosaro";
-  X11Host host{folder};
-  ManualLoop loop;
-  std::unique_ptr<Engine> bridge = std::make_unique<Engine>(loop);
-  std::unique_ptr<ConfigStore> store;
-  std::unique_ptr<MosaroController> controller;
 };
 
 TEST_F(DividerDragOnX11, ALiveDragMovesTheWindowsAndDraftsThePresetOnLiveDone) {
