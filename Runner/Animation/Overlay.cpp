@@ -1,6 +1,5 @@
 #include "Animation/Overlay.h"
 
-#include <QGuiApplication>
 #include <QRegion>
 
 #include <algorithm>
@@ -110,7 +109,7 @@ void Overlay::orderAbove(std::uint32_t windowNumber) {
 void Overlay::reachServer() {
   // The backend speaks to the window system on a connection of its own: the toolkit's requests for this
   // window must be there first.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+  host::FloatingPanel::reachServer();
 }
 
 void Overlay::orderOut() {

@@ -1,6 +1,7 @@
 #include "Overlays/FloatingPanel.h"
 
 #include <QGuiApplication>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +211,16 @@ void FloatingPanel::shapeChanged() {
 
 // --- Behaviour
 
+void FloatingPanel::reachServer() {
+  // Not QGuiApplication::sync(): it also runs the pending events, and with them any timer, task or input
+  // handler, in the middle of whatever walk of panels called this.
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 std::uint32_t FloatingPanel::windowNumber() { return static_cast<std::uint32_t>(winId()); }
 
 void FloatingPanel::setPlacement(Placement placement) {
@@ -242,7 +253,7 @@ void FloatingPanel::applyHints() {
   platform::PanelWindows* panels = platform_->panelWindows();
   if (!panels) return;
   // The window manager learns of the window when the toolkit's own requests reach the server.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+  reachServer();
   const std::uint32_t wid = windowNumber();
   platform::PanelHints hints;
   hints.allDesktops = placement_ == Placement::allDesktops;

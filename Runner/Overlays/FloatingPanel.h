@@ -89,6 +89,10 @@ class FloatingPanel : public QWidget {
   std::uint32_t windowNumber();
   // Whether a compositor blends the panel with what lies below it.
   bool compositing() const;
+  // Waits until the window system has taken every request the widget toolkit sent so far, so that the
+  // backend, which speaks on a connection of its own, finds the toolkit's windows there. Runs no events
+  // meanwhile: no timer, task or input can reach the caller's walks from inside this call.
+  static void reachServer();
 
  protected:
   // The part of the panel its painting covers, in widget pixels: what shows without a compositor. The

@@ -402,6 +402,65 @@ TEST_F(HandlesTest, HidingTheDraggedPanelWhileParkingAppliesTheWaitingListSafely
   EXPECT_TRUE(overlays().groupKeys().empty());
 }
 
+// Runs `handler` when the watched widget is shown: a stand-in for whatever the window system runs from
+// inside a call that shows a panel.
+class OnShow : public QObject {
+ public:
+  explicit OnShow(std::function<void()> handler) : handler_(std::move(handler)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && handler_) std::exchange(handler_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
+TEST_F(HandlesTest, AHandlerRunFromInsideAWalkMaySendTheGroupsAgain) {
+  const auto others = [this] { return std::vector<OverlayItem>{divider("c", Rect::make(300, 25, 12, 875))}; };
+  struct Row {
+    const char* name;
+    bool compositing;
+    std::function<void(OverlayPanel& a, OnShow& filter)> walk;
+  };
+  const Row rows[] = {
+      {"the visibility pass shows a panel", true,
+       [this](OverlayPanel& a, OnShow& filter) {
+         a.installEventFilter(&filter);
+         a.orderOut();
+         overlays().panel(group, "b")->orderOut();
+         overlays().updateVisibility();
+       }},
+      {"the pointer enters a handle without a compositor", false,
+       [this, others](OverlayPanel& a, OnShow&) {
+         overlays().onGrip = [this, others](const JsonValue&) { overlays().set(group, others()); };
+         platform::InputEvent e;
+         e.type = platform::InputEventType::mouseMoved;
+         e.location = {a.frame().midX(), 900 - a.frame().midY()};
+         desktop().sendInput(e);
+         loop->runPending();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    panels().setCompositing(row.compositing);
+    overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});
+    QPointer<OverlayPanel> a = overlays().panel(group, "a"), b = overlays().panel(group, "b");
+    ASSERT_TRUE(a && b);
+    OnShow filter([this, others] { overlays().set(group, others()); });
+    row.walk(*a, filter);
+    overlays().onGrip = nullptr;
+    deleted();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    ASSERT_TRUE(overlays().panel(group, "c"));
+    EXPECT_TRUE(overlays().panel(group, "c")->isOrderedIn());
+    overlays().set(group, {});
+    deleted();
+  }
+  panels().setCompositing(true);
+}
+
 TEST_F(HandlesTest, OverlaysGoingAwayDuringADragReportNothingMore) {
   auto own = std::make_unique<DesktopOverlayPanels>(platform);
   std::vector<std::string> reported;

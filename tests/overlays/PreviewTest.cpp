@@ -130,6 +130,18 @@ TEST_F(PreviewTest, APictureDuringAFadeShowsAtFullOpacityAndVoidsTheFadesEnd) {
   EXPECT_FALSE(p.fading()) << "a hidden preview does not fade";
 }
 
+TEST_F(PreviewTest, AFadeOutlivingItsPanelEndsWithoutIt) {
+  auto own = std::make_unique<DesktopOverlayPanels>(platform);
+  own->setPreview({left, right}, std::nullopt, std::nullopt);
+  QPointer<PreviewPanel> panel = own->previewPanel();
+  ASSERT_TRUE(panel);
+  own->fadeOutPreview(0.2);
+  own.reset();
+  deleted();
+  EXPECT_FALSE(panel);
+  advance(0.3);  // the fade's end finds its panel gone
+}
+
 TEST_F(PreviewTest, TheCFunctionTakesABareArrayAndClearsOnBadJson) {
   mosaro_set_preview(R"([{"x": 0, "y": 25, "w": 720, "h": 875}, {"x": 720, "y": 25, "w": 720, "h": 875}, 5])");
   PreviewPanel& p = preview();

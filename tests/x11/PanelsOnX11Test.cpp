@@ -414,7 +414,40 @@ TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {
   platform->desktop().setCurrentDesktop(1);
   EXPECT_TRUE(eventually([&] { return !viewable(knob->windowNumber()); }));
   platform->desktop().setCurrentDesktop(0);
+  // The next test starts on the first desktop, not while the window manager is still switching to it.
+  EXPECT_TRUE(eventually([&] { return platform->desktop().desktops().current == 0; }));
   overlays.onGrip = nullptr;
+  overlays.set(group, {});
+}
+
+TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
+  // Work queued before the handles show (here the group sent again, as the library does while windows
+  // stack and close) runs after the call that shows them, never inside its walk over the panels.
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  std::string current;
+  for (const auto& d : host::Desktops(*platform).list())
+    if (d.current) current = d.key;
+  const std::string group = "preset@" + current;
+  const auto divider = [](const char* id, int x) {
+    return nlohmann::json{{"id", id}, {"frame", {{"x", x}, {"y", 150}, {"w", 12}, {"h", 300}}}};
+  };
+  const std::string first = nlohmann::json::array({divider("a", 300), divider("b", 600)}).dump();
+  const std::string second = nlohmann::json::array({divider("c", 900)}).dump();
+
+  bool ran = false;
+  loop->post([&] {
+    ran = true;
+    mosaro_set_overlays(group.c_str(), second.c_str());
+  });
+  mosaro_set_overlays(group.c_str(), first.c_str());
+  EXPECT_FALSE(ran) << "the queued work waited for the handles to show";
+  ASSERT_TRUE(overlays.panel(group, "a") && overlays.panel(group, "b"));
+  ASSERT_TRUE(eventually([&] { return ran; }));
+  EXPECT_FALSE(overlays.panel(group, "a"));
+  host::OverlayPanel* c = overlays.panel(group, "c");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(eventually([&] { return viewable(c->windowNumber()); }));
   overlays.set(group, {});
 }
 

@@ -183,12 +183,11 @@ void DesktopOverlayPanels::parkAll() {
 
 void DesktopOverlayPanels::setMissionControl(bool shown) {
   missionControl_ = shown;
-  for (auto& [key, group] : groups_)
-    for (auto& [id, p] : group) {
-      if (!p) continue;
-      p->fadeTo(shown ? 0 : 1, shown ? 0.18 : 0.25);
-      if (shown) p->forgetHover();
-    }
+  for (const Held& h : held()) {
+    if (!stillHeld(h)) continue;
+    h.panel->fadeTo(shown ? 0 : 1, shown ? 0.18 : 0.25);
+    if (shown) h.panel->forgetHover();
+  }
 }
 
 std::vector<std::string> DesktopOverlayPanels::shownDesktops() {
@@ -221,8 +220,39 @@ void DesktopOverlayPanels::pin(OverlayPanel& p) {
     debugLog("overlays: cannot pin to desktop " + first8(*p.desktop));
 }
 
+std::vector<DesktopOverlayPanels::Held> DesktopOverlayPanels::held() const {
+  std::vector<Held> out;
+  for (const auto& [key, group] : groups_)
+    for (const auto& [id, p] : group)
+      if (p && !p->closed()) out.push_back({key, p});
+  return out;
+}
+
+bool DesktopOverlayPanels::stillHeld(const Held& h) const {
+  if (!h.panel || h.panel->closed()) return false;
+  const auto g = groups_.find(h.group);
+  if (g == groups_.end()) return false;
+  const auto p = g->second.find(h.panel->id);
+  return p != g->second.end() && p->second == h.panel;
+}
+
 void DesktopOverlayPanels::updateVisibility() {
   if (dragging_ || groups_.empty()) return;
+  // A pass asked for from inside a pass runs once that one is over, never in the middle of its walk.
+  if (passing_) {
+    passAgain_ = true;
+    return;
+  }
+  passing_ = true;
+  for (int round = 0; round < 3; ++round) {
+    passAgain_ = false;
+    visibilityPass();
+    if (!passAgain_ || dragging_ || groups_.empty()) break;
+  }
+  passing_ = false;
+}
+
+void DesktopOverlayPanels::visibilityPass() {
   struct Seen {
     std::uint32_t wid;
     platform::Rect bounds;
@@ -236,43 +266,42 @@ void DesktopOverlayPanels::updateVisibility() {
         windows.push_back({static_cast<std::uint32_t>(*e.number), *e.bounds});
   bringBackStrays();
   const platform::Point pointer = pointerTopLeft();
-  for (auto& [key, group] : groups_) {
-    if (parked_.contains(key)) continue;
-    for (auto& [id, ptr] : group) {
-      if (!ptr || ptr->hiddenBySpace) continue;
-      OverlayPanel& p = *ptr;
-      const platform::Point m{p.spot.midX(), p.spot.midY()};
-      bool covered = false;
-      if (!windows.empty()) {
-        std::size_t n = windows.size();
-        for (std::size_t i = 0; i < windows.size(); ++i)
-          if (p.neighbours.contains(windows[i].wid)) {
-            n = i;
-            break;
-          }
-        for (std::size_t i = 0; i < n && !covered; ++i)
-          covered = !p.neighbours.contains(windows[i].wid) && windows[i].bounds.standardized().contains(m);
-        if (!covered && !p.inside)
-          for (const Seen& w : windows)
-            if (p.neighbours.contains(w.wid) && insetContains(w.bounds, m)) covered = true;
-      }
-      if (covered) {
-        p.forgetHover();
-        if (p.isOrderedIn()) p.orderOut();
-      } else if (!p.isOrderedIn()) {
-        p.orderFront();
-        pin(p);
-      } else if (p.placement() == FloatingPanel::Placement::pinned && p.desktop) {
-        // Said again each pass: a window system may take a window only after it was first asked.
-        Desktops(*platform_).pin({p.windowNumber()}, *p.desktop);
-      }
-      if (!p.frame().contains(pointer)) p.forgetHover();
-      if (!p.owners.empty()) {
-        for (const Seen& w : windows) {
-          if (!p.neighbours.contains(w.wid)) continue;
-          if (const auto owner = p.owners.find(w.wid); owner != p.owners.end()) p.showFront(owner->second);
+  for (const Held& h : held()) {
+    if (dragging_) return;
+    if (!stillHeld(h) || parked_.contains(h.group) || h.panel->hiddenBySpace) continue;
+    OverlayPanel& p = *h.panel;
+    const platform::Point m{p.spot.midX(), p.spot.midY()};
+    bool covered = false;
+    if (!windows.empty()) {
+      std::size_t n = windows.size();
+      for (std::size_t i = 0; i < windows.size(); ++i)
+        if (p.neighbours.contains(windows[i].wid)) {
+          n = i;
           break;
         }
+      for (std::size_t i = 0; i < n && !covered; ++i)
+        covered = !p.neighbours.contains(windows[i].wid) && windows[i].bounds.standardized().contains(m);
+      if (!covered && !p.inside)
+        for (const Seen& w : windows)
+          if (p.neighbours.contains(w.wid) && insetContains(w.bounds, m)) covered = true;
+    }
+    if (covered) {
+      p.forgetHover();
+      if (p.isOrderedIn()) p.orderOut();
+    } else if (!p.isOrderedIn()) {
+      p.orderFront();
+      if (stillHeld(h)) pin(p);
+    } else if (p.placement() == FloatingPanel::Placement::pinned && p.desktop) {
+      // Said again each pass: a window system may take a window only after it was first asked.
+      Desktops(*platform_).pin({p.windowNumber()}, *p.desktop);
+    }
+    if (!stillHeld(h)) continue;
+    if (!p.frame().contains(pointer)) p.forgetHover();
+    if (!p.owners.empty()) {
+      for (const Seen& w : windows) {
+        if (!p.neighbours.contains(w.wid)) continue;
+        if (const auto owner = p.owners.find(w.wid); owner != p.owners.end()) p.showFront(owner->second);
+        break;
       }
     }
   }
@@ -280,19 +309,20 @@ void DesktopOverlayPanels::updateVisibility() {
 
 void DesktopOverlayPanels::bringBackStrays() {
   if (spaceMode_ != "pinned") return;
-  std::vector<OverlayPanel*> candidates;
+  std::vector<Held> candidates;
   std::vector<std::uint32_t> wids;
-  for (auto& [key, group] : groups_)
-    for (auto& [id, p] : group)
-      if (p && p->isOrderedIn() && p->desktop) {
-        candidates.push_back(p);
-        wids.push_back(p->windowNumber());
-      }
+  for (Held& h : held())
+    if (h.panel->isOrderedIn() && h.panel->desktop) {
+      wids.push_back(h.panel->windowNumber());
+      candidates.push_back(std::move(h));
+    }
   if (candidates.empty()) return;
   Desktops desktops(*platform_);
   const auto on = desktops.desktops(wids);
   if (!on) return;
-  for (OverlayPanel* p : candidates) {
+  for (const Held& h : candidates) {
+    if (!stillHeld(h)) continue;
+    OverlayPanel* p = h.panel;
     const auto it = on->find(p->windowNumber());
     if (it == on->end() || it->second.empty()) continue;
     if (it->second.contains(*p->desktop)) continue;
@@ -333,19 +363,20 @@ void DesktopOverlayPanels::watchPointer() {
 void DesktopOverlayPanels::pointerMoved(platform::Point bottomLeft) {
   const double H = platform::mainScreenHeight(platform_->screens().screens());
   const platform::Point p = platform::toTopLeft(bottomLeft, H);
-  for (auto& [key, group] : groups_)
-    for (auto& [id, panel] : group) {
-      if (!panel || !panel->isOrderedIn() || panel->kind.isStack()) continue;
-      OverlayView& view = panel->view();
-      const bool inside = panel->frame().contains(p);
-      if (inside && !view.hovered()) {
-        view.pointerEntered();
-        panel->reshape();
-      } else if (!inside && view.hovered() && !view.pressed()) {
-        view.pointerLeft();
-        panel->reshape();
-      }
+  for (const Held& h : held()) {
+    if (!stillHeld(h) || !h.panel->isOrderedIn() || h.panel->kind.isStack()) continue;
+    OverlayView& view = h.panel->view();
+    const bool inside = h.panel->frame().contains(p);
+    if (inside && !view.hovered()) {
+      view.pointerEntered();
+    } else if (!inside && view.hovered() && !view.pressed()) {
+      view.pointerLeft();
+    } else {
+      continue;
     }
+    // The hover report may have sent the groups again.
+    if (h.panel) h.panel->reshape();
+  }
 }
 
 // --- Gestures
@@ -386,9 +417,8 @@ void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event)
         cancelled_ = true;
         report(draggedId_, "cancel", {0, (e.modifierFlags & platform::ModifierFlag::option) != 0});
       });
-  for (auto& [key, group] : groups_)
-    for (auto& [id, p] : group)
-      if (p && p.data() != &panel) p->setAlpha(0);
+  for (const Held& h : held())
+    if (stillHeld(h) && h.panel.data() != &panel) h.panel->setAlpha(0);
   report(panel.id, "down", event);
 }
 
@@ -398,9 +428,7 @@ void DesktopOverlayPanels::ended(OverlayPanel& panel, const PointerEvent& event)
   dragging_ = false;
   dragged_.clear();
   escape_.reset();
-  for (auto& [key, group] : groups_)
-    for (auto& [id, p] : group)
-      if (p) p->setAlpha(missionControl_ ? 0 : 1);
+  showAll();
   // Replaying may close the very panel whose release brought us here: panels go with deleteLater.
   const auto replay = std::exchange(pending_, {});
   for (const auto& [group, items] : replay) set(group, items);
@@ -420,12 +448,15 @@ void DesktopOverlayPanels::endLostDrag() {
     // The panel itself is gone: end the drag all the same.
     dragging_ = false;
     escape_.reset();
-    for (auto& [key, group] : groups_)
-      for (auto& [id, p] : group)
-        if (p) p->setAlpha(missionControl_ ? 0 : 1);
+    showAll();
     const auto replay = std::exchange(pending_, {});
     for (const auto& [group, items] : replay) set(group, items);
   }
+}
+
+void DesktopOverlayPanels::showAll() {
+  for (const Held& h : held())
+    if (stillHeld(h)) h.panel->setAlpha(missionControl_ ? 0 : 1);
 }
 
 void DesktopOverlayPanels::panelHidden(OverlayPanel& panel) {

@@ -71,10 +71,22 @@ class DesktopOverlayPanels final : public DesktopOverlays {
 
  private:
   using Group = std::map<std::string, QPointer<OverlayPanel>>;
+  // A panel met on a walk with the group it stood in: the walk goes over such a list taken first, and
+  // skips a panel that was closed or left its group meanwhile (a handler run from inside the walk may
+  // send the groups again).
+  struct Held {
+    std::string group;
+    QPointer<OverlayPanel> panel;
+  };
+  std::vector<Held> held() const;
+  bool stillHeld(const Held& h) const;
 
+  void visibilityPass();
   void bringBackStrays();
   std::vector<std::string> shownDesktops();
   void endLostDrag();
+  // Every panel back to full alpha, or none while Mission Control shows.
+  void showAll();
   void watchPointer();
   void pointerMoved(platform::Point bottomLeft);
   platform::Point pointerTopLeft();
@@ -95,6 +107,8 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   QPointer<PreviewPanel> preview_;
   Timer visibilityWork_;
   Timer visibilityTimer_;
+  bool passing_ = false;
+  bool passAgain_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -47,6 +47,8 @@ PreviewPanel::PreviewPanel(std::shared_ptr<platform::Platform> platform)
   host_->onFrame = [this] { shapeChanged(); };
 }
 
+PreviewPanel::~PreviewPanel() { *alive_ = false; }
+
 QImage PreviewPanel::pill(const std::string& text, double scale) {
   const QFont font = cardFont(14, QFont::DemiBold);
   const QString label = QString::fromStdString(text);

@@ -25,6 +25,7 @@ class PreviewPanel final : public FloatingPanel {
   using Label = std::pair<std::string, platform::Rect>;
 
   explicit PreviewPanel(std::shared_ptr<platform::Platform> platform);
+  ~PreviewPanel() override;
 
   // Shows a picture (global top-left rectangles) on the screen that shows most of it.
   void show(const std::vector<platform::Rect>& zones, const std::optional<platform::Rect>& hot,
