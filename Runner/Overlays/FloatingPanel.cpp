@@ -84,8 +84,11 @@ void FloatingPanel::setFrame(const platform::Rect& topLeft) {
   platform::Point origin;
   if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
   const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
-  setGeometry(QRect(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
-                    whole(frame_.size.height)));
+  const QRect target(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
+                     whole(frame_.size.height));
+  // A frame sent again as it stands asks nothing of the window system.
+  if (target == geometry() && testAttribute(Qt::WA_Resized)) return;
+  setGeometry(target);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
@@ -108,7 +111,11 @@ void FloatingPanel::orderFront() {
     show();
     applyHints();
   }
-  restack();
+  // The panel is now the newest of its level: only the panels of higher levels go above it again, the
+  // others keep their order below.
+  raise();
+  for (FloatingPanel* p : stackingOrder())
+    if (p->level_ > level_) p->raise();
 }
 
 void FloatingPanel::orderOut() { hide(); }

@@ -182,6 +182,12 @@ TEST_F(HandlesTest, AStrayHandleIsPutBackOnItsDesktop) {
     return l.ends_with(R"(overlays: a handle was on desktop ["desk-two"], put back on space-1)");
   })) << ::testing::PrintToString(log);
   EXPECT_EQ(desktop().window(shadow.wid)->space, desktop().currentSpace(desktop().simScreens()[0].displayId));
+
+  // On every desktop (taken so before its pin arrived): asked again to keep to its own, without a log line.
+  desktop().setWindowSpace(shadow.wid, 0);
+  overlays().updateVisibility();
+  EXPECT_EQ(desktop().window(shadow.wid)->space, desktop().currentSpace(desktop().simScreens()[0].displayId));
+  EXPECT_EQ(logLines().size(), log.size());
 }
 
 TEST_F(HandlesTest, HandlesHideUnderWindowsCoveringTheirMiddle) {

@@ -8,6 +8,7 @@
 #include <xcb/xtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdlib>
@@ -217,6 +218,28 @@ class PanelsOnX11 : public ::testing::Test {
     const auto window = static_cast<xcb_window_t>(std::stoul(*id));
     EXPECT_TRUE(eventually([&] { return readActiveWindow(*x) == window; }));
     return window;
+  }
+
+  // The requests sent on a connection so far, as the sequence number of one more (a round trip).
+  static unsigned requestsSent(xcb_connection_t* c) {
+    const xcb_get_input_focus_cookie_t probe = xcb_get_input_focus(c);
+    std::free(xcb_get_input_focus_reply(c, probe, nullptr));
+    return probe.sequence;
+  }
+  // Requests the program sent, on its own connection and the widget toolkit's, while `work` ran; what
+  // the server had sent before is handled first (a round trip on each connection brings it in).
+  unsigned requestsDuring(const std::function<void()>& work) {
+    auto* qt = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* own = platform->desktop().connection().raw();
+    for (int round = 0; round < 2; ++round) {
+      requestsSent(qt);
+      requestsSent(own);
+      QCoreApplication::processEvents();
+    }
+    const unsigned qtBefore = requestsSent(qt), ownBefore = requestsSent(own);
+    work();
+    // Less the probe itself.
+    return (requestsSent(qt) - qtBefore - 1) + (requestsSent(own) - ownBefore - 1);
   }
 
   static void collect(char* text) {
@@ -448,6 +471,59 @@ TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
   host::OverlayPanel* c = overlays.panel(group, "c");
   ASSERT_TRUE(c);
   EXPECT_TRUE(eventually([&] { return viewable(c->windowNumber()); }));
+  overlays.set(group, {});
+}
+
+TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  client->send("window\tgeometry=400x300+100+100");
+  const auto leftId = client->expect("window ", bound);
+  const xcb_window_t right = focusedClientWindow(*client);
+  ASSERT_TRUE(leftId && right);
+  const auto left = static_cast<xcb_window_t>(std::stoul(*leftId));
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  std::string current;
+  for (const auto& d : host::Desktops(*platform).list())
+    if (d.current) current = d.key;
+  const std::string group = "preset@" + current;
+  nlohmann::json items = nlohmann::json::array();
+  items.push_back({{"id", "seam"}, {"frame", {{"x", 500}, {"y", 150}, {"w", 12}, {"h", 300}}}, {"windows", {left, right}}, {"inside", true}});
+  items.push_back({{"id", "knob"}, {"frame", {{"x", 600}, {"y", 420}, {"w", 30}, {"h", 30}}}, {"kind", "knob"}, {"windows", {right}}, {"inside", true}});
+  items.push_back({{"id", "stack"}, {"frame", {{"x", 120}, {"y", 200}, {"w", 38}, {"h", 70}}}, {"kind", "stack"},
+                   {"apps", {{{"bundle", "org.example.a"}, {"front", true}}, {{"bundle", "org.example.b"}}}}, {"windows", {left}}, {"inside", true}});
+  mosaro_set_overlays(group.c_str(), items.dump().c_str());
+  host::OverlayPanel* seam = overlays.panel(group, "seam");
+  ASSERT_TRUE(seam);
+  const std::uint32_t desktop = platform->desktop().desktops().current;
+  ASSERT_TRUE(eventually([&] {
+    for (host::OverlayPanel* p : overlays.panels(group))
+      if (!viewable(p->windowNumber()) || cardinals(p->windowNumber(), Atom::_NET_WM_DESKTOP, XCB_ATOM_CARDINAL) != std::vector<std::uint32_t>{desktop})
+        return false;
+    return true;
+  })) << "shown and pinned";
+  // What the window manager answered has been heard, and one pass has read it.
+  ASSERT_TRUE(eventually([&] {
+    std::vector<std::uint32_t> wids;
+    for (host::OverlayPanel* p : overlays.panels(group)) wids.push_back(p->windowNumber());
+    const auto on = host::Desktops(*platform).desktops(wids);
+    return on && std::all_of(on->begin(), on->end(), [&](const auto& entry) { return entry.second == std::set<std::string>{current}; });
+  }));
+  overlays.updateVisibility();
+
+  EXPECT_EQ(requestsDuring([&] {
+              for (int pass = 0; pass < 3; ++pass) overlays.updateVisibility();
+            }),
+            0u)
+      << "a visibility pass with nothing changed";
+  EXPECT_EQ(requestsDuring([&] {
+              mosaro_set_overlays(group.c_str(), items.dump().c_str());
+              QCoreApplication::processEvents();
+            }),
+            0u)
+      << "the same handles sent again";
   overlays.set(group, {});
 }
 

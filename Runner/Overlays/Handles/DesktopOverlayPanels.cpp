@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
 constexpr std::uint16_t kEscape = 53;
+// How often a handle not yet on its desktop alone is asked again while the window system says the same.
+constexpr int kPinAsks = 3;
 
 Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 
@@ -99,8 +101,9 @@ void DesktopOverlayPanels::set(const std::string& group, const std::vector<Overl
     } else {
       if (it != panels.end() && it->second) it->second->close();
       auto* p = new OverlayPanel(platform_, id, item.kind, *this, alive_);
-      p->setPlacement(spaceMode_ == "pinned" ? FloatingPanel::Placement::allDesktops
-                                             : FloatingPanel::Placement::currentDesktop);
+      // Shown first on the desktop shown now, which is its group's, and pinned there: a window put on
+      // every desktop while the window manager was already taking it could stay there for good.
+      p->setPlacement(FloatingPanel::Placement::currentDesktop);
       if (missionControl_) p->setAlpha(0);
       p->setFrame(*item.frame);
       p->update(item);
@@ -214,10 +217,18 @@ platform::Point DesktopOverlayPanels::pointerTopLeft() {
 
 void DesktopOverlayPanels::pin(OverlayPanel& p) {
   if (spaceMode_ != "pinned" || !p.desktop) return;
-  if (Desktops(*platform_).pin({p.windowNumber()}, *p.desktop))
+  Desktops desktops(*platform_);
+  const std::uint32_t wid = p.windowNumber();
+  if (desktops.pin({wid}, *p.desktop)) {
     p.setPlacement(FloatingPanel::Placement::pinned);
-  else
+    std::set<std::string> seen;
+    if (const auto on = desktops.desktops({wid}))
+      if (const auto it = on->find(wid); it != on->end()) seen = it->second;
+    p.pinAskedOn = std::move(seen);
+    p.pinAsks = 0;
+  } else {
     debugLog("overlays: cannot pin to desktop " + first8(*p.desktop));
+  }
 }
 
 std::vector<DesktopOverlayPanels::Held> DesktopOverlayPanels::held() const {
@@ -265,7 +276,8 @@ void DesktopOverlayPanels::visibilityPass() {
       if (e.layer == 0 && e.number && e.bounds && *e.number >= 0 && *e.number <= 0xFFFFFFFFLL)
         windows.push_back({static_cast<std::uint32_t>(*e.number), *e.bounds});
   bringBackStrays();
-  const platform::Point pointer = pointerTopLeft();
+  // The pointer is asked for only where a handle shows a hover that may be stale.
+  std::optional<platform::Point> pointer;
   for (const Held& h : held()) {
     if (dragging_) return;
     if (!stillHeld(h) || parked_.contains(h.group) || h.panel->hiddenBySpace) continue;
@@ -291,12 +303,12 @@ void DesktopOverlayPanels::visibilityPass() {
     } else if (!p.isOrderedIn()) {
       p.orderFront();
       if (stillHeld(h)) pin(p);
-    } else if (p.placement() == FloatingPanel::Placement::pinned && p.desktop) {
-      // Said again each pass: a window system may take a window only after it was first asked.
-      Desktops(*platform_).pin({p.windowNumber()}, *p.desktop);
     }
     if (!stillHeld(h)) continue;
-    if (!p.frame().contains(pointer)) p.forgetHover();
+    if (p.view().hovered()) {
+      if (!pointer) pointer = pointerTopLeft();
+      if (!p.frame().contains(*pointer)) p.forgetHover();
+    }
     if (!p.owners.empty()) {
       for (const Seen& w : windows) {
         if (!p.neighbours.contains(w.wid)) continue;
@@ -324,8 +336,24 @@ void DesktopOverlayPanels::bringBackStrays() {
     if (!stillHeld(h)) continue;
     OverlayPanel* p = h.panel;
     const auto it = on->find(p->windowNumber());
-    if (it == on->end() || it->second.empty()) continue;
-    if (it->second.contains(*p->desktop)) continue;
+    if (it == on->end()) continue;
+    if (it->second.empty() || it->second.contains(*p->desktop)) {
+      // Not on its desktop alone (not taken by the window manager yet, or still on every desktop): a window
+      // system may take a window only after it was first asked, so it is asked again on the next passes,
+      // a few times for each new report, and then left in peace.
+      if (it->second.size() == 1 || p->placement() != FloatingPanel::Placement::pinned) continue;
+      if (p->pinAskedOn != it->second) {
+        p->pinAskedOn = it->second;
+        p->pinAsks = 0;
+      }
+      if (p->pinAsks < kPinAsks) {
+        ++p->pinAsks;
+        desktops.pin({p->windowNumber()}, *p->desktop);
+      }
+      continue;
+    }
+    p->pinAskedOn = it->second;
+    p->pinAsks = 0;
     if (desktops.pin({p->windowNumber()}, *p->desktop)) {
       std::vector<std::string> keys;
       for (const auto& k : it->second) keys.push_back(first8(k));

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 
@@ -35,12 +36,20 @@ void OverlayPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void OverlayPanel::update(const OverlayItem& item) {
-  view_->acrossOverride.reset();
-  if (kind.isStack()) view_->setApps(item.apps);
-  view_->update();
+  // A divider's or knob's mark depends on the panel's size alone, which redraws it when it changes.
+  if (!kind.isStack()) {
+    view_->acrossOverride.reset();
+    return;
+  }
+  const bool turned = std::exchange(view_->acrossOverride, std::nullopt).has_value();
+  if (item.apps != view_->apps())
+    view_->setApps(item.apps);
+  else if (turned)
+    view_->update();
 }
 
 void OverlayPanel::forgetHover() {
+  if (!view_->hovered()) return;
   view_->forgetHover();
   shapeChanged();
 }

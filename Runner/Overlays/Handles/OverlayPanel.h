@@ -31,13 +31,19 @@ class OverlayPanel final : public FloatingPanel {
   bool hiddenBySpace = false;
   std::optional<std::string> desktop;
   std::map<std::uint32_t, std::string> owners;
+  // The desktops the window system reported the panel's window on when it was last asked to pin it,
+  // and how often it was asked since that report: it is asked again only a few times per report.
+  std::optional<std::set<std::string>> pinAskedOn;
+  int pinAsks = 0;
 
   // The panels' owner while it exists.
   DesktopOverlayPanels* owner() const;
   OverlayView& view() const { return *view_; }
 
   // Takes an item sent again: the icon direction set by a move goes, a stack's applications come anew.
+  // Redraws only when what it shows changed.
   void update(const OverlayItem& item);
+  // Clears a stale hover; nothing when the handle is not hovered.
   void forgetHover();
   // Shows the shape the panel paints now (without a compositor).
   void reshape() { shapeChanged(); }
