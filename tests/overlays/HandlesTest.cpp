@@ -329,6 +329,22 @@ TEST_F(HandlesTest, AStackIsClickedWithinFourPointsAndDraggedBeyond) {
   EXPECT_TRUE(picks.empty()) << "past the last icon";
 }
 
+TEST_F(HandlesTest, AnApplicationWithoutAnIconShowsItsInitialInTheStack) {
+  launch("org.example.Editor", "editor");
+  overlays().set(group, {stack("s", Rect::make(20, 100, 38, 100), {{"org.example.Editor", 1, true}, {"org.example.gone", 1, false}})});
+  OverlayView& view = overlays().panel(group, "s")->view();
+  ASSERT_EQ(view.initials().size(), 2u);
+  EXPECT_EQ(view.initials()[0], "E") << "the running application's name, upper case";
+  EXPECT_TRUE(!view.icons()[1].isNull() || view.initials()[1] == "G") << "an unknown one: a generic picture or its initial";
+
+  const QImage shown = view.grab().toImage();
+  const QColor card = PanelPalette::card().current();
+  int marked = 0;
+  for (int y = 6; y < 32; ++y)
+    for (int x = 6; x < 32; ++x) marked += near(shown.pixelColor(x, y), card, 8) ? 0 : 1;
+  EXPECT_GT(marked, 26 * 26 / 2) << "the first place is drawn, not left blank";
+}
+
 TEST_F(HandlesTest, EscapeCancelsADividerDragOnceAndTheReleaseStillEndsIt) {
   overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});
   OverlayPanel& a = *overlays().panel(group, "a");

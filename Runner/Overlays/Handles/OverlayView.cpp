@@ -5,8 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Handles/OverlayPanel.h"
@@ -27,9 +31,27 @@ QImage iconFor(platform::Platform& platform, const std::string& bundle) {
       if (image.loadFromData(png->data(), static_cast<int>(png->size()), "PNG")) return image;
     }
   }
-  // The theme's generic application picture, else nothing.
-  const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-  return generic.isNull() ? QImage() : generic.pixmap(52, 52).toImage();
+  return {};
+}
+
+// The application's name as the user knows it: a running copy's, else the installed bundle's.
+std::optional<std::string> nameOf(platform::Platform& platform, const std::string& bundle) {
+  platform::Workspace& workspace = platform.workspace();
+  for (const platform::RunningApplication& app : workspace.runningApplications())
+    if (app.bundleIdentifier == bundle && app.localizedName && !app.localizedName->empty()) return app.localizedName;
+  if (const auto path = workspace.urlForApplication(bundle))
+    if (const auto found = workspace.applicationBundle(*path); found && !found->displayName.empty())
+      return found->displayName;
+  return std::nullopt;
+}
+
+// The first letter (a whole grapheme) of a name, upper case; "?" for none.
+QString initialOf(const std::string& name) {
+  const QString text = QString::fromStdString(name).trimmed();
+  if (text.isEmpty()) return QStringLiteral("?");
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  const qsizetype end = finder.toNextBoundary();
+  return text.left(end > 0 ? end : 1).toUpper();
 }
 
 }  // namespace
@@ -53,9 +75,37 @@ OverlayView::OverlayView(OverlayKind kind, QWidget* parent) : layers::LayerCanva
 bool OverlayView::across() const { return acrossOverride ? *acrossOverride : (kind_.isStack() && kind_.flag); }
 
 void OverlayView::setApps(std::vector<StackApp> apps) {
+  // Pictures of applications shown before are kept: a stack sent again reads no icon files.
+  std::map<std::string, std::pair<QImage, QString>> known;
+  for (std::size_t i = 0; i < apps_.size() && i < icons_.size() && i < initials_.size(); ++i)
+    known.emplace(apps_[i].bundle, std::make_pair(icons_[i], initials_[i]));
   apps_ = std::move(apps);
   icons_.clear();
-  for (const StackApp& app : apps_) icons_.push_back(panel ? iconFor(panel->platform(), app.bundle) : QImage());
+  initials_.clear();
+  for (const StackApp& app : apps_) {
+    if (const auto it = known.find(app.bundle); it != known.end()) {
+      icons_.push_back(it->second.first);
+      initials_.push_back(it->second.second);
+      continue;
+    }
+    QImage icon = panel ? iconFor(panel->platform(), app.bundle) : QImage();
+    QString initial;
+    if (icon.isNull()) {
+      // A known application shows its initial; one nobody knows, the theme's generic picture where there
+      // is one: a stack never shows an empty place.
+      const auto name = panel ? nameOf(panel->platform(), app.bundle) : std::nullopt;
+      if (!name) {
+        const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        if (!generic.isNull()) icon = generic.pixmap(52, 52).toImage();
+      }
+      if (icon.isNull()) {
+        const std::size_t dot = app.bundle.find_last_of('.');
+        initial = initialOf(name.value_or(dot == std::string::npos ? app.bundle : app.bundle.substr(dot + 1)));
+      }
+    }
+    icons_.push_back(std::move(icon));
+    initials_.push_back(std::move(initial));
+  }
   update();
 }
 
@@ -284,11 +334,21 @@ void OverlayView::drawStack(QPainter& painter) {
     const double step = static_cast<double>(i) * kStride + kInset;
     const QRectF icon = along ? QRectF(step, (h - kIcon) / 2, kIcon, kIcon) : QRectF((w - kIcon) / 2, step, kIcon, kIcon);
     const bool front = apps_[i].front;
+    painter.setOpacity(front ? 1 : 0.6);
     if (i < icons_.size() && !icons_[i].isNull()) {
-      painter.setOpacity(front ? 1 : 0.6);
       painter.drawImage(icon, icons_[i]);
-      painter.setOpacity(1);
+    } else if (i < initials_.size() && !initials_[i].isEmpty()) {
+      QPainterPath box;
+      box.addRoundedRect(icon, kIcon / 4, kIcon / 4);
+      painter.fillPath(box, PanelPalette::accentSoft().current());
+      QFont font = painter.font();
+      font.setPixelSize(static_cast<int>(kIcon / 2));
+      font.setBold(true);
+      painter.setFont(font);
+      painter.setPen(PanelPalette::accentSoftText().current());
+      painter.drawText(icon, Qt::AlignCenter, initials_[i]);
     }
+    painter.setOpacity(1);
     if (front) {
       QPainterPath bar;
       const QRectF r = along ? QRectF(icon.center().x() - 6, h - 4.5, 12, 3) : QRectF(1.5, icon.center().y() - 6, 3, 12);

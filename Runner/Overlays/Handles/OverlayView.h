@@ -37,6 +37,8 @@ class OverlayView : public layers::LayerCanvas {
   void setApps(std::vector<StackApp> apps);
   const std::vector<StackApp>& apps() const { return apps_; }
   const std::vector<QImage>& icons() const { return icons_; }
+  // For each application without an icon, the letter drawn in its place (empty where an icon shows).
+  const std::vector<QString>& initials() const { return initials_; }
   // The icons run along x.
   bool across() const;
   std::optional<bool> acrossOverride;
@@ -85,6 +87,7 @@ class OverlayView : public layers::LayerCanvas {
   OverlayKind kind_;
   std::vector<StackApp> apps_;
   std::vector<QImage> icons_;
+  std::vector<QString> initials_;
   bool hovered_ = false;
   bool pressed_ = false;
   bool movingSwitcher_ = false;
