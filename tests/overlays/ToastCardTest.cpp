@@ -196,5 +196,36 @@ TEST_F(TimerBarTest, RunsHoldsAndRunsAgainFromTheNewFraction) {
   EXPECT_TRUE(bar.fill().animations().empty());
 }
 
+TEST_F(TimerBarTest, PaintsOnlyWhenItsShownWidthChangesByAPixel) {
+  TimerBar bar(QRect(0, 0, 300, 3), nullptr);
+  int paints = 0;
+  struct Counter : QObject {
+    int* n;
+    explicit Counter(int* count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  bar.installEventFilter(&counter);
+  bar.show();
+  advance(0);
+  paints = 0;
+  bar.run(1, 30);  // 10 pixels a second
+  for (int frame = 1; frame <= 15 * 60; ++frame) advance(1.0 / 60);
+  EXPECT_EQ(bar.shownPixels(), 150);
+  const QImage half = bar.grab().toImage();
+  EXPECT_EQ(half.pixelColor(140, 1), PanelPalette::faint().current()) << "filled up to the middle";
+  EXPECT_EQ(half.pixelColor(160, 1), PanelPalette::line().current()) << "the bare track beyond";
+  for (int frame = 1; frame <= 16 * 60; ++frame) advance(1.0 / 60);
+  EXPECT_EQ(bar.shownPixels(), 0);
+  EXPECT_LE(paints, 300 + 2) << "once per pixel, not once per frame (1860 frames)";
+  EXPECT_GE(paints, 30) << "it did follow the count-down";
+  paints = 0;
+  bar.hold();
+  advance(5);
+  EXPECT_EQ(paints, 0) << "an empty, held bar rests";
+}
+
 }  // namespace
 }  // namespace mosaro::host::testing
