@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "Overlays/PanelPalette.h"
@@ -199,32 +200,44 @@ TEST_F(TimerBarTest, RunsHoldsAndRunsAgainFromTheNewFraction) {
 TEST_F(TimerBarTest, PaintsOnlyWhenItsShownWidthChangesByAPixel) {
   TimerBar bar(QRect(0, 0, 300, 3), nullptr);
   int paints = 0;
+  int overlaps = 0;
   struct Counter : QObject {
     int* n;
-    explicit Counter(int* count) : n(count) {}
+    int* overlapping;
+    QRegion last;
+    Counter(int* count, int* overlaps) : n(count), overlapping(overlaps) {}
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++*n;
+      if (e->type() != QEvent::Paint) return false;
+      ++*n;
+      // A paint over pixels the last one sent makes the toolkit wait for the server first.
+      const QRegion now = static_cast<QPaintEvent*>(e)->region();
+      if (now.intersects(last)) ++*overlapping;
+      last = now;
       return false;
     }
-  } counter(&paints);
+  } counter(&paints, &overlaps);
   bar.installEventFilter(&counter);
   bar.show();
   advance(0);
   paints = 0;
+  counter.last = QRegion();
   bar.run(1, 30);  // 10 pixels a second
   for (int frame = 1; frame <= 15 * 60; ++frame) advance(1.0 / 60);
   EXPECT_EQ(bar.shownPixels(), 150);
-  const QImage half = bar.grab().toImage();
-  EXPECT_EQ(half.pixelColor(140, 1), PanelPalette::faint().current()) << "filled up to the middle";
-  EXPECT_EQ(half.pixelColor(160, 1), PanelPalette::line().current()) << "the bare track beyond";
   for (int frame = 1; frame <= 16 * 60; ++frame) advance(1.0 / 60);
   EXPECT_EQ(bar.shownPixels(), 0);
   EXPECT_LE(paints, 300 + 2) << "once per pixel, not once per frame (1860 frames)";
   EXPECT_GE(paints, 30) << "it did follow the count-down";
+  EXPECT_EQ(overlaps, 0) << "each paint covers only the columns given up since the last";
   paints = 0;
   bar.hold();
   advance(5);
   EXPECT_EQ(paints, 0) << "an empty, held bar rests";
+
+  bar.run(0.5, 10);
+  const QImage half = bar.grab().toImage();
+  EXPECT_EQ(half.pixelColor(140, 1), PanelPalette::faint().current()) << "filled up to the middle";
+  EXPECT_EQ(half.pixelColor(160, 1), PanelPalette::line().current()) << "the bare track beyond";
 }
 
 }  // namespace

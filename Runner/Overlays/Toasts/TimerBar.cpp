@@ -84,9 +84,10 @@ void TimerBar::follow() {
   const double now = layers::mediaTime();
   const int shown = pixelsAt(now);
   if (shown != painted_) {
-    // Only the columns between the two ends change (and the rounded end's own few).
+    // Only the columns between the two ends change: the fill is the rounded bar cut at its end, so no
+    // column is painted twice and the toolkit never has to wait for the server's copy of the last paint.
     const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
-    const double from = std::min(shown, painted_) / ratio - height(), to = std::max(shown, painted_) / ratio + 1;
+    const double from = std::min(shown, painted_) / ratio, to = std::max(shown, painted_) / ratio;
     update(QRectF(from, 0, to - from, height()).toAlignedRect());
     painted_ = shown;
   }
@@ -116,7 +117,10 @@ void TimerBar::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   fillRounded(painter, QRectF(rect()), track_->model().backgroundColor);
   const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
-  fillRounded(painter, QRectF(0, 0, painted_ / ratio, height()), fill_->model().backgroundColor);
+  painter.save();
+  painter.setClipRect(QRectF(0, 0, painted_ / ratio, height()));
+  fillRounded(painter, QRectF(rect()), fill_->model().backgroundColor);
+  painter.restore();
 }
 
 }  // namespace mosaro::host

@@ -12,7 +12,8 @@ namespace mosaro::host {
 // A thin bar whose fill shows the time a toast has left: the fill is a layer whose width animates
 // ("bounds.size.width", key "run") towards the left edge. The bar paints itself, with the fill's width
 // in whole device pixels, and only when that width changes: a count-down of seconds wakes the program
-// once per pixel, not once per frame. Main thread.
+// once per pixel, not once per frame. The fill is the rounded track cut off at its width, so its moving
+// end is straight. Main thread.
 class TimerBar : public QWidget {
  public:
   // A full bar at `frame` in its parent.
