@@ -439,7 +439,7 @@ class OnShow : public QObject {
 };
 
 TEST_F(HandlesTest, AHandlerRunFromInsideAWalkMaySendTheGroupsAgain) {
-  const auto others = [this] { return std::vector<OverlayItem>{divider("c", Rect::make(300, 25, 12, 875))}; };
+  const auto others = [] { return std::vector<OverlayItem>{divider("c", Rect::make(300, 25, 12, 875))}; };
   struct Row {
     const char* name;
     bool compositing;
