@@ -44,10 +44,11 @@ std::map<std::string, std::string> textsOf(const JsonValue& request) {
   return texts;
 }
 
-// "ru_RU.UTF-8" -> "ru-RU"; nothing for the C locale.
+// "ru_RU.UTF-8" -> "ru-RU". The C and POSIX locales ("C.UTF-8" too) speak untranslated messages, which
+// are English.
 std::string languageCode(std::string locale) {
   if (const auto cut = locale.find_first_of(".@"); cut != std::string::npos) locale.resize(cut);
-  if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+  if (locale == "C" || locale == "POSIX") return "en";
   for (char& c : locale) {
     if (c == '_') c = '-';
   }
@@ -55,7 +56,8 @@ std::string languageCode(std::string locale) {
 }
 
 // The session's preferred languages as the locale variables give them: LANGUAGE (a list), else the first
-// of LC_ALL, LC_MESSAGES and LANG that is set. Read afresh each time (Qt's system locale is read once).
+// of LC_ALL, LC_MESSAGES and LANG that is set; with none of them the process runs in the C locale. Read
+// afresh each time (Qt's system locale is read once).
 std::vector<std::string> localeLanguages() {
   std::vector<std::string> codes;
   if (const char* list = std::getenv("LANGUAGE"); list && *list) {
@@ -70,10 +72,9 @@ std::vector<std::string> localeLanguages() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
-    if (std::string code = languageCode(value); !code.empty()) codes.push_back(code);
-    break;
+    if (std::string code = languageCode(value); !code.empty()) return {code};
   }
-  return codes;
+  return {languageCode("C")};
 }
 
 // The menu as the library describes it: an array of objects, else nothing at all; members of another

@@ -286,7 +286,7 @@ TEST_F(BridgeRoadTest, FunctionsOfSubsystemsNotBuiltYetAnswerAsASystemWithoutThe
   const Case cases[] = {
       {"de_DE:en", "ru_RU.UTF-8", {"de-DE", "en"}},
       {"", "ru_RU.UTF-8", {"ru-RU"}},
-      {"", "C", {}},
+      {"", "C.UTF-8", {"en"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " / " + c.lang);

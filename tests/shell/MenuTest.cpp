@@ -176,11 +176,15 @@ TEST_F(MenuTest, WithoutTheGlobalListTheLocaleVariablesTellTheLanguages) {
   };
   const Row rows[] = {
       {"de_DE:fr", "ru_RU.UTF-8", nullptr, nullptr, {"de-DE", "fr"}},
-      {"C", "ru_RU.UTF-8", "en_GB.UTF-8", "fr_FR.UTF-8", {"ru-RU"}},
+      {"::ru", "en_GB.UTF-8", nullptr, nullptr, {"ru"}},
+      {"", "ru_RU.UTF-8", "en_GB.UTF-8", "fr_FR.UTF-8", {"ru-RU"}},
       {nullptr, nullptr, "en_GB.UTF-8@euro", "fr_FR.UTF-8", {"en-GB"}},
       {nullptr, nullptr, nullptr, "fr_FR.UTF-8", {"fr-FR"}},
-      {nullptr, "POSIX", nullptr, "fr_FR", {}},
-      {nullptr, nullptr, nullptr, nullptr, {}},
+      // The C and POSIX locales give untranslated, that is English, messages.
+      {nullptr, nullptr, nullptr, "C.UTF-8", {"en"}},
+      {nullptr, "POSIX", nullptr, "ru_RU.UTF-8", {"en"}},
+      {"C", "ru_RU.UTF-8", nullptr, nullptr, {"en"}},
+      {nullptr, nullptr, nullptr, nullptr, {"en"}},
   };
   const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
   std::vector<std::optional<std::string>> saved;
