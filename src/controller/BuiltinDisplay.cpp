@@ -22,7 +22,8 @@ void MosaroController::_askAboutMonitors() {
     engine.hideToast(questionId(uuid));
     it = askedDisplays.erase(it);
   }
-  if (!displayStatus.available) return;
+  // Nothing to ask where the built-in screen cannot be switched, or where there is none.
+  if (!displayStatus.available || !displayStatus.hasBuiltin()) return;
   for (const ScreenInfo& screen : screens) {
     if (screen.builtin) continue;
     const KnownDisplay* known = config.knownDisplays.find(screen.uuid);

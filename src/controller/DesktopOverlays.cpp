@@ -266,7 +266,7 @@ void MosaroController::_hint(GestureHint hint, double x, double y) {
   json::Json shown = json::Json::object();
   shown["id"] = std::string(name(hint));
   shown["text"] = text;
-  shown["key"] = hint == GestureHint::drag ? json::Json("⌥") : json::Json(nullptr);
+  shown["key"] = hint == GestureHint::drag ? json::Json("Alt") : json::Json(nullptr);
   shown["counter"] = t.hintCounter(n, 3);
   shown["button"] = t.ok();
   shown["x"] = x;

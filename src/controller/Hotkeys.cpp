@@ -1,6 +1,5 @@
 // Global hot keys: registering those in force, changing one group, and what a press does.
 #include "controller/MosaroController.h"
-#include "model/Keys.h"
 
 namespace mosaro {
 
@@ -14,7 +13,7 @@ void MosaroController::_registerHotkeys() {
       continue;
     }
     if (!engine.registerHotkey(binding.id, binding.hotkey.key, binding.hotkey.mods)) {
-      hotkeyConflicts.push_back(binding.hotkey.modifierLabel() + Keys::name(binding.hotkey.key));
+      hotkeyConflicts.push_back(binding.hotkey.text());
     }
   }
 }

@@ -219,7 +219,7 @@ class MosaroController {
   OrderedSet<std::string> pendingVisits;       // note keys put back on their desktop's first visit
   std::map<std::string, std::string> appNames;  // bundle id -> application name
   std::map<std::string, std::optional<std::vector<std::uint8_t>>> icons;  // bundle id -> PNG, for the run
-  // Labels of the hot keys the host refused at the last registration ("⌃⌥2").
+  // Labels of the hot keys the host refused at the last registration ("Ctrl+Alt+2").
   std::vector<std::string> hotkeyConflicts;
   MonoTime linkToastAt = MonoTime::min();  // when the toast of a turned-away link was last shown
 

@@ -1,4 +1,5 @@
 // The menu of the menu-bar icon: built from the state, sent whole, and its choices.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "controller/MosaroController.h"
@@ -28,7 +29,9 @@ json::Json MosaroController::trayMenuItems() const {
     json::Json entry = item("layout:" + layout.id, layout.name);
     entry["checked"] = isActive(layout.id);
     if (i < 9) {
-      if (const auto hotkey = hotkeys.byId(kFirstLayoutHotkeyId + static_cast<int>(i))) {
+      const auto hotkey = hotkeys.byId(kFirstLayoutHotkeyId + static_cast<int>(i));
+      // A key another program holds does not work: the menu does not teach it.
+      if (hotkey && std::find(hotkeyConflicts.begin(), hotkeyConflicts.end(), hotkey->text()) == hotkeyConflicts.end()) {
         const json::Json shortcut = hotkey->menuShortcut();
         for (const auto& [key, value] : shortcut.items()) entry[key] = value;
       }
@@ -43,11 +46,13 @@ json::Json MosaroController::trayMenuItems() const {
   automatic["checked"] = config.autoMode;
   items.push_back(std::move(automatic));
   items.push_back(separator());
-  json::Json builtin =
-      item("builtin", displayStatus.builtinDisabled ? texts().menuBuiltInOn() : texts().menuBuiltInOff());
-  builtin["enabled"] = displayStatus.available && (displayStatus.builtinDisabled || displayStatus.externalOnline);
-  items.push_back(std::move(builtin));
-  items.push_back(separator());
+  if (displayStatus.hasBuiltin()) {
+    json::Json builtin =
+        item("builtin", displayStatus.builtinDisabled ? texts().menuBuiltInOn() : texts().menuBuiltInOff());
+    builtin["enabled"] = displayStatus.available && (displayStatus.builtinDisabled || displayStatus.externalOnline);
+    items.push_back(std::move(builtin));
+    items.push_back(separator());
+  }
   items.push_back(item("panel", texts().menuPanel()));
   items.push_back(item("editor", texts().menuEditor()));
   if (buildInfo.updates) {

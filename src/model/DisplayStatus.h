@@ -22,6 +22,10 @@ struct DisplayStatus {
   bool externalOnline = false;
   std::optional<std::string> error;  // "code" or "code:number" of the last failure
 
+  // Whether the machine has a built-in screen: lit now, or dark because it was turned off here. Without one
+  // nothing about it is asked or shown.
+  bool hasBuiltin() const { return builtinOnline || builtinDisabled; }
+
   // Every member is optional; `builtinOnline` alone defaults to true.
   static DisplayStatus fromJson(const json::Reader& object);
   // The interface text for `error`, or nothing when there is no error.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "json/Reader.h"
 #include "model/Keys.h"
 
@@ -19,11 +21,18 @@ bool Hotkey::usable() const {
 
 std::string Hotkey::modifierLabel() const {
   std::string label;
-  if (mods & kControl) label += "⌃";
-  if (mods & kOption) label += "⌥";
-  if (mods & kShift) label += "⇧";
-  if (mods & kCommand) label += "⌘";
+  for (const auto& [mask, name] : {std::pair{kControl, "Ctrl"}, std::pair{kOption, "Alt"}, std::pair{kShift, "Shift"},
+                                   std::pair{kCommand, "Super"}}) {
+    if ((mods & mask) == 0) continue;
+    if (!label.empty()) label += '+';
+    label += name;
+  }
   return label;
+}
+
+std::string Hotkey::text() const {
+  const std::string modifiers = modifierLabel();
+  return modifiers.empty() ? Keys::name(key) : modifiers + "+" + Keys::name(key);
 }
 
 json::Json Hotkey::menuShortcut() const {

@@ -12,7 +12,8 @@ namespace json {
 class Reader;
 }
 
-// A global hot key: a macOS virtual key code and the sum of the modifier masks held.
+// A global hot key: a key code (the numbering of the stored configuration) and the sum of the modifier
+// masks held.
 struct Hotkey {
   static constexpr int kCommand = 0x100;
   static constexpr int kShift = 0x200;
@@ -28,8 +29,11 @@ struct Hotkey {
   // True when command, option or control is held, or when the key is a function key. Shift alone is
   // not enough: it would swallow ordinary typing.
   bool usable() const;
-  // The glyphs of the modifiers held, always in the order ⌃⌥⇧⌘; empty for none.
+  // The modifiers held as a Linux keyboard labels them, always in the order Ctrl, Alt, Shift, Super, joined
+  // by "+" ("Ctrl+Alt"); empty for none.
   std::string modifierLabel() const;
+  // The whole combination as menus write it: "Ctrl+Alt+1", "Ctrl+Alt+Super+→", "F5".
+  std::string text() const;
   // For the digit keys 1 to 9: {"key": "3", "mods": ["ctrl", "opt", "shift", "cmd"]} with the words of the
   // modifiers held; for every other key the empty object.
   json::Json menuShortcut() const;

@@ -70,9 +70,12 @@ std::optional<Hotkey> HotkeyMap::byId(int id) const {
 std::vector<std::string> HotkeyMap::caps(HotkeyGroup group) const {
   const std::vector<HotkeyBinding>& bindings = of(group);
   if (bindings.empty()) return {};
-  const std::string glyphs = bindings.front().hotkey.modifierLabel();
-  if (group == HotkeyGroup::layouts) return {glyphs, "1…9"};
-  std::string cap = glyphs;
+  const std::string modifiers = bindings.front().hotkey.modifierLabel();
+  if (group == HotkeyGroup::layouts) {
+    if (modifiers.empty()) return {"1…9"};
+    return {modifiers, "1…9"};
+  }
+  std::string cap = modifiers.empty() ? std::string() : modifiers + "+";
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     if (i > 0) cap += ' ';
     cap += Keys::name(bindings[i].hotkey.key);

@@ -53,7 +53,7 @@ class HotkeyMap {
   std::optional<Hotkey> autoArrange() const { return byId(kSmartPresetHotkeyId); }
 
   // The key caps the settings page draws for a group: for the presets the modifier glyphs and "1…9",
-  // otherwise one cap of the glyphs followed by every key's name, separated by spaces ("⌃⌥← →").
+  // otherwise one cap of the glyphs followed by every key's name, separated by spaces ("Ctrl+Alt+← →").
   std::vector<std::string> caps(HotkeyGroup group) const;
   // The first other group that already uses one of `hotkeys`.
   std::optional<HotkeyGroup> takenBy(HotkeyGroup group, const std::vector<Hotkey>& hotkeys) const;

@@ -30,10 +30,10 @@ struct SymbolKey {
 const std::array<SymbolKey, 25>& symbolKeys() {
   using K = PhysicalKey;
   static const std::array<SymbolKey, 25> table = {{
-      {K::digit0, 29, "0"},          {K::enter, 36, "↵"},         {K::tab, 48, "⇥"},
-      {K::space, kSpaceCode, ""},    {K::backspace, 51, "⌫"},     {K::forwardDelete, 117, "⌦"},
-      {K::home, 115, "↖"},           {K::end, 119, "↘"},          {K::pageUp, 116, "⇞"},
-      {K::pageDown, 121, "⇟"},       {K::arrowLeft, 123, "←"},    {K::arrowRight, 124, "→"},
+      {K::digit0, 29, "0"},          {K::enter, 36, "Return"},         {K::tab, 48, "Tab"},
+      {K::space, kSpaceCode, ""},    {K::backspace, 51, "Backspace"},     {K::forwardDelete, 117, "Delete"},
+      {K::home, 115, "Home"},           {K::end, 119, "End"},          {K::pageUp, 116, "Page Up"},
+      {K::pageDown, 121, "Page Down"},       {K::arrowLeft, 123, "←"},    {K::arrowRight, 124, "→"},
       {K::arrowDown, 125, "↓"},      {K::arrowUp, 126, "↑"},      {K::equal, 24, "="},
       {K::minus, 27, "-"},           {K::bracketRight, 30, "]"},  {K::bracketLeft, 33, "["},
       {K::quote, 39, "'"},           {K::semicolon, 41, ";"},     {K::backslash, 42, "\\"},
@@ -114,7 +114,7 @@ std::string Keys::name(int code) {
   }
   if (const int function = indexOf(kFunctionCodes, code); function >= 0) return text::concat("F", std::to_string(function + 1));
   if (code == kSpaceCode) return texts().spaceKey();
-  if (code == kEscapeCode) return "⎋";
+  if (code == kEscapeCode) return "Esc";
   for (const SymbolKey& symbol : symbolKeys()) {
     if (symbol.code == code) return symbol.cap;
   }

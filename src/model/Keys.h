@@ -8,7 +8,7 @@ namespace mosaro {
 // Key caps and key code facts of macOS virtual key codes.
 struct Keys {
   // The text drawn on a key cap: the digit, the capital letter, "F1" … "F20", the current table's
-  // space text, a symbol ("↵", "←", "⎋", …), or "?" for a code it does not know.
+  // space text, a key's name as a Linux keyboard labels it ("Return", "←", "Esc", …), or "?" for a code it does not know.
   static std::string name(int code);
   // True for the codes of F1 to F20.
   static bool isFunction(int code);

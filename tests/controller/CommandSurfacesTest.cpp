@@ -91,10 +91,22 @@ TEST(TrayMenu, TheBuiltInDisplayAndUpdateRowsFollowTheirState) {
     Desk desk;
     desk.s.world.displayStatus.available = row.available;
     desk.s.world.displayStatus.builtinDisabled = row.off;
+    desk.s.world.displayStatus.builtinOnline = !row.off;
     desk.s.world.displayStatus.externalOnline = row.external;
     desk.start();
     EXPECT_EQ(trayItem(desk.s, "builtin")["title"], row.title);
     EXPECT_EQ(trayItem(desk.s, "builtin")["enabled"], row.enabled);
+  }
+
+  {
+    // A computer without a built-in screen: no such item, and no empty section around it.
+    Desk desk;
+    desk.s.world.displayStatus.available = true;
+    desk.s.world.displayStatus.builtinOnline = false;
+    desk.s.world.displayStatus.externalOnline = true;
+    desk.start();
+    EXPECT_EQ(trayIds(desk.s), (std::vector<std::string>{"title", "layout:A", "layout:B", "layout:C", "-", "clear", "auto",
+                                                         "-", "panel", "editor"}));
   }
 
   Desk desk;
@@ -140,7 +152,9 @@ TEST_F(Surfaces, PresetKeysAreRegisteredForThePresetsThereAreAndTakenKeysAreList
   start();
   std::vector<std::int64_t> expected{100, 101, 102, 91, 2, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 13, 12, 90};
   EXPECT_EQ(registered(s), expected) << "group by group; 103 to 108 have no preset";
-  EXPECT_EQ(s.c().hotkeyConflicts, (std::vector<std::string>{"⌃⌥2", "⌃⌥⌘A"}));
+  EXPECT_EQ(s.c().hotkeyConflicts, (std::vector<std::string>{"Ctrl+Alt+2", "Ctrl+Alt+Super+A"}));
+  EXPECT_FALSE(trayItem(s, "layout:B").contains("key")) << "the menu does not teach a key that does not work";
+  EXPECT_EQ(trayItem(s, "layout:A")["key"], "1");
 
   s.world.journal.clear();
   s.c().addLayout();

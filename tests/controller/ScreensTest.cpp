@@ -318,11 +318,30 @@ TEST_F(Screens, EachNewMonitorIsAskedOnceWhileConnectedAboutTheLaptopScreen) {
   EXPECT_EQ(s.c().config.knownDisplays.find("S9"), nullptr) << "not remembered: nothing";
 }
 
-TEST_F(Screens, WithoutASwitchableLaptopScreenNoMonitorIsAsked) {
-  s.world.displayStatus.available = false;
-  start();
-  plug();
-  EXPECT_TRUE(s.world.shownToasts.empty());
+TEST(LaptopScreenQuestion, IsAskedOnlyWhereABuiltInScreenCanBeSwitched) {
+  struct Row {
+    const char* name;
+    bool available, builtinOnline, builtinDisabled;
+    bool asked;
+  };
+  const Row rows[] = {
+      {"a lit built-in screen", true, true, false, true},
+      {"a built-in screen turned off here", true, false, true, true},
+      {"displays cannot be switched", false, true, false, false},
+      {"no built-in screen, as on a desktop computer", true, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Laptop laptop;
+    laptop.s.world.screens[0].builtin = row.builtinOnline;
+    laptop.s.world.displayStatus.available = row.available;
+    laptop.s.world.displayStatus.builtinOnline = row.builtinOnline;
+    laptop.s.world.displayStatus.builtinDisabled = row.builtinDisabled;
+    laptop.start();
+    laptop.plug();
+    EXPECT_EQ(laptop.s.world.shownToasts.contains("display-S2"), row.asked);
+    EXPECT_FALSE(laptop.s.c().config.knownDisplays.find("S2")->laptopOff) << "nothing stored unasked";
+  }
 }
 
 TEST_F(Screens, TheOldLaptopScreenPolicyBecomesAChoiceOfItsAnchorMonitors) {

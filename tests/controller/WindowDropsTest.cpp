@@ -243,6 +243,10 @@ TEST(DropHints, APlainDragShowsTheDragHintOnlyOverAScreenWithAnActivePreset) {
     t.startQuad(Json::object(), c.applied);
     t.dragEvent("plain", 1, c.x, kMid);
     EXPECT_EQ(t.s.world.hint && (*t.s.world.hint)["id"] == "drag", c.dragHint);
+    // The key to hold, as the keyboard labels it.
+    if (c.dragHint) {
+      EXPECT_EQ((*t.s.world.hint)["key"], "Alt");
+    }
     EXPECT_TRUE(t.s.world.preview.is_null());
     EXPECT_FALSE(t.s.c().dragWindows) << "a plain drag lists no windows";
   }

@@ -107,20 +107,22 @@ TEST(HotkeyMap, TakenByNamesTheFirstOtherGroupWithTheSameKey) {
   }
 }
 
-TEST(HotkeyMap, CapsShowGlyphsAndKeyNames) {
+TEST(HotkeyMap, CapsNameTheModifiersAsALinuxKeyboardDoesAndThenTheKeys) {
   const HotkeyMap map;
-  EXPECT_EQ(map.caps(HotkeyGroup::layouts), (std::vector<std::string>{"⌃⌥", "1…9"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::leftRight), (std::vector<std::string>{"⌃⌥← →"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::topBottom), (std::vector<std::string>{"⌃⌥↑ ↓"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::thirds), (std::vector<std::string>{"⌃⌥D F G"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::twoThirds), (std::vector<std::string>{"⌃⌥E T"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::maximize), (std::vector<std::string>{"⌃⌥↵"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::restore), (std::vector<std::string>{"⌃⌥⌫"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::nextDisplay), (std::vector<std::string>{"⌃⌥⌘→"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::smartPreset), (std::vector<std::string>{"⌃⌥⌘A"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::layouts), (std::vector<std::string>{"Ctrl+Alt", "1…9"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::leftRight), (std::vector<std::string>{"Ctrl+Alt+← →"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::topBottom), (std::vector<std::string>{"Ctrl+Alt+↑ ↓"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::thirds), (std::vector<std::string>{"Ctrl+Alt+D F G"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::twoThirds), (std::vector<std::string>{"Ctrl+Alt+E T"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::maximize), (std::vector<std::string>{"Ctrl+Alt+Return"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::restore), (std::vector<std::string>{"Ctrl+Alt+Backspace"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::nextDisplay), (std::vector<std::string>{"Ctrl+Alt+Super+→"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::smartPreset), (std::vector<std::string>{"Ctrl+Alt+Super+A"}));
 
-  const HotkeyMap moved(HotkeyOverrides{{HotkeyGroup::layouts, Hotkey(0, kCmd | kShift)}});
-  EXPECT_EQ(moved.caps(HotkeyGroup::layouts), (std::vector<std::string>{"⇧⌘", "1…9"}));
+  const HotkeyMap moved(HotkeyOverrides{{HotkeyGroup::layouts, Hotkey(0, kCmd | kShift)},
+                                        {HotkeyGroup::center, Hotkey(kF5, 0)}});
+  EXPECT_EQ(moved.caps(HotkeyGroup::layouts), (std::vector<std::string>{"Shift+Super", "1…9"}));
+  EXPECT_EQ(moved.caps(HotkeyGroup::center), (std::vector<std::string>{"F5"})) << "no modifier, no lone plus";
 }
 
 TEST(HotkeyOverrides, KeepFirstInsertionOrderAndReplaceInPlace) {
@@ -154,11 +156,25 @@ TEST(Hotkey, UsableNeedsCommandOptionOrControlOrAFunctionKey) {
   }
 }
 
-TEST(Hotkey, ModifierGlyphsComeInFixedOrder) {
-  EXPECT_EQ(Hotkey(kKeyA, kCmd | kShift | kOpt | kCtrl).modifierLabel(), "⌃⌥⇧⌘");
-  EXPECT_EQ(Hotkey(kKeyA, 6400).modifierLabel(), "⌃⌥⌘");
-  EXPECT_EQ(Hotkey(kKeyA, kShift | kCmd).modifierLabel(), "⇧⌘");
-  EXPECT_EQ(Hotkey(kKeyA, 0).modifierLabel(), "");
+TEST(Hotkey, ModifiersAndTextComeInTheFixedOrderOfALinuxKeyboard) {
+  struct Row {
+    Hotkey hotkey;
+    const char* modifiers;
+    const char* text;
+  };
+  const Row rows[] = {
+      {Hotkey(kKeyA, kCmd | kShift | kOpt | kCtrl), "Ctrl+Alt+Shift+Super", "Ctrl+Alt+Shift+Super+A"},
+      {Hotkey(kKeyA, 6400), "Ctrl+Alt+Super", "Ctrl+Alt+Super+A"},
+      {Hotkey(kKeyA, kShift | kCmd), "Shift+Super", "Shift+Super+A"},
+      {Hotkey(kDigit1, kCtrlOpt), "Ctrl+Alt", "Ctrl+Alt+1"},
+      {Hotkey(51, kCtrlOpt), "Ctrl+Alt", "Ctrl+Alt+Backspace"},
+      {Hotkey(kF5, 0), "", "F5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(row.hotkey.modifierLabel(), row.modifiers);
+    EXPECT_EQ(row.hotkey.text(), row.text);
+  }
 }
 
 TEST(Hotkey, MenuShortcutOnlyForDigitsOneToNine) {
@@ -187,9 +203,10 @@ TEST(Keys, NamesEveryKindOfKey) {
   };
   const std::vector<Row> rows = {
       {18, "1"},  {25, "9"},   {29, "0"},  {0, "A"},    {6, "Z"},   {46, "M"},   {122, "F1"}, {90, "F20"},
-      {36, "↵"},  {48, "⇥"},   {51, "⌫"},  {117, "⌦"},  {115, "↖"}, {119, "↘"},  {116, "⇞"},  {121, "⇟"},
+      {36, "Return"}, {48, "Tab"}, {51, "Backspace"}, {117, "Delete"}, {115, "Home"}, {119, "End"},
+      {116, "Page Up"}, {121, "Page Down"},
       {123, "←"}, {124, "→"},  {125, "↓"}, {126, "↑"},  {24, "="},  {27, "-"},   {30, "]"},   {33, "["},
-      {39, "'"},  {41, ";"},   {42, "\\"}, {43, ","},   {44, "/"},  {47, "."},   {50, "`"},   {53, "⎋"},
+      {39, "'"},  {41, ";"},   {42, "\\"}, {43, ","},   {44, "/"},  {47, "."},   {50, "`"},   {53, "Esc"},
       {200, "?"}, {-1, "?"},
   };
   for (const Row& row : rows) {

@@ -92,10 +92,17 @@ QSize Shortcut::sizeHint() const {
   return {static_cast<int>(std::ceil(width)), static_cast<int>(textBoxHeight(metrics) + 2 * kCapAlong)};
 }
 
+void Shortcut::setNote(const QString& note) {
+  if (note == note_) return;
+  note_ = note;
+  update();
+}
+
 AccessibleFacts Shortcut::accessibleFacts() const {
   AccessibleFacts facts;
   facts.role = QAccessible::StaticText;
   facts.name = caps_.join(QLatin1Char(' '));
+  facts.description = note_;
   facts.childless = true;
   return facts;
 }
@@ -112,8 +119,8 @@ void Shortcut::paintEvent(QPaintEvent*) {
   for (const QString& cap : caps_) {
     const double w = metrics.horizontalAdvance(cap) + 2 * kCapAcross;
     const QRectF box(x, top, w, h);
-    paintRoundedBox(painter, box, 5, colors[Role::keyCap], colors[Role::keyCapBorder], 1);
-    painter.setPen(colors[Role::text]);
+    paintRoundedBox(painter, box, 5, colors[Role::keyCap], note_.isEmpty() ? colors[Role::keyCapBorder] : colors[Role::danger], 1);
+    painter.setPen(note_.isEmpty() ? colors[Role::text] : colors[Role::danger]);
     drawCentredText(painter, box, cap, metrics);
     x += w + kCapGap;
   }

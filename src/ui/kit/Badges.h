@@ -41,6 +41,10 @@ class Shortcut : public QWidget, public AccessibleWidget {
 
   void setCaps(const QStringList& caps);
   const QStringList& caps() const { return caps_; }
+  // Says that the keys do not work (another program holds them): the caps turn to the danger colour and
+  // accessibility reads the note after them. Empty: the keys work.
+  void setNote(const QString& note);
+  const QString& note() const { return note_; }
 
   QSize sizeHint() const override;
   AccessibleFacts accessibleFacts() const override;
@@ -50,6 +54,7 @@ class Shortcut : public QWidget, public AccessibleWidget {
 
  private:
   QStringList caps_;
+  QString note_;
 };
 
 // A placeholder: a dashed rounded outline (dash 4, gap 3, 1.5 points wide, `textTertiary`) around a

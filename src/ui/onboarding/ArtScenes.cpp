@@ -194,12 +194,12 @@ void paintKeyedPointer(QPainter& painter, const PointerKeys& keys, double t, dou
                     frames(keys.scale, t), width);
 }
 
-// The "⌥" key cap beside the pointer of the option drag.
+// The "Alt" key cap beside the pointer of the option drag.
 void paintOptionCap(QPainter& painter, double opacity) {
   paintFaded(painter, opacity, QRectF(0, 0, 80, 40), [](QPainter& p) {
     const Palette& palette = Palette::current();
     const QFont font = kit::kitFont(11, kit::Weight::bold);
-    const QString label = QStringLiteral("⌥");
+    const QString label = QStringLiteral("Alt");
     const double width = std::max(18.0, QFontMetricsF(font).horizontalAdvance(label) + 8);
     const QRectF cap(2, 10, width, 18);
     kit::paintRoundedBox(p, cap, 5, palette[Role::keyCap], palette[Role::keyCapBorder], 1);

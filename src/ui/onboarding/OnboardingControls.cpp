@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/HotkeyMap.h"
 #include "strings/AccountTexts.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Animation.h"
@@ -257,24 +258,46 @@ Shortcuts::Shortcuts(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 0, 14, 0);
   column->setSpacing(0);
-  const std::array<std::array<const char*, 2>, 3> caps = {{{"⌃⌥", "1…9"}, {"⌃⌥⌘", "A"}, {"⌃⌥", "← →"}}};
+  const std::array<std::array<const char*, 2>, 3> caps = {{{"Ctrl+Alt", "1…9"}, {"Ctrl+Alt+Super", "A"}, {"Ctrl+Alt", "← →"}}};
   for (std::size_t i = 0; i < caps.size(); ++i) {
+    auto* block = new QVBoxLayout();
+    block->setContentsMargins(0, 9, 0, 9);
+    block->setSpacing(3);
     auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 9, 0, 9);
     row->setSpacing(4);
     labels_[i] = new kit::TextLabel({}, kit::TextStyleSpec{13}, Role::text, this);
+    labels_[i]->setMaxLines(0);
     row->addWidget(labels_[i], 1);
-    for (const char* cap : caps[i]) row->addWidget(new KeyCap(QString::fromUtf8(cap), this));
-    column->addLayout(row);
+    row->addSpacing(6);
+    for (const char* cap : caps[i]) row->addWidget(new KeyCap(QString::fromUtf8(cap), this), 0, Qt::AlignVCenter);
+    block->addLayout(row);
+    taken_[i] = new kit::TextLabel({}, kit::TextStyleSpec{11, kit::Weight::regular, 1.35}, Role::danger, this);
+    taken_[i]->setMaxLines(0);
+    taken_[i]->setVisible(false);
+    block->addWidget(taken_[i]);
+    column->addLayout(block);
   }
   relabel();
 }
 
-void Shortcuts::relabel() {
+void Shortcuts::relabel(const std::vector<std::string>& refused) {
   const AccountTexts& t = accountTexts();
   labels_[0]->setText(q(t.applyPreset()));
   labels_[1]->setText(q(t.smart()));
   labels_[2]->setText(q(t.halves()));
+  // The keys each row teaches are the default ones of its group.
+  const std::array<HotkeyGroup, 3> groups = {HotkeyGroup::layouts, HotkeyGroup::smartPreset, HotkeyGroup::leftRight};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    std::string held;
+    for (const HotkeyBinding& binding : defaults(groups[i])) {
+      const std::string text = binding.hotkey.text();
+      if (std::find(refused.begin(), refused.end(), text) == refused.end()) continue;
+      if (!held.empty()) held += ", ";
+      held += text;
+    }
+    taken_[i]->setText(held.empty() ? QString() : q(texts().hotkeysTaken(held)));
+    taken_[i]->setVisible(!held.empty());
+  }
 }
 
 void Shortcuts::paintEvent(QPaintEvent*) {

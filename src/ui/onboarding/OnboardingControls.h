@@ -122,14 +122,18 @@ class Shortcuts final : public QWidget {
   static constexpr int kWidth = 380;
 
   explicit Shortcuts(QWidget* parent = nullptr);
-  // Takes the labels of the current language.
-  void relabel();
+  // Takes the labels of the current language, and says under a row when another program holds its keys
+  // (`refused`: labels of the refused hot keys, "Ctrl+Alt+←").
+  void relabel(const std::vector<std::string>& refused = {});
+  // The note under a row; hidden while nothing is refused.
+  kit::TextLabel* takenNote(std::size_t row) const { return taken_.at(row); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   std::array<kit::TextLabel*, 3> labels_{};
+  std::array<kit::TextLabel*, 3> taken_{};
 };
 
 // A small circular progress spinner: an accent arc turning on its track. It stands still while the

@@ -347,14 +347,20 @@ class DonePage final : public WizardPage {
     column()->addSpacing(8);
     column()->addWidget(text_ = bodyLabel(460, this), 0, Qt::AlignHCenter);
     column()->addSpacing(14);
-    column()->addWidget(shortcuts_ = new Shortcuts(this), 0, Qt::AlignHCenter);
+    // Centred between stretches, not by alignment: a layout asks an aligned widget's height for the whole
+    // column's width, and the card's wrapped lines would get the height of fewer lines.
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(shortcuts_ = new Shortcuts(this));
+    centred->addStretch(1);
+    column()->addLayout(centred);
     column()->addStretch(1);
   }
-  void refresh(const PageState&) override {
+  void refresh(const PageState& state) override {
     const AccountTexts& t = accountTexts();
     title_->setText(q(t.doneTitle()));
     text_->setText(q(t.doneText()));
-    shortcuts_->relabel();
+    shortcuts_->relabel(state.refusedHotkeys);
   }
 
  private:

@@ -35,6 +35,8 @@ struct PageState {
   bool recordingAllowed = false;
   PresetMode mode = PresetMode::smart;
   bool launchAtLogin = true;
+  // Labels of the hot keys another program holds ("Ctrl+Alt+←"), as the controller lists them.
+  std::vector<std::string> refusedHotkeys;
 };
 
 // What the pages' own controls do.

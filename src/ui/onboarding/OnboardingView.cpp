@@ -117,6 +117,7 @@ void OnboardingView::sync() {
   state_.recordingAllowed = controller().engine.screenCaptureAllowed();
   state_.mode = _mode;
   state_.launchAtLogin = _launchAtLogin;
+  state_.refusedHotkeys = controller().hotkeyConflicts;
   syncTopBar();
   pages_->setCurrent(stepIndex(_step));
   for (WizardPage* page : pages_->pages()) refreshPage(*page);

@@ -8,7 +8,6 @@
 
 #include "controller/MosaroController.h"
 #include "model/HotkeyMap.h"
-#include "model/Keys.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Badges.h"
 #include "ui/kit/ChoiceMenu.h"
@@ -482,6 +481,8 @@ void DisplaysView::sync() {
   twoColumns_ = width() >= kTwoColumns;
   columns_->setDirection(twoColumns_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   picture_->setItems(screenItems(controller()));
+  // Without a built-in screen there is nothing to turn off: its section goes.
+  builtIn_->setVisible(controller().displayStatus.hasBuiltin());
   syncBuiltIn();
   syncMonitors();
 }
@@ -556,7 +557,9 @@ void DisplaysView::syncBuiltIn() {
   }
   toggleByHand_->setTitle(q(t.toggleByHand()));
   const std::optional<Hotkey> hotkey = c.hotkeys.builtinDisplay();
-  toggleCaps_->setCaps(hotkey ? QStringList{q(hotkey->modifierLabel() + Keys::name(hotkey->key))} : QStringList{});
+  toggleCaps_->setCaps(hotkey ? QStringList{q(hotkey->text())} : QStringList{});
+  toggleCaps_->setNote(hotkeyTakenNote(hotkey, c.hotkeyConflicts));
+  if (toggleByHand_->toolTip() != toggleCaps_->note()) toggleByHand_->setToolTip(toggleCaps_->note());
   toggleNone_->setText(q(t.noShortcut()));
   toggleCaps_->setVisible(hotkey.has_value());
   toggleNone_->setVisible(!hotkey);

@@ -58,8 +58,9 @@ std::string hotkeyGroupTitle(HotkeyGroup group) {
 
 std::string hotkeyCapsText(HotkeyGroup group, const Hotkey& hotkey) {
   std::string out;
+  // Written as one combination, as menus write it: "Ctrl+Alt+1…9".
   for (const std::string& cap : HotkeyMap(HotkeyOverrides{{group, hotkey}}).caps(group)) {
-    if (!out.empty()) out += ' ';
+    if (!out.empty()) out += '+';
     out += cap;
   }
   return out;
@@ -300,6 +301,8 @@ void Hotkeys::sync() {
   std::vector<QWidget*> rows;
   std::map<HotkeyGroup, QPointer<kit::SettingsRow>> kept;
   for (const HotkeyGroup group : kHotkeyGroups) {
+    // The built-in display's key is shown only where there is one.
+    if (group == HotkeyGroup::builtinDisplay && !c.displayStatus.hasBuiltin() && recording_ != group) continue;
     const QString title = q(hotkeyGroupTitle(group));
     if (group == recording_) {
       if (!recorder_) {

@@ -373,7 +373,7 @@ void PanelView::syncOtherPresets() {
   // The smart preset from the panel needs the controller's automatic arranging, which it does not offer
   // yet: the button stays disabled.
   smartButton_->setOnPressed(nullptr);
-  setTip(smartButton_, hotkeyText(c.hotkeys.autoArrange()));
+  setTip(smartButton_, hotkeyTip(c.hotkeys.autoArrange(), c.hotkeyConflicts));
 
   // Presets not active on any screen, with their places in the whole list.
   std::vector<std::pair<std::size_t, const Layout*>> others;
@@ -394,10 +394,12 @@ void PanelView::syncOtherPresets() {
   const std::vector<PresetRow*> rows = rows_->sync(keys, [this](const std::string&) { return new PresetRow(&data()); });
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto [position, preset] = others[i];
-    const QString keysText = position < 9 ? hotkeyText(c.hotkeys.byId(100 + static_cast<int>(position))) : QString();
+    const std::optional<Hotkey> hotkey =
+        position < 9 ? c.hotkeys.byId(100 + static_cast<int>(position)) : std::optional<Hotkey>();
     // Keeping and reverting drafts need the controller's draft calls, which it does not offer yet.
-    rows[i]->setContent(*preset, keysText, draftOf(c, preset->id), i > 0,
-                    act([&c, id = preset->id] { c.applyLayout(id, true); }), nullptr, nullptr);
+    rows[i]->setContent(*preset, hotkeyText(hotkey), draftOf(c, preset->id), i > 0,
+                    act([&c, id = preset->id] { c.applyLayout(id, true); }), nullptr, nullptr,
+                    hotkeyTakenNote(hotkey, c.hotkeyConflicts));
   }
   allPresets_->setVisible(others.size() > kRowsShown);
   allPresets_->setContent(q(t.allPresets()), static_cast<int>(c.config.layouts.size()),
@@ -427,7 +429,7 @@ void PanelView::syncActiveWindow() {
     MoveButton* button = moves_->button(i);
     button->setLabel(q((t.*move.label)()));
     const bool alone = move.action == QuickAction::nextDisplay && c.screens.size() < 2;
-    setTip(button, alone ? q(t.oneScreenOnly()) : hotkeyText(c.hotkeys.byId(hotkeyIdOf(move.action))));
+    setTip(button, alone ? q(t.oneScreenOnly()) : hotkeyTip(c.hotkeys.byId(hotkeyIdOf(move.action)), c.hotkeyConflicts));
     const bool enabled = c.panelFocus && c.trusted && !alone;
     button->setOnTap(enabled ? act([&c, action = move.action] { c.runQuickAction(action, true); }) : nullptr);
   }

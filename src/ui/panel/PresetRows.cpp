@@ -83,13 +83,15 @@ PresetRow::PresetRow(kit::KitData* data, QWidget* parent) : kit::Pressable(paren
 }
 
 void PresetRow::setContent(const Layout& preset, const QString& hotkey, DraftMark draft, bool divider, Tap onTap,
-                       Tap onKeep, Tap onRevert) {
+                       Tap onKeep, Tap onRevert, const QString& keysNote) {
   drawing_->setLayout(preset);
   const QString name = q(preset.name);
   name_->setContent(name, draft, std::move(onKeep), std::move(onRevert));
   setAccessibleLabel(name);
   const bool showKeys = !hotkey.isEmpty() && draft == DraftMark::none;
   if (showKeys) keys_->setCaps({hotkey});
+  keys_->setNote(keysNote);
+  if (toolTip() != keysNote) setToolTip(keysNote);
   keys_->setVisible(showKeys);
   if (divider_ != divider) {
     divider_ = divider;

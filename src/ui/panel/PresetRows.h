@@ -49,9 +49,10 @@ class PresetRow : public kit::Pressable {
  public:
   PresetRow(kit::KitData* data, QWidget* parent = nullptr);
 
-  // `hotkey` is the hot key text, empty for none; `divider` draws a line along the row's top.
+  // `hotkey` is the hot key text, empty for none; `divider` draws a line along the row's top; `keysNote`,
+  // when set, says that another program holds the hot key.
   void setContent(const Layout& preset, const QString& hotkey, DraftMark draft, bool divider, Tap onTap, Tap onKeep,
-              Tap onRevert);
+              Tap onRevert, const QString& keysNote = {});
 
   PresetName* presetName() const { return name_; }
   kit::Shortcut* shortcut() const { return keys_; }

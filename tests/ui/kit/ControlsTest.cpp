@@ -296,8 +296,8 @@ TEST(SettingsGroups, DrawALineBetweenRowsAndDropRowsLeftOut) {
 }
 
 TEST(Accessibility, DescribesTheKitsParts) {
-  Shortcut caps({QStringLiteral("⌥⌘"), QStringLiteral("1")});
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&caps)->text(QAccessible::Name), QStringLiteral("⌥⌘ 1"));
+  Shortcut caps({QStringLiteral("Alt+Super"), QStringLiteral("1")});
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&caps)->text(QAccessible::Name), QStringLiteral("Alt+Super 1"));
   GlyphIcon icon(Glyph::check);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(&icon)->state().invisible);
   TextLabel heading("Hot keys");

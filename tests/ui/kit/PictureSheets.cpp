@@ -127,7 +127,7 @@ TEST_P(PictureSheets, Controls) {
 
   grid->addWidget(caption("pill, caps, dashed"), row, 0);
   grid->addWidget(new Pill("Changed"), row, 1);
-  grid->addWidget(new Shortcut({QStringLiteral("⌃⌥"), QStringLiteral("1")}), row, 2);
+  grid->addWidget(new Shortcut({QStringLiteral("Ctrl+Alt"), QStringLiteral("1")}), row, 2);
   auto* dashed = new DashedBox(10);
   dashed->setText("New preset");
   dashed->setFixedSize(140, 60);

@@ -237,12 +237,29 @@ TEST_F(Displays, StillOnBannerAndTheBuiltInRules) {
   EXPECT_FALSE(calls(s, "mosaro_toggle_builtin").empty());
 }
 
+TEST_F(Displays, WithoutABuiltInScreenItsSectionIsLeftOut) {
+  s.twoScreens();
+  s.world.displayStatus.available = true;
+  s.world.displayStatus.externalOnline = true;
+  s.world.displayStatus.builtinOnline = false;
+  start();
+  open();
+  EXPECT_FALSE(view->builtInSection()->isVisible()) << "no switch for a screen that is not there";
+  EXPECT_TRUE(view->monitorsColumn()->isVisible());
+  EXPECT_TRUE(view->monitor("S2")->isVisible());
+
+  // Dark because it was turned off here, the built-in screen still has its rules.
+  s.c().displayStatus.builtinDisabled = true;
+  changed();
+  EXPECT_TRUE(view->builtInSection()->isVisible());
+}
+
 TEST_F(Displays, ToggleByHandShowsTheHotKey) {
   start();
   open();
   EXPECT_TRUE(shows(view->toggleByHandRow(), texts().toggleByHand()));
   auto* caps = below<kit::Shortcut>(view->toggleByHandRow()).front();
-  EXPECT_EQ(caps->caps(), QStringList{QStringLiteral("⌃⌥⌘D")});
+  EXPECT_EQ(caps->caps(), QStringList{QStringLiteral("Ctrl+Alt+Super+D")});
   s.c().setHotkey(HotkeyGroup::builtinDisplay, std::nullopt);
   pump(s);
   EXPECT_TRUE(shows(view->toggleByHandRow(), texts().noShortcut()));

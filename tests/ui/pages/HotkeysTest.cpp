@@ -102,10 +102,10 @@ TEST_F(HotkeyBlock, RecordsKeySequences) {
   const std::vector<std::string> paused{"pause"}, done{"pause", "register"};
   for (const Case& c : std::vector<Case>{
            {"Control, Option and P on the presets: the default modifiers for 1 to 9", HotkeyGroup::layouts,
-            {{Act::key, KEY_P, kCtrlAlt}}, std::nullopt, "⌃⌥ 1…9", "", done},
+            {{Act::key, KEY_P, kCtrlAlt}}, std::nullopt, "Ctrl+Alt 1…9", "", done},
            {"Control, Shift and P on the presets", HotkeyGroup::layouts,
             {{Act::key, KEY_P, Qt::ControlModifier | Qt::ShiftModifier}},
-            std::optional<Hotkey>(Hotkey(0x23, ctrlShift)), "⌃⇧ 1…9", "", done},
+            std::optional<Hotkey>(Hotkey(0x23, ctrlShift)), "Ctrl+Shift 1…9", "", done},
            {"a plain letter needs a modifier", HotkeyGroup::center, {{Act::key, KEY_A}}, std::nullopt, "(recording)",
             t.needModifier(), paused, HotkeyGroup::center},
            {"F5 alone", HotkeyGroup::center, {{Act::key, KEY_F5}}, std::optional<Hotkey>(Hotkey(0x60, 0)), "F5", "", done},
@@ -115,17 +115,17 @@ TEST_F(HotkeyBlock, RecordsKeySequences) {
             {{Act::key, KEY_BACKSPACE, Qt::ControlModifier | Qt::ShiftModifier}},
             std::optional<Hotkey>(Hotkey(0x33, ctrlShift)), hotkeyCapsText(HotkeyGroup::center, Hotkey(0x33, ctrlShift)),
             "", done},
-           {"Escape cancels", HotkeyGroup::center, {{Act::key, KEY_ESC}}, std::nullopt, "⌃⌥C", "", done},
+           {"Escape cancels", HotkeyGroup::center, {{Act::key, KEY_ESC}}, std::nullopt, "Ctrl+Alt+C", "", done},
            {"Shift and Escape is ignored", HotkeyGroup::center, {{Act::key, KEY_ESC, Qt::ShiftModifier}}, std::nullopt,
             "(recording)", t.recordHint(), paused, HotkeyGroup::center},
            {"a conflict answered with Replace", HotkeyGroup::center,
             {{Act::key, KEY_ENTER, kCtrlAlt}, {Act::replace}}, std::optional<Hotkey>(ctrlOptReturn),
             hotkeyCapsText(HotkeyGroup::center, ctrlOptReturn), "", done},
            {"a conflict answered with Cancel", HotkeyGroup::center, {{Act::key, KEY_ENTER, kCtrlAlt}, {Act::cancel}},
-            std::nullopt, "⌃⌥C", "", done},
+            std::nullopt, "Ctrl+Alt+C", "", done},
            {"moving to another row keeps the hot keys paused", HotkeyGroup::center,
-            {{Act::row, 0, {}, HotkeyGroup::restore}}, std::nullopt, "⌃⌥C", t.recordHint(), paused, HotkeyGroup::restore},
-           {"hiding the editor registers them again", HotkeyGroup::center, {{Act::hide}}, std::nullopt, "⌃⌥C", "", done},
+            {{Act::row, 0, {}, HotkeyGroup::restore}}, std::nullopt, "Ctrl+Alt+C", t.recordHint(), paused, HotkeyGroup::restore},
+           {"hiding the editor registers them again", HotkeyGroup::center, {{Act::hide}}, std::nullopt, "Ctrl+Alt+C", "", done},
        }) {
     SCOPED_TRACE(c.name);
     s.c().config.hotkeys = {};
@@ -230,12 +230,25 @@ TEST_F(HotkeyBlock, KeyBoxTakesShortcutOverridesAndEveryKey) {
 }
 
 TEST_F(HotkeyBlock, RefusedHotKeysAreListedUnderTheGroup) {
-  s.world.takenHotkeys.insert({0x08, Hotkey::kControl | Hotkey::kOption});  // ⌃⌥C of Center
+  s.world.takenHotkeys.insert({0x08, Hotkey::kControl | Hotkey::kOption});  // Ctrl+Alt+C of Center
   s.c()._registerHotkeys();
   s.c().notify();
   pump(s);
   ASSERT_TRUE(block->conflictsLine()->isVisible());
-  EXPECT_EQ(block->conflictsLine()->text(), q(texts().hotkeysTaken("⌃⌥C")));
+  EXPECT_EQ(block->conflictsLine()->text(), q(texts().hotkeysTaken("Ctrl+Alt+C")));
+}
+
+TEST_F(HotkeyBlock, TheBuiltInDisplaysKeyIsListedOnlyWhereThereIsOne) {
+  EXPECT_NE(block->row(HotkeyGroup::builtinDisplay), nullptr);
+  s.c().displayStatus.builtinOnline = false;
+  s.c().notify();
+  pump(s);
+  EXPECT_EQ(block->row(HotkeyGroup::builtinDisplay), nullptr);
+  EXPECT_NE(block->row(HotkeyGroup::restore), nullptr);
+  s.c().displayStatus.builtinDisabled = true;
+  s.c().notify();
+  pump(s);
+  EXPECT_NE(block->row(HotkeyGroup::builtinDisplay), nullptr) << "dark, but there";
 }
 
 TEST_F(HotkeyBlock, GoingAwayWhileRecordingRegistersAgain) {
