@@ -111,7 +111,7 @@ void SystemTiling::guardPlacement(std::int32_t pid, std::uint32_t wid) {
   }
   restores.push_back(now);
   const Rect target = it->second.target;
-  debugLog("macOS moved window " + k + " to " + rectText(*frame) + "; putting it back");
+  debugLog("the window manager moved window " + k + " to " + rectText(*frame) + "; putting it back");
   windows_.setFrame(pid, wid, target);
   if (frontmostPid() == pid) check(pid);
 }

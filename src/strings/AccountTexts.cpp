@@ -13,20 +13,20 @@ std::string AccountTexts::welcomeText() const {
 }
 std::string AccountTexts::accessStepTitle() const { return "Доступ к управлению окнами"; }
 std::string AccountTexts::accessStepText() const {
-  return "Чтобы расставлять окна, Mosaro нужен Универсальный доступ. Он используется только для положения, "
-         "размера и заголовков окон: содержимое окон Mosaro не читает.";
+  return "Чтобы расставлять окна, Mosaro узнаёт у оконного менеджера их положение, размер и заголовки, а "
+         "содержимое окон не читает. Ничего разрешать для этого не нужно.";
 }
-std::string AccountTexts::openSystemSettings() const { return "Открыть Системные настройки"; }
+std::string AccountTexts::openSystemSettings() const { return "Запросить доступ"; }
 std::string AccountTexts::waitingPermission() const { return "Ждём разрешения…"; }
 std::string AccountTexts::granted() const { return "Доступ получен"; }
 std::string AccountTexts::recordTitle() const { return "Плавное перемещение окон"; }
 std::string AccountTexts::recordText() const {
-  return "Запись экрана позволяет окнам плавно вставать в плитки. Снимки окон существуют только в памяти и "
-         "только во время анимации: на диск ничего не сохраняется.";
+  return "Снимки окон позволяют им плавно вставать в плитки. X-сервер отдаёт их через расширение Composite; "
+         "они существуют только в памяти и только во время анимации: на диск ничего не сохраняется.";
 }
-std::string AccountTexts::recordNotGranted() const { return "Запись экрана не разрешена"; }
+std::string AccountTexts::recordNotGranted() const { return "Снимки окон недоступны"; }
 std::string AccountTexts::recordRestartNote() const {
-  return "Когда вы её разрешите, macOS предложит перезапустить Mosaro, и настройка продолжится с этого шага.";
+  return "Без расширения Composite окна перескакивают на место. Этот шаг можно пропустить.";
 }
 std::string AccountTexts::presetTitle() const { return "Расставить окна на этом рабочем столе?"; }
 std::string AccountTexts::smart() const { return "Смарт-пресет"; }
@@ -46,9 +46,9 @@ std::string AccountTexts::drawNote() const {
 }
 std::string AccountTexts::gesturesTitle() const { return "Три жеста, которые стоит знать"; }
 std::string AccountTexts::gesturesText() const { return "Их можно попробовать прямо сейчас на своих окнах."; }
-std::string AccountTexts::optionDrag() const { return "⌥ + перетаскивание"; }
+std::string AccountTexts::optionDrag() const { return "Alt + перетаскивание"; }
 std::string AccountTexts::optionDragNote() const {
-  return "Удерживайте ⌥ и перетащите окно — оно встанет в плитку.";
+  return "Удерживайте Alt и перетащите окно — оно встанет в плитку.";
 }
 std::string AccountTexts::divider() const { return "Разделитель"; }
 std::string AccountTexts::dividerNote() const {
@@ -58,7 +58,7 @@ std::string AccountTexts::stack() const { return "Стопка"; }
 std::string AccountTexts::stackNote() const { return "Перетащите окно на другое — и они станут вкладками."; }
 std::string AccountTexts::doneTitle() const { return "Всё готово"; }
 std::string AccountTexts::doneText() const {
-  return "Mosaro живёт в строке меню: там пресеты, редактор и настройки. Основные действия доступны с "
+  return "Mosaro живёт в системном трее: там пресеты, редактор и настройки. Основные действия доступны с "
          "клавиатуры.";
 }
 std::string AccountTexts::launchAtLogin() const { return "Открывать Mosaro при входе в систему"; }
@@ -78,29 +78,29 @@ std::string AccountTexts::stepOf(int n, int total) const {
 
 // Illustrations and the shortcut list of the last onboarding page.
 
-std::string AccountTexts::accessibility() const { return "Универсальный доступ"; }
-std::string AccountTexts::privacyAndSecurity() const { return "Конфиденциальность и безопасность"; }
+std::string AccountTexts::accessibility() const { return "Окна"; }
+std::string AccountTexts::privacyAndSecurity() const { return "Оконный менеджер"; }
 std::string AccountTexts::menuPicture() const { return "Пресеты, редактор, настройки"; }
 std::string AccountTexts::applyPreset() const { return "Включить пресет 1–9"; }
 std::string AccountTexts::halves() const { return "Окно в левую или правую половину"; }
 
 // First-open dialog.
 
-std::string AccountTexts::moveTitle() const { return "Переместить Mosaro в папку «Программы»?"; }
+std::string AccountTexts::moveTitle() const { return "Переместить Mosaro в папку «Applications»?"; }
 std::string AccountTexts::moveText() const {
-  return "Mosaro запущен с образа диска. Переместите его в папку «Программы», чтобы завершить установку и "
-         "пользоваться всеми возможностями приложения.";
+  return "Mosaro запущен с образа диска. Переместите его в папку «Applications» в домашней папке, чтобы "
+         "завершить установку.";
 }
-std::string AccountTexts::moveNote() const { return "Образ диска будет извлечён, а Mosaro откроется снова."; }
+std::string AccountTexts::moveNote() const { return "Образ диска будет отключён, а Mosaro откроется снова."; }
 std::string AccountTexts::moveAndOpen() const { return "Переместить и открыть"; }
 std::string AccountTexts::dontMove() const { return "Не перемещать"; }
 std::string AccountTexts::moveNoPermission() const {
-  return "Нет прав на запись в папку «Программы». Перетащите Mosaro туда сами: Finder спросит пароль.";
+  return "Нет прав на запись в папку «Applications». Скопируйте Mosaro туда сами в файловом менеджере.";
 }
 std::string AccountTexts::moveFailed(std::string_view reason) const {
   return concat({"Не удалось переместить Mosaro: ", reason});
 }
-std::string AccountTexts::showInFinder() const { return "Показать в Finder"; }
+std::string AccountTexts::showInFinder() const { return "Показать в папке"; }
 
 // Setup card of the menu-bar panel.
 

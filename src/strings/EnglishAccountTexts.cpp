@@ -13,20 +13,21 @@ std::string EnglishAccountTexts::welcomeText() const {
 }
 std::string EnglishAccountTexts::accessStepTitle() const { return "Access to manage windows"; }
 std::string EnglishAccountTexts::accessStepText() const {
-  return "To arrange windows, Mosaro needs Accessibility. It’s used only for the position, size and titles "
-         "of windows: Mosaro doesn’t read what’s in them.";
+  return "To arrange windows, Mosaro asks the window manager for their position, size and titles, and "
+         "doesn’t read what’s in them. Nothing needs to be allowed for this.";
 }
-std::string EnglishAccountTexts::openSystemSettings() const { return "Open System Settings"; }
+std::string EnglishAccountTexts::openSystemSettings() const { return "Ask for Access"; }
 std::string EnglishAccountTexts::waitingPermission() const { return "Waiting for permission…"; }
 std::string EnglishAccountTexts::granted() const { return "Access granted"; }
 std::string EnglishAccountTexts::recordTitle() const { return "Smooth window moves"; }
 std::string EnglishAccountTexts::recordText() const {
-  return "Screen recording lets windows glide into their tiles. Window snapshots exist only in memory and "
-         "only during the animation: nothing is saved to disk.";
+  return "Pictures of the windows let them glide into their tiles. The X server gives them through its "
+         "Composite extension; they exist only in memory and only during the animation: nothing is saved to "
+         "disk.";
 }
-std::string EnglishAccountTexts::recordNotGranted() const { return "Screen recording isn’t allowed"; }
+std::string EnglishAccountTexts::recordNotGranted() const { return "Window pictures aren’t available"; }
 std::string EnglishAccountTexts::recordRestartNote() const {
-  return "Once you allow it, macOS offers to restart Mosaro, and setup continues from this step.";
+  return "Without the Composite extension windows jump into place. You can skip this step.";
 }
 std::string EnglishAccountTexts::presetTitle() const { return "Arrange the windows on this desktop?"; }
 std::string EnglishAccountTexts::smart() const { return "Smart Preset"; }
@@ -50,9 +51,9 @@ std::string EnglishAccountTexts::gesturesTitle() const { return "Three gestures 
 std::string EnglishAccountTexts::gesturesText() const {
   return "You can try them right now on your own windows.";
 }
-std::string EnglishAccountTexts::optionDrag() const { return "⌥ + drag"; }
+std::string EnglishAccountTexts::optionDrag() const { return "Alt + drag"; }
 std::string EnglishAccountTexts::optionDragNote() const {
-  return "Hold ⌥ and drag a window: it snaps into a tile.";
+  return "Hold Alt and drag a window: it snaps into a tile.";
 }
 std::string EnglishAccountTexts::divider() const { return "Divider"; }
 std::string EnglishAccountTexts::dividerNote() const {
@@ -64,8 +65,8 @@ std::string EnglishAccountTexts::stackNote() const {
 }
 std::string EnglishAccountTexts::doneTitle() const { return "All set"; }
 std::string EnglishAccountTexts::doneText() const {
-  return "Mosaro lives in the menu bar: presets, the editor and settings are there. The main actions work "
-         "from the keyboard.";
+  return "Mosaro lives in the system tray: presets, the editor and settings are there. The main actions "
+         "work from the keyboard.";
 }
 std::string EnglishAccountTexts::launchAtLogin() const { return "Open Mosaro at login"; }
 
@@ -84,8 +85,8 @@ std::string EnglishAccountTexts::stepOf(int n, int total) const {
 
 // Illustrations and the shortcut list of the last onboarding page.
 
-std::string EnglishAccountTexts::accessibility() const { return "Accessibility"; }
-std::string EnglishAccountTexts::privacyAndSecurity() const { return "Privacy & Security"; }
+std::string EnglishAccountTexts::accessibility() const { return "Windows"; }
+std::string EnglishAccountTexts::privacyAndSecurity() const { return "Window manager"; }
 std::string EnglishAccountTexts::menuPicture() const { return "Presets, editor, settings"; }
 std::string EnglishAccountTexts::applyPreset() const { return "Apply preset 1–9"; }
 std::string EnglishAccountTexts::halves() const { return "Window to the left or right half"; }
@@ -94,22 +95,21 @@ std::string EnglishAccountTexts::halves() const { return "Window to the left or 
 
 std::string EnglishAccountTexts::moveTitle() const { return "Move Mosaro to the Applications folder?"; }
 std::string EnglishAccountTexts::moveText() const {
-  return "Mosaro is running from the disk image. Move it to the Applications folder to finish installing "
-         "and use all of the app’s features.";
+  return "Mosaro is running from a disk image. Move it to the Applications folder of your home folder to "
+         "finish installing.";
 }
 std::string EnglishAccountTexts::moveNote() const {
-  return "The disk image will be ejected, and Mosaro will open again.";
+  return "The disk image will be unmounted, and Mosaro will open again.";
 }
 std::string EnglishAccountTexts::moveAndOpen() const { return "Move and Open"; }
 std::string EnglishAccountTexts::dontMove() const { return "Don’t Move"; }
 std::string EnglishAccountTexts::moveNoPermission() const {
-  return "No permission for the Applications folder. Drag Mosaro there yourself: Finder will ask for your "
-         "password.";
+  return "No permission for the Applications folder. Copy Mosaro there yourself in the file manager.";
 }
 std::string EnglishAccountTexts::moveFailed(std::string_view reason) const {
   return concat({"Couldn’t move Mosaro: ", reason});
 }
-std::string EnglishAccountTexts::showInFinder() const { return "Show in Finder"; }
+std::string EnglishAccountTexts::showInFinder() const { return "Show in File Manager"; }
 
 // Setup card of the menu-bar panel.
 

@@ -37,7 +37,7 @@ std::string EnglishTexts::dontAskAgain() const { return "Don’t ask again"; }
 std::string EnglishTexts::dontCount() const { return "Don’t Count"; }
 std::string EnglishTexts::dontTurnOff() const { return "Don’t Turn Off"; }
 std::string EnglishTexts::dropAsTab() const { return "As a Tab"; }
-std::string EnglishTexts::dropSwap() const { return "Swap · ⇧ as a tab"; }
+std::string EnglishTexts::dropSwap() const { return "Swap · Shift: as a tab"; }
 std::string EnglishTexts::goneDesktop() const { return "a desktop that isn’t there now"; }
 std::string EnglishTexts::hintCounter(int n, int total) const {
   return concat({"Hint ", number(n), " of ", number(total)});
@@ -120,7 +120,7 @@ std::string EnglishTexts::turnOffBuiltInQuestion() const {
 }
 std::string EnglishTexts::usageAskText() const {
   return "Then the app you spend the most time in goes to the center. Mosaro counts only seconds per app, "
-         "keeps them on this Mac for 30 days and sends them nowhere.";
+         "keeps them on this computer for 30 days and sends them nowhere.";
 }
 std::string EnglishTexts::usageAskTitle() const { return "Count time in apps?"; }
 std::string EnglishTexts::whichPreset() const { return "Which preset should this desktop use?"; }
@@ -132,7 +132,7 @@ std::string EnglishTexts::windowKeepsSizeNote(std::string_view app) const {
 // Menu-bar panel.
 
 std::string EnglishTexts::accessNote() const {
-  return "Without Accessibility, macOS doesn’t let Mosaro move windows.";
+  return "Without access to the windows, Mosaro can’t move them.";
 }
 std::string EnglishTexts::accessTitle() const { return "Mosaro needs access to manage windows"; }
 std::string EnglishTexts::activeWindow() const { return "Active window"; }
@@ -152,7 +152,7 @@ std::string EnglishTexts::noPreset() const { return "No preset"; }
 std::string EnglishTexts::noPresetsYet() const {
   return "No presets yet. Create the first one in the editor.";
 }
-std::string EnglishTexts::notRetina() const { return "not Retina"; }
+std::string EnglishTexts::notRetina() const { return "not HiDPI"; }
 std::string EnglishTexts::oneScreenOnly() const { return "Only one display is connected"; }
 std::string EnglishTexts::otherPreset() const { return "Other preset"; }
 std::string EnglishTexts::otherScreen() const { return "Move to other display"; }
@@ -232,15 +232,15 @@ std::string EnglishTexts::measureFailed(std::string_view app) const {
   return concat({"The “", app, "” window couldn’t be measured. Try again."});
 }
 std::string EnglishTexts::measureNoAccess() const {
-  return "To measure windows, Mosaro needs Accessibility.";
+  return "To measure windows, Mosaro needs access to them.";
 }
 std::string EnglishTexts::measureNote() const {
   return "Mosaro briefly shrinks and grows the app’s window, then puts it back.";
 }
 std::string EnglishTexts::measureNoWindow(std::string_view app) const {
   return concat({"Mosaro doesn’t see a “", app,
-                 "” window on this desktop. If it’s open, restart Mosaro: right after access is granted, "
-                 "it may not see every window."});
+                 "” window on this desktop. If it’s open, bring it to this desktop, restore it if it’s "
+                 "minimized, and try again."});
 }
 std::string EnglishTexts::minSize(std::string_view w, std::string_view h) const {
   return concat({"min. ", w, " × ", h});
@@ -266,8 +266,7 @@ std::string EnglishTexts::screen() const { return "Screen"; }
 std::string EnglishTexts::severalWindows() const { return "Several windows in a tile"; }
 std::string EnglishTexts::sideBySide() const { return "Side by Side"; }
 std::string EnglishTexts::sideBySideNote() const {
-  return "The windows share the tile equally. Simulator keeps the device’s proportions and sits in the "
-         "middle of the tile.";
+  return "The windows share the tile equally.";
 }
 std::string EnglishTexts::size() const { return "Size"; }
 std::string EnglishTexts::stepSize(std::string_view w, std::string_view h) const {
@@ -283,7 +282,7 @@ std::string EnglishTexts::topAndBottom() const { return "Top and Bottom"; }
 std::string EnglishTexts::whenAppClosed() const { return "When an app is closed"; }
 std::string EnglishTexts::wholePreset() const { return "Preset"; }
 std::string EnglishTexts::windowEdge() const { return "Dragging a window edge"; }
-std::string EnglishTexts::windowEdgeNote() const { return "Hold ⌘ to do the opposite this time."; }
+std::string EnglishTexts::windowEdgeNote() const { return "Hold Super to do the opposite this time."; }
 std::string EnglishTexts::windowOpen(int n) const {
   return concat({"Window · ", number(n), " open"});
 }
@@ -309,7 +308,7 @@ std::string EnglishTexts::change() const { return "Change"; }
 std::string EnglishTexts::checkNow() const { return "Check Now"; }
 std::string EnglishTexts::countAppTime() const { return "Count which apps I use longest"; }
 std::string EnglishTexts::countAppTimeNote() const {
-  return "The main app gets more space. Kept for 30 days, only on this Mac.";
+  return "The main app gets more space. Kept for 30 days, only on this computer.";
 }
 std::string EnglishTexts::dark() const { return "Dark"; }
 std::string EnglishTexts::dividers() const { return "Dividers between windows"; }
@@ -327,7 +326,7 @@ std::string EnglishTexts::hotkeysTaken(std::string_view list) const {
 std::string EnglishTexts::language() const { return "Language"; }
 std::string EnglishTexts::launch() const { return "Startup"; }
 std::string EnglishTexts::launchAtLoginNote() const {
-  return "Mosaro opens by itself when the Mac starts up or you log in.";
+  return "Mosaro opens by itself when you log in.";
 }
 std::string EnglishTexts::leftRightHalf() const { return "Left and right half"; }
 std::string EnglishTexts::light() const { return "Light"; }
@@ -345,27 +344,27 @@ std::string EnglishTexts::menuBarClock(std::chrono::local_seconds time) const {
   return concat({kWeekdays[clock.weekday], " ", kMonths[clock.month - 1], " ", number(clock.day), " ",
                  number(hour), ":", twoDigits(clock.minute), clock.hour < 12 ? " AM" : " PM"});
 }
-std::string EnglishTexts::needModifier() const { return "Needs ⌃, ⌥ or ⌘."; }
+std::string EnglishTexts::needModifier() const { return "Needs Ctrl, Alt or Super."; }
 std::string EnglishTexts::noShortcut() const { return "None"; }
-std::string EnglishTexts::noSystemTiling() const { return "Don’t let macOS tile windows at screen edges"; }
+std::string EnglishTexts::noSystemTiling() const { return "Don’t let the window manager tile windows at screen edges"; }
 std::string EnglishTexts::noSystemTilingNote() const {
-  return "macOS stretches a window dragged to the edge of the screen and can put that arrangement back over "
-         "the tiles. The same switch is in System Settings → Desktop & Dock.";
+  return "Window managers keep their own edge snapping settings: switch it off there. Mosaro puts back a tiled "
+         "window that something else snapped to a screen edge.";
 }
 std::string EnglishTexts::nothingCounted() const { return "Nothing counted yet."; }
 std::string EnglishTexts::openSettings() const { return "Open Settings"; }
 std::string EnglishTexts::presetByNumber() const { return "Preset by number"; }
 std::string EnglishTexts::pressShortcut() const { return "Press a shortcut…"; }
-std::string EnglishTexts::recordHint() const { return "Esc to cancel · ⌫ to clear"; }
-std::string EnglishTexts::recordingAllowed() const { return "✓ Screen recording allowed"; }
+std::string EnglishTexts::recordHint() const { return "Esc to cancel · Backspace to clear"; }
+std::string EnglishTexts::recordingAllowed() const { return "✓ Window pictures available"; }
 std::string EnglishTexts::recordingNeeded() const {
-  return "Needs the Screen Recording permission. Until then, windows jump into place.";
+  return "Window pictures need the Composite extension of the X server. Until then, windows jump into place.";
 }
 std::string EnglishTexts::replace() const { return "Replace"; }
 std::string EnglishTexts::smoothMoves() const { return "Move windows smoothly"; }
 std::string EnglishTexts::smoothMovesNote() const {
-  return "With screen recording allowed, windows glide into place. Window snapshots are kept only in memory "
-         "and only during the animation.";
+  return "Windows glide into place. Pictures of the windows are kept only in memory and only during the "
+         "animation.";
 }
 std::string EnglishTexts::tabBar() const { return "Tab bar"; }
 std::string EnglishTexts::tabBarInside() const { return "Inside the Window"; }
@@ -395,8 +394,8 @@ std::string EnglishTexts::version(std::string_view version, std::string_view bui
 }
 std::string EnglishTexts::weekStats() const { return "Weekly statistics"; }
 std::string EnglishTexts::weekStatsNote() const {
-  return "Only the seconds an app is in front while the Mac is in use are counted. No window titles, only "
-         "on this Mac, for 30 days.";
+  return "Only the seconds an app is in front while the computer is in use are counted. No window titles, "
+         "only on this computer, for 30 days.";
 }
 std::string EnglishTexts::windows() const { return "Windows"; }
 
@@ -406,16 +405,16 @@ std::string EnglishTexts::applyNow() const { return "Apply Now"; }
 std::string EnglishTexts::askedOnConnect() const { return "Mosaro will ask the next time it’s connected."; }
 std::string EnglishTexts::builtInDark() const {
   return "If the built-in display stays dark, connect a monitor and turn the display on from the Mosaro "
-         "menu or with ⌃⌥⌘D. Without a monitor, restart the Mac: after a restart the built-in display is "
-         "always on.";
+         "menu or with Ctrl+Alt+Super+D. Without a monitor, log out and back in or restart the computer: a new "
+         "session starts with the built-in display on.";
 }
 std::string EnglishTexts::builtInSafety() const {
-  return "If the monitor disconnects, the Mac sleeps or Mosaro quits, the built-in display turns back on by "
-         "itself.";
+  return "If the monitor disconnects, the computer sleeps or Mosaro quits, the built-in display turns back on "
+         "by itself.";
 }
 std::string EnglishTexts::builtInStillOn() const { return "The built-in display is still on"; }
 std::string EnglishTexts::builtInUnavailable() const {
-  return "This version of macOS doesn’t allow turning off the built-in display.";
+  return "This display server doesn’t allow turning off the built-in display.";
 }
 std::string EnglishTexts::displayOff() const { return "off"; }
 std::string EnglishTexts::mainDisplay() const { return "main"; }
@@ -442,17 +441,17 @@ std::string EnglishTexts::whileConnected(std::string_view name) const {
 // Desktops page.
 
 std::string EnglishTexts::addDesktopNote() const {
-  return "To add or remove a desktop, open Mission Control: swipe up with three fingers.";
+  return "To add or remove a desktop, change the number of desktops in the window manager’s settings.";
 }
 std::string EnglishTexts::askOnSwitch() const { return "Ask When Switching"; }
 std::string EnglishTexts::desktopsNote() const {
-  return "When you switch to a desktop, its preset turns on. A desktop can have different presets on the "
-         "built-in display and on a monitor.";
+  return "When you switch to a desktop, its preset turns on. A desktop can have its own preset on each "
+         "display.";
 }
 std::string EnglishTexts::elsewhere(std::string_view name, std::string_view list) const {
   return concat({name, " isn’t connected. There: ", list, "."});
 }
-std::string EnglishTexts::noDesktops() const { return "macOS didn’t report the list of desktops."; }
+std::string EnglishTexts::noDesktops() const { return "The window manager didn’t report the list of desktops."; }
 std::string EnglishTexts::notChosen() const { return "Not Chosen"; }
 std::string EnglishTexts::now() const { return "now"; }
 std::string EnglishTexts::windowsStay() const { return "Windows Stay Where They Are"; }
@@ -482,16 +481,16 @@ std::string EnglishTexts::trashRailNote() const {
 
 std::string EnglishTexts::asSystem() const { return "Match System"; }
 std::string EnglishTexts::displayConfigRefused() const {
-  return "macOS didn’t allow changing the display settings";
+  return "The X server didn’t allow changing the display settings";
 }
 std::string EnglishTexts::displayNotApplied(int code) const {
-  return concat({"macOS didn’t apply the change (code ", number(code), ")"});
+  return concat({"The X server didn’t apply the change (code ", number(code), ")"});
 }
 std::string EnglishTexts::displayOffUnsupported() const {
-  return "This version of macOS doesn’t allow turning screens off";
+  return "This display server doesn’t allow turning screens off";
 }
 std::string EnglishTexts::displayRefused(int code) const {
-  return concat({"macOS refused (code ", number(code), ")"});
+  return concat({"The X server refused (code ", number(code), ")"});
 }
 std::string EnglishTexts::externalMonitor() const { return "External monitor"; }
 std::string EnglishTexts::grid() const { return "Grid 2 × 2"; }

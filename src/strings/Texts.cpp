@@ -50,7 +50,7 @@ std::string Texts::dontAskAgain() const { return "Больше не спраши
 std::string Texts::dontCount() const { return "Не считать"; }
 std::string Texts::dontTurnOff() const { return "Не выключать"; }
 std::string Texts::dropAsTab() const { return "Вкладкой"; }
-std::string Texts::dropSwap() const { return "Поменять местами · ⇧ — вкладкой"; }
+std::string Texts::dropSwap() const { return "Поменять местами · Shift — вкладкой"; }
 std::string Texts::goneDesktop() const { return "стол, которого сейчас нет"; }
 std::string Texts::hintCounter(int n, int total) const {
   return concat({"Подсказка ", number(n), " из ", number(total)});
@@ -133,7 +133,7 @@ std::string Texts::turnOffBuiltInQuestion() const {
 }
 std::string Texts::usageAskText() const {
   return "Тогда приложение, в котором вы проводите больше всего времени, окажется в центре. Mosaro считает "
-         "только секунды по приложениям, хранит их на этом Mac 30 дней и никуда не отправляет.";
+         "только секунды по приложениям, хранит их на этом компьютере 30 дней и никуда не отправляет.";
 }
 std::string Texts::usageAskTitle() const { return "Считать время в приложениях?"; }
 std::string Texts::whichPreset() const { return "Какой пресет включать на этом рабочем столе?"; }
@@ -146,7 +146,7 @@ std::string Texts::windowKeepsSizeNote(std::string_view app) const {
 // Menu-bar panel.
 
 std::string Texts::accessNote() const {
-  return "Без Универсального доступа macOS не даёт Mosaro перемещать окна.";
+  return "Без доступа к окнам Mosaro не может их перемещать.";
 }
 std::string Texts::accessTitle() const { return "Mosaro нужен доступ к управлению окнами"; }
 std::string Texts::activeWindow() const { return "Активное окно"; }
@@ -164,7 +164,7 @@ std::string Texts::newPreset() const { return "новый"; }
 std::string Texts::noActiveWindow() const { return "нет"; }
 std::string Texts::noPreset() const { return "Без пресета"; }
 std::string Texts::noPresetsYet() const { return "Пресетов пока нет. Создайте первый в редакторе."; }
-std::string Texts::notRetina() const { return "не Retina"; }
+std::string Texts::notRetina() const { return "не HiDPI"; }
 std::string Texts::oneScreenOnly() const { return "Подключён только один экран"; }
 std::string Texts::otherPreset() const { return "Другой пресет"; }
 std::string Texts::otherScreen() const { return "На другой экран"; }
@@ -246,22 +246,22 @@ std::string Texts::measureFailed(std::string_view app) const {
   return concat({"Окно «", app, "» не удалось измерить. Попробуйте ещё раз."});
 }
 std::string Texts::measureNoAccess() const {
-  return "Чтобы измерять окна, Mosaro нужен Универсальный доступ.";
+  return "Чтобы измерять окна, Mosaro нужен доступ к ним.";
 }
 std::string Texts::measureNote() const {
   return "Mosaro ненадолго уменьшает и увеличивает окно приложения, а затем возвращает его на место.";
 }
 std::string Texts::measureNoWindow(std::string_view app) const {
   return concat({"Mosaro не видит окно «", app,
-                 "» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: после выдачи доступа "
-                 "он может видеть не все окна до перезапуска."});
+                 "» на этом рабочем столе. Если оно открыто, перенесите его на этот стол, разверните, если "
+                 "оно свёрнуто, и попробуйте ещё раз."});
 }
 std::string Texts::minSize(std::string_view w, std::string_view h) const {
   return concat({"мин. ", w, " × ", h});
 }
 std::string Texts::minUnknown() const { return "минимальный размер неизвестен"; }
-std::string Texts::movesNeighbours() const { return "Соседние окна меняют размер"; }
-std::string Texts::neighboursGrow() const { return "Соседние плитки занимают место"; }
+std::string Texts::movesNeighbours() const { return "Меняются и соседние окна"; }
+std::string Texts::neighboursGrow() const { return "Соседние плитки растут"; }
 std::string Texts::noAppsYet() const {
   return "Приложений пока нет. Дважды щёлкните по плитке или нажмите «Добавить».";
 }
@@ -284,7 +284,7 @@ std::string Texts::screen() const { return "Экран"; }
 std::string Texts::severalWindows() const { return "Несколько окон в плитке"; }
 std::string Texts::sideBySide() const { return "Рядом"; }
 std::string Texts::sideBySideNote() const {
-  return "Окна делят плитку поровну. Simulator сохраняет пропорции устройства и стоит посередине плитки.";
+  return "Окна делят плитку поровну.";
 }
 std::string Texts::size() const { return "Размер"; }
 std::string Texts::stepSize(std::string_view w, std::string_view h) const {
@@ -300,7 +300,7 @@ std::string Texts::topAndBottom() const { return "Сверху и снизу"; }
 std::string Texts::whenAppClosed() const { return "Когда приложение закрыто"; }
 std::string Texts::wholePreset() const { return "Пресет"; }
 std::string Texts::windowEdge() const { return "Перетаскивание края окна"; }
-std::string Texts::windowEdgeNote() const { return "Удерживайте ⌘, чтобы в этот раз сделать наоборот."; }
+std::string Texts::windowEdgeNote() const { return "Удерживайте Super, чтобы в этот раз сделать наоборот."; }
 std::string Texts::windowOpen(int n) const {
   return concat({"Окно · ", number(n), " открыто"});
 }
@@ -327,7 +327,7 @@ std::string Texts::change() const { return "Изменить"; }
 std::string Texts::checkNow() const { return "Проверить сейчас"; }
 std::string Texts::countAppTime() const { return "Считать, какими приложениями я пользуюсь дольше всего"; }
 std::string Texts::countAppTimeNote() const {
-  return "Главное приложение получает больше места. Данные хранятся 30 дней, только на этом Mac.";
+  return "Главное приложение получает больше места. Данные хранятся 30 дней, только на этом компьютере.";
 }
 std::string Texts::dark() const { return "Тёмное"; }
 std::string Texts::dividers() const { return "Разделители между окнами"; }
@@ -345,7 +345,7 @@ std::string Texts::hotkeysTaken(std::string_view list) const {
 std::string Texts::language() const { return "Язык"; }
 std::string Texts::launch() const { return "Запуск"; }
 std::string Texts::launchAtLoginNote() const {
-  return "Mosaro открывается сам, когда Mac включается или вы входите в систему.";
+  return "Mosaro открывается сам, когда вы входите в систему.";
 }
 std::string Texts::leftRightHalf() const { return "Левая и правая половина"; }
 std::string Texts::light() const { return "Светлое"; }
@@ -363,27 +363,26 @@ std::string Texts::menuBarClock(std::chrono::local_seconds time) const {
   return concat({kWeekdays[clock.weekday], " ", number(clock.day), " ", kMonths[clock.month - 1], " ",
                  number(clock.hour), ":", twoDigits(clock.minute)});
 }
-std::string Texts::needModifier() const { return "Нужна клавиша ⌃, ⌥ или ⌘."; }
+std::string Texts::needModifier() const { return "Нужна клавиша Ctrl, Alt или Super."; }
 std::string Texts::noShortcut() const { return "Нет"; }
-std::string Texts::noSystemTiling() const { return "Не давать macOS раскладывать окна у краёв экрана"; }
+std::string Texts::noSystemTiling() const { return "Не давать оконному менеджеру раскладывать окна у краёв экрана"; }
 std::string Texts::noSystemTilingNote() const {
-  return "macOS растягивает окно, перетащенное к краю экрана, и может вернуть такую раскладку поверх "
-         "плиток. Тот же переключатель есть в Системных настройках → Рабочий стол и Dock.";
+  return "Прилипание окон к краям экрана настраивается в оконном менеджере: выключите его там. Mosaro "
+         "возвращает окно из плитки, которое что-то другое прилепило к краю экрана.";
 }
 std::string Texts::nothingCounted() const { return "Пока ничего не подсчитано."; }
 std::string Texts::openSettings() const { return "Открыть настройки"; }
 std::string Texts::presetByNumber() const { return "Пресет по номеру"; }
 std::string Texts::pressShortcut() const { return "Нажмите сочетание…"; }
-std::string Texts::recordHint() const { return "Esc — отмена · ⌫ — очистить"; }
-std::string Texts::recordingAllowed() const { return "✓ Запись экрана разрешена"; }
+std::string Texts::recordHint() const { return "Esc — отмена · Backspace — очистить"; }
+std::string Texts::recordingAllowed() const { return "✓ Снимки окон доступны"; }
 std::string Texts::recordingNeeded() const {
-  return "Нужно разрешение на запись экрана. Пока его нет, окна перескакивают на место.";
+  return "Для снимков окон нужно расширение Composite X-сервера. Пока его нет, окна перескакивают на место.";
 }
 std::string Texts::replace() const { return "Заменить"; }
 std::string Texts::smoothMoves() const { return "Плавно перемещать окна"; }
 std::string Texts::smoothMovesNote() const {
-  return "Если разрешена запись экрана, окна плавно встают на место. Снимки окон хранятся только в памяти и "
-         "только на время анимации.";
+  return "Окна плавно встают на место. Снимки окон хранятся только в памяти и только на время анимации.";
 }
 std::string Texts::tabBar() const { return "Полоса вкладок"; }
 std::string Texts::tabBarInside() const { return "Внутри окна"; }
@@ -412,8 +411,8 @@ std::string Texts::version(std::string_view version, std::string_view build) con
 }
 std::string Texts::weekStats() const { return "Статистика за неделю"; }
 std::string Texts::weekStatsNote() const {
-  return "Считаются только секунды, пока приложение на переднем плане, а Mac используется. Без заголовков "
-         "окон, только на этом Mac, 30 дней.";
+  return "Считаются только секунды, пока приложение на переднем плане, а компьютер используется. Без "
+         "заголовков окон, только на этом компьютере, 30 дней.";
 }
 std::string Texts::windows() const { return "Окна"; }
 
@@ -423,16 +422,16 @@ std::string Texts::applyNow() const { return "Применить сейчас"; 
 std::string Texts::askedOnConnect() const { return "Mosaro спросит при следующем подключении."; }
 std::string Texts::builtInDark() const {
   return "Если встроенный дисплей остался тёмным, подключите монитор и включите дисплей в меню Mosaro или "
-         "сочетанием ⌃⌥⌘D. Без монитора перезагрузите Mac: после перезагрузки встроенный дисплей всегда "
-         "включён.";
+         "сочетанием Ctrl+Alt+Super+D. Без монитора выйдите из системы и войдите снова или перезагрузите "
+         "компьютер: новый сеанс начинается со включённым встроенным дисплеем.";
 }
 std::string Texts::builtInSafety() const {
-  return "Если монитор отключится, Mac перейдёт в режим сна или Mosaro завершится, встроенный дисплей сам "
-         "включится снова.";
+  return "Если монитор отключится, компьютер перейдёт в режим сна или Mosaro завершится, встроенный дисплей "
+         "сам включится снова.";
 }
 std::string Texts::builtInStillOn() const { return "Встроенный дисплей всё ещё включён"; }
 std::string Texts::builtInUnavailable() const {
-  return "Эта версия macOS не позволяет выключать встроенный дисплей.";
+  return "Этот дисплейный сервер не позволяет выключать встроенный дисплей.";
 }
 std::string Texts::displayOff() const { return "выключен"; }
 std::string Texts::mainDisplay() const { return "основной"; }
@@ -459,17 +458,18 @@ std::string Texts::whileConnected(std::string_view name) const {
 // Desktops page.
 
 std::string Texts::addDesktopNote() const {
-  return "Чтобы добавить или удалить рабочий стол, откройте Mission Control: смахните вверх тремя пальцами.";
+  return "Чтобы добавить или удалить рабочий стол, измените число рабочих столов в настройках оконного "
+         "менеджера.";
 }
 std::string Texts::askOnSwitch() const { return "Спрашивать при переходе"; }
 std::string Texts::desktopsNote() const {
-  return "Когда вы переходите на рабочий стол, включается его пресет. На встроенном дисплее и на мониторе у "
-         "рабочего стола могут быть разные пресеты.";
+  return "Когда вы переходите на рабочий стол, включается его пресет. На каждом экране у рабочего стола "
+         "может быть свой пресет.";
 }
 std::string Texts::elsewhere(std::string_view name, std::string_view list) const {
   return concat({name, " не подключён. Там: ", list, "."});
 }
-std::string Texts::noDesktops() const { return "macOS не сообщила список рабочих столов."; }
+std::string Texts::noDesktops() const { return "Оконный менеджер не сообщил список рабочих столов."; }
 std::string Texts::notChosen() const { return "Не выбран"; }
 std::string Texts::now() const { return "сейчас"; }
 std::string Texts::windowsStay() const { return "Окна остаются на местах"; }
@@ -498,13 +498,13 @@ std::string Texts::trashRailNote() const {
 // display errors.
 
 std::string Texts::asSystem() const { return "Как в системе"; }
-std::string Texts::displayConfigRefused() const { return "macOS не разрешила изменить настройки экрана"; }
+std::string Texts::displayConfigRefused() const { return "X-сервер не разрешил изменить настройки экрана"; }
 std::string Texts::displayNotApplied(int code) const {
-  return concat({"macOS не применила изменение (код ", number(code), ")"});
+  return concat({"X-сервер не применил изменение (код ", number(code), ")"});
 }
-std::string Texts::displayOffUnsupported() const { return "Эта версия macOS не позволяет выключать экраны"; }
+std::string Texts::displayOffUnsupported() const { return "Этот дисплейный сервер не позволяет выключать экраны"; }
 std::string Texts::displayRefused(int code) const {
-  return concat({"macOS отказала (код ", number(code), ")"});
+  return concat({"X-сервер отказал (код ", number(code), ")"});
 }
 std::string Texts::externalMonitor() const { return "Внешний монитор"; }
 std::string Texts::grid() const { return "Сетка 2 × 2"; }

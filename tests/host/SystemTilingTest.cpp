@@ -63,7 +63,7 @@ TEST_F(SystemTilingTest, AMoveOntoASystemTileWithoutTheUserIsPutBackWithOneLine)
   EXPECT_EQ(frame(), leftHalf);
   loop->advance(1ms);
   EXPECT_EQ(frame(), target);
-  EXPECT_EQ(guardLines(), std::vector<std::string>{"macOS moved window " + key() + " to (8, 33, 708, 859); putting it back"});
+  EXPECT_EQ(guardLines(), std::vector<std::string>{"the window manager moved window " + key() + " to (8, 33, 708, 859); putting it back"});
 }
 
 TEST_F(SystemTilingTest, WhatCountsAsTheSystemsMove) {

@@ -87,7 +87,7 @@ TEST_F(InterfaceTitles, DisplayErrorsReadAsTheirTexts) {
       {R"({"error": "busy:3"})", "busy:3"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode<DisplayStatus>(c.json).errorText(), c.text) << c.json;
-  EXPECT_EQ(t.displayRefused(-50), "macOS refused (code -50)");
+  EXPECT_EQ(t.displayRefused(-50), "The X server refused (code -50)");
 }
 
 }  // namespace

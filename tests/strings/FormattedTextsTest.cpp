@@ -68,10 +68,10 @@ TEST(FormattedTexts, FillTheirArgumentsBetweenTheFixedPieces) {
        "Окно «Xcode» не удалось измерить. Попробуйте ещё раз.",
        "The “Xcode” window couldn’t be measured. Try again."},
       {"measure found no window", [](const Texts& t) { return t.measureNoWindow("Xcode"); },
-       "Mosaro не видит окно «Xcode» на этом рабочем столе. Если оно открыто, перезапустите Mosaro: "
-       "после выдачи доступа он может видеть не все окна до перезапуска.",
-       "Mosaro doesn’t see a “Xcode” window on this desktop. If it’s open, restart Mosaro: right after "
-       "access is granted, it may not see every window."},
+       "Mosaro не видит окно «Xcode» на этом рабочем столе. Если оно открыто, перенесите его на этот стол, "
+       "разверните, если оно свёрнуто, и попробуйте ещё раз.",
+       "Mosaro doesn’t see a “Xcode” window on this desktop. If it’s open, bring it to this desktop, restore "
+       "it if it’s minimized, and try again."},
       {"window keeps its size", [](const Texts& t) { return t.windowKeepsSizeNote("Xcode"); },
        "Приложение «Xcode» не даёт изменить размер этого окна, поэтому Mosaro только переместил его.",
        "“Xcode” doesn’t let this window change size, so Mosaro only moved it."},
@@ -93,9 +93,9 @@ TEST(FormattedTexts, FillTheirArgumentsBetweenTheFixedPieces) {
        "Монитор 3440 × 1440", "Monitor 3440 × 1440"},
       {"refresh rate", [](const Texts& t) { return t.hz(144); }, "144 Гц", "144 Hz"},
       {"display change not applied", [](const Texts& t) { return t.displayNotApplied(1004); },
-       "macOS не применила изменение (код 1004)", "macOS didn’t apply the change (code 1004)"},
+       "X-сервер не применил изменение (код 1004)", "The X server didn’t apply the change (code 1004)"},
       {"display change refused", [](const Texts& t) { return t.displayRefused(-1); },
-       "macOS отказала (код -1)", "macOS refused (code -1)"},
+       "X-сервер отказал (код -1)", "The X server refused (code -1)"},
       {"tile too low", [](const Texts& t) { return t.tooLow(120); },
        "Плитка слишком низкая: половина была бы ниже 120 pt",
        "The tile is too short: a half would be under 120 pt high"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -184,6 +185,48 @@ TEST(TextTables, EveryOnboardingEntryExistsInBothLanguages) {
   expectComplete(kPlainAccountTexts, accountTextsFor(Language::russian), accountTextsFor(Language::english));
   expectComplete(kFormattedAccountTexts, accountTextsFor(Language::russian),
                  accountTextsFor(Language::english));
+}
+
+// Words and key glyphs of another operating system that no text of this desktop's program may use.
+bool namesAnotherSystem(const std::string& text, std::string* found) {
+  static const std::vector<std::string> kWords = {
+      "macOS", "Finder", "Mission Control", "System Settings", "Системных настройк", "Dock", "Retina", "Simulator",
+      "Accessibility", "Универсальн", "Privacy", "Конфиденциальн", "Screen Recording", "screen recording",
+      "Запись экрана", "запись экрана", "menu bar", "строке меню", "строка меню", "three fingers", "тремя пальцами",
+      "«Программы»", "⌃", "⌥", "⌘", "⇧", "⌫", "⎋", "↵", "⇥", "⌦"};
+  for (const std::string& word : kWords) {
+    if (text.find(word) != std::string::npos) {
+      *found = word;
+      return true;
+    }
+  }
+  // "Mac" as a word of its own.
+  for (std::size_t at = text.find("Mac"); at != std::string::npos; at = text.find("Mac", at + 1)) {
+    const bool startsWord = at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1]));
+    const bool endsWord = at + 3 == text.size() || !std::isalpha(static_cast<unsigned char>(text[at + 3]));
+    if (startsWord && endsWord) {
+      *found = "Mac";
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class Table>
+void expectOwnSystemOnly(const std::vector<Entry<Table>>& entries, const Table& russian, const Table& english) {
+  for (const auto& entry : entries) {
+    for (const std::string& text : {entry.read(russian), entry.read(english)}) {
+      std::string found;
+      EXPECT_FALSE(namesAnotherSystem(text, &found)) << entry.key << " names " << found << ": " << text;
+    }
+  }
+}
+
+TEST(TextTables, NoEntryNamesAnotherSystemItsSettingsOrItsKeyGlyphs) {
+  expectOwnSystemOnly(kPlainTexts, textsFor(Language::russian), textsFor(Language::english));
+  expectOwnSystemOnly(kFormattedTexts, textsFor(Language::russian), textsFor(Language::english));
+  expectOwnSystemOnly(kPlainAccountTexts, accountTextsFor(Language::russian), accountTextsFor(Language::english));
+  expectOwnSystemOnly(kFormattedAccountTexts, accountTextsFor(Language::russian), accountTextsFor(Language::english));
 }
 
 // Entries that are shown side by side with, or in place of, another entry must read the same.

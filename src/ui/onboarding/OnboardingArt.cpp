@@ -11,8 +11,10 @@
 
 #include "strings/AccountTexts.h"
 #include "strings/CurrentTexts.h"
+#include "ui/kit/Glyph.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
 #include "ui/onboarding/ArtColors.h"
@@ -60,14 +62,19 @@ void paintLine(QPainter& painter, double y, double left, double right) {
   painter.fillRect(QRectF(left, y - 1, right - left, 1), Palette::current()[Role::border]);
 }
 
-// Another application's row: an icon and a name, both greyed, and its switch on.
-void paintOtherAppRow(QPainter& painter, const QRectF& row) {
+// Another program's window as the window manager lists it: a small window, its title greyed, and the
+// size Mosaro reads of it.
+void paintOtherWindowRow(QPainter& painter, const QRectF& row, const QString& size) {
   const Palette& palette = Palette::current();
   const double middle = row.center().y();
-  kit::paintRoundedBox(painter, QRectF(row.left() + kRowPadding, middle - 10, 20, 20), 5, palette[Role::track]);
-  kit::paintRoundedBox(painter, QRectF(row.left() + kRowPadding + 30, middle - 3.5, 90, 7), 4, palette[Role::track]);
-  art::paintSwitch(painter, QPointF(row.right() - kRowPadding - art::kSwitchWidth, middle - art::kSwitchHeight / 2),
-                   true, palette[Role::textTertiary]);
+  const QRectF window(row.left() + kRowPadding, middle - 8, 22, 16);
+  kit::paintRoundedBox(painter, window, 3, palette[Role::track]);
+  painter.fillRect(QRectF(window.left(), window.top(), window.width(), 4), palette[Role::borderStrong]);
+  kit::paintRoundedBox(painter, QRectF(row.left() + kRowPadding + 32, middle - 3.5, 90, 7), 4, palette[Role::track]);
+  const QFont font = kit::kitFont(11);
+  painter.setFont(font);
+  painter.setPen(palette[Role::textTertiary]);
+  painter.drawText(row.adjusted(0, 0, -kRowPadding, 0), Qt::AlignRight | Qt::AlignVCenter, size);
 }
 
 }  // namespace
@@ -107,7 +114,7 @@ void AccessArt::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(card, 12, 12);
   painter.setClipPath(shape);
 
-  // The settings path, its last step in bold.
+  // Where the facts come from: the window manager's list of windows, its last step in bold.
   const QFont pathFont = kit::kitFont(11);
   const QFont lastFont = kit::kitFont(11, kit::Weight::semibold);
   const QString lead = QString::fromStdString(texts.privacyAndSecurity()) + QStringLiteral(" › ");
@@ -122,14 +129,14 @@ void AccessArt::paintEvent(QPaintEvent*) {
   painter.setPen(palette[Role::text]);
   const QRectF lastRect = leadRect.adjusted(leadWidth, 0, 0, 0);
   painter.drawText(lastRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(lastFont).elidedText(last, Qt::ElideRight, std::max(0.0, lastRect.width())));
+                   kit::elided(QFontMetricsF(lastFont), last, std::max(0.0, lastRect.width()), this));
   paintLine(painter, pathRow.bottom(), 0, kCardWidth);
 
   const QRectF first(0, kPathRow, kCardWidth, kAppRow);
-  paintOtherAppRow(painter, first);
+  paintOtherWindowRow(painter, first, QStringLiteral("1280 × 800"));
   paintLine(painter, first.bottom(), 0, kCardWidth);
 
-  // The program's own row, with its switch pointed out until access is granted.
+  // The program itself reads that list: ticked once it may, pointed out until then.
   const QRectF own = first.translated(0, kAppRow);
   painter.fillRect(own, palette[Role::accentSoft]);
   const double middle = own.center().y();
@@ -138,17 +145,17 @@ void AccessArt::paintEvent(QPaintEvent*) {
   painter.setPen(palette[Role::text]);
   painter.drawText(own.adjusted(kRowPadding + art::kMiniMarkSize + 10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    kProgramName);
-  const QPointF switchAt(own.right() - kRowPadding - art::kSwitchWidth, middle - art::kSwitchHeight / 2);
+  const QRectF mark(own.right() - kRowPadding - 20, middle - 10, 20, 20);
   if (granted_) {
-    art::paintSwitch(painter, switchAt, true, palette[Role::accent]);
+    kit::paintRoundedBox(painter, mark, 10, palette[Role::success]);
+    kit::paintGlyph(painter, kit::Glyph::check, mark.topLeft() + QPointF(3, 3), 14, palette[Role::onAccent]);
   } else {
-    art::paintSwitch(painter, switchAt, false, palette[Role::track]);
-    const QRectF ring = QRectF(switchAt, QSizeF(art::kSwitchWidth, art::kSwitchHeight)).adjusted(-5, -5, 5, 5);
-    kit::paintRoundedBox(painter, ring, 13, QColor(), palette[Role::accent], 2);
+    kit::paintRoundedBox(painter, mark, 10, QColor(), palette[Role::textTertiary], 1.5);
+    kit::paintRoundedBox(painter, mark.adjusted(-5, -5, 5, 5), 8, QColor(), palette[Role::accent], 2);
   }
   paintLine(painter, own.bottom(), 0, kCardWidth);
 
-  paintOtherAppRow(painter, own.translated(0, kAppRow));
+  paintOtherWindowRow(painter, own.translated(0, kAppRow), QStringLiteral("960 × 1080"));
   painter.restore();
   kit::paintRoundedBox(painter, card, 12, QColor(), palette[Role::border], 1);
 }
@@ -268,7 +275,7 @@ void MenuBarArt::paintEvent(QPaintEvent*) {
   painter.setPen(palette[Role::textSecondary]);
   const QString note = QString::fromStdString(accountTexts().menuPicture());
   painter.drawText(QRectF(inner.left(), y, inner.width(), lineHeight(noteFont)), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(noteFont).elidedText(note, Qt::ElideRight, inner.width()));
+                   kit::elided(QFontMetricsF(noteFont), note, inner.width(), this));
 }
 
 }  // namespace mosaro::ui

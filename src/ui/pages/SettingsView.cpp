@@ -18,6 +18,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/Sheet.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/Typography.h"
@@ -83,15 +84,9 @@ RecordingNote::RecordingNote(QWidget* parent) : QWidget(parent) {
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   line_ = noteLabel(this);
-  button_ = new kit::PushButton({}, {}, kit::ButtonKind::secondary, this);
-  button_->setCompact(true);
 }
 
-int RecordingNote::heightForWidth(int width) const {
-  int height = 4 + line_->heightForWidth(width);
-  if (!button_->isHidden()) height += 6 + button_->sizeHint().height();
-  return height;
-}
+int RecordingNote::heightForWidth(int width) const { return 4 + line_->heightForWidth(width); }
 
 QSize RecordingNote::sizeHint() const { return {320, heightForWidth(320)}; }
 
@@ -103,8 +98,6 @@ void RecordingNote::resizeEvent(QResizeEvent* event) {
 void RecordingNote::place() {
   const int lineHeight = line_->heightForWidth(width());
   line_->setGeometry(0, 4, width(), lineHeight);
-  const QSize button = button_->sizeHint();
-  button_->setGeometry(0, 4 + lineHeight + 6, button.width(), button.height());
 }
 
 void RecordingNote::changed() {
@@ -191,7 +184,7 @@ void AppearanceTile::paintContent(QPainter& painter, bool, bool) {
   painter.setPen(Palette::current()[Role::text]);
   const QRectF text(0, kPictureHeight + 4, width(), 20);
   painter.drawText(text, Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(label_, Qt::ElideRight, text.width()));
+                   kit::elided(QFontMetricsF(font), label_, text.width(), this));
 }
 
 // --- the language pill ---
@@ -240,6 +233,7 @@ void LanguagePill::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setFont(font);
   painter.setPen(colors[Role::text]);
   const double textWidth = QFontMetricsF(font).horizontalAdvance(name_);
+  kit::fitsRoom(name_, x + textWidth + 5 + kit::glyphWidth(kit::Glyph::chevronDown, 9), width(), this);
   painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, name_);
   x += textWidth + 5;
   kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(x, (height() - 9) / 2.0), 9, colors[Role::textSecondary]);
@@ -300,7 +294,6 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
   auto* recording = new RecordingNote();
   recording_ = recording;
   recordingLine_ = recording->line();
-  openSettings_ = recording->button();
   smoothMoves_->setBelow(recording_);
   dividers_ = new SwitchRow();
   liveResize_ = new SwitchRow();
@@ -310,10 +303,9 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
   followsNotes(tabBar_);
   tabBarValue_ = new ChoiceValue();
   tabBar_->setTrailing(tabBarValue_);
-  systemTiling_ = new SwitchRow();
+  // No switch for the system's edge tiling: window managers keep their own snapping settings.
   autoMode_ = new SwitchRow();
-  windows_->add(newGroup(
-      {smoothMoves_, dividers_, liveResize_, gestureHints_, autoMeasure_, tabBar_, systemTiling_, autoMode_}));
+  windows_->add(newGroup({smoothMoves_, dividers_, liveResize_, gestureHints_, autoMeasure_, tabBar_, autoMode_}));
 
   startup_ = new PageSection(leftColumn);
   login_ = new SwitchRow();
@@ -389,10 +381,6 @@ void SettingsView::sync() {
     const bool allowed = c.engine.screenCaptureAllowed();
     recordingLine_->setText(q(allowed ? t.recordingAllowed() : t.recordingNeeded()));
     recordingLine_->setColorRole(allowed ? Role::success : Role::danger);
-    openSettings_->setLabel(q(t.openSettings()));
-    openSettings_->setAccessibleLabel(q(t.openSettings()));
-    openSettings_->setOnPressed(act([&c] { c.engine.openScreenCaptureSettings(); }));
-    openSettings_->setVisible(!allowed);
     static_cast<RecordingNote*>(recording_)->changed();
   }
   dividers_->setContent(q(t.dividers()), q(t.dividersNote()), config.dividers,
@@ -411,8 +399,6 @@ void SettingsView::sync() {
     case TabBarPlacement::outside: tabBarValue_->setText(q(t.tabBarOutside())); break;
   }
   tabBar_->setOnTap(act([this] { chooseTabBar(); }));
-  systemTiling_->setContent(q(t.noSystemTiling()), q(t.noSystemTilingNote()), !c.engine.systemTiling(),
-                            guarded([&c](bool on) { c.setSystemTiling(!on); }));
   autoMode_->setContent(q(t.autoMode()), q(t.autoModeNote()), config.autoMode,
                         guarded([&c](bool on) { c.setAutoMode(on); }));
 

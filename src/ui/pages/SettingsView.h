@@ -52,14 +52,12 @@ class SwitchRow : public kit::SettingsRow {
   kit::ToggleSwitch* toggle_;
 };
 
-// The line under the smooth-moves row: the screen-recording permission, and the button to the
-// system's settings while it is missing.
+// The line under the smooth-moves row: whether window pictures are available for the glides.
 class RecordingNote : public QWidget {
  public:
   explicit RecordingNote(QWidget* parent = nullptr);
   kit::TextLabel* line() const { return line_; }
-  kit::PushButton* button() const { return button_; }
-  // After the text or the button's visibility changed.
+  // After the text changed.
   void changed();
 
   bool hasHeightForWidth() const override { return true; }
@@ -73,7 +71,6 @@ class RecordingNote : public QWidget {
   void place();
 
   kit::TextLabel* line_;
-  kit::PushButton* button_;
 };
 
 // The value of a choice row: its label in the secondary colour and a small chevron.
@@ -160,10 +157,8 @@ class SettingsView final : public PageView {
   SwitchRow* gestureHintsRow() const { return gestureHints_; }
   SwitchRow* autoMeasureRow() const { return autoMeasure_; }
   kit::SettingsRow* tabBarRow() const { return tabBar_; }
-  SwitchRow* systemTilingRow() const { return systemTiling_; }
   SwitchRow* autoModeRow() const { return autoMode_; }
   kit::TextLabel* recordingLine() const { return recordingLine_; }
-  kit::PushButton* openSettingsButton() const { return openSettings_; }
   SwitchRow* loginRow() const { return login_; }
   kit::SettingsRow* updatesRow() const { return updates_; }
   kit::PushButton* updateButton() const { return updateButton_; }
@@ -198,14 +193,12 @@ class SettingsView final : public PageView {
   SwitchRow* smoothMoves_;
   QWidget* recording_;
   kit::TextLabel* recordingLine_;
-  kit::PushButton* openSettings_;
   SwitchRow* dividers_;
   SwitchRow* liveResize_;
   SwitchRow* gestureHints_;
   SwitchRow* autoMeasure_;
   kit::SettingsRow* tabBar_;
   ChoiceValue* tabBarValue_;
-  SwitchRow* systemTiling_;
   SwitchRow* autoMode_;
   PageSection* startup_;
   SwitchRow* login_;

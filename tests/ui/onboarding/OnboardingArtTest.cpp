@@ -163,21 +163,22 @@ TEST(PresetArt, ANewModeRestartsAtItsPhase) {
   EXPECT_NEAR(art->loop()->t(), 0.3, 0.02) << "the same mode again changes nothing";
 }
 
-// The program's switch in the access picture: off in the track colour inside an accent ring until access
-// is granted, then on in the accent colour with no ring.
+// The program's mark in the access picture: a hollow circle inside an accent ring until access is granted,
+// then a filled tick in the success colour with no ring.
 TEST(AccessArt, ShowsTheGrantAsItArrives) {
   auto widget = shown(std::make_unique<AccessArt>(false));
   auto* art = static_cast<AccessArt*>(widget.get());
   const Palette& palette = Palette::current();
-  // The own row is the third; its switch sits 14 in from the right end.
+  // The own row is the third; its 20-point mark sits 14 in from the right end.
   const int rowMiddle = 32 + 40 + 20;
-  const QPoint switchLeft(420 - 14 - 32 + 6, rowMiddle);  // the knob when off, the track when on
-  const QPoint ringEdge(420 - 14 - 32 - 4, rowMiddle);
+  const int markLeft = 420 - 14 - 20;
+  const QPoint ringEdge(markLeft - 5, rowMiddle);
+  const QPoint inside(markLeft + 3, rowMiddle);
   EXPECT_EQ(pixel(art, ringEdge), palette[Role::accent]);
-  EXPECT_EQ(pixel(art, switchLeft), QColor(Qt::white));
+  EXPECT_EQ(pixel(art, inside), palette[Role::accentSoft]) << "hollow";
   art->setGranted(true);
   EXPECT_EQ(pixel(art, ringEdge), palette[Role::accentSoft]) << "the ring is gone";
-  EXPECT_EQ(pixel(art, switchLeft), palette[Role::accent]);
+  EXPECT_EQ(pixel(art, inside), palette[Role::success]);
 }
 
 // A point inside the first tile of each picture, in the widget, and which colour it shows.

@@ -11,6 +11,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SettingsRow.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/pages/SettingsView.h"
@@ -92,26 +93,26 @@ TEST_F(Settings, SwitchesCallTheirSettersAndShowTheStoredValue) {
   }
 }
 
-TEST_F(Settings, HostValuesAreReadAtEveryBuild) {
+TEST_F(Settings, TheLoginItemIsReadAtEveryBuildAndNoSwitchStandsForTheWindowManagersTiling) {
   FakeHost::get().answerRaw("mosaro_launch_at_login", 0);
-  FakeHost::get().answerRaw("mosaro_system_tiling", 1);
   open();
   EXPECT_FALSE(view->loginRow()->toggle()->value());
-  EXPECT_FALSE(view->systemTilingRow()->toggle()->value());
-
-  click(s, view->systemTilingRow()->toggle());
-  // The switch says "don't let the system tile": on means tiling off.
-  EXPECT_EQ(calls(s, "mosaro_set_system_tiling").back().call.args, std::vector<std::string>{"false"});
-  // The system has not changed: the switch shows what it reports.
-  EXPECT_FALSE(view->systemTilingRow()->toggle()->value());
-  FakeHost::get().answerRaw("mosaro_system_tiling", 0);
   click(s, view->loginRow()->toggle());
   EXPECT_EQ(calls(s, "mosaro_set_launch_at_login").back().call.args, std::vector<std::string>{"true"});
-  EXPECT_TRUE(view->systemTilingRow()->toggle()->value());
   EXPECT_FALSE(view->loginRow()->toggle()->value());  // refused by the system
+  FakeHost::get().answerRaw("mosaro_launch_at_login", 1);
+  s.c().notify();
+  pump(s);
+  EXPECT_TRUE(view->loginRow()->toggle()->value());
+
+  // Window managers keep their own edge snapping: no row would change it.
+  for (kit::SettingsRow* row : view->findChildren<kit::SettingsRow*>()) {
+    EXPECT_NE(row->title(), q(texts().noSystemTiling()));
+  }
+  EXPECT_TRUE(calls(s, "mosaro_system_tiling").empty());
 }
 
-TEST_F(Settings, RecordingLineFollowsSmoothMovesAndThePermission) {
+TEST_F(Settings, RecordingLineFollowsSmoothMovesAndThePictures) {
   s.c().config.animate = false;
   open();
   EXPECT_FALSE(view->recordingLine()->isVisible());
@@ -120,16 +121,16 @@ TEST_F(Settings, RecordingLineFollowsSmoothMovesAndThePermission) {
   ASSERT_TRUE(view->recordingLine()->isVisible());
   EXPECT_EQ(view->recordingLine()->text(), q(texts().recordingNeeded()));
   EXPECT_EQ(view->recordingLine()->color(), kit::Palette::current()[kit::Role::danger]);
-  ASSERT_TRUE(view->openSettingsButton()->isVisible());
-  click(s, view->openSettingsButton());
-  EXPECT_EQ(calls(s, "mosaro_open_screen_capture_settings").size(), 1u);
+  // Nothing to open: the pictures come from the X server or not at all.
+  for (kit::PushButton* button : view->findChildren<kit::PushButton*>()) {
+    EXPECT_NE(button->label(), q(texts().openSettings()));
+  }
 
   s.world.screenCapture = true;
   s.c().notify();
   pump(s);
   EXPECT_EQ(view->recordingLine()->text(), q(texts().recordingAllowed()));
   EXPECT_EQ(view->recordingLine()->color(), kit::Palette::current()[kit::Role::success]);
-  EXPECT_FALSE(view->openSettingsButton()->isVisible());
 }
 
 TEST_F(Settings, UpdatesRowFollowsTheBuildAndTheAnnouncedVersion) {
