@@ -160,7 +160,7 @@ void EditorView::buildToolbar() {
 QWidget* EditorView::buildRail() {
   auto* rail = new RailColumn(this);
   auto* items = new QVBoxLayout(rail);
-  items->setContentsMargins(7, 14, 7, 14);
+  items->setContentsMargins(2, 14, 2, 14);
   items->setSpacing(4);
   items->addStretch(1);
   rail_ = std::make_unique<KeyedChildren<kit::RailItem>>(items, 0);

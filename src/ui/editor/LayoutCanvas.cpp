@@ -19,6 +19,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
 #include "ui/views/ViewText.h"
@@ -105,16 +106,23 @@ void ZoneCard::paintContent(QPainter& painter, bool, bool) {
   if (apps_.empty()) {
     const double glyph = 16;
     const QFont font = kit::kitFont(11);
-    const double textHeight = wide ? 6 + QFontMetricsF(font).height() : 0;
+    const QFontMetricsF metrics(font);
+    // Every line of the hint, wrapped at words where the card is narrow.
+    const QStringList lines = wide ? kit::wrappedLines(metrics, q(texts().addAppHint()), inner.width()) : QStringList();
+    const double textHeight = lines.isEmpty() ? 0 : 6 + metrics.height() * static_cast<double>(lines.size());
     const double top = inner.center().y() - (glyph + textHeight) / 2;
     kit::paintGlyph(painter, kit::Glyph::plus, QPointF(inner.center().x() - glyph / 2, top), glyph,
                     colors[Role::textSecondary]);
-    if (wide) {
+    if (!lines.isEmpty()) {
+      kit::fitsRoom(q(texts().addAppHint()), glyph + textHeight, inner.height(), this);
       painter.setFont(font);
       painter.setPen(colors[Role::textSecondary]);
-      const QRectF line(inner.left(), top + glyph + 6, inner.width(), QFontMetricsF(font).height());
-      painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                       QFontMetricsF(font).elidedText(q(texts().addAppHint()), Qt::ElideRight, line.width()));
+      double y = top + glyph + 6;
+      for (const QString& text : lines) {
+        const QRectF line(inner.left(), y, inner.width(), metrics.height());
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, kit::elided(metrics, text, line.width(), this));
+        y += metrics.height();
+      }
     }
   } else {
     // One column per application, centred and wrapping: 12 points between columns, 8 between rows.
@@ -181,13 +189,13 @@ void ZoneCard::paintContent(QPainter& painter, bool, bool) {
           painter.setPen(colors[Role::text]);
           const QRectF nameBox(x, textTop, c.width, nameMetrics.height());
           painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop,
-                           nameMetrics.elidedText(face.name, Qt::ElideRight, c.width));
+                           kit::elided(nameMetrics, face.name, c.width, this));
           textTop += nameMetrics.height();
           if (!filters_[c.app].isEmpty()) {
             painter.setFont(filterFont);
             painter.setPen(colors[Role::textSecondary]);
             painter.drawText(QRectF(x, textTop, c.width, filterMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                             filterMetrics.elidedText(filters_[c.app], Qt::ElideRight, c.width));
+                             kit::elided(filterMetrics, filters_[c.app], c.width, this));
           }
         }
         x += c.width + 12;

@@ -17,6 +17,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Typography.h"
 #include "ui/views/ViewText.h"
@@ -347,7 +348,7 @@ void NewPresetTile::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setFont(font);
   painter.setPen(colors[Role::accentText]);
   const QRectF textBox(2, top + 22, width() - 4, metrics.height());
-  painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, metrics.elidedText(label_, Qt::ElideRight, textBox.width()));
+  painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, kit::elided(metrics, label_, textBox.width(), this));
 }
 
 // --- PresetStrip ---

@@ -13,6 +13,7 @@
 #include "ui/kit/Glyph.h"
 #include "ui/kit/InputBox.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 #include "ui/views/ControllerView.h"
 #include "ui/views/ViewText.h"
@@ -75,7 +76,7 @@ class PresetTitle::TitleButton : public kit::Pressable {
     const QFontMetricsF metrics(titleFont());
     const double chevron = kit::glyphWidth(kit::Glyph::chevronDown, 10);
     const double room = std::max(0.0, width() - 6 - chevron);
-    const QString shown = metrics.elidedText(text_, Qt::ElideRight, room);
+    const QString shown = kit::elided(metrics, text_, room, this);
     painter.setFont(titleFont());
     painter.setPen(colors[Role::text]);
     const double textWidth = metrics.horizontalAdvance(shown);

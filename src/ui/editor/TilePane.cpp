@@ -386,6 +386,7 @@ TileInspector::TileInspector(ControllerView& view, LayoutEditor& editor, std::st
   appColumn->setContentsMargins(0, 0, 0, 0);
   appColumn->setSpacing(0);
   noApps_ = new kit::TextLabel({}, {13}, Role::textSecondary, appsBox_);
+  noApps_->setMaxLines(0);
   appColumn->addWidget(noApps_);
   appGroup_ = new kit::SettingsGroup({}, appsBox_);
   appColumn->addWidget(appGroup_);

@@ -10,6 +10,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SvgPath.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Typography.h"
 #include "ui/kit/WidgetSlot.h"
@@ -68,7 +69,7 @@ void Pill::paintEvent(QPaintEvent*) {
   painter.setPen(colors[Role::accentText]);
   const QFontMetricsF metrics(font);
   const QRectF inner = QRectF(rect()).adjusted(kPillAcross, 0, -kPillAcross, 0);
-  drawCentredText(painter, inner, metrics.elidedText(text_, Qt::ElideRight, inner.width()), metrics);
+  drawCentredText(painter, inner, elided(metrics, text_, inner.width(), this), metrics);
 }
 
 Shortcut::Shortcut(const QStringList& caps, QWidget* parent) : QWidget(parent), caps_(caps) {

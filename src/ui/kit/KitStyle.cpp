@@ -6,6 +6,7 @@
 
 #include "ui/kit/Glyph.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
@@ -146,7 +147,7 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                          rect.height());
   painter->setPen(textColor);
   painter->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextHideMnemonic,
-                    metrics.elidedText(label, Qt::ElideRight, labelRect.width()));
+                    elided(metrics, label, labelRect.width(), widget));
   if (!shortcut.isEmpty()) {
     painter->setPen(colors[Role::textSecondary]);
     painter->drawText(QRectF(labelRect.right(), rect.top(), shortcutWidth, rect.height()),

@@ -8,6 +8,7 @@
 #include "ui/kit/Glyph.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
@@ -53,7 +54,7 @@ void MenuFieldBase::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setFont(font);
   painter.setPen(colors[Role::text]);
   painter.drawText(QPointF(kMargin, (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
-                   metrics.elidedText(label_, Qt::ElideRight, available));
+                   elided(metrics, label_, available, this));
   paintGlyph(painter, Glyph::chevronDown, QPointF(width() - kMargin - chevronW, (height() - kChevron) / 2), kChevron,
              colors[Role::textSecondary]);
 }

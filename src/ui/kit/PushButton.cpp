@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/kit/Painting.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
@@ -132,7 +133,7 @@ void PushButton::paintContent(QPainter& painter, bool hovered, bool pressed) {
   const double glyphW = glyph_ ? glyphWidth(*glyph_, kGlyphSize) : 0;
   const double gap = glyph_ && !label_.isEmpty() ? kGlyphGap : 0;
   const double available = std::max(0.0, width() - 2 * sideInset() - glyphW - gap);
-  const QString shown = metrics.elidedText(label_, Qt::ElideRight, available);
+  const QString shown = elided(metrics, label_, available, this);
   const double contentW = glyphW + gap + metrics.horizontalAdvance(shown);
   double x = (width() - contentW) / 2;
   if (glyph_) {

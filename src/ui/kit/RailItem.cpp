@@ -8,12 +8,15 @@
 
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
 namespace {
 
-constexpr double kWidth = 62;
+// Nearly the rail's whole width, so that the longest label, "Настройки", fits whole at 11 points of DejaVu
+// Sans, semibold.
+constexpr double kWidth = 72;
 constexpr double kPad = 8;
 constexpr double kIcon = 18;
 constexpr double kGap = 4;
@@ -65,7 +68,7 @@ void RailItem::paintContent(QPainter& painter, bool hovered, bool) {
   const QFontMetricsF metrics(font);
   painter.setFont(font);
   const double advance = metrics.horizontalAdvance(label_);
-  const double inner = width() - 4;
+  const double inner = width() - 2;
   const double top = kPad + kIcon + kGap;
   const double baseline = top + (kLabelLine - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
   if (advance <= inner) {
@@ -74,12 +77,13 @@ void RailItem::paintContent(QPainter& painter, bool hovered, bool) {
     return;
   }
   // Too long: start at the left inset and fade out towards the right edge.
-  QLinearGradient fade(width() - 14, 0, width() - 2, 0);
+  fitsRoom(label_, advance, inner, this);
+  QLinearGradient fade(width() - 13, 0, width() - 1, 0);
   fade.setColorAt(0, ink);
   fade.setColorAt(1, withOpacity(ink, 0));
   painter.setPen(QPen(QBrush(fade), 1));
-  painter.setClipRect(QRectF(2, top, inner, kLabelLine));
-  painter.drawText(QPointF(2, baseline), label_);
+  painter.setClipRect(QRectF(1, top, inner, kLabelLine));
+  painter.drawText(QPointF(1, baseline), label_);
 }
 
 }  // namespace mosaro::kit

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/kit/PushButton.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/WidgetSlot.h"
 
@@ -79,7 +80,7 @@ void Link::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setFont(shown);
   painter.setPen(Palette::current()[Role::accentText]);
   painter.drawText(QPointF(0, (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
-                   metrics.elidedText(label_, Qt::ElideRight, width()));
+                   elided(metrics, label_, width(), this));
 }
 
 }  // namespace mosaro::kit

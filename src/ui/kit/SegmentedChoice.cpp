@@ -9,6 +9,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Typography.h"
 
@@ -70,7 +71,7 @@ class Segment : public Pressable {
     const QFontMetricsF metrics(font);
     const double glyphW = item_.glyph ? glyphWidth(*item_.glyph, kGlyphSize) + kGlyphGap : 0;
     const QString shown =
-        metrics.elidedText(item_.label, Qt::ElideRight, std::max(0.0, width() - 2 * kSegmentInset - glyphW));
+        elided(metrics, item_.label, std::max(0.0, width() - 2 * kSegmentInset - glyphW), this);
     double x = (width() - glyphW - metrics.horizontalAdvance(shown)) / 2;
     if (item_.glyph) {
       paintGlyph(painter, *item_.glyph, QPointF(x, (height() - kGlyphSize) / 2), kGlyphSize, ink);

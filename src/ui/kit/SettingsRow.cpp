@@ -18,7 +18,11 @@ SettingsRow::SettingsRow(const QString& title, QWidget* parent)
       titleLabel_(new TextLabel(title, {13}, Role::text)),
       noteLabel_(new TextLabel({}, {11, Weight::regular, 1.35}, Role::textSecondary)) {
   title_ = title;
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // As tall as its wrapped texts need at the width it gets.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  titleLabel_->setMaxLines(0);
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(14, 11, 14, 11);
   row_->setSpacing(0);
@@ -108,7 +112,10 @@ SettingsGroup::SettingsGroup(std::vector<QWidget*> rows, QWidget* parent)
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
   setClipRadius(this, 12);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // As tall as its rows need at the width it gets: a fixed height would hold wrapped rows to one line.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setRows(std::move(rows));
 }
 

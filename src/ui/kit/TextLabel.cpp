@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "ui/kit/TextFit.h"
+
 namespace mosaro::kit {
 
 TextLabel::TextLabel(const QString& text, TextStyleSpec style, Role color, QWidget* parent)
@@ -95,6 +97,8 @@ QSize TextLabel::minimumSizeHint() const {
 }
 
 int TextLabel::heightForWidth(int width) const {
+  // A layout may ask for a width beyond the label's own maximum, which it then does not get.
+  width = std::min(width, maximumWidth());
   const std::size_t count = std::max<std::size_t>(1, layoutLines(width).size());
   return static_cast<int>(std::ceil(lineHeight() * static_cast<double>(count)));
 }
@@ -152,11 +156,14 @@ void TextLabel::paintEvent(QPaintEvent*) {
   if (alignment_ & Qt::AlignVCenter) top = (height() - total) / 2;
   if (alignment_ & Qt::AlignBottom) top = height() - total;
   const QColor ink = color();
+  // Lines below the label's height are clipped away.
+  fitsRoom(text_, total, height(), this);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     QString shown = line.text;
     const bool fade = line.cut && overflow_ == Overflow::fade;
-    if (line.cut && !fade) shown = metrics.elidedText(shown, Qt::ElideRight, width());
+    if (fade) fitsRoom(shown, metrics.horizontalAdvance(shown), width(), this);
+    if (line.cut && !fade) shown = elided(metrics, shown, width(), this);
     const double advance = metrics.horizontalAdvance(shown);
     double x = 0;
     if (!fade) {

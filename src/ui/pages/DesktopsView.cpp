@@ -19,6 +19,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Typography.h"
 #include "ui/views/ControllerData.h"
@@ -97,7 +98,7 @@ void BindingField::paintContent(QPainter& painter, bool hovered, bool) {
   const double chevron = 9;
   const QRectF text(10, 0, width() - 20 - chevron - 6, height());
   painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(font).elidedText(label_, Qt::ElideRight, text.width()));
+                   kit::elided(QFontMetricsF(font), label_, text.width(), this));
   kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(width() - 10 - chevron, (height() - chevron) / 2), chevron,
                   colors[Role::textSecondary]);
 }
@@ -124,7 +125,7 @@ void DesktopTitle::paintContent(QPainter& painter, bool, bool) {
   painter.setFont(font);
   painter.setPen(Palette::current()[Role::text]);
   painter.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width()));
+                   kit::elided(QFontMetricsF(font), text_, width(), this));
 }
 
 // --- the picture ---

@@ -16,6 +16,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SettingsRow.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/Typography.h"
@@ -215,6 +216,7 @@ void ScreensPicture::paintEvent(QPaintEvent*) {
         kit::paintRoundedBox(painter, box, 10, colors[Role::surface]);
         painter.setFont(badgeFont);
         painter.setPen(colors[Role::text]);
+        kit::fitsRoom(badge, size.width(), picture.width(), this);
         painter.drawText(box, Qt::AlignCenter, badge);
       }
     } else {
@@ -225,19 +227,19 @@ void ScreensPicture::paintEvent(QPaintEvent*) {
       painter.drawRoundedRect(picture.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
       painter.setFont(kit::kitFont(12));
       painter.setPen(colors[Role::textSecondary]);
-      painter.drawText(picture, Qt::AlignCenter,
-                       QString::fromStdString(item.kind == ScreenItem::Kind::switchedOff ? texts().builtInOff()
-                                                                                       : texts().notConnected()));
+      const QString inside = QString::fromStdString(item.kind == ScreenItem::Kind::switchedOff ? texts().builtInOff()
+                                                                                              : texts().notConnected());
+      painter.drawText(picture, Qt::AlignCenter, kit::elided(QFontMetricsF(kit::kitFont(12)), inside, picture.width() - 8, this));
     }
     painter.setFont(nameFont);
     painter.setPen(colors[Role::text]);
     painter.drawText(QRectF(x, tallest + 8, slot, kNameHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                     QString::fromStdString(item.name));
+                     kit::elided(QFontMetricsF(nameFont), QString::fromStdString(item.name), slot, this));
     if (!item.caption.empty()) {
       painter.setFont(captionFont);
       painter.setPen(colors[Role::textSecondary]);
       painter.drawText(QRectF(x, tallest + 8 + kNameHeight, slot, kCaptionHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                       QString::fromStdString(item.caption));
+                       kit::elided(QFontMetricsF(captionFont), QString::fromStdString(item.caption), slot, this));
     }
     painter.restore();
     x += slot;
@@ -290,7 +292,9 @@ void ModeField::paintContent(QPainter& painter, bool hovered, bool) {
   kit::paintRoundedBox(painter, QRectF(rect()), 7, fill, colors[Role::border], 1);
   painter.setFont(kit::kitFont(13));
   painter.setPen(colors[Role::text]);
-  painter.drawText(QRectF(10, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+  const double room = width() - 20 - (items_.size() > 1 ? 15 : 0);
+  painter.drawText(QRectF(10, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   kit::elided(QFontMetricsF(kit::kitFont(13)), label_, room, this));
   if (items_.size() > 1) {
     kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(width() - 19, (height() - 9) / 2.0), 9,
                     colors[Role::textSecondary]);

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "controller/MosaroController.h"
 #include "model/HotkeyMap.h"
 #include "strings/CurrentTexts.h"
@@ -15,6 +18,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/Section.h"
 #include "ui/kit/SettingsRow.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Typography.h"
 #include "ui/views/ViewText.h"
@@ -89,10 +93,17 @@ void HotkeyKeyBox::setContent(const QString& prompt, const QString& caps, bool c
   caps_ = caps;
   conflict_ = conflict;
   setAccessibleName(shownText());
+  // At least 160 wide, and wide enough for its text in either language.
+  setMinimumWidth(sizeHint().width());
+  updateGeometry();
   update();
 }
 
-QSize HotkeyKeyBox::sizeHint() const { return {160, 28}; }
+QSize HotkeyKeyBox::sizeHint() const {
+  const QFont font = kit::kitFont(13, caps_.isEmpty() ? kit::Weight::regular : kit::Weight::semibold);
+  const double text = QFontMetricsF(font).horizontalAdvance(shownText());
+  return {std::max(160, static_cast<int>(std::ceil(text)) + 20), 28};
+}
 
 bool HotkeyKeyBox::event(QEvent* event) {
   switch (event->type()) {
@@ -128,7 +139,7 @@ void HotkeyKeyBox::paintEvent(QPaintEvent*) {
   painter.setPen(colors[pending ? Role::text : Role::textSecondary]);
   const QRectF area = QRectF(rect()).adjusted(10, 0, -10, 0);
   painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
-                   painter.fontMetrics().elidedText(shownText(), Qt::ElideRight, static_cast<int>(area.width())));
+                   kit::elided(QFontMetricsF(painter.font()), shownText(), area.width(), this));
 }
 
 void HotkeyKeyBox::showEvent(QShowEvent* event) {

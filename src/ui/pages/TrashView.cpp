@@ -88,7 +88,12 @@ TrashView::TrashView(MosaroController& controller, QWidget* parent) : PageView(c
   list->addWidget(empty_);
   railNote_ = noteLabel(body_);
   list->addWidget(railNote_);
-  column()->addWidget(body_, 0, Qt::AlignLeft | Qt::AlignTop);
+  // Held left by a stretch, not by alignment: a layout asks an aligned widget's height for the whole
+  // page's width, and the column's wrapped notes would get the height of fewer lines.
+  auto* left = new QHBoxLayout();
+  left->addWidget(body_, 1);
+  left->addStretch(0);
+  column()->addLayout(left);
   column()->addStretch(1);
 }
 

@@ -80,6 +80,7 @@ Notice::Notice(QWidget* parent) : Card(Fill::accentSoft, parent) {
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
   title_ = new kit::TextLabel({}, {13, kit::Weight::semibold}, Role::text, this);
+  title_->setMaxLines(0);
   note_ = new kit::TextLabel({}, {11}, Role::textSecondary, this);
   note_->setMaxLines(0);
   texts->addWidget(title_);

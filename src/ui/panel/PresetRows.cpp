@@ -10,6 +10,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/views/ViewText.h"
 
@@ -54,6 +55,7 @@ void PresetName::setContent(const QString& name, DraftMark draft, kit::Pressable
   const bool drafted = draft != DraftMark::none;
   // With a draft the name shrinks first; alone it takes the row.
   name_->setSizePolicy(drafted ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+  kit::letShrink(name_, drafted);
   if (drafted) {
     const Texts& t = texts();
     pill_->setText(q(draft == DraftMark::isNew ? t.newPreset() : t.changed()));

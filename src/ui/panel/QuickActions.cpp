@@ -6,6 +6,7 @@
 
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/Typography.h"
 #include "ui/panel/PanelParts.h"
 
@@ -32,15 +33,22 @@ void MoveButton::paintContent(QPainter& painter, bool hovered, bool pressed) {
   const double glyphSize = 18;
   const QFont font = kit::kitFont(11, kit::Weight::medium);
   const QFontMetricsF metrics(font);
-  const double block = glyphSize + 5 + metrics.height();
+  // A label too long for one line takes a second one; the tile has room for two.
+  QStringList lines = kit::wrappedLines(metrics, label_, width() - 8);
+  if (lines.size() > 2) lines = {lines.front(), QStringList(lines.mid(1)).join(QLatin1Char(' '))};
+  const double block = glyphSize + 5 + metrics.height() * static_cast<double>(lines.size());
+  kit::fitsRoom(label_, block, height(), this);
   const double top = (height() - block) / 2;
   const double glyphWidth = kit::glyphWidth(glyph_, glyphSize);
   kit::paintGlyph(painter, glyph_, QPointF((width() - glyphWidth) / 2, top), glyphSize, colors[Role::text]);
   painter.setFont(font);
   painter.setPen(colors[Role::textSecondary]);
-  const QRectF textBox(4, top + glyphSize + 5, width() - 8, metrics.height());
-  painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter,
-                   metrics.elidedText(label_, Qt::ElideRight, textBox.width()));
+  double y = top + glyphSize + 5;
+  for (const QString& line : lines) {
+    const QRectF textBox(4, y, width() - 8, metrics.height());
+    painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, kit::elided(metrics, line, textBox.width(), this));
+    y += metrics.height();
+  }
 }
 
 MoveGrid::MoveGrid(const std::array<kit::Glyph, 6>& glyphs, QWidget* parent) : QWidget(parent) {

@@ -11,6 +11,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/kit/GlyphIcon.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/Typography.h"
@@ -108,6 +109,8 @@ void DetailButton::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setPen(color);
   const QFontMetricsF metrics(detailFont());
   const double textWidth = metrics.horizontalAdvance(text_);
+  const double chevron = tappable() ? 4 + kit::glyphWidth(kit::Glyph::chevronDown, 8) : 0;
+  kit::fitsRoom(text_, textWidth + chevron, width(), this);
   painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
   if (tappable()) {
     kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(textWidth + 4, (height() - 8) / 2.0), 8, color);

@@ -10,6 +10,8 @@
 #include "controller/MosaroController.h"
 #include "json/DateTime.h"
 #include "json/Reader.h"
+#include "model/Keys.h"
+#include "model/SizeLimits.h"
 #include "model/TrashedSet.h"
 #include "model/LayoutTemplate.h"
 #include "model/ZoneNode.h"
@@ -18,6 +20,7 @@
 #include "ui/editor/EditorView.h"
 #include "ui/editor/PresetStrip.h"
 #include "ui/editor/PresetTitle.h"
+#include "ui/pages/Hotkeys.h"
 #include "ui/kit/InputBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RailItem.h"
@@ -461,6 +464,91 @@ TEST(ToolbarKey, NumbersInTheirShortestExactFormWithAPoint) {
   EXPECT_EQ(exactDecimal(1e21), "1e+21");
   EXPECT_EQ(controlsKey({Bounds(84, 12, 120, 28), Bounds(1.5, 2, 3, 4)}), "84.0,12.0,120.0,28.0;1.5,2.0,3.0,4.0");
   EXPECT_EQ(controlsKey({}), "");
+}
+
+// At the editor window's smallest size and at an ordinary one, in both languages, no text of the editor or
+// of its pages is cut. User data is short: names that fit are the user's business.
+TEST_F(Editor, EveryTextOfTheEditorAndItsPagesFitsInBothLanguages) {
+  s.world.screens.push_back(builtinScreen());
+  s.world.screens.push_back(externalScreen());
+  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 5120, 60, true}, DisplayMode{11, 2560, 1440, 2560, 60, false},
+                             DisplayMode{12, 2560, 1440, 2560, 30, false}};
+  s.world.displayStatus.available = true;
+  s.world.displayStatus.externalOnline = true;
+  s.world.screenCapture = false;
+  WindowInfo inbox = s.window(1, 1, "org.mail", Bounds(0, 25, 700, 800));
+  inbox.title = "Inbox";
+  WindowInfo drafts = s.window(1, 2, "org.mail", Bounds(700, 25, 700, 800));
+  drafts.title = "Drafts";
+  s.world.windows = {inbox, drafts, s.window(2, 3, "org.notes", Bounds(0, 25, 500, 500))};
+  start({presetFor("A", "Writing", "main", {{"org.mail"}, {"org.mail", "org.notes"}, {}}),
+         presetFor("B", "Mail", "external")},
+        {{"animate", true}});
+  s.c().config.minSizes.set("org.mail", MinSize(800, 600));
+  s.c().config.maxSizes.set("org.mail", MaxSize(0, 900));
+  Layout gone = Layout::fromJson(json::Reader(presetFor("T", "Old", "main")));
+  s.c().config.trash.push_back(TrashedSet{std::move(gone), json::toTimestamp(s.loop.wallNow())});
+  if (KnownDisplay* studio = s.c().config.knownDisplays.find("S2")) studio->laptopOff = true;
+  s.c().displayStatus.error = "refused:-2";
+  s.c().applyLayout("A");
+  for (const QSize size : {QSize(820, 1400), QSize(1200, 1400)}) {
+    editor = show<EditorView>(size);
+    for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+      const std::string where = std::to_string(size.width()) + (language == AppLanguage::russian ? " Russian" : " English");
+      s.c().config.language = language;
+      s.c()._useLanguage();
+      pump(s);
+      const auto check = [&](const std::string& view) {
+        SCOPED_TRACE(where + ", " + view);
+        pump(s);
+        std::vector<std::string> cuts = cutTexts(editor);
+        // A menu field's label is cut with an ellipsis by design, and at the smallest window the
+        // inspector's 276 points leave no room for this label in DejaVu Sans.
+        if (size.width() == 820) {
+          std::erase_if(cuts, [](const std::string& cut) { return cut.starts_with("\"Neighboring Tiles Take the Space\""); });
+        }
+        EXPECT_EQ(cuts, std::vector<std::string>{});
+      };
+      editor->choosePage(EditorPage::spaces);
+      editor->selectPreset("A");
+      editor->selectZone(std::nullopt);
+      check("the preset inspector");
+      editor->selectZone("A-z2");
+      check("the tile inspector of a stack");
+      editor->selectZone("A-z3");
+      check("the tile inspector of an empty zone");
+      editor->selectZone("A-z1");
+      ZoneNode& first = *std::dynamic_pointer_cast<ZoneNode>(s.c().layoutById("A")->find("A-z1"));
+      first.stack = false;
+      check("the tile inspector, windows side by side");
+      first.stack = true;
+      editor->chooseTab(DisplayTarget::builtin);
+      check("a display without presets");
+      editor->choosePage(EditorPage::settings);
+      check("settings");
+      const std::vector<Hotkeys*> blocks = below<Hotkeys>(editor->pageView(EditorPage::settings));
+      ASSERT_EQ(blocks.size(), 1u);
+      Hotkeys* block = blocks.front();
+      block->toggleEditing();
+      block->record(HotkeyGroup::center);
+      check("settings, recording a key");
+      block->onKey(PhysicalKey::keyA, 0);
+      check("settings, a key without a modifier");
+      block->onKey(PhysicalKey::enter, Hotkey::kControl | Hotkey::kOption);
+      check("settings, a key another group holds");
+      block->record(std::nullopt);
+      block->toggleEditing();
+      editor->choosePage(EditorPage::displays);
+      check("displays");
+      editor->choosePage(EditorPage::desktops);
+      check("desktops");
+      editor->choosePage(EditorPage::trash);
+      check("trash");
+    }
+    delete editor;
+    editor = nullptr;
+    pump(s);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "controller/MosaroController.h"
 #include "model/AppIdentity.h"
 #include "model/ConfigEnums.h"
+#include "model/Hotkey.h"
 #include "model/Layout.h"
 #include "model/ZoneNode.h"
 #include "strings/AccountTexts.h"
@@ -25,6 +26,7 @@
 #include "ui/onboarding/AccountScope.h"
 #include "ui/onboarding/AccountWindows.h"
 #include "ui/onboarding/NativeAccount.h"
+#include "ui/onboarding/OnboardingControls.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/pages/SettingsView.h"
 
@@ -431,6 +433,53 @@ TEST_F(Wizard, PicturesOfEveryStep) {
   }
   s.c().setLanguage(AppLanguage::english);
   pump(s);
+}
+
+// In the dialog's 720 x 520, in both languages, no text of any step is cut, the permissions granted or
+// not, in every mode of the preset step.
+TEST_F(Wizard, EveryTextOfEveryStepFitsTheDialogInBothLanguages) {
+  for (const bool granted : {false, true}) {
+    s.world.screenCapture = granted;
+    s.world.trusted = granted;
+    if (dialog) s.c().trusted = granted;
+    for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+      if (dialog) s.c().setLanguage(language);
+      for (const OnboardingStep step : kOnboardingSteps) {
+        reopenAt(std::string(stepName(step)));
+        if (!dialog) continue;
+        s.c().setLanguage(language);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        pump(s);
+        SCOPED_TRACE(std::string(stepName(step)) + (language == AppLanguage::russian ? " Russian" : " English") +
+                     (granted ? ", granted" : ", not granted"));
+        EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>{});
+        if (step != OnboardingStep::preset) continue;
+        for (Choice* choice : below<Choice>(wizard())) {
+          click(s, choice);
+          EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>{});
+        }
+      }
+    }
+  }
+  s.c().setLanguage(AppLanguage::english);
+  pump(s);
+}
+
+TEST_F(Wizard, TheShortcutsOfTheLastStepSayWhichKeysAnotherProgramHolds) {
+  // The window manager holds Ctrl+Alt+← and Ctrl+Alt+→, as openbox and Xfce do.
+  s.world.takenHotkeys = {{123, Hotkey::kControl | Hotkey::kOption}, {124, Hotkey::kControl | Hotkey::kOption}};
+  open("gestures");
+  press(accountTexts().next());
+  ASSERT_EQ(wizard()->step(), OnboardingStep::done);
+  const auto cards = below<onboarding::Shortcuts>(wizard());
+  ASSERT_EQ(cards.size(), 1u);
+  onboarding::Shortcuts* card = cards.front();
+  EXPECT_FALSE(card->takenNote(0)->isVisibleTo(card)) << "no preset key is held";
+  EXPECT_FALSE(card->takenNote(1)->isVisibleTo(card));
+  ASSERT_TRUE(card->takenNote(2)->isVisibleTo(card));
+  EXPECT_EQ(card->takenNote(2)->text(), q(texts().hotkeysTaken("Ctrl+Alt+←, Ctrl+Alt+→")));
+  EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>{});
 }
 
 }  // namespace

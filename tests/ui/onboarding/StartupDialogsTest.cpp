@@ -276,6 +276,14 @@ TEST_F(StartupDialogs, FailedMoveExplainsAndRevealsInstead) {
     fake.moveAnswer = c.answer;
     click(s, one<kit::PushButton>(view, q(t.moveAndOpen())));
     EXPECT_EQ(view->error(), std::optional<std::string>(c.note));
+    // The offer and its failure keep every text whole in both languages.
+    for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+      s.c().setLanguage(language);
+      QEvent change(QEvent::LanguageChange);
+      QCoreApplication::sendEvent(view, &change);
+      pump(s);
+      EXPECT_EQ(cutTexts(view), std::vector<std::string>{});
+    }
     auto* note = view->findChild<kit::TextLabel*>(QStringLiteral("moveNote"));
     EXPECT_EQ(note->text(), q(c.note));
     if (c.answer == "permission") saveScreenshot(view, "first-open-failed");

@@ -9,6 +9,7 @@
 #include "ViewTesting.h"
 #include "controller/MosaroController.h"
 #include "json/Reader.h"
+#include "model/HotkeyMap.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Badges.h"
 #include "ui/kit/PushButton.h"
@@ -447,6 +448,67 @@ TEST_F(Panel, ALanguageSwitchRelabelsWithoutReopening) {
   EXPECT_EQ(named(panel, q(textsFor(Language::russian).quit())).size(), 1u);
   EXPECT_EQ(named(panel, q(textsFor(Language::russian).leftHalf())).size(), 1u);
   EXPECT_EQ(named(panel, q(textsFor(Language::english).quit())).size(), 0u);
+}
+
+// At the panel's width, in both languages, no text is cut: the busiest panel there is, with short user
+// data (names that fit are the user's business, texts of the interface are ours).
+TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
+  s.world.trusted = false;
+  s.world.screens.push_back(externalScreen());
+  s.world.screens.push_back(builtinScreen());
+  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.title = "Inbox";
+  focused.focused = true;
+  s.world.windows = {focused};
+  start(presets(7));
+  s.c().displayModes = s.world.displayModes;
+  s.c().displayStatus.available = true;
+  s.c().displayStatus.externalOnline = true;
+  s.c().activeLayouts.set("S1", "P0");
+  // A preset changed on the desktop, and one made there and never kept.
+  s.c().drafts.keep("P1", Json::object());
+  s.c().config.layouts.insert(s.c().config.layouts.begin() + 2,
+                              Layout::fromJson(json::Reader(Scenario::preset("N", "Preset N", {{"org.mail"}}))));
+  s.c().drafts.markNew("N");
+  s.c().updateLabel = "2.10";
+  s.c().panelFocus = focused;
+  panel = show<PanelView>({PanelView::kWidth, 1400});
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    s.c().displayStatus.builtinDisabled = false;
+    s.c().notify();
+    pump(s);
+    EXPECT_EQ(cutTexts(panel), std::vector<std::string>{});
+    // The built-in display turned off: its own row.
+    s.c().displayStatus.builtinDisabled = true;
+    s.c().notify();
+    pump(s);
+    EXPECT_EQ(cutTexts(panel), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Panel, AHotKeyAnotherProgramHoldsIsSaidToBeTakenWhereTheKeyIsShown) {
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.focused = true;
+  s.world.windows = {focused};
+  // The window manager holds Ctrl+Alt+← and Ctrl+Alt+2.
+  s.world.takenHotkeys = {{123, Hotkey::kControl | Hotkey::kOption}, {19, Hotkey::kControl | Hotkey::kOption}};
+  start(presets(3));
+  s.c().panelFocus = focused;
+  open();
+  const Texts& t = texts();
+  EXPECT_EQ(moveButton(t.leftHalf())->toolTip(), q(t.hotkeysTaken("Ctrl+Alt+←")));
+  EXPECT_EQ(moveButton(t.rightHalf())->toolTip(), QStringLiteral("Ctrl+Alt+→"));
+  const std::vector<PresetRow*> shown = rows();
+  ASSERT_EQ(shown.size(), 3u);
+  const auto caps = [](PresetRow* row) { return below<kit::Shortcut>(row).front(); };
+  EXPECT_EQ(caps(shown[0])->note(), QString());
+  EXPECT_EQ(caps(shown[1])->caps(), QStringList{QStringLiteral("Ctrl+Alt+2")});
+  EXPECT_EQ(caps(shown[1])->note(), q(t.hotkeysTaken("Ctrl+Alt+2")));
+  EXPECT_EQ(shown[1]->toolTip(), q(t.hotkeysTaken("Ctrl+Alt+2")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/Pressable.h"
+#include "ui/kit/TextFit.h"
 
 namespace mosaro::ui::test {
 
@@ -56,6 +57,20 @@ void saveScreenshot(QWidget* widget, const std::string& name) {
   const QImage image = widget->grab().toImage();
   ASSERT_FALSE(image.isNull());
   EXPECT_TRUE(image.save(QStringLiteral(MOSARO_SCREENSHOT_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png")));
+}
+
+std::vector<std::string> cutTexts(QWidget* root) {
+  kit::TextFitRecording recording;
+  root->grab();
+  std::vector<std::string> out;
+  for (const kit::CutText& cut : recording.take()) {
+    // Built by appending: g++ 12 at -O3 warns wrongly inside "literal" + std::string.
+    std::string line(1, '"');
+    line.append(cut.text.toStdString()).append("\" needs ").append(std::to_string(cut.needed));
+    line.append(", has ").append(std::to_string(cut.room)).append(" in ").append(cut.where.toStdString());
+    out.push_back(std::move(line));
+  }
+  return out;
 }
 
 std::vector<mosaro::testing::JournalEntry> calls(const Scenario& s, const std::string& function) {

@@ -74,6 +74,10 @@ std::set<const QObject*> widgetsBelow(const QWidget* root);
 // Writes the widget's picture to the screenshot folder as `name`.png.
 void saveScreenshot(QWidget* widget, const std::string& name);
 
+// Draws `root` whole and lists every text of it that was cut, faded or clipped for lack of room, one line
+// each: the text, the points it needs and has, and the widgets that drew it.
+std::vector<std::string> cutTexts(QWidget* root);
+
 // The calls of a host function so far.
 std::vector<mosaro::testing::JournalEntry> calls(const Scenario& s, const std::string& function);
 
