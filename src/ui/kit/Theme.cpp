@@ -2,12 +2,9 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QSysInfo>
 #include <QToolTip>
 #include <QWidget>
 
-#include <cctype>
-#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -149,21 +146,6 @@ bool resolveDark(Appearance appearance, std::optional<bool> desktopDark, const Q
   return systemWindowColor.lightness() < 128;
 }
 
-bool systemGlassFor(std::string_view versionText) {
-  std::size_t start = 0;
-  while (start < versionText.size() && !std::isdigit(static_cast<unsigned char>(versionText[start]))) ++start;
-  std::size_t end = start;
-  while (end < versionText.size() && std::isdigit(static_cast<unsigned char>(versionText[end]))) ++end;
-  unsigned long major = 0;
-  const auto [rest, error] = std::from_chars(versionText.data() + start, versionText.data() + end, major);
-  (void)rest;
-  if (error != std::errc()) return false;
-  return major > 25;
-}
-
-bool systemGlass() {
-  static const bool glass = systemGlassFor(QSysInfo::productVersion().toStdString());
-  return glass;
-}
+bool systemGlass() { return false; }
 
 }  // namespace mosaro::kit

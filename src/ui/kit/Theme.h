@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <optional>
-#include <string_view>
 
 class QObject;
 
@@ -52,10 +51,8 @@ class Theme {
 // dark when Qt's own window colour is dark.
 bool resolveDark(Appearance appearance, std::optional<bool> desktopDark, const QColor& systemWindowColor);
 
-// Whether the system draws glass behind the panel: the first run of decimal digits of the system's version
-// text read as a whole number (0 when there is none or it does not fit) is above 25.
-bool systemGlassFor(std::string_view versionText);
-// systemGlassFor(QSysInfo::productVersion()), computed once. False on Linux releases such as Debian 12.
+// Whether the host draws glass behind the panel. No X11 desktop gives it one: the panel fills its own
+// background and its cards are opaque, whatever the distribution's version.
 bool systemGlass();
 
 }  // namespace mosaro::kit

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDBusVariant>
 #include <QStyle>
-#include <QSysInfo>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -14,27 +13,8 @@
 namespace mosaro::kit {
 namespace {
 
-struct GlassCase {
-  const char* version;
-  bool glass;
-};
-
-class SystemGlass : public testing::TestWithParam<GlassCase> {};
-
-TEST_P(SystemGlass, FollowsTheFirstNumberOfTheVersion) {
-  EXPECT_EQ(systemGlassFor(GetParam().version), GetParam().glass) << GetParam().version;
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, SystemGlass,
-                         testing::Values(GlassCase{"26.0", true}, GlassCase{"27", true},
-                                         GlassCase{"macOS 26.1 (build 25B)", true}, GlassCase{"15.4", false},
-                                         GlassCase{"25", false}, GlassCase{"12", false},
-                                         GlassCase{"bookworm", false}, GlassCase{"", false},
-                                         GlassCase{"99999999999999999999999", false},
-                                         GlassCase{"v30-rc 2", true}));
-
-TEST(SystemGlass, IsOffOnDebian) {
-  if (QSysInfo::productType() != QStringLiteral("debian")) GTEST_SKIP() << "not a Debian system";
+TEST(SystemGlass, IsNeverOnHere) {
+  // Distributions number their releases past 25 too (Ubuntu 26.04): the panel stays opaque there.
   EXPECT_FALSE(systemGlass());
 }
 
