@@ -136,7 +136,16 @@ void LayoutEditor::syncInspector(bool fresh) {
   }
   if (!inspector_) {
     if (zoneId_) {
-      inspector_ = new TileInspector(view_, *this, presetId_, *zoneId_, panel_);
+      TileEdits edits{
+          .addApp = [this](const std::string& zoneId) { addApp(zoneId); },
+          .split = [this](SplitAxis axis) { split(axis); },
+          .resize = [this](SplitAxis axis, double size) { resize(axis, size); },
+          .close = [this] { close(); },
+          .deleteZone = [this] { deleteZone(); },
+          .removeApp = [this](const std::string& bundle) { removeApp(bundle); },
+          .changed = [this] { changed(); },
+      };
+      inspector_ = new TileInspector(view_, std::move(edits), presetId_, *zoneId_, panel_);
     } else {
       inspector_ = new PresetInspector(view_, presetId_, [this] { changed(); }, panel_);
     }

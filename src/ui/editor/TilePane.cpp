@@ -15,7 +15,6 @@
 #include "model/ZoneNode.h"
 #include "strings/CurrentTexts.h"
 #include "ui/editor/SliderRow.h"
-#include "ui/editor/LayoutEditor.h"
 #include "ui/kit/AppIcon.h"
 #include "ui/kit/GlyphIcon.h"
 #include "ui/kit/MenuField.h"
@@ -36,13 +35,6 @@ namespace {
 
 using kit::Glyph;
 using kit::Role;
-
-// Rings the windows of `bundle` (with that title piece) on screen; no bundle clears them. Only while the
-// controller can draw rings.
-template <class C>
-void ringWindows(C& controller, const std::optional<std::string>& bundle, const std::optional<std::string>& piece) {
-  if constexpr (requires { controller.highlightWindows(bundle, piece); }) controller.highlightWindows(bundle, piece);
-}
 
 std::string rounded(double value) { return std::to_string(std::lround(value)); }
 
@@ -73,7 +65,7 @@ class WindowRow : public kit::SettingsRow {
     setTrailing(trailing);
   }
   ~WindowRow() override {
-    if (ringing_) ringWindows(controller_, std::nullopt, std::nullopt);
+    if (ringing_) controller_.highlightWindows(std::nullopt, std::nullopt);
   }
   void setModel(const WindowRowModel& model, Tap onTap) {
     setTitle(q(model.label));
@@ -87,7 +79,7 @@ class WindowRow : public kit::SettingsRow {
     kit::SettingsRow::enterEvent(event);
     ringing_ = true;
     highlighted_->show();
-    ringWindows(controller_, bundle_, piece_);
+    controller_.highlightWindows(bundle_, piece_);
   }
   void leaveEvent(QEvent* event) override {
     kit::SettingsRow::leaveEvent(event);
@@ -103,7 +95,7 @@ class WindowRow : public kit::SettingsRow {
     highlighted_->hide();
     if (!ringing_) return;
     ringing_ = false;
-    ringWindows(controller_, std::nullopt, std::nullopt);
+    controller_.highlightWindows(std::nullopt, std::nullopt);
   }
 
   MosaroController& controller_;
@@ -354,14 +346,14 @@ void AppRow::measure() {
 
 // --- inspector ---
 
-TileInspector::TileInspector(ControllerView& view, LayoutEditor& editor, std::string presetId, std::string zoneId,
+TileInspector::TileInspector(ControllerView& view, TileEdits edits, std::string presetId, std::string zoneId,
                              QWidget* parent)
-    : Inspector(view, std::move(presetId), parent), editor_(editor), zoneId_(std::move(zoneId)) {
+    : Inspector(view, std::move(presetId), parent), edits_(std::move(edits)), zoneId_(std::move(zoneId)) {
   setObjectName(QStringLiteral("TileInspector"));
   QWidget* content = widget();
   QVBoxLayout* col = column();
 
-  back_ = new kit::PushButton({}, view.act([this] { editor_.close(); }), kit::ButtonKind::quiet, content);
+  back_ = new kit::PushButton({}, view.act([this] { edits_.close(); }), kit::ButtonKind::quiet, content);
   back_->setCompact(true);
   col->addWidget(back_, 0, Qt::AlignLeft);
   col->addSpacing(6);
@@ -481,7 +473,7 @@ void TileInspector::edit(const std::function<bool(ZoneNode&)>& change) {
   view_.runGuarded([&] {
     ZoneNode* z = zone();
     if (!z || !change(*z)) return;
-    editor_.changed();
+    edits_.changed();
   });
 }
 
@@ -521,7 +513,7 @@ void TileInspector::refresh() {
   const auto resize = [this](SplitAxis axis) {
     return [this, axis](double size) {
       view_.runGuarded([&] {
-        editor_.resize(axis, size);
+        edits_.resize(axis, size);
         // At once, so that the field's own reset after the submission shows the size it now has and a
         // focus loss that follows submits nothing more.
         syncSize();
@@ -542,7 +534,7 @@ void TileInspector::refresh() {
     if (blocker) {
       button->setOnPressed({});
     } else {
-      button->setOnPressed(view_.act([this, axis = axis] { editor_.split(axis); }));
+      button->setOnPressed(view_.act([this, axis = axis] { edits_.split(axis); }));
     }
   }
 
@@ -572,7 +564,7 @@ void TileInspector::refresh() {
   if (single) {
     delete_->setOnPressed({});
   } else {
-    delete_->setOnPressed(view_.act([this] { editor_.deleteZone(); }));
+    delete_->setOnPressed(view_.act([this] { edits_.deleteZone(); }));
   }
 }
 
@@ -618,7 +610,7 @@ void TileInspector::syncApps(const ZoneNode& z) {
   appsSection_->setTitle(q(t.apps()));
   add_->setLabel(q("+ " + t.add()));
   add_->setAccessibleLabel(q(t.add()));
-  add_->setOnPressed(view_.act([this] { editor_.addApp(zoneId_); }));
+  add_->setOnPressed(view_.act([this] { edits_.addApp(zoneId_); }));
   noApps_->setText(q(t.noAppsYet()));
   noApps_->setVisible(z.apps.empty());
   // Rows kept by application; the group deletes those it no longer holds.
@@ -632,7 +624,7 @@ void TileInspector::syncApps(const ZoneNode& z) {
     row->setContent(
         bundle, c.appName(bundle), sizeLine(c.config, bundle), z.places.contains(bundle),
         [this, bundle] { edit([&](ZoneNode& target) { return target.places.erase(bundle); }); },
-        [this, bundle] { editor_.removeApp(bundle); });
+        [this, bundle] { edits_.removeApp(bundle); });
   }
   appRows_ = std::move(kept);
   appGroup_->setRows(std::move(rows));

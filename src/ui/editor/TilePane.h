@@ -36,8 +36,18 @@ namespace mosaro::ui {
 
 class AppRow;
 class InspectorSlider;
-class LayoutEditor;
 class WindowList;
+
+// The structural edits the tile inspector asks of the preset editor, which carries them out.
+struct TileEdits {
+  std::function<void(const std::string& zoneId)> addApp;
+  std::function<void(SplitAxis axis)> split;
+  std::function<void(SplitAxis axis, double size)> resize;
+  std::function<void()> close;
+  std::function<void()> deleteZone;
+  std::function<void(const std::string& bundle)> removeApp;
+  std::function<void()> changed;
+};
 
 // The distinct title pieces of the application's current windows, in window order, empty ones left out.
 std::vector<std::string> titlePieces(MosaroController& controller, const std::string& bundle);
@@ -66,7 +76,7 @@ std::vector<WindowRowModel> windowRows(MosaroController& controller, const Layou
 // how several windows share it, and deleting it. Structural edits go through the pane's operations.
 class TileInspector : public Inspector {
  public:
-  TileInspector(ControllerView& view, LayoutEditor& editor, std::string presetId, std::string zoneId,
+  TileInspector(ControllerView& view, TileEdits edits, std::string presetId, std::string zoneId,
                 QWidget* parent = nullptr);
   ~TileInspector() override;
 
@@ -95,7 +105,7 @@ class TileInspector : public Inspector {
   void syncApps(const ZoneNode& zone);
   void syncSize();
 
-  LayoutEditor& editor_;
+  TileEdits edits_;
   std::string zoneId_;
   kit::PushButton* back_;
   kit::AppIcon* headingIcon_;
