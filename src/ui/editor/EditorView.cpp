@@ -1,11 +1,13 @@
 #include "ui/editor/EditorView.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 
 #include <array>
+#include <utility>
 
 #include "controller/MosaroController.h"
 #include "model/LayoutTemplate.h"
@@ -214,6 +216,13 @@ QWidget* EditorView::currentPage() const {
 
 void EditorView::sync() {
   MosaroController& c = controller();
+  if (std::exchange(afresh_, false)) {
+    page_ = EditorPage::spaces;
+    selectedPreset_.reset();
+    selectedZone_.reset();
+    handTab_.reset();
+    chosenDesktopTab_.reset();
+  }
   if (const std::optional<std::string> page = c.takeEditorPage()) {
     if (const std::optional<EditorPage> named = editorPageNamed(*page)) page_ = *named;
   }
@@ -479,6 +488,12 @@ void EditorView::dropped(const std::string& dragged, const std::vector<std::stri
   // Both places are taken from the list as it is at the drop, by id.
   const std::optional<ListMove> move = stripMove(controller().config.layouts, shown, dragged, to);
   if (move) controller().moveLayout(move->from, move->to);
+}
+
+bool EditorView::event(QEvent* event) {
+  // Hidden by its parent: the window shows another view now (a hidden window keeps its view shown).
+  if (event->type() == QEvent::HideToParent) afresh_ = true;
+  return ControllerView::event(event);
 }
 
 void EditorView::paintEvent(QPaintEvent*) {

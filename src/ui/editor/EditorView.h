@@ -76,6 +76,7 @@ class EditorView final : public ControllerView {
  protected:
   void sync() override;
   void synced() override;
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -88,6 +89,8 @@ class EditorView final : public ControllerView {
   void syncDesktopTabs();
   void syncPages();
 
+  // Set when another view took the window: the editor then opens as new, on Presets with nothing chosen.
+  bool afresh_ = false;
   EditorPage page_ = EditorPage::spaces;
   std::optional<std::string> selectedPreset_;
   std::optional<std::string> selectedZone_;

@@ -18,6 +18,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/editor/EditorToolbar.h"
 #include "ui/editor/EditorView.h"
+#include "ui/editor/LayoutEditor.h"
 #include "ui/editor/PresetStrip.h"
 #include "ui/editor/PresetTitle.h"
 #include "ui/pages/Hotkeys.h"
@@ -355,6 +356,42 @@ TEST_F(Editor, TheTrashItemShowsWhileTheTrashHoldsAPresetOrItsPageShows) {
   pump(s);
   EXPECT_EQ(editor->page(), EditorPage::displays);
   EXPECT_TRUE(editor->railItem(EditorPage::displays)->selected().value_or(false));
+}
+
+// The editor opens as new once another view had the window: on Presets, with the preset asked for and the
+// preset inspector. A window only hidden and shown again keeps what the editor showed.
+TEST_F(Editor, OpenedAfterAnotherViewItStartsOnPresetsWithTheAskedPreset) {
+  start({presetFor("A", "Alpha", "main"), presetFor("B", "Beta", "main")});
+  open();
+  editor->selectZone(s.c().layoutById("A")->zones().at(0)->id);
+  click(s, editor->railItem(EditorPage::settings));
+  ASSERT_EQ(editor->page(), EditorPage::settings);
+
+  window->hide();
+  window->show();
+  pump(s);
+  EXPECT_EQ(editor->page(), EditorPage::settings) << "the same editor shown again";
+
+  // The panel took the window, and its picture of Beta opens the editor.
+  editor->hide();
+  pump(s);
+  s.c().openEditor(std::nullopt, std::string("B"));
+  editor->show();
+  pump(s);
+  EXPECT_EQ(editor->page(), EditorPage::spaces);
+  EXPECT_TRUE(editor->railItem(EditorPage::spaces)->selected().value_or(false));
+  ASSERT_NE(editor->presetTitle(), nullptr);
+  EXPECT_EQ(editor->presetTitle()->presetId(), "B");
+  EXPECT_EQ(editor->selectedZone(), std::nullopt);
+  EXPECT_EQ(editor->layoutEditor()->inspector()->objectName(), "PresetInspector");
+
+  // Asked for a page, it opens there instead.
+  editor->hide();
+  pump(s);
+  s.c().openEditor(std::string("displays"));
+  editor->show();
+  pump(s);
+  EXPECT_EQ(editor->page(), EditorPage::displays);
 }
 
 TEST_F(Editor, TheToolbarReportsItsControlsOnlyWhenTheyChange) {
