@@ -60,8 +60,8 @@ const ScreenInfo* screenNamed(const MosaroController& c, const std::string& uuid
 }
 
 DraftMark draftOf(const MosaroController& c, const std::string& id) {
-  if (!c.drafts.contains(id)) return DraftMark::none;
-  return c.drafts.isNew(id) ? DraftMark::isNew : DraftMark::changed;
+  if (!c.hasDraft(id)) return DraftMark::none;
+  return c.isNewSet(id) ? DraftMark::isNew : DraftMark::changed;
 }
 
 // The screens with the main one first and the others in their order.
@@ -324,8 +324,9 @@ void PanelView::syncThisDesktop() {
       aspect = area.h / area.w;
       open = act([&c, id = preset->id] { c.openEditor(std::nullopt, id); });
     }
-    row->showPreset(preset, aspect, preset ? draftOf(c, preset->id) : DraftMark::none, std::move(open), nullptr,
-                    nullptr);
+    const std::string id = preset ? preset->id : std::string();
+    row->showPreset(preset, aspect, preset ? draftOf(c, id) : DraftMark::none, std::move(open),
+                    act([&c, id] { c.keepDraft(id); }), act([&c, id] { c.revertDraft(id); }));
   }
 
   const bool builtinOff = status.available && status.builtinDisabled;
@@ -370,9 +371,7 @@ void PanelView::syncOtherPresets() {
 
   otherLabel_->setText(q(t.otherPreset()));
   label(smartButton_, t.smartPreset());
-  // The smart preset from the panel needs the controller's automatic arranging, which it does not offer
-  // yet: the button stays disabled.
-  smartButton_->setOnPressed(nullptr);
+  smartButton_->setOnPressed(c.trusted ? act([&c] { c.autoArrangeFromPanel(); }) : kit::Pressable::Tap());
   setTip(smartButton_, hotkeyTip(c.hotkeys.autoArrange(), c.hotkeyConflicts));
 
   // Presets not active on any screen, with their places in the whole list.
@@ -396,10 +395,10 @@ void PanelView::syncOtherPresets() {
     const auto [position, preset] = others[i];
     const std::optional<Hotkey> hotkey =
         position < 9 ? c.hotkeys.byId(100 + static_cast<int>(position)) : std::optional<Hotkey>();
-    // Keeping and reverting drafts need the controller's draft calls, which it does not offer yet.
-    rows[i]->setContent(*preset, hotkeyText(hotkey), draftOf(c, preset->id), i > 0,
-                    act([&c, id = preset->id] { c.applyLayout(id, true); }), nullptr, nullptr,
-                    hotkeyTakenNote(hotkey, c.hotkeyConflicts));
+    const std::string id = preset->id;
+    rows[i]->setContent(*preset, hotkeyText(hotkey), draftOf(c, id), i > 0, act([&c, id] { c.applyLayout(id, true); }),
+                        act([&c, id] { c.keepDraft(id); }), act([&c, id] { c.revertDraft(id); }),
+                        hotkeyTakenNote(hotkey, c.hotkeyConflicts));
   }
   allPresets_->setVisible(others.size() > kRowsShown);
   allPresets_->setContent(q(t.allPresets()), static_cast<int>(c.config.layouts.size()),

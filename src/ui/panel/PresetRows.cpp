@@ -1,6 +1,7 @@
 #include "ui/panel/PresetRows.h"
 
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "model/Layout.h"
@@ -67,6 +68,29 @@ void PresetName::setContent(const QString& name, DraftMark draft, kit::Pressable
   pill_->setVisible(drafted);
   keep_->setVisible(drafted);
   revert_->setVisible(drafted);
+}
+
+bool PresetName::onDraftButton(QPointF at) const {
+  for (const QWidget* button : {static_cast<const QWidget*>(keep_), static_cast<const QWidget*>(revert_)}) {
+    if (button->isVisibleTo(this) && button->geometry().contains(at.toPoint())) return true;
+  }
+  return false;
+}
+
+void PresetName::mousePressEvent(QMouseEvent* event) {
+  if (onDraftButton(event->position())) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void PresetName::mouseReleaseEvent(QMouseEvent* event) {
+  if (onDraftButton(event->position())) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 PresetRow::PresetRow(kit::KitData* data, QWidget* parent) : kit::Pressable(parent) {

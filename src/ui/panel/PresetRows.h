@@ -37,7 +37,14 @@ class PresetName : public QWidget {
   kit::PushButton* revertButton() const { return revert_; }
   kit::Pill* pill() const { return pill_; }
 
+ protected:
+  // A press on the keep or revert button is theirs even while they do nothing: it never reaches the row.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
+  bool onDraftButton(QPointF at) const;
+
   kit::TextLabel* name_;
   kit::Pill* pill_;
   kit::PushButton* keep_;

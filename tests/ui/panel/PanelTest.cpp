@@ -190,6 +190,108 @@ TEST_F(Panel, ADraftShowsItsPillAndButtons) {
   }
 }
 
+// Keep and revert act on the row's preset through the controller, never on the row: the press is the
+// button's, so the preset is not applied.
+TEST_F(Panel, KeepAndRevertSettleADraftAndNeverApplyTheRow) {
+  start(presets(2));
+  open();
+  const Texts& t = texts();
+  struct Case {
+    const char* name;
+    std::string preset;
+    bool keep;              // Keep, else Revert (Remove for a new preset)
+    bool stays;             // the preset is still listed
+    std::size_t zonesAfter;
+    bool inConfig;          // config.json holds it
+  };
+  for (const Case& c : std::vector<Case>{
+           {"keeping a change", "P1", true, true, 2, true},
+           {"reverting a change puts the kept tree back", "P1", false, true, 1, true},
+           {"keeping a preset made on the desktop", "P2", true, true, 1, true},
+           {"removing a preset made on the desktop leaves no trash", "P2", false, false, 0, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    // P1 had one zone before its edit on the desktop; P2 was made by a drop and never kept.
+    MosaroController& ctl = s.c();
+    ctl.config.layouts.clear();
+    for (const Json& preset : presets(2)) ctl.config.layouts.push_back(Layout::fromJson(json::Reader(preset, "")));
+    ctl.config.layouts.push_back(Layout::fromJson(json::Reader(Scenario::preset("P2", "Preset 2", {{"org.mail"}}))));
+    for (const char* id : {"P1", "P2"}) ctl.drafts.erase(id);
+    ctl.drafts.keep("P1", Scenario::preset("P1", "Preset 1", {{"org.mail"}}));
+    ctl.drafts.markNew("P2");
+    ctl.activeLayouts = {};
+    ctl._save();  // the files as the program leaves them: P2 is not in config.json
+    ctl.notify();
+    s.advance(MosaroController::kSaveDelay);
+    pump(s);
+
+    PresetRow* row = nullptr;
+    for (PresetRow* candidate : rows()) {
+      if (accessibleName(candidate) == q(c.preset == "P1" ? "Preset 1" : "Preset 2")) row = candidate;
+    }
+    ASSERT_NE(row, nullptr);
+    PresetName* name = row->presetName();
+    kit::PushButton* button = c.keep ? name->keepButton() : name->revertButton();
+    ASSERT_TRUE(tappable(button));
+    const std::size_t hidden = calls(s, "mosaro_hide_toast").size();
+    click(s, button);
+    s.advance(MosaroController::kSaveDelay);
+
+    EXPECT_FALSE(ctl.hasDraft(c.preset));
+    EXPECT_FALSE(ctl.isActive(c.preset)) << "the row under the button was not applied";
+    ASSERT_GT(calls(s, "mosaro_hide_toast").size(), hidden) << "the edit toast goes with the draft";
+    EXPECT_EQ(calls(s, "mosaro_hide_toast").back().call.args.at(0), "edit-" + c.preset);
+    const Layout* after = ctl.layoutById(c.preset);
+    ASSERT_EQ(after != nullptr, c.stays);
+    if (after) {
+      EXPECT_EQ(after->zones().size(), c.zonesAfter);
+    }
+    EXPECT_TRUE(ctl.config.trash.empty());
+    bool stored = false;
+    const Json config = s.readJson("config.json");
+    for (const Json& preset : config["layouts"]) stored = stored || preset["id"] == c.preset;
+    EXPECT_EQ(stored, c.inConfig);
+    EXPECT_EQ(named(panel, q(t.changed())).size() + named(panel, q(t.newPreset())).size(), 1u)
+        << "the other draft still shows its pill";
+  }
+}
+
+// The buttons take their press also while they have no action: it never falls through to the row.
+TEST_F(Panel, APressOnADraftButtonWithoutActionStaysOffTheRow) {
+  start(presets(1));
+  open();
+  PresetRow* row = rows().at(0);
+  int applied = 0;
+  row->setContent(*s.c().layoutById("P0"), {}, DraftMark::changed, false, [&] { ++applied; }, nullptr, nullptr);
+  pump(s);
+  PresetName* name = row->presetName();
+  ASSERT_FALSE(tappable(name->keepButton()));
+  for (QWidget* button : {static_cast<QWidget*>(name->keepButton()), static_cast<QWidget*>(name->revertButton())}) {
+    click(s, button);
+  }
+  EXPECT_EQ(applied, 0);
+  click(s, name->name());
+  EXPECT_EQ(applied, 1) << "the name is the row's";
+}
+
+TEST_F(Panel, TheSmartPresetHidesThePanelAndArrangesOnceTrusted) {
+  s.world.windows = {s.window(1, 1, "org.mail", Bounds(0, 25, 900, 800))};
+  start(presets(1));
+  s.c().config.autoMeasure = false;  // arranged from the sizes the windows have
+  s.c().togglePanel();
+  s.settle();
+  open();
+  kit::PushButton* smart = one<kit::PushButton>(panel, q(texts().smartPreset()));
+  ASSERT_TRUE(smart && tappable(smart));
+  const std::size_t batches = calls(s, "mosaro_apply_moves").size();
+  click(s, smart);
+  EXPECT_EQ(s.c().windowMode, WindowMode::hidden);
+  EXPECT_EQ(calls(s, "mosaro_activate_last_app").size(), 1u) << "the focus goes back first";
+  s.advance(150ms);
+  EXPECT_EQ(calls(s, "mosaro_apply_moves").size(), batches + 1) << "then the screen is arranged";
+  EXPECT_TRUE(s.world.shownToasts.contains("auto"));
+}
+
 TEST_F(Panel, ThisDesktopFollowsTheActivePresets) {
   s.world.windows = {s.window(1, 1, "org.mail", Bounds(0, 25, 700, 800))};
   start(presets(2));
@@ -355,6 +457,7 @@ TEST_F(Panel, AQuickActionHidesThePanelAndMovesTheWindowThatHadTheFocus) {
   focused.focused = true;
   s.world.windows = {focused};
   start(presets(1));
+  s.c().config.autoMeasure = false;  // arranged from the sizes the windows have
   s.c().togglePanel();
   s.settle();
   ASSERT_EQ(s.c().windowMode, WindowMode::panel);
