@@ -22,6 +22,10 @@ void MosaroController::_askAboutMonitors() {
     engine.hideToast(questionId(uuid));
     it = askedDisplays.erase(it);
   }
+  if (questionsHeld_) {
+    monitorsOwed_ = true;
+    return;
+  }
   // Nothing to ask where the built-in screen cannot be switched, or where there is none.
   if (!displayStatus.available || !displayStatus.hasBuiltin()) return;
   for (const ScreenInfo& screen : screens) {

@@ -2,6 +2,7 @@
 // question for a desktop bound to nothing, and the lookups of the interface.
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "controller/MosaroController.h"
 #include "model/Geometry.h"
@@ -192,7 +193,21 @@ void MosaroController::_syncDesktopSets(bool arrange) {
 
 // --- the question for an unbound desktop ---
 
+void MosaroController::holdQuestions(bool held) {
+  if (questionsHeld_ == held) return;
+  questionsHeld_ = held;
+  if (held) return;
+  if (std::exchange(monitorsOwed_, false)) _askAboutMonitors();
+  // Each asks again whether its desktop is still unbound: one the dialog gave a preset is not asked.
+  for (const auto& [desktop, screen] : std::exchange(desktopsOwed_, {})) _askForDesktop(desktop, screen);
+}
+
 void MosaroController::_askForDesktop(const DesktopInfo& desktop, const ScreenInfo& screen) {
+  if (questionsHeld_) {
+    std::erase_if(desktopsOwed_, [&](const auto& owed) { return owed.first.key == desktop.key; });
+    desktopsOwed_.emplace_back(desktop, screen);
+    return;
+  }
   if (askedDesktops.contains(desktop.key)) return;
   if (pendingQuestion == desktop.key && questionTimer_.active()) return;
   // One question waits at a time: the last desktop asked for wins, the others are asked at a later sync.
@@ -204,6 +219,10 @@ void MosaroController::_askForDesktop(const DesktopInfo& desktop, const ScreenIn
     const auto shown = _currentDesktopOf(screen);
     if (!shown || shown->key != key || bindingOf(*shown) || _screensInFlux()) return;
     const DesktopInfo desktop = *shown;
+    if (questionsHeld_) {
+      _askForDesktop(desktop, screen);
+      return;
+    }
     askedDesktops.insert(key);
     std::string title = desktopName(desktop);
     if (screens.size() > 1 || config.knownDisplays.size() > 1) title += " · " + displayTitle(screen.uuid);

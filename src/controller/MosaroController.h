@@ -423,6 +423,10 @@ class MosaroController {
   // Binding from the interface: also arranges at once when the desktop is shown.
   void setDesktopSet(const DesktopInfo& desktop, const std::optional<std::string>& layoutId);
   void forgetDesktopSet(const DesktopInfo& desktop);
+  // While a start-up dialog asks the user something, the questions of the desktops and of the built-in
+  // display wait; once released, those still due are asked.
+  void holdQuestions(bool held);
+  bool questionsHeld() const { return questionsHeld_; }
   std::string desktopName(const DesktopInfo& desktop) const;
   void renameDesktop(const std::string& desktopKey, const std::string& name);
   // "<desktop> · <display>" of every binding that names the preset.
@@ -683,6 +687,9 @@ class MosaroController {
   Timer reapplyTimer_;
   Timer desktopSwitchTimer_;
   Timer questionTimer_;
+  bool questionsHeld_ = false;
+  bool monitorsOwed_ = false;
+  std::vector<std::pair<DesktopInfo, ScreenInfo>> desktopsOwed_;  // in the order they were due
   Timer firstPassTimer_;
   Timer secondPassTimer_;
   Timer freeNoteTimer_;

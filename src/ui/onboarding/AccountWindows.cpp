@@ -7,7 +7,10 @@
 namespace mosaro::ui {
 
 AccountWindows::AccountWindows(AccessController& access, MosaroController& controller, NativeAccount& native)
-    : access(access), controller(controller), native(native) {}
+    : access(access), controller(controller), native(native) {
+  // Until start() knows whether a dialog comes, nothing else asks the user.
+  controller.holdQuestions(true);
+}
 
 void AccountWindows::start(bool onDiskImage) {
   controllerChanges_ = controller.listen([this] { onController(); });
@@ -18,8 +21,14 @@ void AccountWindows::start(bool onDiskImage) {
   }
 }
 
-void AccountWindows::show(AccountDialog dialog) {
+void AccountWindows::setCurrent(std::optional<AccountDialog> dialog) {
   current_ = dialog;
+  // A dialog is the one thing asking: the other questions wait until it has ended.
+  controller.holdQuestions(current_.has_value());
+}
+
+void AccountWindows::show(AccountDialog dialog) {
+  setCurrent(dialog);
   // The program keeps the size for dialog mode, so it goes first.
   const QSizeF size = dialogSize(dialog);
   native.setDialogSize(size.width(), size.height());
@@ -28,7 +37,7 @@ void AccountWindows::show(AccountDialog dialog) {
 }
 
 void AccountWindows::close() {
-  current_.reset();
+  setCurrent(std::nullopt);
   if (controller.windowMode == WindowMode::dialog) controller.hide();
   changes_.notify();
 }
@@ -41,6 +50,7 @@ void AccountWindows::finishOnboarding() {
   changes_.notify();
   const std::string id = controller.addLayout();
   controller.openEditor(std::nullopt, id);
+  controller.holdQuestions(false);
 }
 
 void AccountWindows::begin() {
@@ -48,12 +58,14 @@ void AccountWindows::begin() {
     show(AccountDialog::onboarding);
   } else if (current_) {
     close();
+  } else {
+    controller.holdQuestions(false);
   }
 }
 
 void AccountWindows::onController() {
   if (current_ && controller.windowMode != WindowMode::dialog) {
-    current_.reset();
+    setCurrent(std::nullopt);
     changes_.notify();
   }
 }

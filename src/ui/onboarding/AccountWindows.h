@@ -38,6 +38,7 @@ class AccountWindows {
   [[nodiscard]] Subscription listen(ChangeNotifier::Listener listener) { return changes_.listen(std::move(listener)); }
 
  private:
+  void setCurrent(std::optional<AccountDialog> dialog);
   void begin();
   void onController();
 

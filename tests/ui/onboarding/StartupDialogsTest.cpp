@@ -96,8 +96,8 @@ class StartupDialogs : public ViewFixture {
   }
 
   // Starts the controller and the host over a fresh data folder; the scope holds `child`.
-  void begin(bool onDiskImage, QWidget* child = nullptr) {
-    start();
+  void begin(bool onDiskImage, QWidget* child = nullptr, const std::vector<Json>& presets = {}) {
+    start(presets);
     fake.controller = &s.c();
     access.start();
     scope = new AccountScope(access, child, windows, window.get());
@@ -241,6 +241,46 @@ TEST_F(StartupDialogs, LeavingDialogModeClearsTheDialogAndTheBannerResumes) {
   pump(s);
   EXPECT_FALSE(banner->showing());
   EXPECT_EQ(banner->sizeHint().height(), 0);
+}
+
+// The monitor is one whose built-in display question is due, and desktop 1 is bound to no preset: at a first
+// start both questions would come. The wizard asks alone; the others wait until it has ended.
+class FirstStartQuestions : public StartupDialogs {
+ protected:
+  void SetUp() override {
+    s.world.displayStatus.available = true;
+    begin(false, nullptr, {Scenario::preset("A", "Alpha", {{"org.mail"}})});
+    ASSERT_EQ(windows.current(), AccountDialog::onboarding);
+    s.advance(10s);
+    EXPECT_TRUE(s.world.shownToasts.empty()) << "nothing asks beside the wizard";
+  }
+  bool asked(const std::string& toast) { return s.world.shownToasts.contains(toast); }
+};
+
+TEST_F(FirstStartQuestions, FollowTheFinishedWizardExceptForTheDesktopItGaveAPreset) {
+  // The template step applies a preset, which binds the shown desktop.
+  s.c().applyLayout("A");
+  windows.finishOnboarding();
+  s.settle();
+  EXPECT_TRUE(asked("display-S1"));
+  s.advance(2s);
+  EXPECT_FALSE(asked("desktop-S1/desktop-1"));
+}
+
+TEST_F(FirstStartQuestions, FollowAWizardClosedHalfway) {
+  s.c().hide();
+  s.settle();
+  EXPECT_EQ(windows.current(), std::nullopt);
+  EXPECT_TRUE(asked("display-S1"));
+  s.advance(1s);
+  EXPECT_TRUE(asked("desktop-S1/desktop-1"));
+
+  // Reopened from the panel's setup card, the wizard again asks alone.
+  s.world.pressToast("desktop-S1/desktop-1", "");
+  windows.show(AccountDialog::onboarding);
+  s.c()._syncDesktopSets(false);
+  s.advance(2s);
+  EXPECT_FALSE(asked("desktop-S1/desktop-1"));
 }
 
 TEST_F(StartupDialogs, DialogViewFollowsTheHost) {
