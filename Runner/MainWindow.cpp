@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,12 +31,14 @@ constexpr auto kActivationGrace = 600ms;
 // The editor's frame is stored this long after the last move or resize.
 constexpr auto kFrameSettles = 300ms;
 constexpr int kResizeMargin = 6;
-// A second press further away than this is no double click.
-constexpr qreal kDoubleClickSlop = 5;
+
 constexpr const char* kEditorFrameKey = "editorFrame";
 constexpr const char* kDoubleClickKey = "AppleActionOnDoubleClick";
 
-const Qt::WindowFlags kPanelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// The panel floats above the others through its hints (_NET_WM_STATE_ABOVE), not Qt's stays-on-top flag:
+// a change of that flag makes Qt destroy the native window and make another as it shows, after the hints
+// and the shape went to the old one.
+const Qt::WindowFlags kPanelFlags = Qt::Tool | Qt::FramelessWindowHint;
 const Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint;
 
 bool isTransientFor(const QWindow* window, const QWindow* parent) {
@@ -92,6 +95,9 @@ void MainWindow::setMode(Mode next) {
   const Mode previous = mode_;
   if (previous == Mode::editor && next != Mode::editor) rememberEditorFrame();
   mode_ = next;
+  // Changing the window's kind hides it for a moment, and the focus it loses then is no loss of the
+  // user's attention: the panel resigns only once it has had the focus.
+  becameKey_ = false;
   watchOutside(next == Mode::panel);
   switch (next) {
     case Mode::panel:
@@ -142,7 +148,7 @@ void MainWindow::applyWindowKind(Mode mode) {
 void MainWindow::showActive() {
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
   platform::PanelWindows* panels = platform_->panelWindows();
-  if (!isVisible() && mode_ != Mode::panel && panels) panels->placeOnCurrentDesktop(static_cast<std::uint32_t>(winId()));
+  if (!isVisible() && mode_ != Mode::panel && panels) panels->placeOnCurrentDesktop(nativeId());
   show();
   raise();
   activateWindow();
@@ -150,7 +156,7 @@ void MainWindow::showActive() {
 
 void MainWindow::applyHints(const platform::PanelHints& hints) {
   hints_ = hints;
-  const auto wid = static_cast<std::uint32_t>(winId());
+  const std::uint32_t wid = nativeId();
   if (windowHandle() != filtered_) {
     if (filtered_) filtered_->removeEventFilter(this);
     filtered_ = windowHandle();
@@ -159,14 +165,27 @@ void MainWindow::applyHints(const platform::PanelHints& hints) {
   if (platform::PanelWindows* panels = platform_->panelWindows()) panels->setHints(wid, hints);
 }
 
+std::uint32_t MainWindow::nativeId() {
+  const WId own = winId();  // makes the native window when a change of kind took it
+  QWindow* native = windowHandle();
+  return static_cast<std::uint32_t>(native ? native->winId() : own);
+}
+
 void MainWindow::applyCorners() {
-  if (mode_ != Mode::panel || translucent()) {
-    clearMask();
-    return;
+  QRegion shape;
+  if (mode_ == Mode::panel && !translucent()) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    shape = QRegion(path.toFillPolygon().toPolygon());
   }
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
+  if (shape.isEmpty()) {
+    clearMask();
+  } else {
+    setMask(shape);
+  }
+  // Qt gives a widget's mask to its native window only while that is made; after a change of window
+  // flags it is not, and the panel's shape would stay on the editor. So the native window gets it too.
+  if (QWindow* native = windowHandle()) native->setMask(shape);
 }
 
 void MainWindow::compositingChanged() {
@@ -231,6 +250,11 @@ void MainWindow::setFrame(const Rect& bottomLeft) {
   const Rect r = platform::toTopLeft(bottomLeft, platform::mainScreenHeight(screens()));
   const QRect frame(static_cast<int>(std::lround(r.origin.x + origin.x)), static_cast<int>(std::lround(r.origin.y + origin.y)),
                     static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height)));
+  // The mode gives the window its minimum, not the interface's layout: that would hold the panel to the
+  // minimum of every view the interface keeps, the editor's among them.
+  if (QLayout* content = layout(); content && content->sizeConstraint() != QLayout::SetNoConstraint) {
+    content->setSizeConstraint(QLayout::SetNoConstraint);
+  }
   // Qt holds a window to its minimum size; where the screen is smaller the frame wins.
   if (mode_ == Mode::panel) {
     setMinimumSize(0, 0);
@@ -346,7 +370,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mode_ == Mode::panel && !pointerInTray()) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) becameKey_ = true;
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mode_ == Mode::panel && becameKey_ &&
+      !pointerInTray()) {
     resignedKey();
   }
   if (event->type() == QEvent::WindowStateChange) placeWindowButtons();
@@ -366,7 +392,7 @@ shell::window::StripAction MainWindow::dragByToolbar(QPointF pos, int clickCount
   const StripAction action = shell::window::stripAction(mode_, pos.x(), pos.y(), toolbarControls_, clickCount, setting);
   switch (action) {
     case StripAction::drag:
-      if (windowHandle()) windowHandle()->startSystemMove();
+      startWindowDrag({});
       break;
     case StripAction::zoom:
       isMaximized() ? showNormal() : showMaximized();
@@ -391,33 +417,60 @@ Qt::Edges MainWindow::edgesAt(QPointF pos) const {
   return edges;
 }
 
-bool MainWindow::pressInWindow(QMouseEvent* event) {
+bool MainWindow::pressAtEdge(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
-  const QPointF pos = event->position();
-  if (const Qt::Edges edges = edgesAt(pos)) {
-    lastPress_.reset();
-    if (windowHandle()) windowHandle()->startSystemResize(edges);
-    return true;
+  const Qt::Edges edges = edgesAt(event->position());
+  if (!edges) return false;
+  startWindowDrag(edges);
+  return true;
+}
+
+void MainWindow::startWindowDrag(Qt::Edges edges) {
+  QWindow* native = windowHandle();
+  // A quick click is over before its press gets here: handed over then, the move would carry the window
+  // with no button held until the next click. So the pointer itself is asked whether the button is down.
+  if (!native || !(platform_->input().pressedMouseButtons() & 1)) return;
+  ++dragsStarted_;
+  if (edges) {
+    native->startSystemResize(edges);
+  } else {
+    native->startSystemMove();
   }
-  const ulong at = event->timestamp();
-  int clicks = 1;
-  if (lastPress_ && at >= lastPress_->first &&
-      at - lastPress_->first <= static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
-      (pos - lastPress_->second).manhattanLength() <= kDoubleClickSlop) {
-    clicks = 2;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
   }
-  lastPress_ = clicks == 2 ? std::nullopt : std::optional(std::pair{at, pos});
-  const StripAction action = dragByToolbar(pos, clicks);
-  const bool taken = action == StripAction::drag || action == StripAction::zoom || action == StripAction::minimize;
-  if (taken && clicks == 2) swallowDoubleClick_ = true;
-  return taken;
+  const StripAction action = dragByToolbar(event->position(), 1);
+  if (action == StripAction::pass || action == StripAction::nothing) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  const StripAction action = dragByToolbar(event->position(), 2);
+  if (action == StripAction::pass) {
+    event->ignore();
+    return;
+  }
+  event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == filtered_ && filtered_) {
-    if (type == QEvent::MouseButtonPress) return pressInWindow(static_cast<QMouseEvent*>(event));
-    if (type == QEvent::MouseButtonDblClick && std::exchange(swallowDoubleClick_, false)) return true;
+    // Edges come before the interface; the strip's presses go to the interface's controls first, and
+    // reach this window (mousePressEvent) only when none took them.
+    if (type == QEvent::MouseButtonPress) return pressAtEdge(static_cast<QMouseEvent*>(event));
+    if (type == QEvent::MouseButtonDblClick) return edgesAt(static_cast<QMouseEvent*>(event)->position()) != Qt::Edges();
     if (type == QEvent::MouseMove && mode_ == Mode::editor) {
       auto* move = static_cast<QMouseEvent*>(event);
       if (move->buttons() == Qt::NoButton) {

@@ -79,13 +79,19 @@ class MainWindow final : public QWidget, public HostWindow {
   // The user closed the window: hides it in any mode and raises `hidden`.
   void performClose();
   // What a left press at `pos` (content points) with `clickCount` does in the top strip, already done:
-  // a drag started, the window zoomed or minimized. `pass` leaves the press to the interface.
+  // a drag handed to the window manager, the window zoomed or minimized. `pass` leaves the press to the
+  // interface.
   shell::window::StripAction dragByToolbar(QPointF pos, int clickCount);
+  // How many moves and resizes presses handed to the window manager.
+  int dragsStarted() const { return dragsStarted_; }
   void placeWindowButtons();
   // Stores the frame under "editorFrame" while the editor shows.
   void rememberEditorFrame();
 
   shell::WindowButton* button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+  // The id of the native window as it is now. Qt makes the native window anew when the window's kind
+  // changes (panel, editor), while QWidget::winId() may still name the old one.
+  std::uint32_t nativeId();
   // The hints last given to the window system.
   const platform::PanelHints& hints() const { return hints_; }
   // Whether the panel is drawn with see-through corners (a compositor runs) rather than cut by a mask.
@@ -97,6 +103,9 @@ class MainWindow final : public QWidget, public HostWindow {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Presses that no control of the interface took: the top strip's.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -112,8 +121,10 @@ class MainWindow final : public QWidget, public HostWindow {
   bool pointerInTray() const;
   std::optional<Rect> trayRect() const;
   void scheduleEditorFrame();
-  // Presses at the window's edges resize the editor; the strip's move it. True when taken.
-  bool pressInWindow(QMouseEvent* event);
+  // A press at the editor's edges resizes it. True when taken.
+  bool pressAtEdge(QMouseEvent* event);
+  // Hands a move (no edges) or a resize by `edges` to the window manager while the button is down.
+  void startWindowDrag(Qt::Edges edges);
   Qt::Edges edgesAt(QPointF pos) const;
   std::string ownDomain() const;
   std::vector<platform::Screen> screens() const;
@@ -134,9 +145,8 @@ class MainWindow final : public QWidget, public HostWindow {
   platform::Subscription appearanceWatch_;
   std::array<shell::WindowButton*, 3> buttons_{};
   Timer editorFrameWork_;
-  // The last press in the window, to tell a double click.
-  std::optional<std::pair<ulong, QPointF>> lastPress_;
-  bool swallowDoubleClick_ = false;
+  int dragsStarted_ = 0;
+  bool becameKey_ = false;  // the window had the focus since its mode was last set
   QPointer<QWindow> filtered_;
   bool awake_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

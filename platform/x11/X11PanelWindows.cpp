@@ -50,8 +50,8 @@ X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(de
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     x_.flush();
-    raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { heard(e); });
   }
+  raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { heard(e); });
   compositing_ = ownerPresent();
 }
 
@@ -76,6 +76,21 @@ void X11PanelWindows::undecorate(std::uint32_t wid) {
 }
 
 void X11PanelWindows::heard(const xcb_generic_event_t& event) {
+  if (eventType(event) == XCB_PROPERTY_NOTIFY) {
+    const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    const auto owed = owedHints_.find(change.window);
+    if (owed == owedHints_.end() || change.atom != x_.atom(Atom::WM_STATE) || !managed(change.window)) return;
+    const PanelHints hints = owed->second;
+    owedHints_.erase(owed);
+    askStates(change.window, hints);
+    x_.flush();
+    return;
+  }
+  if (eventType(event) == XCB_DESTROY_NOTIFY) {
+    // Qt makes a new native window each time the main window changes kind: the old one owes nothing.
+    owedHints_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+    return;
+  }
   if (!xfixesEvents_ || eventType(event) != *xfixesEvents_ + XCB_XFIXES_SELECTION_NOTIFY) return;
   const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
   if (notify.selection != selection_) return;
@@ -127,8 +142,35 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
     if (hints.allDesktops)
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
   }
+  // The window manager clears the states when it lets a window go, which may come after they were set or
+  // asked for (the window was hidden a moment ago, maybe not yet as far as the server knows): they are
+  // asked for again the next time it takes the window.
+  owedHints_[wid] = hints;
+  x_.selectEvents(wid, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.
   undecorate(wid);
+  askStates(wid, hints);
+  x_.flush();
+}
+
+bool X11PanelWindows::managed(std::uint32_t wid) {
+  const xcb_atom_t wmState = x_.atom(Atom::WM_STATE);
+  Freed<xcb_get_property_reply_t> state{
+      xcb_get_property_reply(x_.raw(), xcb_get_property(x_.raw(), 0, wid, wmState, wmState, 0, 1), nullptr)};
+  constexpr std::uint32_t kNormalState = 1;
+  return state && state->format == 32 && xcb_get_property_value_length(state.reply) >= 4 &&
+         *static_cast<const std::uint32_t*>(xcb_get_property_value(state.reply)) == kNormalState;
+}
+
+void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
+  xcb_connection_t* c = x_.raw();
+  const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
+  const std::pair<xcb_atom_t, bool> states[] = {
+      {x_.atom(Atom::_NET_WM_STATE_ABOVE), hints.above},
+      {x_.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR), hints.skipTaskbar},
+      {skipPager_, hints.skipPager},
+  };
+  const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
   for (const auto& [atom, on] : states)
     if (atom != XCB_NONE) x_.sendToRoot(wid, stateAtom, {on ? kAdd : kRemove, atom, 0, kFromApplication, 0});
   // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
@@ -139,7 +181,6 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   if (now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4)
     sticky = *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == kAllDesktops;
   if (hints.allDesktops || sticky) x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
-  x_.flush();
 }
 
 void X11PanelWindows::placeOnCurrentDesktop(std::uint32_t wid) {

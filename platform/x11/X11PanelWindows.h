@@ -34,6 +34,10 @@ class X11PanelWindows final : public PanelWindows {
  private:
   bool ownerPresent();
   void heard(const xcb_generic_event_t& event);
+  // Whether the window manager manages the window now (its WM_STATE is normal).
+  bool managed(std::uint32_t wid);
+  // Asks the window manager for the hints' states and desktop through client messages.
+  void askStates(std::uint32_t wid, const PanelHints& hints);
   void undecorate(std::uint32_t wid);
   xcb_atom_t intern(const char* name);
 
@@ -48,6 +52,7 @@ class X11PanelWindows final : public PanelWindows {
   Subscription raw_;
   std::uint64_t nextHandler_ = 1;
   std::map<std::uint64_t, std::shared_ptr<Task>> handlers_;
+  std::map<std::uint32_t, PanelHints> owedHints_;  // asked again once the window manager takes the window
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,7 @@
 // The main window on offscreen Qt over the simulated desktop and its virtual clock: the settings of each
 // mode, the frames it takes and keeps, when it hides itself, its top strip and its C functions.
 #include <QMessageBox>
+#include <QStackedLayout>
 #include <QTest>
 #include <QWindow>
 #include <atomic>
@@ -34,16 +35,24 @@ class StandInTray final : public Tray {
   std::optional<Rect> rect;
 };
 
-// Takes every press it gets, to tell whether one reached the interface.
+// The interface: it counts the presses that reach it and takes those on its one control (as a button
+// does), leaving the others to the window, as the library's views do.
 class InterfaceView final : public QWidget {
  public:
   using QWidget::QWidget;
   int presses = 0;
+  int taken = 0;
+  QRect control{200, 10, 80, 30};
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     ++presses;
-    event->accept();
+    if (control.contains(event->position().toPoint())) {
+      ++taken;
+      event->accept();
+    } else {
+      event->ignore();
+    }
   }
 };
 
@@ -90,7 +99,7 @@ class MainWindowTest : public testing::HostTest {
     desktop().sendInput(e);
     loop->runPending();
   }
-  std::uint32_t wid() { return static_cast<std::uint32_t>(window->winId()); }
+  std::uint32_t wid() { return window->nativeId(); }
   std::optional<platform::PanelHints> hints() { return platform->panels().hints(wid()); }
   std::string storedEditorFrame() {
     const auto v = platform->preferences().value("app.mosaro.Mosaro", "editorFrame");
@@ -110,7 +119,7 @@ TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
   window->setMode(Mode::panel);
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint) << "above the others through its hints";
   EXPECT_EQ(window->windowType(), Qt::Tool);
   EXPECT_EQ(hints(), (platform::PanelHints{true, true, true, true}));
   EXPECT_EQ(window->screenFrame(), Rect::make(832, 349, 360, 520));
@@ -161,10 +170,28 @@ TEST_F(MainWindowTest, WithoutACompositorThePanelIsCutByAMask) {
   EXPECT_TRUE(mask.contains(QPoint(180, 1)));
   window->setMode(Mode::editor);
   EXPECT_TRUE(window->mask().isEmpty());
+  EXPECT_TRUE(window->windowHandle()->mask().isEmpty()) << "the native window loses the panel's shape too";
+  window->setMode(Mode::panel);
+  EXPECT_FALSE(window->windowHandle()->mask().isEmpty());
   platform->panels().setCompositing(true);
   window->setMode(Mode::panel);
   EXPECT_TRUE(window->translucent());
   EXPECT_TRUE(window->mask().isEmpty());
+}
+
+// The interface keeps its editor view beside the panel's; the editor's minimum must not widen the panel.
+TEST_F(MainWindowTest, ThePanelAfterTheEditorHasItsOwnWidth) {
+  auto* views = new QStackedLayout(window.get());
+  auto* editorView = new QWidget();
+  editorView->setMinimumSize(514, 600);
+  views->addWidget(new QWidget());
+  views->addWidget(editorView);
+  views->setCurrentIndex(1);
+  window->setMode(Mode::editor);
+  views->setCurrentIndex(0);
+  window->setMode(Mode::panel);
+  EXPECT_EQ(window->width(), 360);
+  EXPECT_EQ(window->screenFrame(), Rect::make(832, 349, 360, 520)) << "placed for that width";
 }
 
 TEST_F(MainWindowTest, ADialogOnASmallScreenFitsItWhileItsMinimumStays) {
@@ -330,23 +357,41 @@ TEST_F(MainWindowTest, PressesInTheStripMoveTheWindowAndControlsGetTheirs) {
   window->setMode(Mode::editor);
   QWindow* handle = window->windowHandle();
   ASSERT_TRUE(handle);
-  window->setToolbarControls({Rect::make(200, 10, 80, 30)});
-  // A press that starts a drag does not reach the interface.
-  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(400, 20));
-  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(400, 20));
-  EXPECT_EQ(view->presses, 0);
-  for (const QPoint at : {QPoint(220, 20), QPoint(80, 20), QPoint(400, 60)}) {
-    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  window->setToolbarControls({Rect::make(300, 10, 60, 30)});
+  struct Press {
+    const char* name;
+    QPoint at;
+    bool held;   // the button is still down when the press arrives
+    bool taken;  // a control of the interface took it
+    bool drag;   // the window manager was asked to move the window
+  };
+  for (const Press& p : std::vector<Press>{
+           {"a control of the interface", QPoint(220, 20), true, true, false},
+           {"the strip around it", QPoint(400, 20), true, false, true},
+           {"a quick click on the strip, its button up already", QPoint(400, 20), false, false, false},
+           {"a reported control rectangle", QPoint(320, 20), true, false, false},
+           {"over the window buttons", QPoint(80, 20), true, false, false},
+           {"below the strip", QPoint(400, 60), true, false, false},
+       }) {
+    SCOPED_TRACE(p.name);
+    view->presses = view->taken = 0;
+    const int drags = window->dragsStarted();
+    desktop().setMouseButtons(p.held ? 1 : 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, p.at);
+    desktop().setMouseButtons(0);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, p.at);
+    EXPECT_EQ(view->presses, 1) << "the interface sees every press first";
+    EXPECT_EQ(view->taken, p.taken ? 1 : 0);
+    EXPECT_EQ(window->dragsStarted() - drags, p.drag ? 1 : 0);
   }
-  EXPECT_EQ(view->presses, 3) << "in a control, over the buttons, below the strip";
 
-  // A double click zooms, and again restores; its presses never reach the interface.
-  view->presses = 0;
+  // A double click zooms, and again restores; a control's double click stays its own.
   QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(400, 20));
   EXPECT_TRUE(window->isMaximized());
   QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(400, 20));
   EXPECT_FALSE(window->isMaximized());
-  EXPECT_EQ(view->presses, 0);
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(220, 20));
+  EXPECT_FALSE(window->isMaximized());
 
   platform->preferences().setValue(platform::PreferenceDomain::global, "AppleActionOnDoubleClick", std::string("Minimize"));
   EXPECT_EQ(window->dragByToolbar(QPointF(400, 20), 2), shell::window::StripAction::minimize);

@@ -1,6 +1,7 @@
 // The main window on a private X server with openbox and trayer: the panel under the real tray icon, hidden
 // by a click elsewhere but not by one on the icon, and centred once the tray has gone; the editor without
 // decorations, dragged by its strip, in the taskbar, and put back where it was by a window made anew.
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QDeadlineTimer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -71,6 +73,39 @@ class Properties {
     const auto list = values(w, property);
     return std::find(list.begin(), list.end(), atom(value)) != list.end();
   }
+  // Whether the window is mapped, its parents too.
+  bool viewable(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    const bool out = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(r);
+    return out;
+  }
+  // Starts listening to the window's focus changes.
+  void watchFocus(xcb_window_t w) {
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c_);
+  }
+  // Whether the window lost the focus to a grab since the last call (the window manager begins its moves
+  // with one); reads what has come.
+  bool focusGrabbed(xcb_window_t w) {
+    bool grabbed = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+      if ((e->response_type & 0x7f) == XCB_FOCUS_OUT) {
+        const auto* f = reinterpret_cast<const xcb_focus_out_event_t*>(e);
+        grabbed = grabbed || (f->event == w && f->mode == XCB_NOTIFY_MODE_GRAB);
+      }
+      std::free(e);
+    }
+    return grabbed;
+  }
+  // How many rectangles make the window's bounding shape; 1 for a window without a shape of its own.
+  int shapeRectangles(xcb_window_t w) {
+    auto* r = xcb_shape_get_rectangles_reply(c_, xcb_shape_get_rectangles(c_, w, XCB_SHAPE_SK_BOUNDING), nullptr);
+    const int n = r ? xcb_shape_get_rectangles_rectangles_length(r) : -1;
+    std::free(r);
+    return n;
+  }
   xcb_window_t active() {
     const auto v = values(root_, "_NET_ACTIVE_WINDOW");
     return v.empty() ? XCB_NONE : v.front();
@@ -81,14 +116,17 @@ class Properties {
   xcb_window_t root_ = XCB_NONE;
 };
 
-// Counts the presses a window gets; installed after the main window's own filter, it sees them first.
+// Counts the presses a window gets and keeps where the pointer last moved over it; installed after the
+// main window's own filter, it sees them first.
 class PressWatch final : public QObject {
  public:
   int count = 0;
+  QPoint lastMove;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress) ++count;
+    if (event->type() == QEvent::MouseMove) lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     return false;
   }
 };
@@ -161,7 +199,7 @@ class MainWindowOnX11 : public ::testing::Test {
     args.insert(args.begin(), mosaro::testing::findProgram("xdotool"));
     ASSERT_EQ(server->start(args)->wait(10s), 0);
   }
-  xcb_window_t wid() { return static_cast<xcb_window_t>(window->winId()); }
+  xcb_window_t wid() { return window->nativeId(); }
   shell::Tray& tray() { return static_cast<shell::Tray&>(*engine->tray); }
 
   static inline mosaro::testing::XServer* server = nullptr;
@@ -217,14 +255,30 @@ TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRe
 
   const QRect before = window->geometry();
   const QPoint grab = before.topLeft() + QPoint(400, 20);
-  // Only once the window has the press does it hand the drag to the window manager.
   PressWatch presses;
   window->windowHandle()->installEventFilter(&presses);
-  xdotool({"mousemove", std::to_string(grab.x()), std::to_string(grab.y()), "mousedown", "1"});
+  const auto pointer = [&](QPoint at, const char* button = nullptr) {
+    std::vector<std::string> args{"mousemove", std::to_string(at.x()), std::to_string(at.y())};
+    if (button) args.insert(args.end(), {button, "1"});
+    xdotool(args);
+  };
+  // A quick click there moves nothing, also when the pointer goes on afterwards: the window goes on
+  // getting the pointer's moves, which the window manager would take while it moves the window.
+  pointer(grab, "click");
   ASSERT_TRUE(pump([&] { return presses.count == 1; }));
-  QCoreApplication::processEvents();
-  xdotool({"mousemove", std::to_string(grab.x() + 60), std::to_string(grab.y() + 40), "mousemove",
-           std::to_string(grab.x() + 120), std::to_string(grab.y() + 80), "mouseup", "1"});
+  for (const QPoint by : {QPoint(80, 60), QPoint(120, 90)}) {
+    pointer(grab + by);
+    ASSERT_TRUE(pump([&] { return presses.lastMove == grab + by; })) << "the window sees the pointer";
+  }
+  EXPECT_EQ(window->geometry(), before);
+
+  // Held, the press hands the move to the window manager, which takes the pointer and carries the window.
+  properties.watchFocus(wid());
+  pointer(grab, "mousedown");
+  bool grabbed = false;
+  ASSERT_TRUE(pump([&] { return (grabbed = grabbed || properties.focusGrabbed(wid())); })) << "the move began";
+  pointer(grab + QPoint(60, 40));
+  pointer(grab + QPoint(120, 80), "mouseup");
   ASSERT_TRUE(pump([&] { return window->geometry().topLeft() == before.topLeft() + QPoint(120, 80); }))
       << "at " << window->geometry().x() << "," << window->geometry().y();
   const QRect moved = window->geometry();
@@ -235,6 +289,36 @@ TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRe
   window->setMode(Mode::editor);
   ASSERT_TRUE(pump([&] { return window->isVisible() && properties.active() == wid(); }));
   EXPECT_EQ(window->geometry(), moved);
+}
+
+// The native window is made anew when the window changes kind: each mode's properties, size and shape
+// reach the window that shows, also after the other modes.
+TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
+  int step = 0;
+  for (const Mode mode : {Mode::panel, Mode::editor, Mode::panel, Mode::dialog, Mode::panel}) {
+    SCOPED_TRACE("step " + std::to_string(++step) + ", mode " + std::to_string(static_cast<int>(mode)));
+    window->setMode(mode);
+    ASSERT_TRUE(pump([&] { return window->isVisible() && properties.viewable(wid()); }));
+    const bool panel = mode == Mode::panel;
+    const auto states = [&] {
+      std::vector<bool> out;
+      for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        out.push_back(properties.has(wid(), "_NET_WM_STATE", state));
+      }
+      return out;
+    };
+    EXPECT_TRUE(pump([&] { return states() == std::vector<bool>(3, panel); }))
+        << "above, out of the taskbar and pager: " << states()[0] << states()[1] << states()[2];
+    EXPECT_EQ(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"), panel);
+    if (panel) {
+      EXPECT_TRUE(pump([&] { return properties.values(wid(), "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xFFFFFFFFu}; }))
+          << "on every desktop";
+      EXPECT_EQ(window->width(), 360);
+    }
+    // This server has no compositor: the panel is cut to its rounded corners, the others are whole.
+    EXPECT_TRUE(pump([&] { return (properties.shapeRectangles(wid()) > 1) == panel; }))
+        << properties.shapeRectangles(wid()) << " rectangles, " << window->width() << " wide";
+  }
 }
 
 TEST_F(MainWindowOnX11, WithoutATrayThePanelIsCentredUnderThePointerAndStillHidesOnAClickElsewhere) {
