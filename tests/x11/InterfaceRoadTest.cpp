@@ -1,0 +1,380 @@
+// The real program on Xvfb with openbox and trayer, used through its interface as a user does: a probe
+// loaded into it lists the widgets it shows, and the test presses them through XTEST and reads back what
+// the windows, the program's window and its files became. A run with MOSARO_TEST_COMPOSITOR=1 puts
+// xcompmgr under the window's modes.
+#include <X11/keysym.h>
+#include <signal.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramRoad.h"
+#include "platform/x11/WindowMover.h"
+#include "strings/CurrentTexts.h"
+#include "strings/Texts.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+const Texts& english() { return textsFor(Language::english); }
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A widget as the probe listed it, with its place on the root window.
+struct Seen {
+  json facts;
+  Box box;
+  xcb_window_t window = XCB_NONE;  // the top-level window it is in
+
+  explicit operator bool() const { return !facts.is_null(); }
+  std::string name() const { return facts.value("name", ""); }
+  int midX() const { return box.x + box.w / 2; }
+  int midY() const { return box.y + box.h / 2; }
+};
+
+class InterfaceRoad : public ProgramRoad {
+ protected:
+  using Match = std::function<bool(const json& widget)>;
+
+  static bool composited() {
+    const char* v = std::getenv("MOSARO_TEST_COMPOSITOR");
+    return v && std::string(v) == "1";
+  }
+
+  void SetUp() override {
+    ProgramRoad::SetUp();
+    if (composited()) compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+    trayer = server().start({testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                             "--width", "120", "--height", "32", "--SetDockType", "true"});
+  }
+
+  void TearDown() override {
+    if (program) stop(*program, home.path());
+    program.reset();
+    trayer.reset();
+    compositor.reset();
+    ProgramRoad::TearDown();
+  }
+
+  // The real program with the probe, in English and without animations, once its controller started.
+  void launch() {
+    std::vector<std::string> env = server().env();
+    for (std::string entry : {"HOME=", "XDG_RUNTIME_DIR="}) env.push_back(entry + home.path());
+    for (const char* entry : {"MOSARO_PLATFORM=", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(entry);
+    for (const char* entry : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}) env.emplace_back(entry);
+    env.emplace_back("MOSARO_REDUCED_MOTION=1");
+    env.push_back(std::string("LD_PRELOAD=") + MOSARO_WIDGET_PROBE_LIBRARY);
+    env.push_back("MOSARO_WIDGET_PROBE=" + probeFile);
+    program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
+    ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+  }
+
+  // Writes config.json with `presets`, the first bound to the shown desktop unless `unbound`, and marks the
+  // onboarding done. The monitor is known and decided for: no question about the built-in display comes
+  // up (its toast would stand where the panel and the other toasts show).
+  void writePresets(const json& presets, bool unbound = false) {
+    if (unbound) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder + "/config.json") << json{{"layouts", presets}}.dump(2);
+      std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), presets));
+    }
+    json config = readJson(folder + "/config.json");
+    config["knownDisplays"][shown().uuid] = {{"name", "screen"}, {"builtin", false}, {"w", 1920.0}, {"h", 1080.0},
+                                             {"laptopOff", false}};
+    std::ofstream(folder + "/config.json") << config.dump(2);
+  }
+
+  // What the program shows now: asked with SIGUSR1, answered in the probe's file.
+  json widgets() {
+    const std::uint64_t last = serial;
+    program->signal(SIGUSR1);
+    json got;
+    const bool answered = untilWritten(home.path(), [&] {
+      got = readJson(probeFile);
+      return got.is_object() && got.value("serial", std::uint64_t{0}) > last;
+    });
+    if (!answered) {
+      ADD_FAILURE() << "the probe did not answer";
+      return json::object();
+    }
+    serial = got["serial"];
+    return got;
+  }
+
+  // Where the top-left corner of `w` lies on the root window.
+  std::pair<int, int> rootOrigin(xcb_window_t w) {
+    auto* r = xcb_translate_coordinates_reply(x->raw(), xcb_translate_coordinates(x->raw(), w, x->root(), 0, 0), nullptr);
+    const std::pair<int, int> at = r ? std::pair<int, int>{r->dst_x, r->dst_y} : std::pair<int, int>{0, 0};
+    std::free(r);
+    return at;
+  }
+
+  // Every shown widget `match` takes, in the probe's order.
+  std::vector<Seen> all(const Match& match) {
+    std::vector<Seen> out;
+    const json now = widgets();
+    for (const json& window : now.value("windows", json::array())) {
+      const auto wid = window["wid"].get<xcb_window_t>();
+      std::optional<std::pair<int, int>> origin;
+      for (const json& widget : window["widgets"]) {
+        if (!match(widget)) continue;
+        if (!origin) origin = rootOrigin(wid);
+        out.push_back(Seen{widget,
+                            Box{origin->first + widget["x"].get<int>(), origin->second + widget["y"].get<int>(),
+                                widget["w"], widget["h"]},
+                            wid});
+      }
+    }
+    return out;
+  }
+
+  // The first shown widget `match` takes, asked of the program again until one shows.
+  Seen find(const Match& match, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::vector<Seen> found = all(match);
+      if (!found.empty()) return found.front();
+      if (std::chrono::steady_clock::now() > deadline) return Seen{};
+    }
+  }
+
+  // The first shown widget `match` takes once it stands still: panels that slide in are pressed where they
+  // stop.
+  Seen still(const Match& match, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Seen last = find(match, timeout);
+    while (last && std::chrono::steady_clock::now() < deadline) {
+      const Seen now = find(match, timeout);
+      if (now && now.box == last.box) return now;
+      last = now;
+    }
+    return Seen{};
+  }
+
+  // Asks until no shown widget is one `match` takes.
+  bool gone(const Match& match, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!all(match).empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    return true;
+  }
+
+  // What the program shows, one widget a line, for failure messages.
+  std::string listing() {
+    std::string out;
+    for (const Seen& w : all([](const json&) { return true; })) {
+      out += w.facts.value("class", "") + " \"" + w.name() + "\" " + describe(w.box) +
+             (w.facts.value("selected", false) ? " selected" : "") + "\n";
+    }
+    return out;
+  }
+
+  static Match named(const std::string& name, const std::string& classTail = {}) {
+    return [name, classTail](const json& w) {
+      return w.value("name", "") == name && endsWith(w.value("class", ""), classTail) && w.value("enabled", true);
+    };
+  }
+  static Match ofClass(const std::string& classTail) {
+    return [classTail](const json& w) { return endsWith(w.value("class", ""), classTail); };
+  }
+
+  void click(const Seen& widget) {
+    ASSERT_TRUE(widget) << "nothing to click";
+    ASSERT_NO_FATAL_FAILURE(pointAt(widget.midX(), widget.midY()));
+    fakeButton(true);
+    fakeButton(false);
+  }
+  void doubleClick(const Seen& widget) {
+    ASSERT_NO_FATAL_FAILURE(click(widget));
+    fakeButton(true);
+    fakeButton(false);
+  }
+  void type(const std::string& letters) {
+    for (const char c : letters) {
+      fakeKey(static_cast<std::uint32_t>(c), true);
+      fakeKey(static_cast<std::uint32_t>(c), false);
+    }
+  }
+  // Presses at (px, py) and moves the pointer by (dx, dy) in steps with the button held, then lets go;
+  // the program has taken each step before the next, as it does under a hand.
+  void drag(int px, int py, int dx, int dy) {
+    ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
+    widgets();
+    fakeButton(true);
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i) {
+      ASSERT_NO_FATAL_FAILURE(pointAt(px + dx * i / kSteps, py + dy * i / kSteps));
+      widgets();
+    }
+    fakeButton(false);
+  }
+
+  // Puts a window of `client` where the program will want it, before the program starts: its first
+  // arrangement then finds nothing to move.
+  void place(xcb_window_t w, const Box& box) {
+    WindowMover mover(*x, std::chrono::seconds(5));
+    const MoveOrder order{w, box};
+    mover.move(std::span<const MoveOrder>(&order, 1));
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(w), box); })) << describe(frameOf(w));
+  }
+
+  // Takes the window `w` at (px, py) and carries it by (dx, dy) in steps, each time waiting until it has
+  // followed the pointer (the window manager then moves it), then lets go.
+  void carryWindow(xcb_window_t w, int px, int py, int dx, int dy) {
+    const Box start = geometryOf(w);
+    ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
+    // The window manager begins its move by taking the pointer and the keyboard: the window loses the
+    // focus to its grab.
+    x->selectEvents(w, XCB_EVENT_MASK_FOCUS_CHANGE);
+    auto grabbed = x->watch([w](const xcb_generic_event_t& e) {
+      if (eventType(e) != XCB_FOCUS_OUT) return false;
+      const auto& f = reinterpret_cast<const xcb_focus_out_event_t&>(e);
+      return f.event == w && f.mode == XCB_NOTIFY_MODE_GRAB;
+    });
+    fakeButton(true);
+    ASSERT_TRUE(grabbed->wait(bound)) << "the window manager began the move";
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+      const int byX = dx * i / kSteps, byY = dy * i / kSteps;
+      ASSERT_NO_FATAL_FAILURE(pointAt(px + byX, py + byY));
+      ASSERT_TRUE(eventually([&] { return geometryOf(w).x == start.x + byX && geometryOf(w).y == start.y + byY; }))
+          << describe(geometryOf(w)) << " pointer moved by " << byX << "," << byY;
+    }
+    fakeButton(false);
+  }
+
+  // Where the program's own window (undecorated) stands and how large it is.
+  Box geometryOf(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), w), nullptr);
+    if (!g) return Box{};
+    const auto [rx, ry] = rootOrigin(w);
+    const Box out{rx, ry, g->width, g->height};
+    std::free(g);
+    return out;
+  }
+
+  // The program's own window, as the probe names it.
+  Seen mainWindow() { return find(ofClass("MainWindow")); }
+  // Opens the panel with a click on the tray icon, once trayer has docked it.
+  Seen openPanel() {
+    const Seen icon = find(ofClass("QSystemTrayIconSys"), 20s);
+    EXPECT_TRUE(icon) << "the tray icon";
+    if (!icon) return icon;
+    click(icon);
+    return find(ofClass("PanelView"));
+  }
+
+  // The bounding shape's rectangles of `w`: one covering the window when it has no shape of its own.
+  std::vector<xcb_rectangle_t> shape(xcb_window_t w) {
+    auto* r = xcb_shape_get_rectangles_reply(
+        x->raw(), xcb_shape_get_rectangles(x->raw(), w, XCB_SHAPE_SK_BOUNDING), nullptr);
+    std::vector<xcb_rectangle_t> out;
+    if (r) {
+      const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+      out.assign(rects, rects + xcb_shape_get_rectangles_rectangles_length(r));
+    }
+    std::free(r);
+    return out;
+  }
+  bool unshaped(xcb_window_t w) {
+    const auto rects = shape(w);
+    const Box f = geometryOf(w);
+    return rects.size() == 1 && rects[0].x == 0 && rects[0].y == 0 && rects[0].width == f.w && rects[0].height == f.h;
+  }
+
+  static bool inside(const Box& inner, const Box& outer, int slack = 1) {
+    return !inner.empty() && inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.right() <= outer.right() + slack && inner.bottom() <= outer.bottom() + slack;
+  }
+
+  static json splitRow(const json& left, const json& right) {
+    json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
+    root["children"] = json::array({left, right});
+    return root;
+  }
+  static double leftShare(const json& split) {
+    const double a = split["children"][0]["weight"];
+    const double b = split["children"][1]["weight"];
+    return a / (a + b);
+  }
+
+  mosaro::testing::TempDir home;
+  const std::string folder = dataFolder(home.path());
+  const std::string probeFile = home.path() + "/widgets.json";
+  std::uint64_t serial = 0;
+  std::unique_ptr<testing::Process> compositor, trayer;
+  std::unique_ptr<mosaro::testing::ChildProcess> program;
+};
+
+// The window between its modes: the panel is 360 wide under the tray icon and cut to its rounded corners
+// (drawn see-through under a compositor); the editor from it is whole, without that shape; the next panel is
+// 360 wide again and inside the screen.
+TEST_F(InterfaceRoad, TheWindowHasTheSizeAndShapeOfEachMode) {
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("A", zone("a-only", "org.example.Alpha"))})));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const Box screen{0, 0, 1920, 1080};
+  const auto expectPanel = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const Seen window = mainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(eventually([&] { return geometryOf(window.window).w == 360; })) << describe(geometryOf(window.window));
+    const Box f = geometryOf(window.window);
+    EXPECT_TRUE(inside(f, screen, 0)) << describe(f);
+    EXPECT_LE(f.right(), screen.right() - 8) << "hangs under the icon at the right, inside the screen";
+    EXPECT_EQ(unshaped(window.window), composited()) << "cut to its corners only without a compositor";
+  };
+
+  ASSERT_TRUE(openPanel());
+  ASSERT_NO_FATAL_FAILURE(expectPanel("the first panel"));
+
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().editor(), "PushButton"))));
+  ASSERT_TRUE(find(ofClass("EditorView")));
+  const Seen editor = mainWindow();
+  ASSERT_TRUE(eventually([&] { return geometryOf(editor.window).w == 1200 && geometryOf(editor.window).h == 780; }))
+      << describe(geometryOf(editor.window));
+  EXPECT_TRUE(unshaped(editor.window)) << shape(editor.window).size() << " rectangles";
+
+  ASSERT_TRUE(openPanel());
+  ASSERT_NO_FATAL_FAILURE(expectPanel("the panel after the editor"));
+}
+
+// The onboarding at a first start: its language chip in the top strip opens its menu, and a quick click on
+// the strip beside it does not leave the dialog following the pointer.
+TEST_F(InterfaceRoad, TheOnboardingsTopStripGivesItsChipThePressAndAQuickClickMovesNothing) {
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const Seen chip = find(ofClass("LanguagePill"), 20s);
+  ASSERT_TRUE(chip) << "the welcome step's language chip";
+  const Seen dialog = mainWindow();
+  const Box before = geometryOf(dialog.window);
+  ASSERT_LT(chip.box.y - before.y, 40) << "the chip stands in the strip";
+
+  ASSERT_NO_FATAL_FAILURE(click(chip));
+  const Seen menu = find([](const json& w) { return endsWith(w.value("class", ""), "QMenu"); });
+  EXPECT_TRUE(menu) << "the language menu opened";
+  EXPECT_EQ(geometryOf(dialog.window), before);
+  fakeKey(XK_Escape, true);
+  fakeKey(XK_Escape, false);
+  EXPECT_TRUE(gone(ofClass("QMenu")));
+
+  ASSERT_NO_FATAL_FAILURE(pointAt(before.x + before.w / 2, before.y + 20));
+  fakeButton(true);
+  fakeButton(false);
+  ASSERT_NO_FATAL_FAILURE(pointAt(before.x + before.w / 2 + 200, before.y + 220));
+  ASSERT_TRUE(mainWindow());  // a round trip through the program's loop
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+  EXPECT_EQ(geometryOf(dialog.window), before) << "the dialog stays where it was";
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
