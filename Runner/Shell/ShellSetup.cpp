@@ -17,11 +17,14 @@
 #include "Shell/NativeTexts.h"
 #include "Shell/Tray.h"
 #include "Shell/Updates.h"
+#include "platform/defaults/UserDefaults.h"
 
 namespace mosaro::shell {
 
 host::EngineComponents makeShellComponents(platform::Platform& platform, QWidget* window) {
   host::EngineComponents c = host::makeMinimalComponents(platform);
+  // A domain file of the user defaults moved aside is told in the log, like the data files.
+  defaults::UserDefaults::setNoticeSink([](const std::string& line) { host::debugLog(line); });
   auto updates = std::make_unique<Updates>(platform);
   c.mainMenu = std::make_unique<MainMenu>(platform, *updates, window);
   c.hotkeys = std::make_unique<Hotkeys>(platform);

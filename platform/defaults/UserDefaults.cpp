@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -28,9 +30,14 @@
 namespace mosaro::defaults {
 namespace {
 
-// Another program holds a domain's lock only while it rewrites a small file; waiting longer than this
-// means something is wrong with it, and the caller (often the main thread) must not wait on for ever.
+// Another program holds a domain's lock only while it rewrites a small file, and the lock passes from
+// program to program in no fixed order: under load a waiter may see others take it before it for
+// seconds, each of them changing the domain. A waiter gives up only when the domain has not changed for
+// kLockPatience (its holder is stuck), or after kLongestWait in any case: the caller (often the main
+// thread) must not wait on for ever.
 constexpr std::chrono::milliseconds kLockPatience{3000};
+constexpr std::chrono::milliseconds kLongestWait{30000};
+constexpr std::chrono::milliseconds kProgressCheck{100};
 constexpr int kMaxDepth = 512;
 
 std::string reason(int error) { return std::strerror(error); }
@@ -55,11 +62,29 @@ class Descriptor {
   int fd_;
 };
 
+// What a replace of the domain's file changes: a new file takes the place of the old one.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t modified = 0;
+  off_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return {};
+  return {true, facts.st_dev, facts.st_ino,
+          static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec, facts.st_size};
+}
+
 // The lock file of a domain, locked shared or exclusive. The lock ends with the descriptor.
 class DomainLock {
  public:
   // Empty, with `error` set, when the lock file cannot be opened or the lock is not had in time.
-  static DomainLock take(const std::string& path, bool exclusive, std::string& error) {
+  // `domainFile` is the file the lock guards: while it keeps changing, its holders make progress.
+  static DomainLock take(const std::string& path, const std::string& domainFile, bool exclusive, std::string& error) {
     // A reader never creates the lock file: reading must leave no trace.
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
     Descriptor fd(::open(path.c_str(), flags, 0644));
@@ -77,7 +102,7 @@ class DomainLock {
       error = "could not lock " + path + ": " + reason(errno);
       return DomainLock(Descriptor());
     }
-    return waitForLock(std::move(fd), exclusive ? LOCK_EX : LOCK_SH, path, error);
+    return waitForLock(std::move(fd), exclusive ? LOCK_EX : LOCK_SH, path, domainFile, error);
   }
 
   bool held() const { return fd_.valid(); }
@@ -85,10 +110,11 @@ class DomainLock {
  private:
   explicit DomainLock(Descriptor fd) : fd_(std::move(fd)) {}
 
-  // A blocking flock() on a helper thread, so that the caller can give up after kLockPatience while the
-  // kernel still hands the lock over in turn (polling with LOCK_NB loses for ever to a program that
-  // locks again at once). A lock had after the caller gave up is let go at once.
-  static DomainLock waitForLock(Descriptor fd, int operation, const std::string& path, std::string& error) {
+  // A blocking flock() on a helper thread, so that the caller can give up while the kernel still hands
+  // the lock over in turn (polling with LOCK_NB loses for ever to a program that locks again at once).
+  // A lock had after the caller gave up is let go at once.
+  static DomainLock waitForLock(Descriptor fd, int operation, const std::string& path, const std::string& domainFile,
+                                std::string& error) {
     struct Wait {
       std::mutex mutex;
       std::condition_variable changed;
@@ -119,11 +145,25 @@ class DomainLock {
       error = "could not lock " + path + ": " + failure.what();
       return DomainLock(Descriptor());
     }
+    const auto began = std::chrono::steady_clock::now();
+    auto lastChange = began;
+    FileStamp seen = stampOf(domainFile);
     std::unique_lock lock(wait->mutex);
-    if (!wait->changed.wait_for(lock, kLockPatience, [&] { return wait->done; })) {
+    while (!wait->changed.wait_for(lock, kProgressCheck, [&] { return wait->done; })) {
+      const auto now = std::chrono::steady_clock::now();
+      const FileStamp stamp = stampOf(domainFile);
+      // A new file in its place, or one being written (a slow disk may take seconds to flush it).
+      if (stamp != seen || ::access((domainFile + ".tmp").c_str(), F_OK) == 0) {
+        seen = stamp;
+        lastChange = now;
+      }
+      // A reader needs no lock to read a whole file: it waits only so long.
+      const bool stuck = now - (operation == LOCK_EX ? lastChange : began) >= kLockPatience;
+      if (!stuck && now - began < kLongestWait) continue;
       wait->abandoned = true;
       static_cast<void>(fd.release());  // the helper closes it
-      error = "could not lock " + path + ": another program holds it";
+      error = "could not lock " + path + (stuck ? ": another program holds it and changes nothing"
+                                                : ": other programs kept it for 30 s");
       return DomainLock(Descriptor());
     }
     if (wait->failure != 0) {
@@ -139,7 +179,39 @@ class DomainLock {
 struct DomainFile {
   Json object = Json::object();
   std::string error;  // set when the file exists but cannot be read
+  std::string junk;   // why a file that was read is not a domain: not JSON, or not an object
 };
+
+std::mutex noticeMutex;
+std::function<void(const std::string&)> noticeSink;
+
+void notice(const std::string& line) {
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard lock(noticeMutex);
+    sink = noticeSink;
+  }
+  if (sink) sink(line);
+}
+
+// Moves a domain file that is not a domain to the first free "<file>.broken[-N]"; answers that name.
+std::string moveAside(const std::string& path) {
+  for (int number = 1; number <= 1000; ++number) {
+    std::string target = path + ".broken";
+    if (number > 1) {
+      target += '-';
+      target += std::to_string(number);
+    }
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) break;
+    struct stat facts {};
+    if (::lstat(target.c_str(), &facts) == 0) continue;
+    if (::rename(path.c_str(), target.c_str()) == 0) return target;
+    break;
+  }
+  throw DefaultsError("could not move " + path + " aside: " + reason(errno));
+}
 
 DomainFile readDomainFile(const std::string& path) {
   DomainFile domain;
@@ -149,9 +221,14 @@ DomainFile readDomainFile(const std::string& path) {
   } else if (file.ok()) {
     try {
       Json parsed = text::parseOrderedJson(file.bytes, kMaxDepth);
-      if (parsed.is_object()) domain.object = std::move(parsed);
-    } catch (const text::JsonSyntaxError&) {
-      // Not JSON: an empty domain, replaced by the next change.
+      if (parsed.is_object()) {
+        domain.object = std::move(parsed);
+      } else {
+        domain.junk = "not a JSON object";
+      }
+    } catch (const text::JsonSyntaxError& error) {
+      // Not JSON: an empty domain, moved aside by the next change.
+      domain.junk = error.what();
     }
   }
   return domain;
@@ -177,8 +254,9 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
-// Replaces `path` in one step: a reader sees the old content or the new, never a part.
-void replaceFile(const std::string& folder, const std::string& path, std::string_view bytes) {
+// Replaces `path` in one step: a reader sees the old content or the new, never a part. The folder is
+// flushed by the caller (flushFolder), once the lock is let go.
+void replaceFile(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".tmp";
   // Whatever a crashed writer left there goes first, so that the new file is surely ours and plain.
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
@@ -197,6 +275,9 @@ void replaceFile(const std::string& folder, const std::string& path, std::string
     ::unlink(temporary.c_str());
     throw;
   }
+}
+
+void flushFolder(const std::string& folder) {
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
 }
@@ -212,6 +293,11 @@ UserDefaults::UserDefaults(std::string folder) {
   } else {
     problem_ = "the user defaults folder \"" + folder + "\" is not an absolute path";
   }
+}
+
+void UserDefaults::setNoticeSink(std::function<void(const std::string& line)> sink) {
+  std::lock_guard lock(noticeMutex);
+  noticeSink = std::move(sink);
 }
 
 UserDefaults UserDefaults::inHome() {
@@ -237,7 +323,7 @@ Json UserDefaults::domain(std::string_view domain) const {
   std::string ignored;
   // Without the lock (no lock file yet, or held too long) the read is still whole: files are replaced
   // in one step.
-  const DomainLock lock = DomainLock::take(file + ".lock", false, ignored);
+  const DomainLock lock = DomainLock::take(file + ".lock", file, false, ignored);
   return readDomainFile(file).object;
 }
 
@@ -326,22 +412,33 @@ void UserDefaults::update(std::string_view domain, const std::function<bool(Json
   if (failure) throw DefaultsError("could not create " + folder_ + ": " + failure.message());
 
   const std::string file = fileOf(domain);
-  std::string error;
-  const DomainLock lock = DomainLock::take(file + ".lock", true, error);
-  if (!lock.held()) throw DefaultsError(error);
+  {
+    std::string error;
+    const DomainLock lock = DomainLock::take(file + ".lock", file, true, error);
+    if (!lock.held()) throw DefaultsError(error);
 
-  // Read again under the lock: another program may have changed another key since our last read.
-  DomainFile current = readDomainFile(file);
-  if (!current.error.empty()) throw DefaultsError(current.error + "; it is left as it is");
-  Json& object = current.object;
-  if (!edit(object)) return;
-  if (!object.is_object()) throw DefaultsError("could not change " + file + ": a domain must stay an object");
-  requireFinite(object);
-  const std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (text.size() > files::limit::defaultsDomain) {
-    throw DefaultsError("could not change " + file + ": the domain would grow past 1 MiB");
+    // Read again under the lock: another program may have changed another key since our last read.
+    DomainFile current = readDomainFile(file);
+    if (!current.error.empty()) throw DefaultsError(current.error + "; it is left as it is");
+    Json& object = current.object;
+    if (!edit(object)) return;
+    if (!object.is_object()) throw DefaultsError("could not change " + file + ": a domain must stay an object");
+    requireFinite(object);
+    const std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (text.size() > files::limit::defaultsDomain) {
+      throw DefaultsError("could not change " + file + ": the domain would grow past 1 MiB");
+    }
+    if (!current.junk.empty()) {
+      std::string why = current.junk.substr(0, 200);
+      for (char& c : why) c = c == '\n' || c == '\r' ? ' ' : c;
+      const std::string aside = moveAside(file);
+      notice("user defaults " + file + " could not be read (" + why + "): moved to " + aside +
+             "; a new file holds the change");
+    }
+    replaceFile(file, text);
   }
-  replaceFile(folder_, file, text);
+  // The rename is made to last once the lock is let go: the other programs need not wait for the disk.
+  flushFolder(folder_);
 }
 
 }  // namespace mosaro::defaults

@@ -25,8 +25,9 @@ class DefaultsError : public std::runtime_error {
 // again under a shared lock; every change takes the exclusive lock of the domain (a lock file beside
 // its file), reads the file again, changes its one key and replaces the file in one step, so changes of
 // different keys by different programs are never lost. Values are any JSON value. A file that is not a
-// JSON object reads as an empty domain and is replaced by the next change; a file that cannot be read
-// (not a regular file, over 1 MiB, no permission) reads as an empty domain too but is never replaced.
+// JSON object reads as an empty domain; the next change moves it aside ("<domain>.json.broken", then
+// "-2", ...) and starts a new one, and says so through the notice sink. A file that cannot be read (not
+// a regular file, over 1 MiB, no permission) reads as an empty domain too but is never replaced.
 // Any thread; no lock is held between calls.
 class UserDefaults {
  public:
@@ -64,6 +65,10 @@ class UserDefaults {
   void setValue(std::string_view domain, std::string_view key, const Json& value);
   // Removes `key`; nothing happens when it is absent. Throws DefaultsError as setValue() does.
   void removeValue(std::string_view domain, std::string_view key);
+  // Where lines about domain files moved aside go (the program's log): one line each, any thread. None
+  // until set; set it once at start.
+  static void setNoticeSink(std::function<void(const std::string& line)> sink);
+
   // Changes several keys in one step: under the domain's exclusive lock `edit` gets the domain as stored
   // now and answers whether to store what it made of it. Throws DefaultsError as setValue() does;
   // nothing is stored when `edit` throws.

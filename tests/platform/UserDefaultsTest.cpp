@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -115,8 +119,8 @@ TEST_F(UserDefaultsTest, RefusesToWriteWhatCouldNotBeReadBackAndKeepsTheFile) {
   EXPECT_FALSE(fs::exists(defaults.fileOf("d") + ".tmp"));
 }
 
-// Damaged and hostile domain files: reads answer nothing at once; a file that is not JSON is replaced by
-// the next change, one that cannot be read is left in place and the change fails.
+// Damaged and hostile domain files: reads answer nothing at once; a file that is not JSON is moved aside
+// by the next change, which starts a new one; one that cannot be read is left in place and the change fails.
 TEST_F(UserDefaultsTest, ADamagedFileReadsAsEmptyAndOnlyJunkIsReplaced) {
   fs::create_directories(folder);
   struct Row {
@@ -147,9 +151,17 @@ TEST_F(UserDefaultsTest, ADamagedFileReadsAsEmptyAndOnlyJunkIsReplaced) {
     EXPECT_EQ(defaults.domain(domain), Json::object());
     EXPECT_FALSE(defaults.value(domain, "a"));
     if (row.replaced) {
+      const std::string before = contentOf(file);
+      std::vector<std::string> notices;
+      UserDefaults::setNoticeSink([&notices](const std::string& line) { notices.push_back(line); });
       defaults.setValue(domain, "a", 1);
+      UserDefaults::setNoticeSink(nullptr);
       EXPECT_EQ(defaults.integerValue(domain, "a"), 1);
       EXPECT_EQ(Json::parse(contentOf(file)), (Json{{"a", 1}}));
+      // What was there is kept beside it, and the log says so.
+      EXPECT_EQ(contentOf(file + ".broken"), before);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find(file + ".broken"), std::string::npos) << notices[0];
     } else {
       try {
         defaults.setValue(domain, "a", 1);
@@ -185,15 +197,19 @@ TEST(UserDefaultsHome, FollowTheDataFolderAndNeverWriteWithoutAHome) {
   EXPECT_FALSE(UserDefaults("relative").usable());
 }
 
-// Two programs change different keys of one domain at the same time, many times over. In memory where
-// there is such a folder: flushing to a disk would make the test slow, not stronger.
-TEST(UserDefaultsShared, TwoProcessesChangingOneDomainLoseNoChange) {
-  constexpr int kChanges = 150;
+// Programs change different keys of one domain at the same time, many times over (the program, its
+// watchdog and the display safety share domains). In memory where there is such a folder: flushing to a
+// disk would make the test slow, not stronger.
+TEST(UserDefaultsShared, ProcessesChangingOneDomainLoseNoChange) {
+  // MOSARO_DEFAULTS_CHANGES asks for a longer run by hand (500 under a heavy load, say).
+  const char* asked = std::getenv("MOSARO_DEFAULTS_CHANGES");
+  const int kChanges = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 150;
+  const std::vector<std::string> names = {"main", "guard", "safety", "editor"};
   testing::TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
   const std::string folder = dir.path();
   UserDefaults defaults(folder);
   std::vector<pid_t> children;
-  for (const char* name : {"main", "guard"}) {
+  for (const std::string& name : names) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -201,13 +217,12 @@ TEST(UserDefaultsShared, TwoProcessesChangingOneDomainLoseNoChange) {
       try {
         UserDefaults mine(folder);
         for (int i = 0; i < kChanges; ++i) {
-          mine.setValue("shared", std::string(name) + "." + std::to_string(i), i);
-          mine.setValue("shared", std::string(name) + ".last", i);
+          mine.setValue("shared", name + "." + std::to_string(i), i);
+          mine.setValue("shared", name + ".last", i);
         }
       } catch (const std::exception& failure) {
-        // A change refused (the lock not had in time under a heavy load) says why, not only that the
-        // counts differ.
-        std::fprintf(stderr, "%s: %s\n", name, failure.what());
+        // A change refused says why, not only that the counts differ.
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.what());
         status = 1;
       } catch (...) {
         status = 1;
@@ -222,11 +237,72 @@ TEST(UserDefaultsShared, TwoProcessesChangingOneDomainLoseNoChange) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   const Json domain = defaults.domain("shared");
-  EXPECT_EQ(domain.size(), 2u * (kChanges + 1));
-  for (const char* name : {"main", "guard"}) {
-    EXPECT_EQ(defaults.integerValue("shared", std::string(name) + ".last"), kChanges - 1) << name;
+  EXPECT_EQ(domain.size(), names.size() * (kChanges + 1));
+  for (const std::string& name : names) {
+    EXPECT_EQ(defaults.integerValue("shared", name + ".last"), kChanges - 1) << name;
     for (int i = 0; i < kChanges; ++i) {
-      EXPECT_EQ(defaults.integerValue("shared", std::string(name) + "." + std::to_string(i)), i) << name << i;
+      EXPECT_EQ(defaults.integerValue("shared", name + "." + std::to_string(i)), i) << name << i;
+    }
+  }
+}
+
+// Under load the lock passes among other programs for longer than a stuck holder may keep it: a change
+// waits while the domain keeps changing, and gives up only on a holder that changes nothing.
+TEST(UserDefaultsShared, AChangeWaitsForHoldersThatChangeTheDomainAndGivesUpOnAStuckOne) {
+  struct Row {
+    const char* name;
+    bool changesMeanwhile;
+    bool changed;
+  };
+  for (const Row& row : {Row{"holders that change the domain", true, true}, Row{"a stuck holder", false, false}}) {
+    SCOPED_TRACE(row.name);
+    testing::TempDir dir;
+    UserDefaults defaults(dir.path());
+    defaults.setValue("shared", "other", 0);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open(defaults.fileOf("shared").append(".lock").c_str(), O_RDWR);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+      char byte = 'l';
+      if (::write(ready[1], &byte, 1) != 1) _exit(1);
+      // Holds the lock past the patience for a stuck holder: 4 s, rewriting the domain as other
+      // programs taking turns would, or not at all.
+      for (int tick = 0; tick < 20; ++tick) {
+        if (row.changesMeanwhile) {
+          const std::string file = defaults.fileOf("shared");
+          std::ofstream(file + ".tmp") << "{\"other\": " << tick << "}";
+          std::rename((file + ".tmp").c_str(), file.c_str());
+        }
+        pollfd wake{release[0], POLLIN, 0};
+        if (::poll(&wake, 1, 200) > 0) break;
+      }
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::string error;
+    try {
+      defaults.setValue("shared", "mine", 1);
+    } catch (const DefaultsError& failure) {
+      error = failure.what();
+    }
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    if (row.changed) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(defaults.integerValue("shared", "mine"), 1);
+      EXPECT_EQ(defaults.integerValue("shared", "other"), 19) << "the holder's last change is kept";
+    } else {
+      EXPECT_NE(error.find("another program holds it"), std::string::npos) << error;
+      EXPECT_FALSE(defaults.value("shared", "mine"));
     }
   }
 }
