@@ -4,6 +4,7 @@
 #include "controller/MosaroController.h"
 #include "store/ConfigStore.h"
 #include "controller/StoredState.h"
+#include "strings/CurrentTexts.h"
 
 namespace mosaro {
 
@@ -24,7 +25,69 @@ void MosaroController::_writeConfig() {
     }
   }
   if (!configWritable_) return;
-  _track(store.save(config, drafts.toJson()), "Mosaro: could not save settings: ");
+  const Completion write = store.save(config, drafts.toJson());
+  _track(write, "Mosaro: could not save settings: ");
+  _await(write, [this](const Completion& done) {
+    if (done.failed()) {
+      _tellSaveFailed(done.errorMessage());
+    } else {
+      saveFailureShown_.clear();
+    }
+  });
+}
+
+namespace {
+
+// A reason as the interface shows it: one short paragraph.
+std::string shownReason(const std::string& reason) {
+  constexpr std::size_t kMost = 240;
+  if (reason.size() <= kMost) return reason;
+  std::size_t cut = kMost;
+  while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return reason.substr(0, cut) + "…";
+}
+
+}  // namespace
+
+void MosaroController::_tellSaveFailed(const std::string& reason) {
+  if (reason == saveFailureShown_) return;
+  saveFailureShown_ = reason;
+  Toast toast;
+  toast.id = "settings-unsaved";
+  toast.title = texts().settingsNotSaved();
+  toast.text = shownReason(reason);
+  toast.closable = true;
+  toast.timeout = 0;
+  showToast(toast);
+}
+
+void MosaroController::_offerFreshStart() {
+  Toast toast;
+  toast.id = "settings-unread";
+  toast.title = texts().settingsNotRead();
+  toast.text = texts().settingsNotReadNote(store.folder() + "/config.json", shownReason(configProblem_));
+  toast.buttons = {{"afresh", texts().startAfresh()}};
+  toast.closable = true;
+  toast.timeout = 0;
+  showToast(toast, [this](const std::string& button) {
+    if (button == "afresh") _startAfresh();
+  });
+}
+
+void MosaroController::_startAfresh() {
+  if (configWritable_) return;
+  _await(store.setAsideConfig(), [this](const Completion& done) {
+    if (done.failed()) {
+      _log("Mosaro: could not set the settings file aside: " + done.errorMessage());
+      configProblem_ = done.errorMessage();
+      _offerFreshStart();
+      return;
+    }
+    _log("Mosaro: started afresh: the settings of this run are saved from now on");
+    configWritable_ = true;
+    configProblem_.clear();
+    _save();
+  });
 }
 
 void MosaroController::_writeState() { _track(store.saveState(stateJson()), "Mosaro: could not save state: "); }

@@ -29,6 +29,7 @@ Future<Done> MosaroController::start() {
     if (loaded.failed()) {
       // The user's file stays as it is: nothing replaces it in this run.
       configWritable_ = false;
+      configProblem_ = loaded.errorMessage();
       _log("Mosaro: could not read the settings, running on the defaults without saving them: " +
            loaded.errorMessage());
     } else {
@@ -62,6 +63,7 @@ void MosaroController::_mergeDrafts(const json::Json& loaded) {
   if (!loaded.is_object()) return;
   // Each draft on its own: one that cannot be read is left out, the others still count.
   std::vector<std::pair<std::string, Layout>> decoded;
+  json::Json unusable = json::Json::object();
   for (const auto& [id, preset] : loaded.items()) {
     try {
       const json::Reader reader(preset, "drafts." + id);
@@ -71,6 +73,15 @@ void MosaroController::_mergeDrafts(const json::Json& loaded) {
       decoded.emplace_back(id, std::move(layout));
     } catch (const std::exception& error) {
       _log(std::string("Mosaro: skipped a draft that cannot be read: ") + error.what());
+      unusable[id] = preset;
+    }
+  }
+  // The next save rewrites drafts.json without them: they are kept beside it first.
+  if (!unusable.empty()) {
+    std::string text = json::dumpCompact(unusable);
+    if (text != keptAsideDrafts_) {
+      keptAsideDrafts_ = std::move(text);
+      _track(store.keepAside("drafts.json", unusable), "Mosaro: could not keep the drafts that cannot be read: ");
     }
   }
   std::vector<bool> used(decoded.size(), false);
@@ -137,6 +148,7 @@ void MosaroController::_startBridge(const std::shared_ptr<StartRun>& run) {
     _step([&] { _syncTrayMenu(); });
     started = true;
     notify();
+    if (!configWritable_) _step([&] { _offerFreshStart(); });
     run->done.complete(Done{});
   });
 }

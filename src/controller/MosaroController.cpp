@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "controller/DesktopDrag.h"
+#include "store/ConfigStore.h"
 
 namespace mosaro {
 
@@ -15,10 +16,16 @@ MosaroController::MosaroController(Engine& engine, ConfigStore& store, Loop& loo
       changes_([&engine](const ChangeNotifier::Listener& listener) { engine.runGuarded(listener); }),
       saveTimer_(loop, kSaveDelay),
       stateTimer_(loop, kStateSaveDelay),
-      overlayTimer_(loop, kOverlayDelay) {}
+      overlayTimer_(loop, kOverlayDelay) {
+  // The store's lines about files it moved aside or left alone go to the log like the controller's.
+  store.onNotice([this, alive = std::weak_ptr<int>(alive_)](const std::string& line) {
+    if (!alive.expired()) _log("Mosaro: " + line);
+  });
+}
 
 MosaroController::~MosaroController() {
   alive_.reset();
+  store.onNotice(nullptr);
   for (Timer* timer : {&sweepTimer_, &syncTimer_, &quitTimer_, &liveTimer_}) timer->cancel();
 }
 

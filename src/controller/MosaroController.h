@@ -658,6 +658,12 @@ class MosaroController {
 
   void _writeConfig();
   void _writeState();
+  // Tells the user once that config.json could not be read and this run's settings are not kept, with
+  // a button that moves the file aside and saves again.
+  void _offerFreshStart();
+  void _startAfresh();
+  // Tells the user that the settings could not be saved, once for each reason in a row.
+  void _tellSaveFailed(const std::string& reason);
   // Keeps the completion as the last write and logs its failure with `prefix`.
   void _track(const Completion& write, std::string prefix);
   // Runs one step of the start-up: a failure is logged and the start-up goes on.
@@ -679,6 +685,9 @@ class MosaroController {
   Debouncer stateTimer_;
   std::optional<Completion> lastWrite_;
   bool configWritable_ = true;
+  std::string configProblem_;     // why config.json could not be read
+  std::string saveFailureShown_;  // the reason of the last settings save failure shown; empty after a save
+  std::string keptAsideDrafts_;   // the unusable drafts last kept in a side file
   std::optional<std::vector<AppInfo>> installedApps_;
   bool installedAppsFailed_ = false;
   Timer sweepTimer_;

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/FileRead.h"
 #include "json/Reader.h"
 
 namespace mosaro {
 namespace {
 
 constexpr const char* kConfigFile = "config.json";
-constexpr const char* kBrokenConfigFile = "config.json.broken";
 constexpr const char* kDraftsFile = "drafts.json";
 constexpr const char* kUsageFile = "usage.json";
 constexpr const char* kStateFile = "state.json";
@@ -18,6 +18,27 @@ constexpr const char* kDumpFile = "dump.json";
 template <class T>
 Pending<T> failedNow(Loop& loop) {
   return failedWith<T>(std::current_exception(), &loop);
+}
+
+// Reasons come from the system and the parser; a log line stays one short line whatever they hold.
+std::string shortReason(std::string_view why) {
+  constexpr std::size_t kMost = 300;
+  std::string out;
+  for (char c : why.substr(0, kMost)) out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  if (why.size() > kMost) out += "...";
+  return out;
+}
+
+std::string sizeInMiB(std::size_t bytes) {
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  return std::to_string((bytes + mebibyte - 1) / mebibyte) + " MiB";
+}
+
+// A text the reader of the next start would refuse is never written.
+void requireReadable(const std::string& name, const std::string& text) {
+  if (text.size() <= files::limit::dataFile) return;
+  throw StoreError(name + " would be " + sizeInMiB(text.size()) + ", more than the " +
+                   sizeInMiB(files::limit::dataFile) + " a start can read: not written");
 }
 
 bool isNewPreset(const json::Json& entry) {
@@ -77,7 +98,7 @@ Completion ConfigStore::save(const MosaroConfig& config, const json::Json& draft
   }
 }
 
-void ConfigStore::_write(json::Json config, const json::Json& drafts) const {
+void ConfigStore::_write(json::Json config, const json::Json& drafts) {
   json::Json& layouts = config["layouts"];
   json::Json collected = json::Json::object();
   for (const json::Json& preset : layouts) {
@@ -98,32 +119,117 @@ void ConfigStore::_write(json::Json config, const json::Json& drafts) const {
     }
     layouts = std::move(kept);
   }
-  // Both texts are made before anything is written, so a value that cannot be written changes nothing.
+  // Both texts are made and checked before anything is written, so a value that cannot be written, or
+  // read back, changes nothing.
   const std::string draftsText = collected.empty() ? std::string() : json::dumpCompact(collected);
   const std::string configText = json::dumpIndented(config);
+  requireReadable(kDraftsFile, draftsText);
+  requireReadable(kConfigFile, configText);
 
   folder_.create();
-  if (collected.empty()) {
-    folder_.remove(kDraftsFile);
-  } else {
-    // Replaced in one step like the others: the edits under way are not lost to a crash mid-write.
-    folder_.replace(kDraftsFile, draftsText);
+  if (_clearWay(kDraftsFile)) {
+    if (collected.empty()) {
+      folder_.remove(kDraftsFile);
+    } else {
+      // Replaced in one step like the others: the edits under way are not lost to a crash mid-write.
+      folder_.replace(kDraftsFile, draftsText);
+    }
   }
   folder_.replace(kConfigFile, configText);
+}
+
+void ConfigStore::_notice(const std::string& line) const {
+  if (!notice_) return;
+  loop_.post([notice = notice_, line] { notice(line); });
+}
+
+void ConfigStore::_note(const std::string& name, Standing::Is is, std::string why) {
+  std::lock_guard lock(standingMutex_);
+  Standing& standing = standing_[name];
+  standing.is = is;
+  standing.why = std::move(why);
+}
+
+bool ConfigStore::_clearWay(const std::string& name) {
+  const DataFolder::Kind kind = folder_.kindOf(name);
+  Standing standing;
+  {
+    std::lock_guard lock(standingMutex_);
+    Standing& stored = standing_[name];
+    if (kind == DataFolder::Kind::folder) {
+      if (!stored.told) _notice(name + " is a folder: left as it is, and not written while it is there");
+      stored.told = true;
+      return false;
+    }
+    standing = stored;
+  }
+  if (kind == DataFolder::Kind::missing) return true;
+  const bool special = kind == DataFolder::Kind::other;
+  if (standing.is != Standing::Is::unreadable && !special) return true;
+  const std::string why = standing.is == Standing::Is::unreadable ? standing.why : "not a regular file";
+  const int number = folder_.moveAside(name);
+  _note(name, Standing::Is::fine);
+  _notice(name + " could not be read (" + shortReason(why) + "): moved to " + DataFolder::asideName(name, number) +
+          " before writing a new one");
+  return true;
+}
+
+std::string ConfigStore::_setAsideConfig(const std::string& why) {
+  std::string moved;
+  int number = 1;
+  if (folder_.kindOf(kConfigFile) != DataFolder::Kind::missing) {
+    number = folder_.moveAside(kConfigFile);
+    moved = DataFolder::asideName(kConfigFile, number);
+    _notice(std::string(kConfigFile) + " " + why + ": moved to " + moved);
+  }
+  // The drafts are edits of that configuration: they go with it, to the same number where it is free.
+  const DataFolder::Kind drafts = folder_.kindOf(kDraftsFile);
+  if (drafts != DataFolder::Kind::missing && drafts != DataFolder::Kind::folder) {
+    const std::string draftsMoved = DataFolder::asideName(kDraftsFile, folder_.moveAside(kDraftsFile, number));
+    _note(kDraftsFile, Standing::Is::fine);
+    _notice(std::string(kDraftsFile) + " moved to " + draftsMoved + " with the settings it belongs to" +
+            (moved.empty() ? ", which are missing" : ""));
+  }
+  return moved;
+}
+
+Completion ConfigStore::setAsideConfig() {
+  return _inTurn([this] { _setAsideConfig("set aside to start afresh"); });
+}
+
+Completion ConfigStore::keepAside(const std::string& name, const json::Json& object) {
+  try {
+    folder_.fileFor(name);
+    return _inTurn([this, name, text = json::dumpCompact(object)] {
+      const int number = folder_.writeAside(name, text);
+      _notice("kept what could not be used in " + DataFolder::asideName(name, number));
+    });
+  } catch (...) {
+    return failedNow<Done>(loop_);
+  }
 }
 
 Pending<MosaroConfig> ConfigStore::load() {
   Promise<MosaroConfig> promise(&loop_);
   reader_->run([this, promise]() mutable {
     try {
-      if (const auto text = folder_.read(kConfigFile)) {
-        if (const auto parsed = json::tryParse(*text)) {
-          promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
-          return;
+      const auto text = folder_.read(kConfigFile);
+      std::optional<json::Json> parsed;
+      if (text) {
+        try {
+          parsed = json::parse(*text);
+        } catch (const json::DecodeError& error) {
+          // Text that is not JSON at all: kept aside, and the run starts on the defaults.
+          _setAsideConfig("could not be read (" + shortReason(error.what()) + ")");
         }
-        folder_.rename(kConfigFile, kBrokenConfigFile);
+      } else {
+        // Drafts without their configuration are kept all the same.
+        _setAsideConfig("is missing");
       }
-      // No drafts: the fallback save also deletes drafts.json.
+      if (parsed) {
+        promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
+        return;
+      }
       const Completion saved = save(MosaroConfig::defaults());
       saved.onReady([saved, promise]() mutable {
         if (saved.failed()) {
@@ -148,8 +254,34 @@ std::optional<json::Json> ConfigStore::_readObject(const std::string& name) cons
   return parsed;
 }
 
+std::optional<json::Json> ConfigStore::_readKept(const std::string& name) {
+  std::optional<std::string> text;
+  try {
+    text = folder_.read(name);
+  } catch (const StoreError& error) {
+    const bool folder = folder_.usable() && folder_.kindOf(name) == DataFolder::Kind::folder;
+    _note(name, folder ? Standing::Is::folder : Standing::Is::unreadable, error.what());
+    throw;
+  }
+  if (!text) {
+    _note(name, Standing::Is::fine);
+    return std::nullopt;
+  }
+  std::optional<json::Json> parsed;
+  try {
+    parsed = json::parse(*text);
+  } catch (const json::DecodeError& error) {
+    _note(name, Standing::Is::unreadable, error.what());
+    return std::nullopt;
+  }
+  if (!parsed->is_object()) _note(name, Standing::Is::unreadable, "not a JSON object");
+  json::Reader(*parsed).requireObject();
+  _note(name, Standing::Is::fine);
+  return parsed;
+}
+
 Pending<json::Json> ConfigStore::loadDrafts() {
-  return _read<json::Json>([this] { return _readObject(kDraftsFile).value_or(json::Json::object()); });
+  return _read<json::Json>([this] { return _readKept(kDraftsFile).value_or(json::Json::object()); });
 }
 
 Pending<UsageLog> ConfigStore::loadUsage() {
@@ -161,7 +293,9 @@ Pending<UsageLog> ConfigStore::loadUsage() {
 
 Completion ConfigStore::saveUsage(const UsageLog& log) {
   try {
-    return _inTurn([this, text = json::dumpCompact(log.toJson())] { folder_.replace(kUsageFile, text); });
+    std::string text = json::dumpCompact(log.toJson());
+    requireReadable(kUsageFile, text);
+    return _inTurn([this, text = std::move(text)] { folder_.replace(kUsageFile, text); });
   } catch (...) {
     return failedNow<Done>(loop_);
   }
@@ -172,12 +306,17 @@ Completion ConfigStore::deleteUsage() {
 }
 
 Pending<json::Json> ConfigStore::loadState() {
-  return _read<json::Json>([this] { return _readObject(kStateFile).value_or(json::Json::object()); });
+  return _read<json::Json>([this] { return _readKept(kStateFile).value_or(json::Json::object()); });
 }
 
 Completion ConfigStore::saveState(const json::Json& state) {
   try {
-    return _inTurn([this, text = json::dumpCompact(state)] { folder_.replace(kStateFile, text); });
+    std::string text = json::dumpCompact(state);
+    requireReadable(kStateFile, text);
+    return _inTurn([this, text = std::move(text)] {
+      folder_.create();
+      if (_clearWay(kStateFile)) folder_.replace(kStateFile, text);
+    });
   } catch (...) {
     return failedNow<Done>(loop_);
   }

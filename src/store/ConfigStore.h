@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "json/Json.h"
@@ -37,18 +39,32 @@ class ConfigStore {
   const std::string& folder() const { return folder_.path(); }
   const DataFolder& dataFolder() const { return folder_; }
 
+  // Lines for the log about files moved aside or left alone, and why; called on the loop. Set it before
+  // the first operation.
+  void onNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+
   // Saves the configuration with the drafts: `drafts` maps the id of each preset under edit to its kept
   // JSON, or to {"new": true} for a preset never kept. config.json receives only kept versions,
   // drafts.json the current form of every preset with a draft (it is deleted when there is none). The
-  // configuration and the drafts are copied at the call; the queued job writes the copies.
+  // configuration and the drafts are copied at the call; the queued job writes the copies. A
+  // configuration or drafts text larger than the next start would read fails the save, writing nothing.
+  // A drafts.json this run could not read is moved aside first, never deleted or replaced; a folder of
+  // that name is left alone and the drafts are not written while it is there.
   Completion save(const MosaroConfig& config, const json::Json& drafts);
   // The same without drafts.
   Completion save(const MosaroConfig& config);
-  // The configuration. A missing file, or one that is not valid JSON (kept as config.json.broken), gives
-  // the defaults, saved at once (which also deletes drafts.json) before the result is there. Any other
-  // failure (unreadable file, top level not an object, a member of the wrong type) fails the result and
-  // leaves the file alone.
+  // The configuration. A missing file, or one that is not valid JSON, gives the defaults, saved at once
+  // before the result is there. A file that is not valid JSON is moved aside to the first free name of
+  // config.json.broken, config.json.broken-2, ..., and a drafts.json beside it goes along with it to the
+  // same number: neither is ever deleted or replaced. Any other failure (unreadable file, top level not
+  // an object, a member of the wrong type) fails the result and leaves the file alone.
   Pending<MosaroConfig> load();
+  // Moves config.json and drafts.json aside as load() does with a broken file, so that the next save
+  // starts afresh: the way out of a configuration that cannot be read. Queued like the saves.
+  Completion setAsideConfig();
+  // Writes `object` to a new side file of the folder, the first free name of "<name>.broken",
+  // "<name>.broken-2", ... (queued): for data this run cannot use but must not lose.
+  Completion keepAside(const std::string& name, const json::Json& object);
   // Preset id -> current JSON of that preset, as saved; an empty object for a missing or malformed file.
   Pending<json::Json> loadDrafts();
   // The usage log; empty for a missing or malformed file.
@@ -56,6 +72,8 @@ class ConfigStore {
   Completion saveUsage(const UsageLog& log);
   Completion deleteUsage();
   // The run-time state object; empty for a missing or malformed file. The store does not look inside.
+  // A state.json this run could not read is moved aside by the next saveState(), never replaced; a
+  // folder of that name is left alone and the state not written while it is there.
   Pending<json::Json> loadState();
   Completion saveState(const json::Json& state);
   // dump.json, indented; does not wait for the queue.
@@ -67,19 +85,39 @@ class ConfigStore {
  private:
   Completion _inTurn(std::function<void()> job);
   // The queued job of save(): drafts.json, then config.json.
-  void _write(json::Json config, const json::Json& drafts) const;
+  void _write(json::Json config, const json::Json& drafts);
   // A job on the reader whose result is `read()`'s value.
   template <class T>
   Pending<T> _read(std::function<T()> read);
   // Reads `name` as a JSON object: nothing when missing or not JSON; a top level that is not an object
   // throws.
   std::optional<json::Json> _readObject(const std::string& name) const;
+  // _readObject() of a file that saves replace, noting whether this run could read it.
+  std::optional<json::Json> _readKept(const std::string& name);
+  // Before a save replaces or deletes `name`: a file this run could not read, or one that is not a
+  // file at all, is moved aside. False when a folder stands there (told once): the save leaves it.
+  bool _clearWay(const std::string& name);
+  // Moves the configuration aside with its drafts; the names they went to.
+  std::string _setAsideConfig(const std::string& why);
+  void _notice(const std::string& line) const;
+
+  // What this run made of a file that saves replace.
+  struct Standing {
+    enum class Is { unknown, fine, unreadable, folder };
+    Is is = Is::unknown;
+    std::string why;
+    bool told = false;  // a folder in its place was reported
+  };
+  void _note(const std::string& name, Standing::Is is, std::string why = {});
 
   DataFolder folder_;
   Loop& loop_;
   std::unique_ptr<JobRunner> writer_;
   std::unique_ptr<JobRunner> reader_;
   WriteQueue queue_;
+  std::function<void(const std::string&)> notice_;
+  mutable std::mutex standingMutex_;
+  std::map<std::string, Standing> standing_;
 };
 
 }  // namespace mosaro

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -51,18 +53,53 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
-void writeFile(const std::string& path, std::string_view bytes, bool flush) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) failWith("open", path, errno);
+// Enough for every broken file a user will ever collect; past it something is wrong, not worth a loop.
+constexpr int kMaxAside = 1000;
+
+void fill(Descriptor& file, const std::string& path, std::string_view bytes, bool flush) {
   writeAll(file.get(), bytes, path);
   if (flush && ::fsync(file.get()) != 0) failWith("flush", path, errno);
   if (file.close() != 0) failWith("close", path, errno);
+}
+
+void writeFile(const std::string& path, std::string_view bytes, bool flush) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (file.get() < 0) failWith("open", path, errno);
+  fill(file, path, bytes, flush);
+}
+
+// Writes a file that must not exist yet; false when something lies at `path` already.
+bool writeNewFile(const std::string& path, std::string_view bytes) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (file.get() < 0) {
+    if (errno == EEXIST) return false;
+    failWith("create", path, errno);
+  }
+  try {
+    fill(file, path, bytes, true);
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+  return true;
 }
 
 void flushFolder(const std::string& path) {
   Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) failWith("open", path, errno);
   if (::fsync(folder.get()) != 0) failWith("flush", path, errno);
+}
+
+// Renames without replacing what lies at `to`: false when something does.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) failWith("move aside", from, errno);
+  // A file system that cannot refuse on its own: look first.
+  struct stat facts {};
+  if (::lstat(to.c_str(), &facts) == 0) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) failWith("move aside", from, errno);
+  return true;
 }
 
 }  // namespace
@@ -143,6 +180,50 @@ void DataFolder::rename(std::string_view from, std::string_view to) const {
   const std::string source = fileFor(from);
   const std::string target = fileFor(to);
   if (::rename(source.c_str(), target.c_str()) != 0) failWith("rename", source, errno);
+}
+
+DataFolder::Kind DataFolder::kindOf(std::string_view name) const {
+  const std::string path = fileFor(name);
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) {
+    if (errno == ENOENT) return Kind::missing;
+    failWith("look at", path, errno);
+  }
+  if (S_ISREG(facts.st_mode)) return Kind::regular;
+  if (S_ISDIR(facts.st_mode)) return Kind::folder;
+  if (S_ISLNK(facts.st_mode)) return Kind::link;
+  return Kind::other;
+}
+
+std::string DataFolder::asideName(std::string_view name, int number) {
+  std::string out = std::string(name) + ".broken";
+  if (number > 1) {
+    out += '-';
+    out += std::to_string(number);
+  }
+  return out;
+}
+
+int DataFolder::moveAside(std::string_view name, int from) const {
+  const std::string source = fileFor(name);
+  for (int number = std::max(from, 1); number <= kMaxAside; ++number) {
+    if (renameNoReplace(source, fileFor(asideName(name, number)))) {
+      flushFolder(path_);
+      return number;
+    }
+  }
+  throw StoreError("could not move " + source + " aside: " + std::to_string(kMaxAside) + " broken copies are there already");
+}
+
+int DataFolder::writeAside(std::string_view name, std::string_view bytes) const {
+  fileFor(name);
+  create();
+  for (int number = 1; number <= kMaxAside; ++number) {
+    if (!writeNewFile(fileFor(asideName(name, number)), bytes)) continue;
+    flushFolder(path_);
+    return number;
+  }
+  throw StoreError("could not write beside " + fileFor(name) + ": " + std::to_string(kMaxAside) + " broken copies are there already");
 }
 
 }  // namespace mosaro

@@ -52,6 +52,18 @@ class DataFolder {
   // Renames file `from` to `to`, replacing `to`.
   void rename(std::string_view from, std::string_view to) const;
 
+  // What lies at a name, as the folder itself holds it: a link is a link, whatever it points to.
+  enum class Kind { missing, regular, folder, link, other };
+  Kind kindOf(std::string_view name) const;
+  // Moves whatever lies at `name` (a link itself, never its target) to the first free name of
+  // "<name>.broken", "<name>.broken-2", "<name>.broken-3", ... starting at number `from`, never replacing
+  // anything. Answers the number used (1 for ".broken"), so that a companion file can take the same one.
+  int moveAside(std::string_view name, int from = 1) const;
+  // Writes `bytes` to a new file at the first free name of that same series; answers its number.
+  int writeAside(std::string_view name, std::string_view bytes) const;
+  // The name in that series for `number`: "config.json.broken", "config.json.broken-2", ...
+  static std::string asideName(std::string_view name, int number);
+
  private:
   DataFolder(std::string path, std::string problem);
   void requireUsable() const;

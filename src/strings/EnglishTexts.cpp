@@ -128,6 +128,12 @@ std::string EnglishTexts::windowKeepsSize() const { return "This window doesn’
 std::string EnglishTexts::windowKeepsSizeNote(std::string_view app) const {
   return concat({"“", app, "” doesn’t let this window change size, so Mosaro only moved it."});
 }
+std::string EnglishTexts::settingsNotRead() const { return "Settings not read"; }
+std::string EnglishTexts::settingsNotReadNote(std::string_view path, std::string_view reason) const {
+  return concat({path, ": ", reason, ". Changes made in this run won’t be saved."});
+}
+std::string EnglishTexts::settingsNotSaved() const { return "Settings not saved"; }
+std::string EnglishTexts::startAfresh() const { return "Start Afresh"; }
 
 // Menu-bar panel.
 

@@ -89,6 +89,10 @@ class EnglishTexts final : public Texts {
   std::string whichPreset() const override;
   std::string windowKeepsSize() const override;
   std::string windowKeepsSizeNote(std::string_view app) const override;
+  std::string settingsNotRead() const override;
+  std::string settingsNotReadNote(std::string_view path, std::string_view reason) const override;
+  std::string settingsNotSaved() const override;
+  std::string startAfresh() const override;
 
   // Menu-bar panel.
   std::string accessNote() const override;

@@ -142,6 +142,12 @@ std::string Texts::windowKeepsSizeNote(std::string_view app) const {
   return concat({"Приложение «", app,
                  "» не даёт изменить размер этого окна, поэтому Mosaro только переместил его."});
 }
+std::string Texts::settingsNotRead() const { return "Настройки не прочитаны"; }
+std::string Texts::settingsNotReadNote(std::string_view path, std::string_view reason) const {
+  return concat({path, ": ", reason, ". Изменения этого запуска не сохранятся."});
+}
+std::string Texts::settingsNotSaved() const { return "Настройки не сохранены"; }
+std::string Texts::startAfresh() const { return "Начать заново"; }
 
 // Menu-bar panel.
 

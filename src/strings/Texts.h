@@ -100,6 +100,10 @@ class Texts {
   virtual std::string whichPreset() const;
   virtual std::string windowKeepsSize() const;
   virtual std::string windowKeepsSizeNote(std::string_view app) const;
+  virtual std::string settingsNotRead() const;
+  virtual std::string settingsNotReadNote(std::string_view path, std::string_view reason) const;
+  virtual std::string settingsNotSaved() const;
+  virtual std::string startAfresh() const;
 
   // Menu-bar panel.
   virtual std::string accessNote() const;

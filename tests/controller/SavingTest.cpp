@@ -71,6 +71,28 @@ TEST_F(Saving, AFailedWriteIsLoggedAndTheNextChangeSavesAgain) {
   EXPECT_EQ(s.readJson("config.json")["layouts"][0]["id"], "A");
 }
 
+// A settings save that fails is told in the interface, once for each reason in a row, not at every
+// change; after a save that works a new failure is told again.
+TEST_F(Saving, AFailedSettingsSaveIsToldOnceForEachReason) {
+  const auto toasts = [&] { return s.world.callsOf("mosaro_show_toast").size(); };
+  const std::size_t before = toasts();
+  fs::create_directories(s.folder + "/config.json.tmp/blocked");
+  for (int i = 0; i < 2; ++i) {
+    s.c()._save();
+    s.advance(400ms);
+  }
+  EXPECT_EQ(toasts(), before + 1);
+  ASSERT_EQ(s.world.shownToasts.count("settings-unsaved"), 1u);
+  EXPECT_NE(s.world.shownToasts.at("settings-unsaved").value("text", "").find("config.json.tmp"), std::string::npos);
+  fs::remove_all(s.folder + "/config.json.tmp");
+  s.c()._save();
+  s.advance(400ms);
+  fs::create_directories(s.folder + "/config.json.tmp/blocked");
+  s.c()._save();
+  s.advance(400ms);
+  EXPECT_EQ(toasts(), before + 2);
+}
+
 TEST_F(Saving, QuitWritesWhatIsPendingBeforeAskingTheHostToQuit) {
   s.c().config.gap = 12;
   s.c()._save();

@@ -263,6 +263,47 @@ TEST(StartUp, AnUnreadableConfigurationIsLeftAloneForTheWholeRun) {
   EXPECT_EQ(s.writes("state.json"), 1) << "the state is still kept";
 }
 
+// The user is told once that this run's settings are not kept, with the reason, and can start afresh:
+// the file goes aside, kept, and what the run changed is saved from then on.
+TEST(StartUp, AnUnreadableConfigurationIsToldAndCanBeSetAsideToStartAfresh) {
+  Scenario s;
+  s.oneScreen();
+  const std::string original = Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}, {{"gap", "wide"}});
+  s.writeFile("config.json", original);
+  s.start();
+  ASSERT_EQ(s.world.shownToasts.count("settings-unread"), 1u);
+  const std::string text = s.world.shownToasts.at("settings-unread").value("text", "");
+  EXPECT_NE(text.find(s.folder + "/config.json: gap: expected a number"), std::string::npos) << text;
+  EXPECT_EQ(s.world.callsOf("mosaro_show_toast").size(), 1u);
+
+  s.c().config.gap = 12;
+  s.c()._save();
+  s.advance(1s);
+  EXPECT_EQ(s.writes("config.json"), 0);
+  s.world.pressToast("settings-unread", "afresh");
+  s.advance(1s);
+  EXPECT_TRUE(s.c().savesConfig());
+  EXPECT_EQ(s.readFile("config.json.broken"), original);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 12.0);
+  EXPECT_EQ(s.logLines("Mosaro: config.json set aside to start afresh: moved to config.json.broken").size(), 1u);
+}
+
+// A draft that cannot be read is not dropped at the next save: it is kept beside drafts.json, once.
+TEST(StartUp, ADraftThatCannotBeReadIsKeptInASideFile) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}));
+  const Json unreadable = {{"root", {{"type", "zone"}, {"weight", "heavy"}}}};
+  s.writeFile("drafts.json", Json({{"A", unreadable}}).dump());
+  s.start();
+  s.c()._save();
+  s.advance(1s);
+  EXPECT_EQ(s.readJson("drafts.json.broken"), Json({{"A", unreadable}}));
+  EXPECT_FALSE(s.readFile("drafts.json")) << "no draft left to keep";
+  EXPECT_EQ(s.readJson("config.json")["layouts"][0]["name"], "Alpha");
+  EXPECT_EQ(s.logLines("Mosaro: kept what could not be used in drafts.json.broken").size(), 1u);
+}
+
 TEST(StartUp, WithoutAUsableHomeItStartsOnTheDefaultsAndLogsEveryFailedSave) {
   Scenario s;
   s.oneScreen();

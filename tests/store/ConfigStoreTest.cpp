@@ -52,8 +52,10 @@ class ConfigStoreTest : public ::testing::Test {
   ConfigStoreTest() { store = makeStore(DataFolder(folderPath)); }
 
   std::unique_ptr<ConfigStore> makeStore(DataFolder folder) {
-    return std::make_unique<ConfigStore>(std::move(folder), loop, std::make_unique<LoopRunner>(loop),
-                                         std::make_unique<LoopRunner>(loop));
+    auto made = std::make_unique<ConfigStore>(std::move(folder), loop, std::make_unique<LoopRunner>(loop),
+                                              std::make_unique<LoopRunner>(loop));
+    made->onNotice([this](const std::string& line) { noticed.push_back(line); });
+    return made;
   }
 
   template <class T>
@@ -77,10 +79,17 @@ class ConfigStoreTest : public ::testing::Test {
   }
   json::Json fileJson(const std::string& name) const { return json::parse(fileText(name)); }
 
+  // The lines the store gave for the log since the last call.
+  std::vector<std::string> notices() {
+    loop.runPending();
+    return std::exchange(noticed, {});
+  }
+
   testing::TempDir dir;
   const std::string folderPath = dir.path() + "/Library/Application Support/Mosaro";
   ManualLoop loop;
   std::unique_ptr<ConfigStore> store;
+  std::vector<std::string> noticed;
 };
 
 TEST_F(ConfigStoreTest, FirstLoadWritesTheDefaultsIntoANewFolder) {
@@ -93,15 +102,38 @@ TEST_F(ConfigStoreTest, FirstLoadWritesTheDefaultsIntoANewFolder) {
   EXPECT_FALSE(exists("config.json.tmp"));
 }
 
-TEST_F(ConfigStoreTest, TextThatIsNotJsonIsMovedAsideAndReplacedByTheDefaults) {
-  putFile("config.json", R"({"gap": 12.0, "layouts": [)");
+// Nothing the user had is destroyed: every broken configuration is kept under a name of its own, and
+// the drafts that belong to it go along with it, to the same number.
+TEST_F(ConfigStoreTest, TextThatIsNotJsonIsMovedAsideWithItsDraftsAndReplacedByTheDefaults) {
   putFile("config.json.broken", "an older broken file");
-  putFile("drafts.json", R"({"p1":{}})");
-  const auto loaded = finish(store->load());
-  EXPECT_FALSE(loaded.failed()) << loaded.errorMessage();
-  EXPECT_EQ(loaded.take().gap, 8.0);
-  EXPECT_EQ(fileText("config.json.broken"), R"({"gap": 12.0, "layouts": [)");
-  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+  putFile("drafts.json.broken", "older drafts");
+  for (const std::string suffix : {"-2", "-3"}) {
+    SCOPED_TRACE(suffix);
+    const std::string broken = R"({"gap": 12.0, "layouts": [)" + suffix;
+    const std::string drafts = R"({"p1":{}})" + suffix;
+    putFile("config.json", broken);
+    putFile("drafts.json", drafts);
+    const auto loaded = finish(store->load());
+    EXPECT_FALSE(loaded.failed()) << loaded.errorMessage();
+    EXPECT_EQ(loaded.take().gap, 8.0);
+    EXPECT_EQ(fileText("config.json.broken" + suffix), broken);
+    EXPECT_EQ(fileText("drafts.json.broken" + suffix), drafts);
+    EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+    EXPECT_FALSE(exists("drafts.json"));
+  }
+  EXPECT_EQ(fileText("config.json.broken"), "an older broken file");
+  EXPECT_EQ(fileText("drafts.json.broken"), "older drafts");
+  const auto lines = notices();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].starts_with("config.json could not be read (not valid JSON")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(": moved to config.json.broken-2")) << lines[0];
+  EXPECT_EQ(lines[1], "drafts.json moved to drafts.json.broken-2 with the settings it belongs to");
+
+  // Drafts without any configuration are kept too, not deleted by the first save of the defaults.
+  fs::remove(path("config.json"));
+  putFile("drafts.json", R"({"p2":{}})");
+  finish(store->load());
+  EXPECT_EQ(fileText("drafts.json.broken-4"), R"({"p2":{}})");
   EXPECT_FALSE(exists("drafts.json"));
 }
 
@@ -298,6 +330,141 @@ TEST_F(ConfigStoreTest, OtherFilesReadEmptyWhenMissingOrMalformed) {
   EXPECT_TRUE(finish(store->loadState()).failed());
   EXPECT_TRUE(finish(store->loadUsage()).failed());
   EXPECT_EQ(fileText("usage.json"), R"({"2024-03-01": 5})");
+}
+
+// A drafts.json or state.json this run could not read holds what the user had: the next save moves it
+// aside (the entry itself, never what a link points to) before it writes, and never deletes it.
+TEST_F(ConfigStoreTest, UnreadableDraftsAndStateAreMovedAsideBeforeASaveReplacesThem) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    fs::file_type kept;  // what lies aside afterwards
+  };
+  const std::vector<Row> rows = {
+      {"not JSON", [](const std::string& p) { std::ofstream(p) << "{not json"; }, fs::file_type::regular},
+      {"truncated", [](const std::string& p) { std::ofstream(p) << R"({"A": {"name": "x")"; }, fs::file_type::regular},
+      {"too deep", [](const std::string& p) { std::ofstream(p) << std::string(600, '[') << std::string(600, ']'); },
+       fs::file_type::regular},
+      {"not an object", [](const std::string& p) { std::ofstream(p) << "[1, 2]"; }, fs::file_type::regular},
+      {"too large",
+       [](const std::string& p) {
+         std::ofstream{p};
+         fs::resize_file(p, (std::uintmax_t{32} << 20) + 1);
+       },
+       fs::file_type::regular},
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, fs::file_type::fifo},
+      {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, fs::file_type::symlink},
+  };
+  MosaroConfig config;
+  config.layouts.push_back(preset("A", "A edited"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(folderPath);
+    fs::create_directories(folderPath);
+    row.make(path("drafts.json"));
+    row.make(path("state.json"));
+    store->loadDrafts();
+    store->loadState();
+    loop.runPending();
+    notices();
+
+    // A save without drafts would delete drafts.json, one with drafts replace it.
+    for (const json::Json& given : {json::Json::object(), drafts}) {
+      const Completion saved = store->save(config, given);
+      finish(saved);
+      EXPECT_FALSE(saved.failed()) << saved.errorMessage();
+    }
+    EXPECT_FALSE(finish(store->saveState(json::Json::parse(R"({"active": {}})"))).failed());
+    for (const char* name : {"drafts.json", "state.json"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(fs::symlink_status(path(std::string(name) + ".broken")).type(), row.kept);
+      EXPECT_FALSE(exists(std::string(name) + ".broken-2")) << "moved once";
+    }
+    if (row.kept == fs::file_type::regular && std::string(row.name) != "too large") {
+      EXPECT_EQ(fileText("drafts.json.broken"), fileText("state.json.broken"));
+    }
+    EXPECT_EQ(fileJson("drafts.json")["A"]["name"], "A edited");
+    EXPECT_EQ(fileText("state.json"), R"({"active":{}})");
+    EXPECT_TRUE(fs::exists("/dev/zero"));
+    const auto lines = notices();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("drafts.json could not be read (")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("): moved to drafts.json.broken before writing a new one")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("state.json could not be read (")) << lines[1];
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 500u) << line;
+  }
+}
+
+// A folder where drafts.json or state.json belongs is someone's, not ours to move: it is left alone,
+// said once, and the settings are still saved.
+TEST_F(ConfigStoreTest, AFolderInPlaceOfDraftsOrStateIsLeftAloneAndToldOnce) {
+  fs::create_directories(path("drafts.json") + "/inside");
+  fs::create_directories(path("state.json") + "/inside");
+  EXPECT_TRUE(finish(store->loadDrafts()).failed());
+  EXPECT_TRUE(finish(store->loadState()).failed());
+  MosaroConfig config;
+  config.gap = 3;
+  config.layouts.push_back(preset("A", "A edited"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  for (int i = 0; i < 2; ++i) {
+    const Completion saved = store->save(config, i == 0 ? drafts : json::Json::object());
+    EXPECT_FALSE(finish(saved).failed()) << saved.errorMessage();
+    EXPECT_FALSE(finish(store->saveState(json::Json::object())).failed());
+  }
+  EXPECT_EQ(fileJson("config.json")["gap"], 3.0);
+  EXPECT_TRUE(fs::is_directory(path("drafts.json") + "/inside"));
+  EXPECT_TRUE(fs::is_directory(path("state.json") + "/inside"));
+  EXPECT_EQ(notices(), (std::vector<std::string>{
+                           "drafts.json is a folder: left as it is, and not written while it is there",
+                           "state.json is a folder: left as it is, and not written while it is there"}));
+}
+
+// What the next start could not read is never written: the save fails naming the limit, and the files
+// keep what they held.
+TEST_F(ConfigStoreTest, ASaveTheNextStartCouldNotReadIsRefused) {
+  finish(store->load());
+  MosaroConfig config;
+  config.layouts.push_back(preset("A", std::string((std::size_t{32} << 20) + 1, 'x')));
+  const Completion saved = finish(store->save(config));
+  ASSERT_TRUE(saved.failed());
+  EXPECT_EQ(saved.errorMessage(), "config.json would be 33 MiB, more than the 32 MiB a start can read: not written");
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+
+  // The drafts file as well: the edits go nowhere rather than into a file that cannot be read back.
+  config.layouts[0].name = "small";
+  config.layouts.push_back(preset("B", std::string((std::size_t{32} << 20) + 1, 'y')));
+  json::Json drafts = json::Json::object();
+  drafts["B"] = json::Json::parse(R"({"new": true})");
+  const Completion withDrafts = finish(store->save(config, drafts));
+  ASSERT_TRUE(withDrafts.failed());
+  EXPECT_NE(withDrafts.errorMessage().find("drafts.json would be 33 MiB"), std::string::npos);
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+  EXPECT_FALSE(exists("drafts.json"));
+}
+
+// The way out of a configuration that cannot be read: the file and its drafts go aside, and the next
+// save starts afresh. What cannot be used is kept in a side file of its own.
+TEST_F(ConfigStoreTest, SettingTheConfigurationAsideAndKeepingDataAsideLoseNothing) {
+  putFile("config.json", R"({"gap": "wide"})");
+  putFile("drafts.json", R"({"A": {}})");
+  EXPECT_TRUE(finish(store->load()).failed());
+  EXPECT_FALSE(finish(store->setAsideConfig()).failed());
+  EXPECT_EQ(fileText("config.json.broken"), R"({"gap": "wide"})");
+  EXPECT_EQ(fileText("drafts.json.broken"), R"({"A": {}})");
+  EXPECT_FALSE(finish(store->save(MosaroConfig::defaults())).failed());
+  EXPECT_EQ(fileText("config.json"), kDefaultConfigText);
+
+  const json::Json unusable = json::Json::parse(R"({"B": {"root": 5}})");
+  EXPECT_FALSE(finish(store->keepAside("drafts.json", unusable)).failed());
+  EXPECT_EQ(fileJson("drafts.json.broken-2"), unusable);
+  EXPECT_EQ(fileText("drafts.json.broken"), R"({"A": {}})");
+  const auto lines = notices();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "config.json set aside to start afresh: moved to config.json.broken");
+  EXPECT_EQ(lines[2], "kept what could not be used in drafts.json.broken-2");
 }
 
 TEST_F(ConfigStoreTest, NumbersThatAreNotFiniteFailTheSaveAndLeaveTheFileAlone) {

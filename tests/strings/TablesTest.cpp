@@ -67,6 +67,7 @@ const std::vector<Entry<Texts>> kPlainTexts = {
     E(grid), E(laptopScreen), E(lessThanMinute), E(mainAndTabs), E(mainScreen), E(maxTiles),
     E(noBuiltInDisplay), E(noExternalMonitor), E(oneWindow), E(sideAuto), E(sideBottom), E(sideLeft),
     E(sideRight), E(sideTop), E(spaceKey), E(split), E(threeColumns), E(twoColumns), E(wideCenter),
+    E(settingsNotRead), E(settingsNotSaved), E(startAfresh),
 };
 #undef E
 
@@ -129,6 +130,7 @@ const std::vector<Entry<Texts>> kFormattedTexts = {
        using namespace std::chrono;
        return t.menuBarClock(local_days{2026y / January / 5} + 9h + 7min);
      }},
+    {"settingsNotReadNote", [](const Texts& t) { return t.settingsNotReadNote("/home/a/config.json", "gap: expected a number"); }},
 };
 
 const std::vector<Entry<AccountTexts>> kFormattedAccountTexts = {

@@ -8,16 +8,20 @@ namespace mosaro::ui {
 
 void AccessController::start() {
   std::optional<std::string> step;
+  unreadable_.reset();
   try {
     if (auto bytes = folder_.read(kFile)) {
       const auto value = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
       if (value.is_object()) {
         const auto member = value.find("onboarding");
         if (member != value.end() && member->is_string()) step = member->get<std::string>();
+      } else {
+        unreadable_ = value.is_discarded() ? "not valid JSON" : "not a JSON object";
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // An unreadable file counts as no step.
+    unreadable_ = error.what();
   }
   if (step == step_) return;
   step_ = std::move(step);
@@ -35,6 +39,13 @@ void AccessController::save() const {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   if (step_) object["onboarding"] = *step_;
   try {
+    const auto kind = unreadable_ ? folder_.kindOf(kFile) : DataFolder::Kind::missing;
+    if (kind != DataFolder::Kind::missing && kind != DataFolder::Kind::folder) {
+      const std::string aside = DataFolder::asideName(kFile, folder_.moveAside(kFile));
+      qDebug().noquote() << QString::fromStdString("Mosaro: " + std::string(kFile) + " could not be read (" +
+                                                   unreadable_->substr(0, 300) + "): moved to " + aside);
+    }
+    unreadable_.reset();
     folder_.replace(kFile, object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   } catch (const std::exception& error) {
     qDebug().noquote() << QString::fromStdString("Mosaro: could not write " + folder_.fileFor(kFile) + ": " + error.what());

@@ -16,7 +16,8 @@ class AccessController {
   explicit AccessController(DataFolder folder) : folder_(std::move(folder)) {}
 
   // Reads the stored step. A missing, unreadable or malformed file, or a member that is not a text,
-  // counts as no step.
+  // counts as no step; a file that could not be read is moved aside (and logged) before the next save
+  // replaces it.
   void start();
 
   const std::optional<std::string>& onboardingStep() const { return step_; }
@@ -33,6 +34,8 @@ class AccessController {
 
   DataFolder folder_;
   std::optional<std::string> step_;
+  // Why the file that is there could not be read; the next save keeps it aside first.
+  mutable std::optional<std::string> unreadable_;
   ChangeNotifier changes_;
 };
 

@@ -126,26 +126,37 @@ class StartupDialogs : public ViewFixture {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// What cannot be read counts as no step, and is kept aside (and logged) when the next step is stored.
 TEST_F(StartupDialogs, StoredStepIsReadLeniently) {
   struct Case {
     const char* name;
     std::optional<std::string> content;
     std::optional<std::string> step;
+    bool keptAside;
   };
   const std::vector<Case> cases = {
-      {"missing", std::nullopt, std::nullopt},
-      {"an array", R"(["done"])", std::nullopt},
-      {"not JSON", "{onboarding: done", std::nullopt},
-      {"a member that is not a text", R"({"onboarding":3})", std::nullopt},
-      {"a step", R"({"onboarding":"preset","other":1})", "preset"},
+      {"missing", std::nullopt, std::nullopt, false},
+      {"an array", R"(["done"])", std::nullopt, true},
+      {"not JSON", "{onboarding: done", std::nullopt, true},
+      {"a member that is not a text", R"({"onboarding":3})", std::nullopt, false},
+      {"a step", R"({"onboarding":"preset","other":1})", "preset", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DataFolder folder(s.folder + "/" + c.name);
     folder.create();
     if (c.content) folder.write(AccessController::kFile, *c.content);
     AccessController store(folder);
     store.start();
-    EXPECT_EQ(store.onboardingStep(), c.step) << c.name;
+    EXPECT_EQ(store.onboardingStep(), c.step);
+    debug.clear();
+    store.setOnboardingStep("record");
+    EXPECT_EQ(folder.kindOf("account.json.broken") == DataFolder::Kind::regular, c.keptAside);
+    if (c.keptAside) {
+      ASSERT_EQ(debug.size(), 1u);
+      EXPECT_EQ(debug[0].rfind("Mosaro: account.json could not be read (", 0), 0u) << debug[0];
+      EXPECT_EQ(*folder.read("account.json.broken"), *c.content);
+    }
   }
 }
 
