@@ -1,5 +1,6 @@
 #include "Engine/NativeLog.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "common/HomeFolder.h"
@@ -42,7 +43,15 @@ void NativeLog::append(std::string_view message) noexcept {
     if (folder.empty()) return;  // no home: nowhere to write
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    files::appendLogEntry(folder + "/native.log", text, files::MissingLog::create);
+    const std::string path = folder + "/native.log";
+    if (files::appendLogEntry(path, text, files::MissingLog::create)) return;
+    // A read-only or full data folder: the lines are not lost, they go to standard error.
+    static bool told = false;
+    if (!told) {
+      told = true;
+      std::fprintf(stderr, "Mosaro: cannot write %s; its lines go to standard error\n", path.c_str());
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
   } catch (...) {
   }
 }

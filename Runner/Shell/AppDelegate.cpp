@@ -22,7 +22,13 @@ constexpr std::size_t kMaxLink = 8192;
 
 AppDelegate::AppDelegate(QCoreApplication* app, std::function<void()> endLoop)
     : endLoop_(std::move(endLoop)) {
-  if (!endLoop_) endLoop_ = [] { QCoreApplication::exit(0); };
+  if (!endLoop_) {
+    // Behind what is queued already: a link taken just before the quit reaches the library's loop and
+    // is carried out before the loop ends.
+    endLoop_ = [] {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+  }
   current = this;
   if (app) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { willTerminate(); });
@@ -53,6 +59,8 @@ void AppDelegate::terminate() {
 void AppDelegate::willTerminate() {
   if (terminated_) return;
   terminated_ = true;
+  // Starts that handed something over meanwhile hear that it was not taken; each is logged.
+  if (server_) server_->finish();
   const auto engine = host::MosaroEngine::shared();
   if (!engine) return;
   if (engine->displays) engine->displays->restoreBeforeQuit();
@@ -74,16 +82,32 @@ void AppDelegate::openLinks(const std::vector<std::string>& links) {
     const std::string command = linkCommand(link);
     const bool accepted = link.size() <= kMaxLink && engine->linkKeys && engine->linkKeys->verify(link);
     if (accepted) {
-      host::debugLog("link accepted: " + loggable(command));
+      host::debugLog("link accepted: " + loggableCut(command));
       engine->emit(host::events::url(link));
     } else {
-      host::debugLog("link rejected (no fresh signature): " + loggable(command));
+      host::debugLog("link rejected (no fresh signature): " + loggableCut(command));
       engine->emit(host::events::linkRejected(host));
     }
   }
 }
 
-void AppDelegate::handOver(const std::string& message) {
+bool AppDelegate::handOver(const std::string& message) {
+  if (terminateRequested_ || terminated_) {
+    // The library's loop will not run again to carry them out: the start that sent them is told.
+    std::size_t start = 0;
+    while (start < message.size()) {
+      std::size_t end = message.find('\n', start);
+      if (end == std::string::npos) end = message.size();
+      const std::string line = message.substr(start, end - start);
+      start = end + 1;
+      if (line == "reopen") {
+        host::debugLog("reopen dropped: the program is quitting");
+      } else if (!line.empty()) {
+        host::debugLog("link dropped: the program is quitting: " + loggableCut(linkCommand(line)));
+      }
+    }
+    return false;
+  }
   std::vector<std::string> links;
   std::size_t start = 0;
   while (start < message.size()) {
@@ -101,11 +125,12 @@ void AppDelegate::handOver(const std::string& message) {
     }
   }
   openLinks(links);
+  return true;
 }
 
 void AppDelegate::listen(int listenFd, const std::string& socketPath) {
   if (listenFd < 0 || server_) return;
-  server_ = new InstanceServer(listenFd, socketPath, [this](const std::string& message) { handOver(message); }, this);
+  server_ = new InstanceServer(listenFd, socketPath, [this](const std::string& message) { return handOver(message); }, this);
 }
 
 void requestQuit() {

@@ -27,14 +27,16 @@ class AppDelegate final : public QObject {
 
   // Asks the program to end; asking again is harmless.
   void terminate();
-  // The quit steps, once: the built-in display back on, the watchdog told, the engine shut down.
+  // The quit steps, once: hand-overs still waiting told they were not taken, the built-in display back
+  // on, the watchdog told, the engine shut down.
   void willTerminate();
   // The user opened the program again while it runs: raises `reopen`.
   void reopen();
   // Checks each link in order: one log line and one event (`url` or `linkRejected`) per link.
   void openLinks(const std::vector<std::string>& links);
-  // What another start handed over: "reopen", or one link per line.
-  void handOver(const std::string& message);
+  // What another start handed over: "reopen", or one link per line. Once the program is quitting
+  // nothing is taken: each line is logged as dropped and the answer is false.
+  bool handOver(const std::string& message);
 
   // Takes the next starts' hand-overs at the socket `listenFd` listens on (-1: none).
   void listen(int listenFd, const std::string& socketPath);

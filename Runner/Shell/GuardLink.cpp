@@ -135,9 +135,15 @@ void GuardLink::launch() {
 
 void GuardLink::ended(std::uint64_t serial, int status) {
   if (!child_ || child_->serial != serial || quitting_) return;
-  host::debugLog("guard: ended (" + std::to_string(status) + "), starting it again");
   if (child_->input >= 0) ::close(child_->input);
   child_.reset();
+  // While this program runs the watchdog ends cleanly only when its X session is over: this program
+  // is on its way out too, and a new watchdog would find it gone and start it again in no session.
+  if (status == 0) {
+    host::debugLog("guard: ended by itself (its session is over), not starting it again");
+    return;
+  }
+  host::debugLog("guard: ended (" + std::to_string(status) + "), starting it again");
   launch();
 }
 

@@ -8,9 +8,17 @@
 #include <QTimer>
 #include <cerrno>
 
-namespace mosaro::shell {
+#include "Engine/NativeLog.h"
+#include "Shell/SingleInstance.h"
 
-InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::function<void(const std::string&)> onMessage,
+namespace mosaro::shell {
+namespace {
+
+std::string fromPid(pid_t pid) { return pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string(); }
+
+}  // namespace
+
+InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::function<bool(const std::string&)> onMessage,
                                QObject* parent)
     : QObject(parent), listenFd_(listenFd), socketPath_(std::move(socketPath)), onMessage_(std::move(onMessage)) {
   struct stat info {};
@@ -25,13 +33,31 @@ InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::functi
 InstanceServer::~InstanceServer() {
   listening_->setEnabled(false);
   while (!peers_.empty()) drop(peers_.begin()->first);
-  ::close(listenFd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
   // A later instance may have put its own socket there already.
   struct stat info {};
   if (socketInode_ != 0 && ::stat(socketPath_.c_str(), &info) == 0 && info.st_dev == socketDevice_ &&
       info.st_ino == socketInode_) {
     ::unlink(socketPath_.c_str());
   }
+}
+
+void InstanceServer::finish() {
+  if (finished_) return;
+  finished_ = true;
+  listening_->setEnabled(false);
+  acceptPeers();
+  std::vector<int> open;
+  for (const auto& [fd, peer] : peers_) open.push_back(fd);
+  for (int fd : open) {
+    if (peers_.count(fd) && !readPeer(fd)) {
+      host::debugLog("instance: dropped a start cut short by the quit" + fromPid(peers_.at(fd).pid));
+      drop(fd);
+    }
+  }
+  // Starts from now on find no one listening and run the program themselves.
+  ::close(listenFd_);
+  listenFd_ = -1;
 }
 
 void InstanceServer::acceptPeers() {
@@ -43,42 +69,69 @@ void InstanceServer::acceptPeers() {
     }
     ucred peer{};
     socklen_t size = sizeof peer;
-    const bool ours = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-    if (!ours || peers_.size() >= kMaxPeers) {
+    const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (!known || peer.uid != ::getuid()) {
       ::close(fd);
+      host::debugLog(known ? "instance: turned away a start of user " + std::to_string(peer.uid) + fromPid(peer.pid)
+                           : std::string("instance: turned away a start whose user is unknown"));
+      continue;
+    }
+    if (peers_.size() >= kMaxPeers) {
+      ::close(fd);
+      host::debugLog("instance: turned away a start" + fromPid(peer.pid) + ": " + std::to_string(kMaxPeers) +
+                     " are heard already");
       continue;
     }
     Peer& p = peers_[fd];
     p.fd = fd;
+    p.pid = peer.pid;
     p.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     QObject::connect(p.notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
     p.patience = new QTimer(this);
     p.patience->setSingleShot(true);
-    QObject::connect(p.patience, &QTimer::timeout, this, [this, fd] { drop(fd); });
+    QObject::connect(p.patience, &QTimer::timeout, this, [this, fd] {
+      auto it = peers_.find(fd);
+      if (it == peers_.end()) return;
+      host::debugLog("instance: dropped a start that sent nothing whole within " + std::to_string(kPatience.count()) +
+                     " ms" + fromPid(it->second.pid));
+      drop(fd);
+    });
     p.patience->start(kPatience);
   }
 }
 
-void InstanceServer::readPeer(int fd) {
+bool InstanceServer::readPeer(int fd) {
   auto it = peers_.find(fd);
-  if (it == peers_.end()) return;
+  if (it == peers_.end()) return true;
   Peer& p = it->second;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       p.bytes.append(buffer, static_cast<std::size_t>(n));
-      if (p.bytes.size() > kMaxMessage) return drop(fd);
+      if (p.bytes.size() > kMaxMessage) {
+        host::debugLog("instance: dropped a start that sent more than " + std::to_string(kMaxMessage / 1024) + " KiB" +
+                       fromPid(p.pid));
+        drop(fd);
+        return true;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n < 0) return drop(fd);
-    // The peer closed its end: the message is whole.
-    std::string message = std::move(p.bytes);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n < 0) {
+      drop(fd);
+      return true;
+    }
+    // The peer closed its end: the message is whole. The answer goes before the peer is let go.
+    const std::string message = std::move(p.bytes);
+    const bool taken = onMessage_ && onMessage_(message);
+    if (taken) {
+      const ssize_t sent = ::send(fd, &kHandOverTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      (void)sent;
+    }
     drop(fd);
-    if (onMessage_) onMessage_(message);
-    return;
+    return true;
   }
 }
 

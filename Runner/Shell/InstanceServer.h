@@ -13,7 +13,9 @@ namespace mosaro::shell {
 
 // Takes what later starts hand over at the instance's socket, on Qt's main loop, without ever blocking
 // it: only peers of this user are heard, a message is what a peer wrote before closing its end, and a
-// peer that writes more than kMaxMessage bytes or takes longer than kPatience is dropped unheard.
+// peer that writes more than kMaxMessage bytes or takes longer than kPatience is dropped unheard. A peer
+// whose message was taken gets kHandOverTaken back; one that is turned away or dropped gets nothing.
+// Each peer turned away or dropped leaves one line in the log.
 class InstanceServer final : public QObject {
  public:
   static constexpr std::size_t kMaxMessage = 64 * 1024;
@@ -21,29 +23,37 @@ class InstanceServer final : public QObject {
   static constexpr std::size_t kMaxPeers = 16;
 
   // Takes `listenFd` (non-blocking). `socketPath` is removed at the end while it is still this socket.
-  InstanceServer(int listenFd, std::string socketPath, std::function<void(const std::string&)> onMessage,
+  // `onMessage` answers whether it took the message.
+  InstanceServer(int listenFd, std::string socketPath, std::function<bool(const std::string&)> onMessage,
                  QObject* parent = nullptr);
   ~InstanceServer() override;
+
+  // The last turn: hands on every message that is whole by now (starts still waiting to be accepted
+  // included) and drops the rest, then stops listening. For the quit, when the loop runs no more.
+  void finish();
 
  private:
   struct Peer {
     int fd = -1;
+    pid_t pid = 0;
     std::string bytes;
     QSocketNotifier* notifier = nullptr;  // children of the server, deleted later: they may be the sender
     QTimer* patience = nullptr;
   };
 
   void acceptPeers();
-  void readPeer(int fd);
+  // Reads what the peer sent; when it is whole, hands it on. False while more may come.
+  bool readPeer(int fd);
   void drop(int fd);
 
   int listenFd_;
   std::string socketPath_;
   dev_t socketDevice_ = 0;
   ino_t socketInode_ = 0;
-  std::function<void(const std::string&)> onMessage_;
+  std::function<bool(const std::string&)> onMessage_;
   QSocketNotifier* listening_ = nullptr;
   std::map<int, Peer> peers_;
+  bool finished_ = false;
 };
 
 }  // namespace mosaro::shell

@@ -105,4 +105,11 @@ std::string loggable(std::string_view text) {
   return out;
 }
 
+std::string loggableCut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return loggable(text);
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return loggable(text.substr(0, cut)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace mosaro::shell

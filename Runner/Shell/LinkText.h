@@ -32,5 +32,8 @@ std::string linkCommand(std::string_view link);
 // Outside text made fit for one log line: ill-formed UTF-8 repaired and every control character (C0,
 // DEL, C1, line and paragraph separators) written as an escape such as "\n" or "\x1b".
 std::string loggable(std::string_view text);
+// loggable() of at most the first `limit` bytes of `text` (cut between characters), followed by
+// "… (<n> bytes)" when it was cut: a few long links cannot fill the log.
+std::string loggableCut(std::string_view text, std::size_t limit = 300);
 
 }  // namespace mosaro::shell

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kBacklog = 16;
 constexpr int kSendSeconds = 2;
+constexpr int kAnswerSeconds = 5;
 
 std::string sha256Hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -130,6 +131,18 @@ bool handOver(const std::string& socket, const std::string& message) {
       ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
       sent = writeAll(fd, message);
       ::shutdown(fd, SHUT_WR);
+      if (sent) {
+        const timeval patience{kAnswerSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        char answer = 0;
+        ssize_t got = 0;
+        do {
+          got = ::recv(fd, &answer, 1, 0);
+        } while (got < 0 && errno == EINTR);
+        // Closed unanswered: not taken. No answer in time: a busy instance that will take it.
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) sent = false;
+        if (got == 1 && answer != kHandOverTaken) sent = false;
+      }
     }
   }
   ::close(fd);
@@ -147,6 +160,7 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   std::string error;
   const auto place = instancePlace(dataFolder, error);
   const std::string message = handOverMessage({link});
+  // Not taken (none runs, or the one running is quitting): a new instance carries the link out.
   if (place && handOver(place->socket, message)) return 0;
   const pid_t child = ::fork();
   if (child < 0) return 1;

@@ -24,9 +24,13 @@ std::vector<std::string> linkArguments(int argc, char** argv);
 // What a start hands over: one link per line, or "reopen" when it has no links.
 std::string handOverMessage(const std::vector<std::string>& links);
 
-// Sends `message` to the instance listening at `socket`. False when none listens there, or when the
-// listener is not of this user (then nothing is sent).
+// Sends `message` to the instance listening at `socket` and waits for it to say it took it. False when
+// none listens there, when the listener is not of this user (then nothing is sent), or when it closed
+// without taking the message (it is quitting, or the message was refused). An instance that is alive
+// but does not answer within a few seconds is trusted to take it, as a busy one will.
 bool handOver(const std::string& socket, const std::string& message);
+// The byte an instance answers once it has taken a hand-over.
+inline constexpr char kHandOverTaken = '+';
 
 // The link after "--open", when the arguments hold one.
 std::optional<std::string> openArgument(int argc, char** argv);

@@ -132,5 +132,16 @@ TEST_F(NativeLogTest, ANamedPipeInPlaceOfTheLogNeverHoldsTheCaller) {
   EXPECT_EQ(fs::status(logPath()).type(), fs::file_type::fifo);
 }
 
+// A data folder where the log cannot be written (read-only, full, or something else in its place)
+// must not swallow the lines: they go to standard error instead.
+TEST_F(NativeLogTest, LinesThatCannotBeWrittenGoToStandardError) {
+  fs::create_directories(logPath());  // a folder where the file should be
+  ::testing::internal::CaptureStderr();
+  debugLog("engine: kept somewhere");
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(error.find(" +0000 engine: kept somewhere\n"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(logPath()));
+}
+
 }  // namespace
 }  // namespace mosaro::host::testing

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "support/ChildProcess.h"
 
@@ -148,6 +149,55 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < deadline) start.waitForError("\x01", 20ms);
   EXPECT_NE(::kill(started, 0), 0);
+}
+
+std::string wchanOf(pid_t pid) { return fileText("/proc/" + std::to_string(pid) + "/wchan"); }
+
+// A link handed over just as the program is told to quit is carried out before it ends, or not taken:
+// then the script starts the program again, which carries it out. A script that ended well has not lost
+// its link.
+TEST(ProgramRoad, ALinkHandedOverJustBeforeSigtermIsCarriedOut) {
+  TempDir home;
+  const std::string folder = home.path() + "/Library/Application Support/Mosaro";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/config.json") << R"({"layouts": [{"id": "A", "name": "Work",
+      "root": {"type": "zone", "id": "z", "apps": []}}]})";
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+  const auto env = offscreenEnv(home);
+  ChildProcess first({MOSARO_BINARY}, env);
+  ASSERT_TRUE(first.waitForError("Mosaro: controller started", 30s)) << first.errorOutput();
+  ASSERT_TRUE(logShows(home, first, "memory: ")) << nativeLog(home);
+
+  // Held still, the program has the hand-over and the signal waiting at once when it runs on.
+  ::kill(first.pid(), SIGSTOP);
+  ChildProcess call({"/bin/sh", folder + "/mosaro", "layout", "1"}, env);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (wchanOf(call.pid()).find("unix_stream") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the start never waited for the program's answer";
+    call.waitForError("\x01never\x01", 5ms);
+  }
+  ::kill(first.pid(), SIGTERM);
+  ::kill(first.pid(), SIGCONT);
+  EXPECT_EQ(first.wait(30s), 0) << first.errorOutput();
+  ASSERT_EQ(call.wait(30s), 0) << call.errorOutput();
+
+  // Carried out by the first program before it ended, or by the one the script started.
+  const auto active = [&] {
+    const auto state = nlohmann::json::parse(fileText(folder + "/state.json"), nullptr, false);
+    return state.is_object() && state["active"].is_object() && state["active"].size() == 1 &&
+           state["active"].front() == "A";
+  };
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (!active() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(active()) << fileText(folder + "/state.json") << "\n" << nativeLog(home);
+  EXPECT_NE(nativeLog(home).find("link accepted: layout/1"), std::string::npos) << nativeLog(home);
+  if (const pid_t started = instancePid(home); started > 0) {
+    EXPECT_NE(nativeLog(home).find("link dropped: the program is quitting: layout/1"), std::string::npos)
+        << nativeLog(home);
+    ::kill(started, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+  }
 }
 
 TEST(ProgramRoad, AQuitTellsTheWatchdogThenEndsItsInput) {

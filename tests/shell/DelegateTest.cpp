@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <thread>
 
 #include "Engine/MosaroInterface.h"
@@ -71,6 +72,28 @@ TEST_F(DelegateTest, HandOversReopenOrOpenTheirLinksInArrivalOrder) {
   EXPECT_EQ(seen, (Strings{"reopen", "mosaro://a?t=1.signed", "rejected b", "mosaro://c?t=1.signed"}));
 }
 
+// A command is logged cut to a few hundred bytes: a few long links cannot roll the log over.
+TEST_F(DelegateTest, ALongCommandIsLoggedCut) {
+  const std::string many(5000, 'a');
+  const std::string kept(293, 'a');
+  delegate->openLinks({mosaro::text::concat("mosaro://layout/", many, "?t=1.forged")});
+  const Strings lines = newLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], mosaro::text::concat("link rejected (no fresh signature): layout/", kept, "… (5007 bytes)"));
+}
+
+// Once the program is quitting, what another start hands over would never be carried out: it is not
+// taken, so that the start knows, and each line is logged as dropped.
+TEST_F(DelegateTest, HandOversWhileQuittingAreRefusedAndLogged) {
+  EXPECT_TRUE(delegate->handOver("reopen\n"));
+  events();
+  delegate->terminate();
+  EXPECT_FALSE(delegate->handOver("mosaro://layout/%31?t=1.signed\nreopen\n"));
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(newLogLines(), (Strings{"link dropped: the program is quitting: layout/1",
+                                    "reopen dropped: the program is quitting"}));
+}
+
 TEST_F(DelegateTest, QuitStepsRunOnceInOrderHoweverOftenQuitIsAsked) {
   delegate->terminate();
   delegate->terminate();
@@ -93,6 +116,24 @@ TEST_F(DelegateTest, MosaroQuitFromAnotherThreadReturnsBeforeTheLoopEnds) {
   EXPECT_TRUE(calls.empty());
   loop->runPending();
   EXPECT_EQ(calls, Strings{"loop ends"});
+}
+
+// A link taken just before the quit has its turn on the loop queued already: the loop ends only after
+// that turn, so the link is carried out rather than lost with the queue.
+TEST(AppDelegateQuit, WhatWasQueuedBeforeTheQuitRunsBeforeTheLoopEnds) {
+  AppDelegate delegate(nullptr);
+  Strings order;
+  QTimer::singleShot(0, [&] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { order.push_back("link carried out"); },
+                              Qt::QueuedConnection);
+    delegate.terminate();
+  });
+  QTimer stuck;  // never a hang, whatever the outcome
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  stuck.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_EQ(order, Strings{"link carried out"});
 }
 
 }  // namespace

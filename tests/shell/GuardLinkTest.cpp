@@ -76,6 +76,18 @@ TEST_F(GuardLinkTest, AWatchdogThatEndsAtOnceIsStartedThreeTimesThenLeftDown) {
   EXPECT_EQ(link.watchdog(), -1);
 }
 
+// A watchdog ends cleanly on its own only when the X session it watched is over: the program is
+// quitting with it, and a new watchdog would start the program again in no session.
+TEST_F(GuardLinkTest, AWatchdogThatEndsCleanlyOnItsOwnIsNotStartedAgain) {
+  standIn("exit 0");
+  GuardLink link(*loop, folder, helper);
+  link.start();
+  EXPECT_TRUE(pumpUntil([&] { return !guardLines().empty(); }));
+  loop->advance(2s);
+  EXPECT_EQ(guardLines(), Strings{"guard: ended by itself (its session is over), not starting it again"});
+  EXPECT_EQ(link.watchdog(), -1);
+}
+
 TEST_F(GuardLinkTest, EndsSpacedBeyondTheWindowAreAlwaysAnsweredAndCloserOnesNot) {
   for (const auto& [spacing, refused] : {std::pair{21s, false}, std::pair{19s, true}}) {
     SCOPED_TRACE(spacing.count());

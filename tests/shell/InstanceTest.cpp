@@ -1,15 +1,19 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "Engine/NativeLog.h"
 #include "Shell/InstanceServer.h"
 #include "Shell/SingleInstance.h"
 #include "support/ChildProcess.h"
@@ -60,6 +64,13 @@ int connectTo(const std::string& path) {
   return fd;
 }
 
+// Sends the host's log lines into `folder` for the test's life.
+class LogInto {
+ public:
+  explicit LogInto(const std::string& folder) { host::NativeLog::shared().useFolder(folder); }
+  ~LogInto() { host::NativeLog::shared().useFolder(std::nullopt); }
+};
+
 class InstanceTest : public ::testing::Test {
  protected:
   InstanceTest() { fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace); }
@@ -70,17 +81,47 @@ class InstanceTest : public ::testing::Test {
     if (c.outcome() == InstanceClaim::Outcome::listening) {
       socket = c.socketPath();
       server = std::make_unique<InstanceServer>(c.releaseListener(), socket,
-                                                [this](const std::string& m) { messages.push_back(m); });
+                                                [this](const std::string& m) {
+                                                  messages.push_back(m);
+                                                  return taking;
+                                                });
     }
     return c.outcome();
   }
 
-  // A later start of the same data folder, as another process would make it.
+  // A later start of the same data folder, as another process would make it. This loop runs meanwhile:
+  // the start waits for the instance's answer.
   InstanceClaim::Outcome laterStart(const std::string& message) {
     InstanceClaim::Outcome outcome{};
-    std::thread start([&] { outcome = InstanceClaim::claim(dataFolder, message).outcome(); });
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+      outcome = InstanceClaim::claim(dataFolder, message).outcome();
+      done = true;
+    });
+    pumpUntil([&] { return done.load(); });
     start.join();
     return outcome;
+  }
+
+  // handOver() from another thread while this loop runs.
+  bool handedOver(const std::string& message) {
+    bool taken = false;
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+      taken = handOver(socket, message);
+      done = true;
+    });
+    pumpUntil([&] { return done.load(); });
+    start.join();
+    return taken;
+  }
+
+  // The host's log lines written so far, without their times.
+  Strings logLines() const {
+    std::ifstream in(logFolder.path() + "/native.log");
+    Strings out;
+    for (std::string line; std::getline(in, line);) out.push_back(line.substr(26));
+    return out;
   }
 
   TempDir runtime;
@@ -89,6 +130,9 @@ class InstanceTest : public ::testing::Test {
   std::string socket;
   std::unique_ptr<InstanceServer> server;
   Strings messages;
+  bool taking = true;  // what the server answers
+  TempDir logFolder;
+  LogInto log{logFolder.path()};
 };
 
 TEST_F(InstanceTest, TheSocketIsNamedAfterTheDataFolderInTheRuntimeFolder) {
@@ -192,6 +236,73 @@ TEST_F(InstanceTest, OversizedAndSilentPeersAreDroppedWithoutHoldingUpOthers) {
   ::close(silent);
   ::close(big);
   EXPECT_EQ(messages.size(), 1u);
+  const Strings lines = logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("instance: dropped a start that sent more than 64 KiB (process ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("instance: dropped a start that sent nothing whole within 2000 ms (process "))
+      << lines[1];
+}
+
+// A start learns whether its message was taken: the instance answers once it has it, and a quitting
+// one lets the start go unanswered, so that the start runs the program itself rather than lose it.
+TEST_F(InstanceTest, AStartHearsWhetherItsMessageWasTaken) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  EXPECT_TRUE(handedOver("mosaro://a?t=1\n"));
+  taking = false;
+  EXPECT_FALSE(handedOver("mosaro://b?t=1\n"));
+  EXPECT_EQ(messages, (Strings{"mosaro://a?t=1\n", "mosaro://b?t=1\n"}));
+  EXPECT_FALSE(handOver(runtime.path() + "/nobody", "reopen\n")) << "no one listens there";
+}
+
+// At the quit the loop runs no more: starts that are whole by then are handed on (and may be refused),
+// those still being written are dropped, each told by its closed connection.
+TEST_F(InstanceTest, TheLastTurnHandsOnWholeStartsAndDropsTheRest) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  taking = false;
+  const int whole = connectTo(socket);
+  const int partial = connectTo(socket);
+  ASSERT_GE(whole, 0);
+  ASSERT_GE(partial, 0);
+  ASSERT_EQ(::send(whole, "mosaro://late?t=1\n", 18, MSG_NOSIGNAL), 18);
+  ::shutdown(whole, SHUT_WR);
+  ASSERT_EQ(::send(partial, "mosaro://cut", 12, MSG_NOSIGNAL), 12);
+  server->finish();
+  EXPECT_EQ(messages, Strings{"mosaro://late?t=1\n"});
+  for (int fd : {whole, partial}) {
+    char byte = 0;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "closed without an answer";
+    ::close(fd);
+  }
+  const Strings lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("instance: dropped a start cut short by the quit")) << lines[0];
+  EXPECT_LT(connectTo(socket), 0) << "no longer listening";
+}
+
+// Only this user's starts are heard; another user's is turned away and leaves a line.
+TEST_F(InstanceTest, AStartOfAnotherUserIsTurnedAwayAndLogged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to become another user";
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  ::chmod(runtime.path().c_str(), 0755);
+  ::chmod(socket.c_str(), 0666);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = connectTo(socket);
+    if (fd < 0) ::_exit(3);
+    ::send(fd, "reopen\n", 7, MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    char byte = 0;
+    ::_exit(::recv(fd, &byte, 1, 0) == 1 ? 4 : 0);  // closed or reset, never answered
+  }
+  int status = -1;
+  ASSERT_TRUE(pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(messages.empty());
+  const Strings lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "instance: turned away a start of user 65534 (process " + std::to_string(child) + ")");
 }
 
 TEST(LaunchArguments, LinksAreTheArgumentsWithAUrlScheme) {
