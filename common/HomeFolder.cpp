@@ -25,8 +25,9 @@ std::string accountHome() {
 
 }  // namespace
 
-HomeFolder homeFolder() {
-  const char* variable = std::getenv("HOME");
+HomeFolder homeFolder() { return homeFolderFor(std::getenv("HOME")); }
+
+HomeFolder homeFolderFor(const char* variable) {
   std::string home = variable != nullptr ? variable : "";
   if (home.empty()) {
     home = accountHome();
@@ -38,8 +39,10 @@ HomeFolder homeFolder() {
   return {home, {}};
 }
 
-HomeFolder dataFolderInHome() {
-  HomeFolder home = homeFolder();
+HomeFolder dataFolderInHome() { return dataFolderFor(std::getenv("HOME")); }
+
+HomeFolder dataFolderFor(const char* variable) {
+  HomeFolder home = homeFolderFor(variable);
   if (home.usable()) home.path += "/Library/Application Support/Mosaro";
   return home;
 }

@@ -16,9 +16,13 @@ struct HomeFolder {
 // the account's home directory from the password database. Without either there is no home: callers
 // never fall back to a folder of their own, so nothing is ever written under "/".
 HomeFolder homeFolder();
+// The same for a process whose HOME is `home` (null when it has none), of this user.
+HomeFolder homeFolderFor(const char* home);
 
 // "<home>/Library/Application Support/Mosaro", the folder of the program's data; empty when there is
 // no home (then `problem` says why).
 HomeFolder dataFolderInHome();
+// The same for a process whose HOME is `home` (null when it has none), of this user.
+HomeFolder dataFolderFor(const char* home);
 
 }  // namespace mosaro::files

@@ -14,6 +14,7 @@
 #include "ProcessTable.h"
 #include "ProgramLauncher.h"
 #include "Watch.h"
+#include "common/HomeFolder.h"
 #include "platform/BackendChoice.h"
 #include "platform/BundleLayout.h"
 #include "platform/DisplaysBackend.h"
@@ -75,6 +76,8 @@ int runGuard(int argc, const char* const* argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   ::setsid();  // outlives the main program's process group and its terminal
+  // A domain file of the user defaults moved aside is told in the log.
+  defaults::UserDefaults::setNoticeSink([](const std::string& line) { log(line); });
 
   std::string displaysError;
   std::optional<platform::StandaloneDisplays> opened = openOurDisplays(displaysError);
@@ -83,7 +86,9 @@ int runGuard(int argc, const char* const* argv) {
 
   SystemClock clock;
   const std::string mainProgram = platform::bundle::mainProgram(arguments->appPath);
-  ProcessTable instances(mainProgram);
+  // Only a program of the same data folder takes over from the one watched here: another home or
+  // session needs its own.
+  ProcessTable instances(mainProgram, files::dataFolderInHome().path);
   ProgramLauncher launcher(mainProgram);
   Watch watch(arguments->parent,
               WatchWorld{clock, instances, launcher, *displays.displays, defaults::UserDefaults::inHome(),

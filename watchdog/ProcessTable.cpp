@@ -2,14 +2,40 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
+#include "common/FileRead.h"
+#include "common/HomeFolder.h"
 #include "platform/x11/ProcessInfo.h"
 
 namespace mosaro::guard {
 
 using platform::x11::fileIdentity;
 
-ProcessTable::ProcessTable(std::string mainProgram, std::string procRoot)
-    : mainProgram_(std::move(mainProgram)), procRoot_(std::move(procRoot)) {}
+ProcessTable::ProcessTable(std::string mainProgram, std::string dataFolder, std::string procRoot)
+    : mainProgram_(std::move(mainProgram)), dataFolder_(std::move(dataFolder)), procRoot_(std::move(procRoot)) {}
+
+std::optional<std::string> ProcessTable::dataFolderOf(int pid, const std::string& procRoot) {
+  const files::FileRead environment =
+      files::readFile(procRoot + "/" + std::to_string(pid) + "/environ", files::limit::systemFile);
+  if (!environment.ok()) return std::nullopt;
+  // NUL-separated entries; the first HOME counts, as getenv() takes it.
+  std::optional<std::string> home;
+  std::string_view rest = environment.bytes;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    const std::string_view entry = rest.substr(0, end);
+    if (entry.starts_with("HOME=")) {
+      home = std::string(entry.substr(5));
+      break;
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  files::HomeFolder folder = files::dataFolderFor(home ? home->c_str() : nullptr);
+  if (!folder.usable()) return std::nullopt;
+  return std::move(folder.path);
+}
 
 std::vector<Instance> ProcessTable::list() {
   std::vector<Instance> out;
@@ -22,6 +48,8 @@ std::vector<Instance> ProcessTable::list() {
     if (fileIdentity(procRoot_ + "/" + std::to_string(pid) + "/exe") != program) continue;
     const auto facts = platform::x11::readProcess(pid, procRoot_);
     if (!facts || facts->owner != me || facts->executableFile != program) continue;
+    const auto folder = dataFolderOf(pid, procRoot_);
+    if (folder && *folder != dataFolder_) continue;
     out.push_back({pid, facts->terminated(), facts->started});
   }
   return out;

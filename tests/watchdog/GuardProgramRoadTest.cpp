@@ -6,6 +6,7 @@
 
 #include "GuardRoadKit.h"
 #include "ProcessTable.h"
+#include "common/HomeFolder.h"
 #include "support/ChildProcess.h"
 
 namespace mosaro::guard {
@@ -36,9 +37,10 @@ std::vector<pid_t> watched(const std::string& log) {
 
 // The real program on the simulated desktop, from an install folder of its own (so that no other
 // test's program counts as an instance), killed: its watchdog starts it once, the new instance brings
-// a watchdog of its own, and the first watchdog leaves.
+// a watchdog of its own, and the first watchdog leaves. The same program running for another home
+// beside it is no instance of this one's: the watchdog does not step aside for it.
 TEST(GuardProgramRoad, AKilledMosaroIsStartedAgainOnceAndWatchedByANewWatchdog) {
-  mosaro::testing::TempDir home, install;
+  mosaro::testing::TempDir home, install, otherHome;
   const fs::path build = fs::path(MOSARO_BINARY).parent_path().parent_path();
   for (const char* folder : {"/bin", "/lib", "/libexec"}) fs::create_directories(install.path() + folder);
   fs::copy_file(MOSARO_BINARY, install.path() + "/bin/Mosaro");
@@ -49,7 +51,8 @@ TEST(GuardProgramRoad, AKilledMosaroIsStartedAgainOnceAndWatchedByANewWatchdog) 
   const std::string log = home.path() + "/Library/Application Support/Mosaro/native.log";
   const std::string program = install.path() + "/bin/Mosaro";
 
-  ProcessTable programs(program), watchdogs(install.path() + "/libexec/MosaroGuard");
+  const std::string folder = files::dataFolderFor(home.path().c_str()).path;
+  ProcessTable programs(program, folder), watchdogs(install.path() + "/libexec/MosaroGuard", folder);
   std::set<pid_t> learned;  // every watchdog seen, ended at the close
   const auto learn = [&] {
     for (const Instance& w : watchdogs.list()) learned.insert(w.pid);
@@ -65,11 +68,28 @@ TEST(GuardProgramRoad, AKilledMosaroIsStartedAgainOnceAndWatchedByANewWatchdog) 
     }
   } endLearned{learned, programs};
 
-  auto mosaro = std::make_unique<mosaro::testing::ChildProcess>(
-      std::vector<std::string>{program},
-      std::vector<std::string>{"HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + home.path() + "/run",
-                               "DISPLAY=", "MOSARO_PLATFORM=sim", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES=",
-                               "LANG=en_US.UTF-8"});
+  const auto envOf = [](const mosaro::testing::TempDir& h) {
+    return std::vector<std::string>{"HOME=" + h.path(), "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + h.path() + "/run",
+                                    "DISPLAY=", "MOSARO_PLATFORM=sim", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES=",
+                                    "LANG=en_US.UTF-8"};
+  };
+  // Started first, so that it has long settled when the watchdog looks for instances.
+  fs::create_directories(otherHome.path() + "/run");
+  fs::permissions(otherHome.path() + "/run", fs::perms::owner_all);
+  const std::string otherFolder = files::dataFolderFor(otherHome.path().c_str()).path;
+  ProcessTable otherWatchdogs(install.path() + "/libexec/MosaroGuard", otherFolder);
+  mosaro::testing::ChildProcess other({program}, envOf(otherHome));
+  ASSERT_TRUE(other.waitForError("library started", 30s)) << other.errorOutput();
+  ASSERT_TRUE(waitUntil([&] { return otherWatchdogs.list().size() == 1; }, 30s));
+  const pid_t otherGuard = otherWatchdogs.list().at(0).pid;
+  struct EndOther {
+    pid_t pid;
+    ~EndOther() {
+      if (pid > 0) ::kill(pid, SIGKILL);
+    }
+  } endOther{otherGuard};
+
+  auto mosaro = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{program}, envOf(home));
   const pid_t firstPid = mosaro->pid();
   ASSERT_TRUE(mosaro->waitForError("library started", 30s)) << mosaro->errorOutput();
   ASSERT_TRUE(waitUntil([&] { return watched(log) == std::vector<pid_t>{firstPid}; }, 30s)) << fileText(log);
@@ -104,6 +124,9 @@ TEST(GuardProgramRoad, AKilledMosaroIsStartedAgainOnceAndWatchedByANewWatchdog) 
   ::kill(secondPid, SIGTERM);
   EXPECT_TRUE(waitUntil([&] { return gone(secondPid); }, 30s));
   for (const pid_t w : learned) EXPECT_TRUE(waitUntil([&] { return gone(w); }, 10s)) << w;
+  other.signal(SIGTERM);
+  EXPECT_EQ(other.wait(30s), 0);
+  EXPECT_TRUE(waitUntil([&] { return gone(otherGuard); }, 10s));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ProcessTable.h"
+#include "common/HomeFolder.h"
 #include "ProgramLauncher.h"
 #include "StandInRecord.h"
 #include "support/ChildProcess.h"
@@ -37,6 +38,8 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
   return true;
 }
 
+std::string ourFolder() { return files::dataFolderInHome().path; }
+
 bool runs(const std::string& program, pid_t pid) {
   std::error_code error;
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::path(program);
@@ -53,7 +56,7 @@ TEST(GuardProcessTable, ListsTheProcessesOfTheVeryProgramFileWithTheirLaunchDate
   ASSERT_TRUE(waitUntil([&] { return runs(program, instance.pid()) && runs(copy, stranger.pid()); }));
 
   for (const std::string& path : {program, dir.path() + "/link"}) {
-    const auto listed = ProcessTable(path).list();
+    const auto listed = ProcessTable(path, ourFolder()).list();
     ASSERT_EQ(listed.size(), 1u) << path;
     EXPECT_EQ(listed[0].pid, instance.pid());
     EXPECT_FALSE(listed[0].terminated);
@@ -62,7 +65,45 @@ TEST(GuardProcessTable, ListsTheProcessesOfTheVeryProgramFileWithTheirLaunchDate
     EXPECT_GE(*listed[0].launched, before - 1s);
     EXPECT_LE(*listed[0].launched, std::chrono::system_clock::now());
   }
-  EXPECT_TRUE(ProcessTable(dir.path() + "/missing").list().empty());
+  EXPECT_TRUE(ProcessTable(dir.path() + "/missing", ourFolder()).list().empty());
+}
+
+// One user may run the program for two data folders (two homes, two X sessions): each is watched on
+// its own, so a copy for another folder never makes a watchdog step aside.
+TEST(GuardProcessTable, OnlyProcessesOfTheSameDataFolderAreInstances) {
+  mosaro::testing::TempDir dir;
+  const std::string program = copyStandIn(dir.path() + "/bin");
+  const std::string ours = dir.path() + "/home";
+  struct Row {
+    const char* name;
+    std::vector<std::string> env;
+    bool listed;
+  };
+  const std::vector<Row> rows = {
+      {"the same home", {"HOME=" + ours}, true},
+      {"the same home written with a trailing slash", {"HOME=" + ours + "/"}, true},
+      {"another home", {"HOME=" + dir.path() + "/other"}, false},
+      {"a home that is no absolute path", {"HOME=relative"}, true},
+  };
+  const std::string folder = files::dataFolderFor(ours.c_str()).path;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> env = row.env;
+    env.emplace_back("MOSARO_STANDIN_RECORD=");
+    mosaro::testing::ChildProcess instance({program}, env);
+    ASSERT_TRUE(waitUntil([&] { return runs(program, instance.pid()); }));
+    const auto listed = ProcessTable(program, folder).list();
+    EXPECT_EQ(listed.size(), row.listed ? 1u : 0u);
+    instance.signal(SIGKILL);
+    instance.wait(10s);
+  }
+  // Without HOME the account's home counts, as for the program itself.
+  mosaro::testing::ChildProcess homeless({"/usr/bin/env", "-u", "HOME", program}, {"MOSARO_STANDIN_RECORD="});
+  ASSERT_TRUE(waitUntil([&] { return runs(program, homeless.pid()); }));
+  EXPECT_EQ(ProcessTable(program, files::dataFolderFor(nullptr).path).list().size(), 1u);
+  EXPECT_EQ(ProcessTable(program, folder).list().size(), 0u);
+  homeless.signal(SIGKILL);
+  homeless.wait(10s);
 }
 
 TEST(GuardProcessTable, AnEndedProcessNotYetReapedIsNoRunningInstance) {
@@ -75,11 +116,11 @@ TEST(GuardProcessTable, AnEndedProcessNotYetReapedIsNoRunningInstance) {
     ::_exit(127);
   }
   ASSERT_TRUE(waitUntil([&] { return runs(program, child); }));
-  ASSERT_EQ(ProcessTable(program).list().size(), 1u);
+  ASSERT_EQ(ProcessTable(program, ourFolder()).list().size(), 1u);
   ::kill(child, SIGKILL);
   siginfo_t info{};
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie now
-  for (const Instance& listed : ProcessTable(program).list()) EXPECT_TRUE(listed.terminated);
+  for (const Instance& listed : ProcessTable(program, ourFolder()).list()) EXPECT_TRUE(listed.terminated);
   ::waitpid(child, nullptr, 0);
 }
 
@@ -102,7 +143,7 @@ TEST(GuardProcessTable, AnotherUsersCopyOfTheProgramIsNoInstance) {
   fakeProcess(proc, 101, program, 65534, 'S');
   fakeProcess(proc, 102, program, ::getuid(), 'Z');
   fs::create_directories(proc + "/self");
-  const auto listed = ProcessTable(program, proc).list();
+  const auto listed = ProcessTable(program, ourFolder(), proc).list();
   std::vector<std::pair<std::int32_t, bool>> seen;
   for (const Instance& i : listed) seen.emplace_back(i.pid, i.terminated);
   std::sort(seen.begin(), seen.end());
