@@ -18,7 +18,9 @@ ProcessTable::ProcessTable(std::string mainProgram, std::string dataFolder, std:
 std::optional<std::string> ProcessTable::dataFolderOf(int pid, const std::string& procRoot) {
   const files::FileRead environment =
       files::readFile(procRoot + "/" + std::to_string(pid) + "/environ", files::limit::systemFile);
-  if (!environment.ok()) return std::nullopt;
+  // Empty also while the process is still inside exec(): its program file is the new one already, its
+  // environment not yet. Unknown, like one that cannot be read.
+  if (!environment.ok() || environment.bytes.empty()) return std::nullopt;
   // NUL-separated entries; the first HOME counts, as getenv() takes it.
   std::optional<std::string> home;
   std::string_view rest = environment.bytes;

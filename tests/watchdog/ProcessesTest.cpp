@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "ProcessTable.h"
@@ -39,6 +40,12 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
 }
 
 std::string ourFolder() { return files::dataFolderInHome().path; }
+
+// Its environment is there only once exec() is through, a little after its program file.
+bool hasEnvironment(pid_t pid) {
+  std::ifstream environment("/proc/" + std::to_string(pid) + "/environ");
+  return environment.peek() != std::ifstream::traits_type::eof();
+}
 
 bool runs(const std::string& program, pid_t pid) {
   std::error_code error;
@@ -91,7 +98,7 @@ TEST(GuardProcessTable, OnlyProcessesOfTheSameDataFolderAreInstances) {
     std::vector<std::string> env = row.env;
     env.emplace_back("MOSARO_STANDIN_RECORD=");
     mosaro::testing::ChildProcess instance({program}, env);
-    ASSERT_TRUE(waitUntil([&] { return runs(program, instance.pid()); }));
+    ASSERT_TRUE(waitUntil([&] { return runs(program, instance.pid()) && hasEnvironment(instance.pid()); }));
     const auto listed = ProcessTable(program, folder).list();
     EXPECT_EQ(listed.size(), row.listed ? 1u : 0u);
     instance.signal(SIGKILL);
@@ -99,11 +106,40 @@ TEST(GuardProcessTable, OnlyProcessesOfTheSameDataFolderAreInstances) {
   }
   // Without HOME the account's home counts, as for the program itself.
   mosaro::testing::ChildProcess homeless({"/usr/bin/env", "-u", "HOME", program}, {"MOSARO_STANDIN_RECORD="});
-  ASSERT_TRUE(waitUntil([&] { return runs(program, homeless.pid()); }));
+  ASSERT_TRUE(waitUntil([&] { return runs(program, homeless.pid()) && hasEnvironment(homeless.pid()); }));
   EXPECT_EQ(ProcessTable(program, files::dataFolderFor(nullptr).path).list().size(), 1u);
   EXPECT_EQ(ProcessTable(program, folder).list().size(), 0u);
   homeless.signal(SIGKILL);
   homeless.wait(10s);
+}
+
+// The data folder comes from the first HOME of the environment, as getenv() takes it; an environment
+// that is empty (the process is still inside exec()) or missing says nothing.
+TEST(GuardProcessTable, TheDataFolderOfAProcessComesFromItsEnvironment) {
+  mosaro::testing::TempDir proc;
+  struct Row {
+    const char* name;
+    std::optional<std::string> environment;
+    std::optional<std::string> folder;
+  };
+  using namespace std::string_literals;
+  const std::vector<Row> rows = {
+      {"a home", "LANG=C\0HOME=/home/a\0PATH=/bin\0"s, "/home/a/Library/Application Support/Mosaro"},
+      {"the first of two", "HOME=/home/a\0HOME=/home/b\0"s, "/home/a/Library/Application Support/Mosaro"},
+      {"the last entry without its end", "A=1\0HOME=/home/c"s, "/home/c/Library/Application Support/Mosaro"},
+      {"empty, inside exec()", ""s, std::nullopt},
+      {"no such process", std::nullopt, std::nullopt},
+  };
+  int pid = 100;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ++pid;
+    if (row.environment) {
+      fs::create_directories(proc.path() + "/" + std::to_string(pid));
+      std::ofstream(proc.path() + "/" + std::to_string(pid) + "/environ", std::ios::binary) << *row.environment;
+    }
+    EXPECT_EQ(ProcessTable::dataFolderOf(pid, proc.path()), row.folder);
+  }
 }
 
 TEST(GuardProcessTable, AnEndedProcessNotYetReapedIsNoRunningInstance) {
