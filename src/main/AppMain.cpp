@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "loop/QtLoop.h"
 #include "main/MosaroApp.h"
 #include "native/Engine.h"
+#include "native/MosaroBindings.h"
 #include "store/ConfigStore.h"
 #include "ui/kit/Animation.h"
 #include "ui/onboarding/AccessController.h"
@@ -25,7 +27,7 @@ namespace {
 using namespace mosaro;
 
 // How long the program's end waits for the data folder's last writes.
-constexpr std::chrono::seconds kExitWait{3};
+constexpr std::chrono::milliseconds kExitWait{3000};
 
 Engine* logEngine = nullptr;
 
@@ -42,7 +44,7 @@ void sendQtMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 }
 
 // Blocks until `writes` is done or `limit` passed. The writes run on the store's own thread.
-void waitForWrites(const Completion& writes, std::chrono::seconds limit) {
+void waitForWrites(const Completion& writes, std::chrono::milliseconds limit) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
@@ -56,6 +58,34 @@ void waitForWrites(const Completion& writes, std::chrono::seconds limit) {
   });
   std::unique_lock lock(shared->mutex);
   shared->done.wait_for(lock, limit, [&] { return shared->ready; });
+}
+
+MosaroController* flushingController = nullptr;
+
+// Writes the saves still waiting, at once, and waits for them. Runs at the normal quit, and also when
+// the program ends through exit() without one: Qt's X11 plugin ends the program so when the X server
+// goes away, on the main thread, and a save waiting out its delay would be lost.
+void flushPendingSaves(std::chrono::milliseconds limit) {
+  if (!flushingController || !logEngine) return;
+  std::optional<Completion> writes;
+  logEngine->runGuarded([&] { writes = flushingController->flushSaves(); });
+  if (writes) waitForWrites(*writes, limit);
+}
+
+void flushAtExit(std::int32_t milliseconds) {
+  try {
+    flushPendingSaves(std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0));
+  } catch (...) {
+  }
+}
+
+// The host's hook for the end without a normal quit; an older host has none, and then only the normal
+// quit writes what is pending.
+void registerExitFlush() {
+  using SetExitFlush = void (*)(void (*)(std::int32_t));
+  if (void* found = lookUpHostSymbol("mosaro_set_exit_flush")) {
+    reinterpret_cast<SetExitFlush>(found)(&flushAtExit);
+  }
 }
 
 }  // namespace
@@ -86,12 +116,10 @@ extern "C" int MosaroAppMain(QWidget* window) {
     controller->snapshot = [root] { return root->snapshot(); };
 
     // The program can end without quit(), on a signal or when the system asks: the saves still pending
-    // are written at once, and the end waits a little for them.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-      std::optional<Completion> writes;
-      engine->runGuarded([&] { writes = controller->flushSaves(); });
-      if (writes) waitForWrites(*writes, kExitWait);
-    });
+    // are written at once, and the end waits a little for them. An end through exit() does the same.
+    flushingController = controller;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flushPendingSaves(kExitWait); });
+    registerExitFlush();
 
     const bool onMain = engine->isMainThread();
     std::fprintf(stderr, "Mosaro: library started, host bound (main thread: %s)\n", onMain ? "yes" : "no");

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,75 @@ TEST(ServerLoss, TheProgramEndsWhenItsXServerGoesAway) {
       EXPECT_TRUE(*status == 0 || *status == 1) << *status;
     }
   }
+}
+
+// Waits until `path` holds `text`, looking again whenever the program writes to its error output and
+// otherwise every 20 ms.
+bool untilFileHolds(ChildProcess& program, const std::string& path, const std::string& text,
+                    std::chrono::milliseconds timeout = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (contentOf(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    program.waitForError("\x01never\x01", 20ms);
+  }
+  return true;
+}
+
+// A setting and the state changed by a command are saved after their short delays. When the X server
+// goes away within those delays, Qt ends the program at once: what was waiting is still written.
+TEST(ServerLoss, ChangesStillWaitingToBeSavedAreWrittenWhenTheServerGoes) {
+  TempDir home;
+  const std::string folder = home.path() + "/Library/Application Support/Mosaro";
+  std::filesystem::create_directories(folder);
+  // One preset, bound to no desktop: turning it on binds the current desktop (a setting) and makes it
+  // active (the state).
+  const nlohmann::json zone = {{"type", "zone"}, {"id", "z"}, {"weight", 1.0}, {"apps", {"org.example.Alpha"}}};
+  const nlohmann::json config = {{"layouts", {{{"id", "P"}, {"name", "Work"}, {"root", zone}}}}};
+  std::ofstream(folder + "/config.json") << config.dump(2);
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+
+  auto server = std::make_unique<XServer>();
+  Process::Options talking;
+  talking.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talking);
+  client->send("window\tgtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  ASSERT_TRUE(client->expect("window ", 10s));
+
+  std::vector<std::string> env = server->env();
+  env.emplace_back("HOME=" + home.path());
+  env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+  env.emplace_back("MOSARO_PLATFORM=");
+  env.emplace_back("QT_QPA_PLATFORM=xcb");
+  ChildProcess program({MOSARO_BINARY}, env);
+  ASSERT_TRUE(program.waitForError("Mosaro: controller started", 30s)) << program.errorOutput();
+  // The host writes the command script in its own start, whose last step logs the memory.
+  ASSERT_TRUE(untilFileHolds(program, folder + "/native.log", "memory: ")) << contentOf(folder + "/native.log");
+
+  ChildProcess command({"/bin/sh", folder + "/mosaro", "layout", "1"}, env);
+  ASSERT_EQ(command.wait(30s), 0) << command.errorOutput();
+  // The link reaches the library a moment after it is logged, far within the 300-400 ms the saves wait.
+  ASSERT_TRUE(untilFileHolds(program, folder + "/native.log", "link accepted: layout/1"))
+      << contentOf(folder + "/native.log");
+  server.reset();
+  client.reset();
+
+  // Our own connection may notice first and quit normally, which saves too; when Qt's ends the program
+  // (status 1), the exit flush writes what waits.
+  const auto status = program.wait(20s);
+  ASSERT_TRUE(status) << "still running without its X server";
+  if (*status != 0) {
+    EXPECT_NE(contentOf(folder + "/native.log").find("ending without a normal quit; writing what is pending"),
+              std::string::npos)
+        << contentOf(folder + "/native.log");
+  }
+  const auto saved = nlohmann::json::parse(contentOf(folder + "/config.json"), nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << contentOf(folder + "/config.json");
+  ASSERT_EQ(saved["desktopSets"].size(), 1u) << saved.dump();
+  EXPECT_EQ(saved["desktopSets"].front()["set"], "P");
+  const auto state = nlohmann::json::parse(contentOf(folder + "/state.json"), nullptr, false);
+  ASSERT_TRUE(state.is_object()) << contentOf(folder + "/state.json");
+  ASSERT_EQ(state["active"].size(), 1u) << state.dump();
+  EXPECT_EQ(state["active"].front(), "P");
 }
 
 }  // namespace
