@@ -118,7 +118,10 @@ void MosaroController::_startBridge(const std::shared_ptr<StartRun>& run) {
     sweepSets();
   });
   _step([&] { trusted = engine.trusted(false); });
-  _step([&] { _refresh(); });
+  _step([&] {
+    _refresh();
+    screensSeen = screens;
+  });
   _step([&] {
     if (_renameAuto()) _save();
   });

@@ -187,6 +187,9 @@ class MosaroController {
   bool started = false;
   bool trusted = false;
   std::vector<ScreenInfo> screens;
+  // The screens as the start or the last screen event read them: what the next event is compared with.
+  // Passes read `screens` afresh for their own use, even before a change's event has come.
+  std::vector<ScreenInfo> screensSeen;
   std::vector<DesktopInfo> desktops;
   std::map<std::int64_t, std::vector<DisplayMode>> displayModes;  // display id -> modes
   DisplayStatus displayStatus;
@@ -440,7 +443,8 @@ class MosaroController {
   // Moves the binding the desktop takes over to its own key; answers the desktop's binding.
   const DesktopBinding* _adoptBinding(const DesktopInfo& desktop);
   bool _screensInFlux();
-  // Whether the host's screens are no longer the ones last read: a change whose event is still to come.
+  // Whether the host's screens are no longer the ones the last screen event saw: a change whose event is
+  // still to come.
   bool _screensMoved();
 
   // --- displays ---

@@ -25,14 +25,16 @@ std::string head(const std::string& text, std::size_t count) {
 
 }  // namespace
 
-bool MosaroController::_screensMoved() { return uuidsOf(engine.screens()) != uuidsOf(screens); }
+bool MosaroController::_screensMoved() { return uuidsOf(engine.screens()) != uuidsOf(screensSeen); }
 
 bool MosaroController::_screensInFlux() { return inFlux || _screensMoved(); }
 
 void MosaroController::_onScreensChanged(bool woke) {
   auto held = batch();
-  const std::set<std::string> before = uuidsOf(screens);
+  // Against what the last event saw: a pass since may have read the new screens already.
+  const std::set<std::string> before = uuidsOf(screensSeen);
   screens = engine.screens();
+  screensSeen = screens;
   _rememberDisplays();
   refreshDisplayModes();
   const std::set<std::string> after = uuidsOf(screens);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Scenario.h"
 #include "strings/CurrentTexts.h"
@@ -129,6 +130,37 @@ TEST_F(Screens, WhileScreensChangeDesktopsAreNotAskedAboutAndSwitchesDoNotArrang
   EXPECT_EQ(batchCount(s), batches);
   s.advance(1s);
   EXPECT_TRUE(s.world.shownToasts.contains("desktop-S2/desktop-1")) << "asked once the screens settled";
+}
+
+// A pass that runs between a change of screens and its event reads the new screens for itself; the
+// event still finds the change, and the screens count as changing until it came.
+TEST_F(Screens, APassBeforeAChangesEventLeavesTheChangeToTheEvent) {
+  s.world.windows = {s.window(1, 1, "org.a", Bounds(100, 100, 300, 300))};
+  start({{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("P", "S1", 1)}}}});
+  struct Case {
+    const char* name;
+    std::function<void()> pass;
+  };
+  const Case cases[] = {
+      {"a preset applied by hand", [&] { s.c().applyLayout("P"); }},
+      {"a re-arrange after window changes", [&] { s.c()._queueReapply({"P"}, 0ms); }},
+      {"an application launched", [&] { s.raise({{"type", "apps"}, {"bundle", "org.b"}, {"event", "launched"}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (s.world.screens.size() > 1) unplug();
+    s.advance(5s);  // settled
+    std::vector<ScreenInfo> now = s.world.screens;
+    now.push_back(monitor);
+    s.world.screens = now;  // plugged; its event comes after the pass
+    c.pass();
+    s.advance(1ms);
+    EXPECT_TRUE(s.c()._screensInFlux()) << "the change's event is still to come";
+    s.raise({{"type", "screens"}});
+    EXPECT_TRUE(s.c().screenSetChanged);
+    EXPECT_TRUE(s.c().inFlux);
+    EXPECT_EQ(s.c().newScreens, OrderedSet<std::string>{"S2"});
+  }
 }
 
 TEST(SleepAndWake, SleepHoldsEverythingBackAndAWakeRunsThePassesForEveryScreen) {
