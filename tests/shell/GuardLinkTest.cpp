@@ -171,9 +171,10 @@ TEST_F(GuardLinkTest, TheProgramsLinkTakesTheWatchdogAndItsFolderFromThePlatform
   link.start();
   const pid_t watchdog = link.watchdog();
   ASSERT_GT(watchdog, 0);
-  EXPECT_TRUE(pumpUntil([&] { return fs::exists(temp.path() + "/args." + std::to_string(watchdog)); }));
-  EXPECT_EQ(fileText(temp.path() + "/args." + std::to_string(watchdog)),
-            std::to_string(::getpid()) + " " + folder + "\n");
+  const std::string args = temp.path() + "/args." + std::to_string(watchdog);
+  // The stand-in's shell makes the file before it writes the line: wait for the whole line.
+  EXPECT_TRUE(pumpUntil([&] { return fs::exists(args) && fileText(args).ends_with("\n"); }));
+  EXPECT_EQ(fileText(args), std::to_string(::getpid()) + " " + folder + "\n");
 }
 
 TEST_F(GuardLinkTest, WithoutAWatchdogProgramNothingIsStartedOrWritten) {
