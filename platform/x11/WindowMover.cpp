@@ -14,6 +14,8 @@ constexpr std::uint32_t northWestGravity = 1;
 constexpr std::uint32_t allFourGiven = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
 constexpr std::uint32_t fromPager = 2u << 12;  // a request on the user's behalf: window managers obey it
 constexpr std::uint32_t stateRemove = 0;
+// How long a busy window manager may take to answer once the moves' own bound ran out.
+constexpr std::chrono::milliseconds kManagerBound{2000};
 
 std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
 
@@ -193,8 +195,11 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
       return true;
     });
   }
-  // What did not settle in time is read as it is.
+  // What did not settle in time is read as it is, once the window manager has handled the requests: a busy
+  // one may take a large resize well after the bound, and a frame read halfway (moved, not yet resized)
+  // would pass for a window that refused the size.
   if (!pending.empty()) {
+    if (!direct) x_.syncWithWindowManager(kManagerBound);
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);

@@ -127,6 +127,20 @@ TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) 
   EXPECT_EQ(results[0].frame, (Box{300, 200, 400, 300}));
 }
 
+// A manager that moves the window at once but resizes it only after the move's bound: the frame read
+// halfway would pass for a window that refused the size, and the next write would send the old size back.
+TEST_F(StandInManagerTest, AResizeTheManagerFinishesLateIsWaitedFor) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=late\tgeometry=300x200+50+50");
+  tell("lag\t400", "lagging");
+  WindowMover mover(*x, 100ms);
+  const auto results = mover.move(std::vector<MoveOrder>{{w, {8, 8, 1200, 900}}});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].frame, (Box{8, 8, 1200, 900}));
+}
+
 TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
   tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
   tell("extents\ton", "extents on");

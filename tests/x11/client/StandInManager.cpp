@@ -1,6 +1,8 @@
 #include "StandInManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +195,11 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
       if (m.type == atom("_NET_MOVERESIZE_WINDOW")) {
         if (Client* client = find(m.window)) {
           const uint32_t given = d[0];
+          if (lag_ > 0) {
+            place(*client, given & (1u << 8) ? static_cast<int32_t>(d[1]) : client->x,
+                  given & (1u << 9) ? static_cast<int32_t>(d[2]) : client->y, client->w, client->h);
+            std::this_thread::sleep_for(std::chrono::milliseconds(lag_));
+          }
           place(*client, given & (1u << 8) ? static_cast<int32_t>(d[1]) : client->x,
                 given & (1u << 9) ? static_cast<int32_t>(d[2]) : client->y,
                 given & (1u << 10) ? static_cast<int32_t>(d[3]) : client->w,

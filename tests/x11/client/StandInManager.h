@@ -28,6 +28,8 @@ class StandInManager {
   // Synthetic configure notifications give the client's position plus `pixels` and a border width of
   // `pixels`, as some managers do for clients with a border.
   void skew(int pixels) { skew_ = pixels; }
+  // Moves windows at once but resizes them `ms` later, busy meanwhile, as a manager slow to draw a large frame.
+  void lag(int ms) { lag_ = ms; }
   // Whether frame-extents requests are answered (by setting the window's _NET_FRAME_EXTENTS).
   void answerExtents(bool on) { answerExtents_ = on; }
   // Handles one event; false when it is none of the manager's.
@@ -53,6 +55,7 @@ class StandInManager {
   std::vector<Client> clients_;  // in the order they were mapped, which is also their stacking order
   std::vector<std::string> extra_;
   int skew_ = 0;
+  int lag_ = 0;
   bool answerExtents_ = false;
   bool running_ = false;
 };

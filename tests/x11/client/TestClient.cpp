@@ -215,6 +215,10 @@ bool command(const std::string& line) {
     manager->answerExtents(f[1] == "on");
     std::printf("extents %s\n", f[1].c_str());
     std::fflush(stdout);
+  } else if (manager && f[0] == "lag" && f.size() >= 2) {
+    manager->lag(std::stoi(f[1]));
+    std::printf("lagging\n");
+    std::fflush(stdout);
   } else if (manager && f[0] == "skew" && f.size() >= 2) {
     manager->skew(std::stoi(f[1]));
     std::printf("skewed\n");
