@@ -1,13 +1,35 @@
 // Solving a preset for a screen's windows: a desktop-sized case (20 windows, 8 zones, some stacking)
-// and a crowded one (1000 windows, 64 zones). Goals: a median of at most 25 µs and 1 ms.
+// and a crowded one (1000 windows, 64 zones). Goals: a median of at most 3 µs and 1 ms. Each also
+// counts the heap allocations of one solve (the answer's own copies of the windows among them), which
+// once took a third of the time.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "model/Layout.h"
 #include "model/LayoutSolver.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Every allocation of this program is counted; the solver's are those made inside one solve. Kept out
+// of line, so that the compiler never pairs an inlined free() with a new expression.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  // One thread allocates here: a plain add, not a locked one, keeps the count from slowing the solve.
+  allocations.store(allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -65,6 +87,9 @@ void solve(benchmark::State& state, int rows, int columns, int windowCount) {
   const AppMinimumFn appMinimum = minimums();
   const Bounds visible(0, 25, 2560, 1415);
   for (auto _ : state) benchmark::DoNotOptimize(solveLayout(preset, visible, windows, appMinimum));
+  const long before = allocations.load();
+  benchmark::DoNotOptimize(solveLayout(preset, visible, windows, appMinimum));
+  state.counters["heap_allocations_per_solve"] = static_cast<double>(allocations.load() - before);
 }
 
 void Solve20WindowsIn8Zones(benchmark::State& state) { solve(state, 2, 4, 20); }

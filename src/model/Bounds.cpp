@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -30,11 +31,26 @@ Bounds Bounds::deflate(double d) const {
   return Bounds(x + d, y + d, std::max(0.0, w - 2 * d), std::max(0.0, h - 2 * d));
 }
 
+namespace {
+
+// std::round without the call into the maths library, which every solved frame paid four times.
+double roundHalfAway(double v) {
+  // From 2^52 on every double is whole; NaN and the infinities stay as they are.
+  if (!(std::abs(v) < 4503599627370496.0)) return v;
+  const double whole = std::copysign(static_cast<double>(static_cast<std::int64_t>(v)), v);  // toward zero
+  const double rest = v - whole;  // exact
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
+
+}  // namespace
+
 Bounds Bounds::rounded() const {
-  const double left = std::round(x);
-  const double top = std::round(y);
-  const double r = std::round(x + w);
-  const double b = std::round(y + h);
+  const double left = roundHalfAway(x);
+  const double top = roundHalfAway(y);
+  const double r = roundHalfAway(x + w);
+  const double b = roundHalfAway(y + h);
   return Bounds(left, top, r - left, b - top);
 }
 

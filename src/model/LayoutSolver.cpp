@@ -1,7 +1,12 @@
 #include "model/LayoutSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -10,6 +15,52 @@
 
 namespace mosaro {
 namespace {
+
+// A solve's scratch lives in one arena on the stack, so that a desktop-sized solve asks the heap only
+// for what it returns; a larger one takes further blocks from the heap. Nothing is freed before the
+// arena ends.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (void* block : blocks_) ::operator delete(block);
+  }
+
+  void* take(std::size_t bytes, std::size_t alignment) {
+    const std::size_t at = (used_ + alignment - 1) & ~(alignment - 1);
+    if (at + bytes <= sizeof buffer_) {
+      used_ = at + bytes;
+      return buffer_ + at;
+    }
+    blocks_.push_back(::operator new(bytes));
+    return blocks_.back();
+  }
+
+ private:
+  alignas(std::max_align_t) std::byte buffer_[8 * 1024];
+  std::size_t used_ = 0;
+  std::vector<void*> blocks_;
+};
+
+template <class T>
+struct ArenaAllocator {
+  using value_type = T;
+  explicit ArenaAllocator(Arena& arena) : arena(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return static_cast<T*>(arena->take(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, std::size_t) noexcept {}
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+  Arena* arena;
+};
+
+template <class T>
+using Scratch = std::vector<T, ArenaAllocator<T>>;
 
 bool finite(const Bounds& b) {
   return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
@@ -27,47 +78,84 @@ MinSize usableMinimum(const std::optional<MinSize>& minimum) {
 
 // The zone's title piece for `bundle`, or null when it has none (absent or empty).
 const std::string* titlePiece(const ZoneNode& zone, const std::string& bundle) {
+  if (zone.titles.empty()) return nullptr;
   const std::string* piece = zone.titles.find(bundle);
   return piece && !piece->empty() ? piece : nullptr;
 }
 
-// The window-to-zone assignment by zone position, so that zones sharing an id stay apart.
+void collectZones(const LayoutNode& node, Scratch<const ZoneNode*>& out) {
+  if (const ZoneNode* zone = node.asZone()) {
+    out.push_back(zone);
+    return;
+  }
+  for (const NodePtr& child : node.asSplit()->children) {
+    if (child) collectZones(*child, out);
+  }
+}
+
+// The window-to-zone assignment by zone position, so that zones sharing an id stay apart. The lists of
+// all zones lie in one array, each zone's at its own start with room for every window it can receive.
 struct Assignment {
-  std::vector<ZonePtr> zones;                           // zone order
-  std::unordered_map<const LayoutNode*, std::size_t> index;  // zone -> its position in `zones`
-  std::vector<std::vector<const WindowInfo*>> lists;    // per zone position
-  std::vector<std::size_t> order;                       // zone positions in the order of their first window
+  explicit Assignment(Arena& arena)
+      : zones(ArenaAllocator<const ZoneNode*>(arena)),
+        index(ArenaAllocator<std::pair<const LayoutNode*, std::size_t>>(arena)),
+        listStart(ArenaAllocator<std::size_t>(arena)),
+        listSize(ArenaAllocator<std::size_t>(arena)),
+        listed(ArenaAllocator<const WindowInfo*>(arena)),
+        order(ArenaAllocator<std::size_t>(arena)) {}
+
+  Scratch<const ZoneNode*> zones;                            // zone order
+  Scratch<std::pair<const LayoutNode*, std::size_t>> index;  // zone -> its first position, by address
+  Scratch<std::size_t> listStart;                            // per zone position
+  Scratch<std::size_t> listSize;                             // per zone position
+  Scratch<const WindowInfo*> listed;
+  Scratch<std::size_t> order;  // zone positions in the order of their first window
 
   void append(std::size_t zone, const WindowInfo* window) {
-    if (lists[zone].empty()) order.push_back(zone);
-    lists[zone].push_back(window);
+    if (listSize[zone] == 0) order.push_back(zone);
+    listed[listStart[zone] + listSize[zone]++] = window;
+  }
+  std::span<const WindowInfo*> list(std::size_t zone) { return {listed.data() + listStart[zone], listSize[zone]}; }
+  std::span<const WindowInfo* const> list(std::size_t zone) const {
+    return {listed.data() + listStart[zone], listSize[zone]};
+  }
+  // The position of `zone`, or nothing when it is not one of the tree's zones.
+  std::optional<std::size_t> positionOf(const LayoutNode& zone) const {
+    const auto found = std::lower_bound(index.begin(), index.end(), &zone, [](const auto& entry, const LayoutNode* key) {
+      return std::less<const LayoutNode*>()(entry.first, key);
+    });
+    if (found == index.end() || found->first != &zone) return std::nullopt;
+    return found->second;
   }
   bool holdsWindows(const LayoutNode& zone) const {
-    const auto found = index.find(&zone);
-    return found != index.end() && !lists[found->second].empty();
+    const auto position = positionOf(zone);
+    return position && listSize[*position] > 0;
   }
 };
 
-struct AppWindows {
-  std::vector<std::size_t> zones;  // every zone naming the application, once per mention, zone order
-  std::vector<const WindowInfo*> windows;
-};
+// Windows in the order of their numbers; windows with one number keep their order in the host's list,
+// which is the order of their addresses there.
+bool byNumber(const WindowInfo* a, const WindowInfo* b) {
+  if (a->wid != b->wid) return a->wid < b->wid;
+  return std::less<const WindowInfo*>()(a, b);
+}
 
-void placeByPinsAndTitles(const Layout& layout, Assignment& out, const std::string& bundle, AppWindows& app) {
-  std::stable_sort(app.windows.begin(), app.windows.end(),
-                   [](const WindowInfo* a, const WindowInfo* b) { return a->wid < b->wid; });
-  std::vector<std::size_t> plain;
-  for (const std::size_t z : app.zones) {
+// `zones`: every zone naming the application, once per mention, in zone order.
+void placeByPinsAndTitles(const Layout& layout, Assignment& out, const std::string& bundle,
+                          std::span<const std::size_t> zones, std::span<const WindowInfo*> windows, Arena& arena) {
+  std::sort(windows.begin(), windows.end(), byNumber);
+  Scratch<std::size_t> plain{ArenaAllocator<std::size_t>(arena)};
+  for (const std::size_t z : zones) {
     if (!titlePiece(*out.zones[z], bundle)) plain.push_back(z);
   }
-  std::vector<bool> holdsThisApp(out.zones.size(), false);
-  std::vector<const WindowInfo*> unplaced;
-  for (const WindowInfo* window : app.windows) {
+  Scratch<char> holdsThisApp(out.zones.size(), 0, ArenaAllocator<char>(arena));
+  Scratch<const WindowInfo*> unplaced{ArenaAllocator<const WindowInfo*>(arena)};
+  for (const WindowInfo* window : windows) {
     std::optional<std::size_t> target;
     if (!layout.pins.empty()) {
       const auto pin = layout.pins.find(window->key());
       if (pin != layout.pins.end()) {
-        for (const std::size_t z : app.zones) {
+        for (const std::size_t z : zones) {
           if (out.zones[z]->id != pin->second) continue;
           const std::string* piece = titlePiece(*out.zones[z], bundle);
           if (!piece || unicode::containsIgnoringCase(window->title, *piece)) {
@@ -78,7 +166,7 @@ void placeByPinsAndTitles(const Layout& layout, Assignment& out, const std::stri
       }
     }
     if (!target) {
-      for (const std::size_t z : app.zones) {
+      for (const std::size_t z : zones) {
         const std::string* piece = titlePiece(*out.zones[z], bundle);
         if (piece && unicode::containsIgnoringCase(window->title, *piece)) {
           target = z;
@@ -88,13 +176,13 @@ void placeByPinsAndTitles(const Layout& layout, Assignment& out, const std::stri
     }
     if (target) {
       out.append(*target, window);
-      holdsThisApp[*target] = true;
+      holdsThisApp[*target] = 1;
     } else {
       unplaced.push_back(window);
     }
   }
   if (plain.empty()) return;  // nowhere for the rest to go
-  std::vector<std::size_t> freeZones;
+  Scratch<std::size_t> freeZones{ArenaAllocator<std::size_t>(arena)};
   for (const std::size_t z : plain) {
     if (!holdsThisApp[z]) freeZones.push_back(z);
   }
@@ -104,88 +192,167 @@ void placeByPinsAndTitles(const Layout& layout, Assignment& out, const std::stri
 }
 
 // Windows of one application side by side, by the application's first place in the zone's list, then
-// by window number.
-void orderZoneWindows(const ZoneNode& zone, std::vector<const WindowInfo*>& list) {
+// by window number; otherwise as they came.
+void orderZoneWindows(const ZoneNode& zone, std::span<const WindowInfo*> list, Arena& arena) {
   if (list.size() < 2) return;
   struct Keyed {
     std::size_t appPosition;
+    std::int64_t wid;
+    std::size_t arrival;
     const WindowInfo* window;
   };
-  std::vector<Keyed> keyed;
+  Scratch<Keyed> keyed{ArenaAllocator<Keyed>(arena)};
   keyed.reserve(list.size());
   for (const WindowInfo* window : list) {
     const auto found = std::find(zone.apps.begin(), zone.apps.end(), window->bundle);
-    keyed.push_back({static_cast<std::size_t>(found - zone.apps.begin()), window});
+    keyed.push_back({static_cast<std::size_t>(found - zone.apps.begin()), window->wid, keyed.size(), window});
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.appPosition != b.appPosition) return a.appPosition < b.appPosition;
-    return a.window->wid < b.window->wid;
+    if (a.wid != b.wid) return a.wid < b.wid;
+    return a.arrival < b.arrival;
   });
   for (std::size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].window;
 }
 
-Assignment assign(const Layout& layout, const std::vector<WindowInfo>& windows) {
-  Assignment out;
-  out.zones = layout.zones();
-  out.lists.resize(out.zones.size());
-  out.index.reserve(out.zones.size());
-  for (std::size_t z = 0; z < out.zones.size(); ++z) out.index.emplace(out.zones[z].get(), z);
+void assign(const Layout& layout, const std::vector<WindowInfo>& windows, Assignment& out, Arena& arena) {
+  if (layout.root) collectZones(*layout.root, out.zones);
+  const std::size_t zoneCount = out.zones.size();
+  out.index.reserve(zoneCount);
+  for (std::size_t z = 0; z < zoneCount; ++z) out.index.emplace_back(out.zones[z], z);
+  std::sort(out.index.begin(), out.index.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return std::less<const LayoutNode*>()(a.first, b.first);
+    return a.second < b.second;
+  });
 
-  std::unordered_map<std::string_view, AppWindows> apps;
-  for (std::size_t z = 0; z < out.zones.size(); ++z) {
-    for (const std::string& bundle : out.zones[z]->apps) apps[bundle].zones.push_back(z);
-  }
-  std::vector<std::pair<const std::string*, AppWindows*>> appOrder;
-  for (const WindowInfo& window : windows) {
-    if (window.minimized || window.fullscreen) continue;
-    const auto found = apps.find(window.bundle);
-    if (found == apps.end()) continue;
-    if (found->second.windows.empty()) appOrder.emplace_back(&window.bundle, &found->second);
-    found->second.windows.push_back(&window);
-  }
-
-  for (auto& [bundle, app] : appOrder) {
-    if (app->zones.size() == 1 && !titlePiece(*out.zones[app->zones.front()], *bundle)) {
-      for (const WindowInfo* window : app->windows) out.append(app->zones.front(), window);
-    } else {
-      placeByPinsAndTitles(layout, out, *bundle, *app);
+  // The applications the zones name, numbered in the order they are first named, and each mention of
+  // one by a zone.
+  std::size_t mentionCount = 0;
+  for (const ZoneNode* zone : out.zones) mentionCount += zone->apps.size();
+  using AppIndex = std::unordered_map<std::string_view, std::size_t, std::hash<std::string_view>,
+                                      std::equal_to<std::string_view>,
+                                      ArenaAllocator<std::pair<const std::string_view, std::size_t>>>;
+  AppIndex appIndex(mentionCount, std::hash<std::string_view>(), std::equal_to<std::string_view>(),
+                    ArenaAllocator<std::pair<const std::string_view, std::size_t>>(arena));
+  Scratch<std::pair<std::size_t, std::size_t>> mentions{ArenaAllocator<std::pair<std::size_t, std::size_t>>(arena)};
+  mentions.reserve(mentionCount);
+  for (std::size_t z = 0; z < zoneCount; ++z) {
+    for (const std::string& bundle : out.zones[z]->apps) {
+      const auto at = appIndex.try_emplace(bundle, appIndex.size()).first;
+      mentions.emplace_back(at->second, z);
     }
   }
-  for (std::size_t z = 0; z < out.zones.size(); ++z) orderZoneWindows(*out.zones[z], out.lists[z]);
-  return out;
+  const std::size_t appCount = appIndex.size();
+  // Each application's zones in zone order, one after another.
+  Scratch<std::size_t> zoneStart(appCount + 1, 0, ArenaAllocator<std::size_t>(arena));
+  for (const auto& mention : mentions) ++zoneStart[mention.first + 1];
+  for (std::size_t a = 0; a < appCount; ++a) zoneStart[a + 1] += zoneStart[a];
+  Scratch<std::size_t> appZones(mentionCount, 0, ArenaAllocator<std::size_t>(arena));
+  {
+    Scratch<std::size_t> filled(zoneStart.begin(), zoneStart.end() - 1, ArenaAllocator<std::size_t>(arena));
+    for (const auto& mention : mentions) appZones[filled[mention.first]++] = mention.second;
+  }
+
+  // Each application's windows in the host's order, one after another.
+  constexpr std::size_t kNoApp = SIZE_MAX;
+  Scratch<std::size_t> windowApp(windows.size(), kNoApp, ArenaAllocator<std::size_t>(arena));
+  Scratch<std::size_t> windowStart(appCount + 1, 0, ArenaAllocator<std::size_t>(arena));
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (windows[w].minimized || windows[w].fullscreen) continue;
+    const auto found = appIndex.find(windows[w].bundle);
+    if (found == appIndex.end()) continue;
+    windowApp[w] = found->second;
+    ++windowStart[found->second + 1];
+  }
+  for (std::size_t a = 0; a < appCount; ++a) windowStart[a + 1] += windowStart[a];
+  Scratch<const WindowInfo*> appWindows(windowStart[appCount], nullptr, ArenaAllocator<const WindowInfo*>(arena));
+  Scratch<std::size_t> appOrder{ArenaAllocator<std::size_t>(arena)};  // applications by their first window
+  {
+    Scratch<std::size_t> filled(windowStart.begin(), windowStart.end() - 1, ArenaAllocator<std::size_t>(arena));
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+      const std::size_t a = windowApp[w];
+      if (a == kNoApp) continue;
+      if (filled[a] == windowStart[a]) appOrder.push_back(a);
+      appWindows[filled[a]++] = &windows[w];
+    }
+  }
+
+  // Room in each zone's list for every window of the applications naming it.
+  out.listStart.assign(zoneCount + 1, 0);
+  for (const auto& mention : mentions) {
+    out.listStart[mention.second + 1] += windowStart[mention.first + 1] - windowStart[mention.first];
+  }
+  for (std::size_t z = 0; z < zoneCount; ++z) out.listStart[z + 1] += out.listStart[z];
+  out.listSize.assign(zoneCount, 0);
+  out.listed.assign(out.listStart[zoneCount], nullptr);
+
+  for (const std::size_t a : appOrder) {
+    const std::span<const std::size_t> zones(appZones.data() + zoneStart[a], zoneStart[a + 1] - zoneStart[a]);
+    const std::span<const WindowInfo*> appList(appWindows.data() + windowStart[a], windowStart[a + 1] - windowStart[a]);
+    const std::string& bundle = appList.front()->bundle;
+    if (zones.size() == 1 && !titlePiece(*out.zones[zones.front()], bundle)) {
+      for (const WindowInfo* window : appList) out.append(zones.front(), window);
+    } else {
+      placeByPinsAndTitles(layout, out, bundle, zones, appList, arena);
+    }
+  }
+  for (std::size_t z = 0; z < zoneCount; ++z) orderZoneWindows(*out.zones[z], out.list(z), arena);
+}
+
+// Shares `length` among `count` weights into `shares`; see shareLength().
+void shareInto(const double* weights, std::size_t count, double length, double* shares) {
+  length = std::max(0.0, length);
+  if (count == 0) return;
+  double total = 0;
+  double largest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    shares[i] = std::isfinite(weights[i]) && weights[i] > 0 ? weights[i] : 0.0;
+    total += shares[i];
+    largest = std::max(largest, shares[i]);
+  }
+  if (total <= 0) {
+    std::fill(shares, shares + count, length / static_cast<double>(count));
+    return;
+  }
+  if (!std::isfinite(total)) {
+    // Huge weights overflow their sum; only their ratios matter, so share by the weights scaled down.
+    total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += (shares[i] /= largest);
+  }
+  for (std::size_t i = 0; i < count; ++i) shares[i] = shares[i] * length / total;
 }
 
 // The placing walk: visits `node` with `rect`, then shares a split's rectangle among its children that
 // take part. Nothing is rounded here.
 template <class TakesPart, class Visit>
-void placeNode(const LayoutNode& node, const Bounds& rect, double gap, const TakesPart& takesPart, const Visit& visit) {
+void placeNode(const LayoutNode& node, const Bounds& rect, double gap, const TakesPart& takesPart, const Visit& visit,
+               Arena& arena) {
   visit(node, rect);
   const SplitNode* split = node.asSplit();
   if (!split) return;
-  std::vector<const LayoutNode*> parts;
+  Scratch<const LayoutNode*> parts{ArenaAllocator<const LayoutNode*>(arena)};
   parts.reserve(split->children.size());
   for (const NodePtr& child : split->children) {
     if (child && takesPart(*child)) parts.push_back(child.get());
   }
   if (parts.empty()) return;
   if (parts.size() == 1) {
-    placeNode(*parts.front(), rect, gap, takesPart, visit);
+    placeNode(*parts.front(), rect, gap, takesPart, visit, arena);
     return;
   }
   const bool row = split->axis == SplitAxis::row;
   const double length = row ? rect.w : rect.h;
-  std::vector<double> weights;
-  weights.reserve(parts.size());
-  for (const LayoutNode* part : parts) weights.push_back(part->weight);
-  const std::vector<double> shares = shareLength(weights, length - static_cast<double>(parts.size() - 1) * gap);
+  // Weights first, then their shares in their place.
+  Scratch<double> shares(parts.size(), 0.0, ArenaAllocator<double>(arena));
+  for (std::size_t i = 0; i < parts.size(); ++i) shares[i] = parts[i]->weight;
+  shareInto(shares.data(), parts.size(), length - static_cast<double>(parts.size() - 1) * gap, shares.data());
   double start = row ? rect.x : rect.y;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const Bounds childRect = row ? Bounds(start, rect.y, shares[i], rect.h) : Bounds(rect.x, start, rect.w, shares[i]);
-    placeNode(*parts[i], childRect, gap, takesPart, visit);
+    placeNode(*parts[i], childRect, gap, takesPart, visit, arena);
     start += shares[i] + gap;
   }
 }
-
 // Whether a node takes part in the solve: a zone when empty zones stay or it holds windows, a split
 // when one of its children does.
 class LiveTest {
@@ -216,35 +383,77 @@ Bounds grow(const Bounds& frame, const MinSize& minimum, const Bounds& area) {
   return Bounds(x, y, w, h);
 }
 
+// The slots of divide() into `slots`.
+template <class Slots>
+void divideInto(const Bounds& rect, std::size_t count, const MinSize* minimums, std::size_t minimumCount, double gap,
+                Slots& slots) {
+  if (count <= 1) {
+    slots.push_back(rect);
+    return;
+  }
+  const auto part = [&](bool across) {
+    const double length = across ? rect.w : rect.h;
+    return std::max(0.0, (length - static_cast<double>(count - 1) * gap) / static_cast<double>(count));
+  };
+  const auto needed = [&](std::size_t i, bool across) {
+    if (i >= minimumCount) return 0.0;
+    return across ? minimums[i].w : minimums[i].h;
+  };
+  bool across = rect.w >= rect.h;
+  bool anyTooBig = false;
+  bool allFitOther = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    anyTooBig = anyTooBig || needed(i, across) > part(across);
+    allFitOther = allFitOther && needed(i, !across) <= part(!across);
+  }
+  if (anyTooBig && allFitOther) across = !across;
+  const double length = part(across);
+  slots.reserve(slots.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double offset = static_cast<double>(i) * (length + gap);
+    slots.push_back(across ? Bounds(rect.x + offset, rect.y, length, rect.h)
+                           : Bounds(rect.x, rect.y + offset, rect.w, length));
+  }
+}
+
 void placeZone(const ZoneNode& zone, const Bounds& rect, const Bounds& outer, double gap,
-               const std::vector<const WindowInfo*>& list, const AppMinimumFn& appMinimum,
-               std::vector<Placement>& out) {
+               std::span<const WindowInfo* const> list, const AppMinimumFn& appMinimum, std::vector<Placement>& out,
+               Arena& arena) {
   const std::size_t n = list.size();
   if (n == 0) return;
-  std::vector<MinSize> minimums;
-  minimums.reserve(n);
-  for (const WindowInfo* window : list) {
-    minimums.push_back(usableMinimum(appMinimum ? appMinimum(window->bundle) : std::nullopt));
+  // The windows of one application lie next to each other in the list: `runOf[i]` is where the run
+  // of window i's application starts, and its minimum is asked for once.
+  Scratch<std::size_t> runOf(n, 0, ArenaAllocator<std::size_t>(arena));
+  Scratch<MinSize> minimums(n, MinSize(), ArenaAllocator<MinSize>(arena));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && list[i]->bundle == list[i - 1]->bundle) {
+      runOf[i] = runOf[i - 1];
+      minimums[i] = minimums[i - 1];
+    } else {
+      runOf[i] = i;
+      minimums[i] = usableMinimum(appMinimum ? appMinimum(list[i]->bundle) : std::nullopt);
+    }
   }
   const bool stacks = zone.stack && n >= 2;
-  const std::vector<Bounds> slots =
-      stacks ? std::vector<Bounds>(n, stackWindows(rect, outer, zone.stackSide, zone.stackInside))
-             : divide(rect, static_cast<int>(n), minimums, gap);
-  // The windows of one application lie next to each other in the list: `runEnd` ends the current run.
-  std::size_t runEnd = 0;
-  bool aloneInZone = false;
+  Scratch<Bounds> slots{ArenaAllocator<Bounds>(arena)};
+  if (stacks) {
+    slots.assign(n, stackWindows(rect, outer, zone.stackSide, zone.stackInside));
+  } else {
+    divideInto(rect, n, minimums.data(), minimums.size(), gap, slots);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const WindowInfo& window = *list[i];
-    if (i >= runEnd) {
-      runEnd = i + 1;
-      while (runEnd < n && list[runEnd]->bundle == window.bundle) ++runEnd;
-      aloneInZone = runEnd - i == 1;
-    }
     const Bounds& slot = slots[i];
     Bounds frame = slot;
-    if (const WindowPlace* place = zone.places.find(window.bundle); place && (stacks || aloneInZone)) {
-      const Bounds placed = place->applyTo(slot);
-      if (finite(placed)) frame = placed;
+    if (!zone.places.empty()) {
+      // A stored place applies to a stacked window, or to the only window of its application here.
+      const bool aloneInZone = runOf[i] == i && (i + 1 == n || runOf[i + 1] != i);
+      if (stacks || aloneInZone) {
+        if (const WindowPlace* place = zone.places.find(window.bundle)) {
+          const Bounds placed = place->applyTo(slot);
+          if (finite(placed)) frame = placed;
+        }
+      }
     }
     out.push_back(Placement{window, grow(frame, minimums[i], outer).rounded(), slot});
   }
@@ -253,62 +462,21 @@ void placeZone(const ZoneNode& zone, const Bounds& rect, const Bounds& outer, do
 }  // namespace
 
 std::vector<double> shareLength(const std::vector<double>& weights, double length) {
-  length = std::max(0.0, length);
   std::vector<double> shares(weights.size(), 0.0);
-  if (weights.empty()) return shares;
-  std::vector<double> usable(weights.size());
-  double total = 0;
-  double largest = 0;
-  for (std::size_t i = 0; i < weights.size(); ++i) {
-    usable[i] = std::isfinite(weights[i]) && weights[i] > 0 ? weights[i] : 0.0;
-    total += usable[i];
-    largest = std::max(largest, usable[i]);
-  }
-  if (total <= 0) {
-    std::fill(shares.begin(), shares.end(), length / static_cast<double>(weights.size()));
-    return shares;
-  }
-  if (!std::isfinite(total)) {
-    // Huge weights overflow their sum; only their ratios matter, so share by the weights scaled down.
-    total = 0;
-    for (double& w : usable) total += (w /= largest);
-  }
-  for (std::size_t i = 0; i < weights.size(); ++i) shares[i] = usable[i] * length / total;
+  shareInto(weights.data(), weights.size(), length, shares.data());
   return shares;
 }
 
 std::vector<Bounds> divide(const Bounds& rect, int count, const std::vector<MinSize>& minimums, double gap) {
-  if (count <= 1) return {rect};
-  const auto n = static_cast<std::size_t>(count);
-  const auto part = [&](bool across) {
-    const double length = across ? rect.w : rect.h;
-    return std::max(0.0, (length - static_cast<double>(count - 1) * gap) / static_cast<double>(count));
-  };
-  const auto needed = [&](std::size_t i, bool across) {
-    if (i >= minimums.size()) return 0.0;
-    return across ? minimums[i].w : minimums[i].h;
-  };
-  bool across = rect.w >= rect.h;
-  bool anyTooBig = false;
-  bool allFitOther = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    anyTooBig = anyTooBig || needed(i, across) > part(across);
-    allFitOther = allFitOther && needed(i, !across) <= part(!across);
-  }
-  if (anyTooBig && allFitOther) across = !across;
-  const double length = part(across);
   std::vector<Bounds> slots;
-  slots.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double offset = static_cast<double>(i) * (length + gap);
-    slots.push_back(across ? Bounds(rect.x + offset, rect.y, length, rect.h)
-                           : Bounds(rect.x, rect.y + offset, rect.w, length));
-  }
+  divideInto(rect, count <= 1 ? 1 : static_cast<std::size_t>(count), minimums.data(), minimums.size(), gap, slots);
   return slots;
 }
 
 WindowsByZone windowsByZone(const Layout& layout, const std::vector<WindowInfo>& windows) {
-  const Assignment assignment = assign(layout, windows);
+  Arena arena;
+  Assignment assignment(arena);
+  assign(layout, windows, assignment, arena);
   WindowsByZone out;
   for (const std::size_t z : assignment.order) {
     const std::string& id = assignment.zones[z]->id;
@@ -317,7 +485,7 @@ WindowsByZone windowsByZone(const Layout& layout, const std::vector<WindowInfo>&
       out.set(id, {});
       list = out.find(id);
     }
-    for (const WindowInfo* window : assignment.lists[z]) list->push_back(*window);
+    for (const WindowInfo* window : assignment.list(z)) list->push_back(*window);
   }
   return out;
 }
@@ -326,28 +494,36 @@ std::vector<Placement> solveLayout(const Layout& layout, const Bounds& area, con
                                    const AppMinimumFn& appMinimum) {
   std::vector<Placement> out;
   if (!layout.root) return out;
-  const Assignment assignment = assign(layout, windows);
+  Arena arena;
+  Assignment assignment(arena);
+  assign(layout, windows, assignment, arena);
   const LiveTest live(layout, assignment);
   if (!live(*layout.root)) return out;
   const double gap = usableGap(layout.gap);
   const Bounds outer = area.deflate(gap);
-  out.reserve(windows.size());
-  placeNode(*layout.root, outer, gap, live, [&](const LayoutNode& node, const Bounds& rect) {
-    const ZoneNode* zone = node.asZone();
-    if (!zone) return;
-    const auto found = assignment.index.find(zone);
-    if (found == assignment.index.end()) return;
-    placeZone(*zone, rect, outer, gap, assignment.lists[found->second], appMinimum, out);
-  });
+  std::size_t assigned = 0;
+  for (const std::size_t size : assignment.listSize) assigned += size;
+  out.reserve(assigned);
+  placeNode(
+      *layout.root, outer, gap, live,
+      [&](const LayoutNode& node, const Bounds& rect) {
+        const ZoneNode* zone = node.asZone();
+        if (!zone) return;
+        const auto position = assignment.positionOf(*zone);
+        if (!position) return;
+        placeZone(*zone, rect, outer, gap, assignment.list(*position), appMinimum, out, arena);
+      },
+      arena);
   return out;
 }
 
 OrderedMap<Bounds> nodeRects(const LayoutNode& root, const Bounds& area, double gap) {
   gap = usableGap(gap);
+  Arena arena;
   OrderedMap<Bounds> out;
   placeNode(
       root, area.deflate(gap), gap, [](const LayoutNode&) { return true; },
-      [&](const LayoutNode& node, const Bounds& rect) { out.set(node.id, rect); });
+      [&](const LayoutNode& node, const Bounds& rect) { out.set(node.id, rect); }, arena);
   return out;
 }
 
@@ -357,7 +533,9 @@ std::vector<std::string> shownZones(const Layout& layout, const std::vector<Wind
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   };
   if (layout.collapseEmpty) {
-    const Assignment assignment = assign(layout, windows);
+    Arena arena;
+    Assignment assignment(arena);
+    assign(layout, windows, assignment, arena);
     for (const std::size_t z : assignment.order) add(assignment.zones[z]->id);
   } else {
     for (const ZonePtr& zone : layout.zones()) add(zone->id);

@@ -117,7 +117,30 @@ std::string trim(std::string_view text) {
   return encode(std::u32string_view(points).substr(begin, end - begin));
 }
 
+namespace {
+
+bool isAscii(std::string_view text) {
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+char lowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 0x20) : ch; }
+
+}  // namespace
+
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+  // Titles are matched for every window of every solve: plain ASCII is compared in place.
+  if (isAscii(haystack) && isAscii(needle)) {
+    if (needle.size() > haystack.size()) return false;
+    for (std::size_t at = 0; at + needle.size() <= haystack.size(); ++at) {
+      std::size_t i = 0;
+      while (i < needle.size() && lowerAscii(haystack[at + i]) == lowerAscii(needle[i])) ++i;
+      if (i == needle.size()) return true;
+    }
+    return false;
+  }
   return lower(haystack).find(lower(needle)) != std::string::npos;
 }
 

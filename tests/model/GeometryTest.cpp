@@ -24,6 +24,20 @@ TEST(Bounds, RoundedRoundsTheEdgesHalvesAwayFromZero) {
   EXPECT_EQ(Bounds(0.4, 0.4, 10.2, 10.2).rounded(), Bounds(0, 0, 11, 11));
   EXPECT_EQ(Bounds(-0.5, 0, 1, 1).rounded(), Bounds(-1, 0, 2, 1));
   EXPECT_EQ(Bounds(0.5, 1.5, 2, 2).rounded(), Bounds(1, 2, 2, 2));
+  // Each edge exactly as std::round has it, the sign of a zero, huge values and NaN included.
+  const double edges[] = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 2.5, -2.5, -0.3, 1e15 + 0.5,
+                          -1e15 - 0.5, 4503599627370497.0, 1e300, -1e300, kNaN,
+                          std::numeric_limits<double>::infinity()};
+  for (const double edge : edges) {
+    const Bounds rounded = Bounds(edge, 0, 0, 0).rounded();
+    const double expected = std::round(edge);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(rounded.x));
+    } else {
+      EXPECT_EQ(rounded.x, expected) << edge;
+      EXPECT_EQ(std::signbit(rounded.x), std::signbit(expected)) << edge;
+    }
+  }
 }
 
 TEST(Bounds, OverlapIsTheIntersectionArea) {

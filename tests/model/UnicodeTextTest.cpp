@@ -18,8 +18,31 @@ TEST(UnicodeText, LowerCaseCoversTheScriptsOfWindowTitles) {
       {"ß 東京", "ß 東京"},
   };
   for (const auto& c : cases) EXPECT_EQ(lower(c.text), c.lower) << c.text;
-  EXPECT_TRUE(containsIgnoringCase("Отчёт — ТЕКСТ", "текст"));
-  EXPECT_FALSE(containsIgnoringCase("Report", "reports"));
+}
+
+TEST(UnicodeText, ContainsIgnoringCaseFindsPiecesInAnyPlaceAndScript) {
+  struct Case {
+    const char* haystack;
+    const char* needle;
+    bool found;
+  } cases[] = {
+      {"Отчёт — ТЕКСТ", "текст", true},
+      {"Report", "reports", false},
+      {"Quarterly REPORT", "report", true},
+      {"report", "REPORT", true},
+      {"Report", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"aab", "ab", true},  // a partial match just before the real one
+      {"Reprt", "report", false},
+      {"[@Z`]", "[@z`]", true},  // only letters change case
+      {"[@Z`]", "{@z`}", false},
+      {"İnbox", "inbox", true},  // a capital I with dot lowers to a plain i
+      {"Mail", "м", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(containsIgnoringCase(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+  }
 }
 
 TEST(UnicodeText, TrimRemovesUnicodeSpaces) {
