@@ -13,6 +13,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Members = Json::object_t::Container;  // the vector under the ordered map, for plain indexing
+// The members of an object while it is read. The ordered map's own pairs hold a const key, so a growing
+// map copies every member (and all below it) instead of moving it: they are gathered here and moved
+// into the map once, at its size, when the object ends.
+using Gathered = std::vector<std::pair<std::string, Json>>;
 
 // Below this many members a scan is cheaper than a hash table.
 constexpr std::size_t kIndexFrom = 16;
@@ -21,7 +25,7 @@ constexpr std::size_t kIndexFrom = 16;
 class MemberIndex {
  public:
   // The position of `key` in `members`, or members.size() when it is new.
-  std::size_t find(const Members& members, const std::string& key) {
+  std::size_t find(const Gathered& members, const std::string& key) {
     if (members.size() < kIndexFrom) {
       for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].first == key) return i;
@@ -36,7 +40,7 @@ class MemberIndex {
     const auto it = positions_->find(key);
     return it == positions_->end() ? members.size() : it->second;
   }
-  void added(const Members& members) {
+  void added(const Gathered& members) {
     if (positions_) positions_->emplace(members.back().first, members.size() - 1);
   }
 
@@ -44,7 +48,14 @@ class MemberIndex {
   std::unique_ptr<std::unordered_map<std::string, std::size_t>> positions_;
 };
 
-// nlohmann's SAX interface, building the value as its DOM parser does except for the member lookup.
+// One array or object being filled.
+struct Open {
+  Json* value;
+  MemberIndex index;  // objects only
+};
+
+// nlohmann's SAX interface, building the value as its DOM parser does except for the member lookup
+// and the gathering of members.
 class OrderedBuilder {
  public:
   OrderedBuilder(Json& root, int maxDepth) : root_(root), maxDepth_(static_cast<std::size_t>(maxDepth)) {}
@@ -59,18 +70,19 @@ class OrderedBuilder {
 
   bool start_object(std::size_t) {
     deeper();
-    open_.push_back(place(Json::value_t::object));
-    indexes_.emplace_back();
+    open_.push_back({place(Json::value_t::object), MemberIndex()});
+    // One list of gathered members per depth of objects, used again by the next object there.
+    if (objectDepth_ == gathered_.size()) gathered_.emplace_back();
+    gathered_[objectDepth_++].clear();
     return true;
   }
   bool key(Json::string_t& key) {
-    Members& members = open_.back()->get_ref<Json::object_t&>();
-    MemberIndex& index = indexes_.back();
+    Gathered& members = gathered_[objectDepth_ - 1];
+    MemberIndex& index = open_.back().index;
     const std::size_t at = index.find(members, key);
     if (at < members.size()) {
       member_ = &members[at].second;  // a key met again keeps its place and takes the new value
     } else {
-      // The vector's own append: ordered_map's emplace would scan every member again.
       members.emplace_back(std::move(key), nullptr);
       index.added(members);
       member_ = &members.back().second;
@@ -78,19 +90,21 @@ class OrderedBuilder {
     return true;
   }
   bool end_object() {
+    Gathered& members = gathered_[--objectDepth_];
+    Members& target = open_.back().value->get_ref<Json::object_t&>();
+    target.reserve(members.size());
+    for (auto& [name, value] : members) target.emplace_back(std::move(name), std::move(value));
+    members.clear();
     open_.pop_back();
-    indexes_.pop_back();
     return true;
   }
   bool start_array(std::size_t) {
     deeper();
-    open_.push_back(place(Json::value_t::array));
-    indexes_.emplace_back();
+    open_.push_back({place(Json::value_t::array), MemberIndex()});
     return true;
   }
   bool end_array() {
     open_.pop_back();
-    indexes_.pop_back();
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
@@ -115,7 +129,7 @@ class OrderedBuilder {
       root_ = Json(std::forward<Value>(value));
       return &root_;
     }
-    Json& parent = *open_.back();
+    Json& parent = *open_.back().value;
     if (parent.is_array()) {
       auto& items = parent.get_ref<Json::array_t&>();
       items.emplace_back(std::forward<Value>(value));
@@ -127,8 +141,9 @@ class OrderedBuilder {
 
   Json& root_;
   std::size_t maxDepth_;
-  std::vector<Json*> open_;  // the arrays and objects being filled, innermost last
-  std::vector<MemberIndex> indexes_;
+  std::vector<Open> open_;  // the arrays and objects being filled, innermost last
+  std::vector<Gathered> gathered_;
+  std::size_t objectDepth_ = 0;  // objects among open_
   Json* member_ = nullptr;
 };
 

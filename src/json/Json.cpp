@@ -1,6 +1,7 @@
 #include "json/Json.h"
 
 #include <cmath>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "common/OrderedJson.h"
@@ -9,17 +10,34 @@
 namespace mosaro::json {
 namespace {
 
-void findNonFinite(const Json& value, const std::string& path) {
-  if (value.is_number_float()) {
-    if (!std::isfinite(value.get<double>())) {
-      throw EncodeError((path.empty() ? std::string("value") : path) + ": not a finite number");
+// One step of the path to a value: a member's key or an array index.
+struct Step {
+  bool index;
+  std::string text;
+};
+
+// True when `value` holds a NaN or an infinity; `steps` then lead to it, innermost first. Nothing is
+// built on the way down, so that checking a large clean value makes no strings.
+bool findNonFinite(const Json& value, std::vector<Step>& steps) {
+  if (value.is_number_float()) return !std::isfinite(value.get<double>());
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+      if (findNonFinite(member, steps)) {
+        steps.push_back({false, key});
+        return true;
+      }
     }
-  } else if (value.is_object()) {
-    for (const auto& [key, member] : value.items()) findNonFinite(member, path.empty() ? key : path + "." + key);
   } else if (value.is_array()) {
     std::size_t index = 0;
-    for (const auto& item : value) findNonFinite(item, path + "[" + std::to_string(index++) + "]");
+    for (const auto& item : value) {
+      if (findNonFinite(item, steps)) {
+        steps.push_back({true, std::to_string(index)});
+        return true;
+      }
+      ++index;
+    }
   }
+  return false;
 }
 
 std::string_view withoutBom(std::string_view text) {
@@ -57,6 +75,111 @@ std::optional<Json> tryParse(std::string_view text, int maxDepth) {
   }
 }
 
+namespace {
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Finds where the members of a top-level object lie without building any value; parse() then reads
+// each piece on its own and judges it.
+class MemberScanner {
+ public:
+  explicit MemberScanner(std::string_view text) : text_(text) {}
+
+  void skipSpace() {
+    while (at_ < text_.size() && isJsonSpace(text_[at_])) ++at_;
+  }
+  bool atEnd() const { return at_ >= text_.size(); }
+  // Takes `c` when it comes next, after white space.
+  bool take(char c) {
+    skipSpace();
+    if (atEnd() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // The text of a string from its opening quote to its closing one, both included.
+  std::string_view string() {
+    skipSpace();
+    const std::size_t from = at_;
+    if (atEnd() || text_[at_] != '"') fail();
+    skipString();
+    return text_.substr(from, at_ - from);
+  }
+  // The text of one value: a whole array or object, a string, or the characters of a literal.
+  std::string_view value() {
+    skipSpace();
+    const std::size_t from = at_;
+    if (atEnd()) fail();
+    const char first = text_[at_];
+    if (first == '"') {
+      skipString();
+    } else if (first == '{' || first == '[') {
+      std::size_t depth = 0;
+      while (!atEnd()) {
+        const char c = text_[at_];
+        if (c == '"') {
+          skipString();
+          continue;
+        }
+        ++at_;
+        if (c == '{' || c == '[') {
+          ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+          return text_.substr(from, at_ - from);
+        }
+      }
+      fail();
+    } else {
+      while (!atEnd() && !isJsonSpace(text_[at_]) && text_[at_] != ',' && text_[at_] != '}') ++at_;
+    }
+    return text_.substr(from, at_ - from);
+  }
+  [[noreturn]] void fail() const {
+    throw DecodeError("", "not valid JSON: unexpected text at byte " + std::to_string(at_ + 1));
+  }
+
+ private:
+  void skipString() {
+    ++at_;  // the opening quote
+    while (!atEnd()) {
+      const char c = text_[at_++];
+      if (c == '\\') {
+        ++at_;
+      } else if (c == '"') {
+        return;
+      }
+    }
+    fail();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void parseMembers(std::string_view text, const std::function<void(std::string key, Json value)>& take,
+                  int maxDepth) {
+  text = withoutBom(text);
+  MemberScanner scan(text);
+  if (!scan.take('{')) {
+    // Not an object: parse() names what is wrong, or it is valid JSON of another type.
+    parse(text, maxDepth);
+    throw DecodeError("", "expected an object");
+  }
+  if (maxDepth < 1) throw DecodeError("", "nested deeper than " + std::to_string(maxDepth) + " levels");
+  if (!scan.take('}')) {
+    do {
+      std::string key = parse(scan.string(), 1).get<std::string>();
+      if (!scan.take(':')) scan.fail();
+      Json value = parse(scan.value(), maxDepth - 1);
+      take(std::move(key), std::move(value));
+    } while (scan.take(','));
+    if (!scan.take('}')) scan.fail();
+  }
+  scan.skipSpace();
+  if (!scan.atEnd()) scan.fail();
+}
+
 std::string dumpIndented(const Json& value) {
   checkFinite(value);
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -72,7 +195,15 @@ Json jd(double value) {
   return Json(value);
 }
 
-void checkFinite(const Json& value) { findNonFinite(value, ""); }
+void checkFinite(const Json& value) {
+  std::vector<Step> steps;
+  if (!findNonFinite(value, steps)) return;
+  std::string path;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    path = step->index ? path + "[" + step->text + "]" : path.empty() ? step->text : path + "." + step->text;
+  }
+  throw EncodeError((path.empty() ? std::string("value") : path) + ": not a finite number");
+}
 
 void addNewMember(Json& object, std::string key, Json value) {
   if (object.is_null()) object = Json::object();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,12 @@ inline constexpr int kMaxDepth = 512;
 Json parse(std::string_view text, int maxDepth = kMaxDepth);
 // As parse(), but answers nothing instead of throwing.
 std::optional<Json> tryParse(std::string_view text, int maxDepth = kMaxDepth);
+// Reads `text`, which must hold one JSON object, and hands each member to `take` in order as soon as it
+// is read, so that a large object never stands whole in memory (a key met again is handed on again).
+// Takes the same texts as parse() and throws DecodeError on the others; members already handed on
+// stay handed on.
+void parseMembers(std::string_view text, const std::function<void(std::string key, Json value)>& take,
+                  int maxDepth = kMaxDepth);
 
 // Two-space indented form without a trailing newline. Non-ASCII characters are written as they are;
 // only the quote, the backslash and control characters are escaped. Throws EncodeError when the value

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -51,6 +52,25 @@ TEST(JsonWrite, NonFiniteNumbersAreRefusedWithTheirPath) {
     EXPECT_STREQ(error.what(), "layouts[1].weight: not a finite number");
   }
   EXPECT_THROW(dumpCompact(value), EncodeError);
+
+  // The path is found again from the number back to the top, in every kind of nesting.
+  const struct {
+    Json value;
+    const char* message;
+  } cases[] = {
+      {Json(nan), "value: not a finite number"},
+      {Json::array({1.0, Json::object({{"x", nan}})}), "[1].x: not a finite number"},
+      {Json::object({{"a", Json::array({Json::array({0.5, nan})})}}), "a[0][1]: not a finite number"},
+      {Json::object({{"a", Json::object({{"[b", nan}})}}), "a.[b: not a finite number"},
+  };
+  for (const auto& c : cases) {
+    try {
+      dumpCompact(c.value);
+      ADD_FAILURE() << "written: " << c.message;
+    } catch (const EncodeError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
 }
 
 TEST(JsonWrite, InvalidUtf8IsReplacedInsteadOfFailing) {
@@ -97,6 +117,8 @@ TEST(JsonParse, BuildsTheSameValuesAsTheOrderedReferenceParse) {
       members(40, R"("k3": "again", "nested": {"z": [1, {"y": null}], "a": true})"),
       members(1000, R"("k999": [1.5, -2, 18446744073709551615, "t\u00e9"], "k0": {"k0": {}})"),
       R"([{"a": 1, "a": {"b": 2}}, [], {}, "x", 0.0, false])",
+      // Sibling objects at each depth, objects in arrays in objects, a repeated key replacing an object.
+      R"({"a": {"x": 1, "y": {"p": 1}}, "b": {"x": 2, "y": {"q": [{"r": 1}, {"r": 2, "r": 3}, {}]}}, "a": {"z": {}}})",
       R"("just a text")",
       "17",
   };
@@ -109,6 +131,57 @@ TEST(JsonParse, BuildsTheSameValuesAsTheOrderedReferenceParse) {
   const Json twice = parse(members(40, R"("k3": "again")"));
   EXPECT_EQ(twice.size(), 40u);
   EXPECT_EQ(twice["k3"], "again");
+}
+
+// Member by member, an object reads as parse() reads it whole, and every text parse() refuses (or that
+// is not an object) is refused.
+TEST(JsonParse, MembersOneByOneAgreeWithTheWholeParse) {
+  const std::vector<std::string> texts = {
+      R"({})",
+      " \t\r\n{ } \n",
+      "\xEF\xBB\xBF{\"a\": 1}",
+      R"({"a": {"b": "}]\"{"}, "c": [1, [2, {"d": null}]], "e": "x", "f": -1.5e3, "g": true})",
+      R"({"b": 1, "a": 2, "b": {"again": [3]}})",
+      R"({"k\u00e9y\"\\": "v\n", "": 0})",
+      "{\"bad \xC3 key\": \"bad \xFF value\"}",
+      R"({"a":1,})",
+      R"({"a":1 "b":2})",
+      R"({"a":})",
+      R"({"a" 1})",
+      R"({"a": [1, 2})",
+      R"({"a": {"b": 1]})",
+      R"({"a": "open})",
+      R"({"a": 01})",
+      R"({"a": tru})",
+      R"({"a": 1} x)",
+      R"({"a": 1}})",
+      R"({a: 1})",
+      R"([{"a": 1}])",
+      R"("text")",
+      "{\"a\": \"line\nbreak\"}",
+      "",
+      "{",
+  };
+  for (const std::string& text : texts) {
+    std::optional<Json> whole;
+    try {
+      whole = parse(text);
+    } catch (const DecodeError&) {
+    }
+    Json gathered = Json::object();
+    try {
+      parseMembers(text, [&](std::string key, Json value) { gathered[key] = std::move(value); });
+    } catch (const DecodeError&) {
+      EXPECT_TRUE(!whole || !whole->is_object()) << "refused: " << text;
+      continue;
+    }
+    ASSERT_TRUE(whole && whole->is_object()) << "taken: " << text;
+    EXPECT_EQ(dumpCompact(gathered), dumpCompact(*whole)) << text;
+  }
+  // Nesting counts from the object itself, as in parse().
+  const std::string deep = "{\"a\": " + std::string(9, '[') + std::string(9, ']') + "}";
+  EXPECT_NO_THROW(parseMembers(deep, [](std::string, Json) {}, 10));
+  EXPECT_THROW(parseMembers(deep, [](std::string, Json) {}, 9), DecodeError);
 }
 
 TEST(Ids, Base36UsesDigitsThenLowercaseLetters) {
