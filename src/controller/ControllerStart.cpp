@@ -1,10 +1,13 @@
 // Start-up: the configuration, drafts, usage log and state, the bridge, and the first reads of the host.
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "controller/MosaroController.h"
 #include "store/ConfigStore.h"
 #include "controller/StoredState.h"
-#include "json/Reader.h"
 #include "strings/CurrentTexts.h"
 
 namespace mosaro {
@@ -42,11 +45,11 @@ Future<Done> MosaroController::start() {
 
 void MosaroController::_startWithConfig(const std::shared_ptr<StartRun>& run) {
   _step([&] { _useLanguage(); });
-  _await(store.loadDrafts(), [this, run](const Pending<json::Json>& loaded) {
+  _await(store.loadDraftPresets(), [this, run](const Pending<std::vector<DraftPreset>>& loaded) {
     if (loaded.failed()) {
       _log("Mosaro: could not read the drafts: " + loaded.errorMessage());
     } else {
-      _step([&] { _mergeDrafts(loaded.get()); });
+      _step([&] { _mergeDrafts(loaded.take()); });
     }
     _await(store.loadUsage(), [this, run](const Pending<UsageLog>& log) {
       if (log.failed()) {
@@ -59,21 +62,18 @@ void MosaroController::_startWithConfig(const std::shared_ptr<StartRun>& run) {
   });
 }
 
-void MosaroController::_mergeDrafts(const json::Json& loaded) {
-  if (!loaded.is_object()) return;
-  // Each draft on its own: one that cannot be read is left out, the others still count.
+void MosaroController::_mergeDrafts(std::vector<DraftPreset> loaded) {
+  // Each draft on its own: one that cannot be read is left out, the others still count. The store
+  // decoded them off the loop; what is left here is linear in their number.
   std::vector<std::pair<std::string, Layout>> decoded;
+  decoded.reserve(loaded.size());
   json::Json unusable = json::Json::object();
-  for (const auto& [id, preset] : loaded.items()) {
-    try {
-      const json::Reader reader(preset, "drafts." + id);
-      reader.requireObject();
-      Layout layout = Layout::fromJson(reader);
-      layout.id = id;
-      decoded.emplace_back(id, std::move(layout));
-    } catch (const std::exception& error) {
-      _log(std::string("Mosaro: skipped a draft that cannot be read: ") + error.what());
-      unusable[id] = preset;
+  for (DraftPreset& draft : loaded) {
+    if (draft.layout) {
+      decoded.emplace_back(std::move(draft.id), std::move(*draft.layout));
+    } else {
+      _log("Mosaro: skipped a draft that cannot be read: " + draft.error);
+      if (draft.raw) json::addNewMember(unusable, draft.id, *draft.raw);
     }
   }
   // The next save rewrites drafts.json without them: they are kept beside it first.
@@ -84,24 +84,29 @@ void MosaroController::_mergeDrafts(const json::Json& loaded) {
       _track(store.keepAside("drafts.json", unusable), "Mosaro: could not keep the drafts that cannot be read: ");
     }
   }
+  std::unordered_map<std::string_view, std::size_t> byId;
+  byId.reserve(decoded.size());
+  for (std::size_t i = 0; i < decoded.size(); ++i) byId.emplace(decoded[i].first, i);
   std::vector<bool> used(decoded.size(), false);
+  std::unordered_set<std::string> kept;  // copies: the loops below replace and add presets
+  kept.reserve(config.layouts.size());
+  for (const Layout& preset : config.layouts) kept.insert(preset.id);
   for (Layout& preset : config.layouts) {
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-      if (used[i] || decoded[i].first != preset.id) continue;
-      try {
-        drafts.keep(preset.id, preset.toJson());
-      } catch (const std::exception& error) {
-        _log(std::string("Mosaro: skipped a draft whose kept preset cannot be written: ") + error.what());
-        used[i] = true;
-        break;
-      }
-      preset = std::move(decoded[i].second);
-      used[i] = true;
-      break;
+    const auto found = byId.find(preset.id);
+    if (found == byId.end() || used[found->second]) continue;
+    const std::size_t i = found->second;
+    used[i] = true;
+    try {
+      drafts.keep(preset.id, preset.toJson());
+    } catch (const std::exception& error) {
+      _log(std::string("Mosaro: skipped a draft whose kept preset cannot be written: ") + error.what());
+      continue;
     }
+    preset = std::move(decoded[i].second);
   }
+  config.layouts.reserve(config.layouts.size() + decoded.size());
   for (std::size_t i = 0; i < decoded.size(); ++i) {
-    if (used[i] || layoutById(decoded[i].first)) continue;
+    if (used[i] || kept.contains(decoded[i].first)) continue;
     drafts.markNew(decoded[i].first);
     config.layouts.push_back(std::move(decoded[i].second));
   }
@@ -230,7 +235,7 @@ Future<Done> MosaroController::reload() {
     }
     // Held until the drafts are read too, so that no event sees the file without its drafts.
     auto fresh = std::make_shared<MosaroConfig>(loaded.take());
-    _await(store.loadDrafts(), [this, done, fresh](const Pending<json::Json>& stored) {
+    _await(store.loadDraftPresets(), [this, done, fresh](const Pending<std::vector<DraftPreset>>& stored) {
       _step([&] { _useFresh(std::move(*fresh), stored); });
       done.complete(Done{});
     });
@@ -238,7 +243,7 @@ Future<Done> MosaroController::reload() {
   return done;
 }
 
-void MosaroController::_useFresh(MosaroConfig fresh, const Pending<json::Json>& stored) {
+void MosaroController::_useFresh(MosaroConfig fresh, const Pending<std::vector<DraftPreset>>& stored) {
   auto held = batch();
   config = std::move(fresh);
   configWritable_ = true;
@@ -250,7 +255,7 @@ void MosaroController::_useFresh(MosaroConfig fresh, const Pending<json::Json>& 
   if (stored.failed()) {
     _log("Mosaro: could not read the drafts: " + stored.errorMessage());
   } else {
-    _step([&] { _mergeDrafts(stored.get()); });
+    _step([&] { _mergeDrafts(stored.take()); });
   }
   hotkeys = HotkeyMap(config.hotkeys);
   _step([&] {

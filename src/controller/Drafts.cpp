@@ -2,47 +2,87 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unordered_map>
+
 namespace mosaro {
 
-Drafts::Drafts() : entries_(std::make_unique<json::Json>(json::Json::object())) {}
+// The entries as the JSON object that is saved, with the position of each id beside it, so that a
+// start with many drafts stays linear.
+struct Drafts::Entries {
+  json::Json object = json::Json::object();
+  std::unordered_map<std::string, std::size_t> positions;
+  bool indexed = true;  // false after an erase moved the positions
+
+  json::Json::object_t::Container& members() { return object.get_ref<json::Json::object_t&>(); }
+
+  // The entry of `id`, or null.
+  json::Json* find(const std::string& id) {
+    if (!indexed) {
+      positions.clear();
+      positions.reserve(members().size());
+      for (std::size_t i = 0; i < members().size(); ++i) positions.emplace(members()[i].first, i);
+      indexed = true;
+    }
+    const auto found = positions.find(id);
+    return found == positions.end() ? nullptr : &members()[found->second].second;
+  }
+};
+
+Drafts::Drafts() : entries_(std::make_unique<Entries>()) {}
 Drafts::~Drafts() = default;
-Drafts::Drafts(const Drafts& other) : entries_(std::make_unique<json::Json>(*other.entries_)) {}
+Drafts::Drafts(const Drafts& other) : entries_(std::make_unique<Entries>(*other.entries_)) {}
 Drafts& Drafts::operator=(const Drafts& other) {
   *entries_ = *other.entries_;
   return *this;
 }
 
-bool Drafts::empty() const { return entries_->empty(); }
-std::size_t Drafts::size() const { return entries_->size(); }
-bool Drafts::contains(const std::string& id) const { return entries_->contains(id); }
+bool Drafts::empty() const { return entries_->object.empty(); }
+std::size_t Drafts::size() const { return entries_->object.size(); }
+bool Drafts::contains(const std::string& id) const { return entries_->find(id) != nullptr; }
 
 bool Drafts::isNew(const std::string& id) const {
-  const auto found = entries_->find(id);
-  if (found == entries_->end() || !found->is_object()) return false;
-  const auto mark = found->find("new");
-  return mark != found->end() && mark->is_boolean() && mark->get<bool>();
+  const json::Json* entry = entries_->find(id);
+  if (!entry || !entry->is_object()) return false;
+  const auto mark = entry->find("new");
+  return mark != entry->end() && mark->is_boolean() && mark->get<bool>();
 }
 
 const json::Json* Drafts::kept(const std::string& id) const {
-  const auto found = entries_->find(id);
-  if (found == entries_->end() || isNew(id)) return nullptr;
-  return &*found;
+  if (isNew(id)) return nullptr;
+  return entries_->find(id);
 }
 
 std::vector<std::string> Drafts::ids() const {
   std::vector<std::string> out;
-  for (const auto& [id, entry] : entries_->items()) out.push_back(id);
+  out.reserve(size());
+  for (const auto& [id, entry] : entries_->members()) out.push_back(id);
   return out;
 }
 
-void Drafts::keep(const std::string& id, json::Json kept) { (*entries_)[id] = std::move(kept); }
+void Drafts::keep(const std::string& id, json::Json kept) {
+  if (json::Json* entry = entries_->find(id)) {
+    *entry = std::move(kept);
+    return;
+  }
+  json::addNewMember(entries_->object, id, std::move(kept));
+  entries_->positions.emplace(id, entries_->members().size() - 1);
+}
 
-void Drafts::markNew(const std::string& id) { (*entries_)[id] = json::Json{{"new", true}}; }
+void Drafts::markNew(const std::string& id) { keep(id, json::Json{{"new", true}}); }
 
-bool Drafts::erase(const std::string& id) { return entries_->erase(id) > 0; }
+bool Drafts::erase(const std::string& id) {
+  if (!entries_->find(id)) return false;
+  entries_->object.erase(id);
+  entries_->indexed = false;
+  return true;
+}
 
-void Drafts::clear() { *entries_ = json::Json::object(); }
+void Drafts::clear() {
+  entries_->object = json::Json::object();
+  entries_->positions.clear();
+  entries_->indexed = true;
+}
 
-const json::Json& Drafts::toJson() const { return *entries_; }
+const json::Json& Drafts::toJson() const { return entries_->object; }
 
 }  // namespace mosaro

@@ -36,7 +36,8 @@ class Drafts {
   const json::Json& toJson() const;
 
  private:
-  std::unique_ptr<json::Json> entries_;
+  struct Entries;
+  std::unique_ptr<Entries> entries_;
 };
 
 }  // namespace mosaro

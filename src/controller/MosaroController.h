@@ -52,6 +52,7 @@
 namespace mosaro {
 
 class ConfigStore;
+struct DraftPreset;
 
 // What a toast's answer handler gets: the id of the pressed button, or "" when the toast closed or its
 // time ran out.
@@ -673,10 +674,10 @@ class MosaroController {
   // Runs one step of the start-up: a failure is logged and the start-up goes on.
   void _step(const Task& body) { engine.runGuarded(body); }
   void _startWithConfig(const std::shared_ptr<StartRun>& run);
-  void _mergeDrafts(const json::Json& loaded);
+  void _mergeDrafts(std::vector<DraftPreset> loaded);
   void _startBridge(const std::shared_ptr<StartRun>& run);
   void _applyState(const json::Json& state);
-  void _useFresh(MosaroConfig fresh, const Pending<json::Json>& stored);
+  void _useFresh(MosaroConfig fresh, const Pending<std::vector<DraftPreset>>& stored);
   // The arrange after measuring, with no wait: the check's re-run calls it from a report. False when
   // it stopped before changing anything.
   bool _autoArrangeNow(const ScreenInfo& screen, const std::optional<WindowInfo>& focused);

@@ -103,31 +103,45 @@ void MosaroController::sweepSets() {
     if (binding.set) bound.insert(*binding.set);
   }
   bool changed = false;
-  std::vector<std::string> ids;
-  for (const Layout& layout : config.layouts) ids.push_back(layout.id);
-  for (const std::string& id : ids) {
-    Layout* layout = layoutById(id);
-    if (!layout) continue;
-    if (bound.contains(id) || isActive(id) || !layout->autoName) {
-      if (layout->unusedSince) {
-        layout->unusedSince.reset();
+  // Linear in the number of presets; the list is rebuilt only when a preset goes, so that the others
+  // stay where they are otherwise.
+  std::vector<bool> goes(config.layouts.size(), false);
+  bool anyGoes = false;
+  for (std::size_t i = 0; i < config.layouts.size(); ++i) {
+    Layout& layout = config.layouts[i];
+    if (bound.contains(layout.id) || isActive(layout.id) || !layout.autoName) {
+      if (layout.unusedSince) {
+        layout.unusedSince.reset();
         changed = true;
       }
       continue;
     }
-    if (!layout->unusedSince) {
-      layout->unusedSince = now;
+    if (!layout.unusedSince) {
+      layout.unusedSince = now;
       changed = true;
     }
-    if (now - *layout->unusedSince < kUnusedFor) continue;
-    _log("Mosaro: «" + layout->name + "» unused since " + json::formatLocalDateTime(*layout->unusedSince) +
+    if (now - *layout.unusedSince < kUnusedFor) continue;
+    _log("Mosaro: «" + layout.name + "» unused since " + json::formatLocalDateTime(*layout.unusedSince) +
          ", to the trash");
-    const auto at = std::find_if(config.layouts.begin(), config.layouts.end(), [&](const Layout& l) { return l.id == id; });
-    Layout removed = std::move(*at);
-    config.layouts.erase(at);
-    if (drafts.erase(id)) _dropEditToast(id);
-    config.trash.push_back(TrashedSet{std::move(removed), now});
+    goes[i] = true;
+    anyGoes = true;
     changed = true;
+  }
+  if (anyGoes) {
+    std::vector<Layout> kept;
+    std::vector<std::string> trashed;
+    for (std::size_t i = 0; i < config.layouts.size(); ++i) {
+      if (!goes[i]) {
+        kept.push_back(std::move(config.layouts[i]));
+        continue;
+      }
+      trashed.push_back(config.layouts[i].id);
+      config.trash.push_back(TrashedSet{std::move(config.layouts[i]), now});
+    }
+    config.layouts = std::move(kept);
+    for (const std::string& id : trashed) {
+      if (drafts.erase(id)) _dropEditToast(id);
+    }
   }
   const std::size_t before = config.trash.size();
   std::erase_if(config.trash, [&](const TrashedSet& entry) { return now - entry.at >= kKeptInTrash; });

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "common/FileRead.h"
 #include "json/Reader.h"
 
@@ -100,18 +103,34 @@ Completion ConfigStore::save(const MosaroConfig& config, const json::Json& draft
 
 void ConfigStore::_write(json::Json config, const json::Json& drafts) {
   json::Json& layouts = config["layouts"];
-  json::Json collected = json::Json::object();
-  for (const json::Json& preset : layouts) {
+  // Looked up by id, so that many presets with drafts are written in linear time.
+  std::unordered_map<std::string_view, const json::Json*> draftOf;
+  draftOf.reserve(drafts.size());
+  for (const auto& [id, entry] : drafts.get_ref<const json::Json::object_t&>()) draftOf.emplace(id, &entry);
+  const auto draftFor = [&](const json::Json& preset) -> const json::Json* {
     const auto id = preset.find("id");
-    if (id == preset.end() || !id->is_string()) continue;
-    if (drafts.contains(id->get<std::string>())) collected[id->get<std::string>()] = preset;
+    if (id == preset.end() || !id->is_string()) return nullptr;
+    const auto found = draftOf.find(id->get_ref<const std::string&>());
+    return found == draftOf.end() ? nullptr : found->second;
+  };
+  json::Json collected = json::Json::object();
+  std::unordered_map<std::string, std::size_t> collectedAt;  // a repeated id keeps its first place
+  for (const json::Json& preset : layouts) {
+    if (!draftFor(preset)) continue;
+    const std::string& id = preset.find("id")->get_ref<const std::string&>();
+    const auto [at, added] = collectedAt.try_emplace(id, collected.size());
+    if (added) {
+      json::addNewMember(collected, id, preset);
+    } else {
+      json::Json::object_t::Container& members = collected.get_ref<json::Json::object_t&>();
+      members[at->second].second = preset;
+    }
   }
   if (!drafts.empty()) {
     json::Json kept = json::Json::array();
     for (json::Json& preset : layouts) {
-      const auto id = preset.find("id");
-      const auto entry = id != preset.end() && id->is_string() ? drafts.find(id->get<std::string>()) : drafts.end();
-      if (entry == drafts.end()) {
+      const json::Json* entry = draftFor(preset);
+      if (!entry) {
         kept.push_back(std::move(preset));
       } else if (!isNewPreset(*entry)) {
         kept.push_back(*entry);
@@ -282,6 +301,57 @@ std::optional<json::Json> ConfigStore::_readKept(const std::string& name) {
 
 Pending<json::Json> ConfigStore::loadDrafts() {
   return _read<json::Json>([this] { return _readKept(kDraftsFile).value_or(json::Json::object()); });
+}
+
+Pending<std::vector<DraftPreset>> ConfigStore::loadDraftPresets() {
+  return _read<std::vector<DraftPreset>>([this] {
+    std::vector<DraftPreset> presets;
+    std::optional<std::string> text;
+    try {
+      text = folder_.read(kDraftsFile);
+    } catch (const StoreError& error) {
+      const bool folder = folder_.usable() && folder_.kindOf(kDraftsFile) == DataFolder::Kind::folder;
+      _note(kDraftsFile, folder ? Standing::Is::folder : Standing::Is::unreadable, error.what());
+      throw;
+    }
+    if (!text) {
+      _note(kDraftsFile, Standing::Is::fine);
+      return presets;
+    }
+    std::unordered_map<std::string, std::size_t> placed;
+    try {
+      json::parseMembers(*text, [&](std::string id, json::Json value) {
+        DraftPreset preset{id, std::nullopt, {}, nullptr};
+        try {
+          const json::Reader reader(value, "drafts." + id);
+          reader.requireObject();
+          preset.layout = Layout::fromJson(reader);
+          preset.layout->id = id;
+        } catch (const std::exception& error) {
+          preset.error = error.what();
+          preset.raw = std::make_shared<const json::Json>(std::move(value));
+        }
+        const auto [at, added] = placed.try_emplace(std::move(id), presets.size());
+        if (added) {
+          presets.push_back(std::move(preset));
+        } else {
+          presets[at->second] = std::move(preset);
+        }
+      });
+    } catch (const json::DecodeError& error) {
+      // Other JSON than an object fails as loadDrafts() does; text that is not JSON counts as no drafts.
+      presets.clear();
+      const auto parsed = json::tryParse(*text);
+      if (!parsed) {
+        _note(kDraftsFile, Standing::Is::unreadable, error.what());
+        return presets;
+      }
+      _note(kDraftsFile, Standing::Is::unreadable, "not a JSON object");
+      json::Reader(*parsed).requireObject();
+    }
+    _note(kDraftsFile, Standing::Is::fine);
+    return presets;
+  });
 }
 
 Pending<UsageLog> ConfigStore::loadUsage() {

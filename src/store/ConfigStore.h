@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "json/Json.h"
 #include "loop/Loop.h"
@@ -16,6 +18,15 @@
 #include "store/WriteQueue.h"
 
 namespace mosaro {
+
+// One preset of drafts.json, read and decoded on the store's reader: its id, and the preset or why it
+// cannot be read.
+struct DraftPreset {
+  std::string id;
+  std::optional<Layout> layout;
+  std::string error;                     // set when there is no layout
+  std::shared_ptr<const json::Json> raw;  // without a layout: the draft as stored, to keep aside
+};
 
 // Reads and writes the library's files in the data folder: the configuration with the drafts of presets
 // under edit, the usage log, the run-time state and diagnostic files. Saves (and the deletion of the
@@ -67,6 +78,11 @@ class ConfigStore {
   Completion keepAside(const std::string& name, const json::Json& object);
   // Preset id -> current JSON of that preset, as saved; an empty object for a missing or malformed file.
   Pending<json::Json> loadDrafts();
+  // The same drafts decoded, in their order (a key met again keeps its first place and takes its last
+  // value); none for a missing or malformed file, and a failure for a file that holds other JSON than an
+  // object. The file is read one draft at a time, so that a large one never stands whole in memory and
+  // the loop never waits for it.
+  Pending<std::vector<DraftPreset>> loadDraftPresets();
   // The usage log; empty for a missing or malformed file.
   Pending<UsageLog> loadUsage();
   Completion saveUsage(const UsageLog& log);

@@ -1,0 +1,104 @@
+// Start-up with many drafts: a data folder whose drafts.json holds 20,000, 40,000 or 80,000 presets under
+// edit (each a two-zone preset; the ten presets of config.json among them, the rest never kept), read,
+// merged and started on the controller's scenario harness, everything on this one thread. Goal: linear,
+// 80,000 drafts within 2 s. It prints the thread CPU time of the whole start, of the reader's part (read
+// and decode the drafts, off the loop in the program) and of the rest, which the loop does, and how much
+// the resident memory grew.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "Scenario.h"
+#include "controller/MosaroController.h"
+#include "json/Json.h"
+#include "store/ConfigStore.h"
+
+namespace {
+
+using namespace mosaro;
+using mosaro::testing::Json;
+using mosaro::testing::Scenario;
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+long residentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+// "P3" and the like, built by appending: g++ 12 at -O3 warns wrongly inside "literal" + std::string.
+std::string numbered(std::string_view prefix, int i) {
+  std::string out(prefix);
+  out += std::to_string(i);
+  return out;
+}
+
+Json presetNumbered(int i, const char* name) {
+  return Scenario::preset(numbered("P", i), numbered(name, i),
+                          {{numbered("org.example.app", i % 23)}, {numbered("org.example.app", (i + 7) % 23)}});
+}
+
+std::string draftsText(int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += '"';
+    text += numbered("P", i);
+    text += "\":";
+    text += presetNumbered(i, "Draft ").dump();
+  }
+  return text + "}";
+}
+
+void StartWithDrafts(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<Json> kept;
+  for (int i = 0; i < 10; ++i) kept.push_back(presetNumbered(i, "Kept "));
+  const std::string config = Scenario::configText(kept);
+  const std::string drafts = draftsText(count);
+  double start = 0, read = 0;
+  long grown = 0;
+  std::size_t presets = 0;
+  for (auto _ : state) {
+    {
+      Scenario s;
+      s.oneScreen();
+      s.writeFile("config.json", config);
+      s.writeFile("drafts.json", drafts);
+      const long residentBefore = residentKiB();
+      const double began = threadCpuSeconds();
+      // The scenario's own start would check its invariants after every step, reading the files again;
+      // the loop is run by hand instead.
+      const Future<Done> done = s.c().start();
+      s.loop.runPending();
+      for (int i = 0; i < 1000 && !done.done(); ++i) s.loop.advance(std::chrono::milliseconds(10));
+      start = done.done() ? threadCpuSeconds() - began : -1;
+      grown = residentKiB() - residentBefore;
+      presets = s.c().config.layouts.size();
+
+      // The reader's part on its own: in the program it runs on the store's thread, off the loop.
+      const double at = threadCpuSeconds();
+      const Pending<std::vector<DraftPreset>> reading = s.store->loadDraftPresets();
+      s.loop.runPending();
+      read = reading.get().size() == static_cast<std::size_t>(count) ? threadCpuSeconds() - at : -1;
+    }
+  }
+  state.counters["drafts"] = count;
+  state.counters["presets_after_start"] = static_cast<double>(presets);
+  state.counters["start_cpu_s"] = start;
+  state.counters["reader_cpu_s"] = read;
+  state.counters["loop_cpu_s"] = start - read;
+  state.counters["rss_grown_MiB"] = static_cast<double>(grown) / 1024.0;
+}
+BENCHMARK(StartWithDrafts)->Arg(20000)->Arg(40000)->Arg(80000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
