@@ -1,17 +1,19 @@
 #include "Shell/LinkKeys.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
+#include "Engine/NativeLog.h"
 #include "Shell/LinkText.h"
 
 namespace mosaro::shell {
@@ -76,13 +78,56 @@ std::optional<std::string> expiryItem(const std::string& query) {
   return std::nullopt;
 }
 
+// The system's secure random bytes, without loading a library for them.
+bool systemRandom(unsigned char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::getrandom(bytes + done, count - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// OpenSSL's HMAC, loaded the first time a link is checked: the library takes some megabytes once loaded,
+// and most runs never see a link.
+class Hmac {
+ public:
+  static const Hmac& shared() {
+    static const Hmac loaded;
+    return loaded;
+  }
+  bool usable() const { return hmac_ && sha256_; }
+  // The HMAC-SHA256 of `message` keyed with `key` into `digest`; false when it cannot be made.
+  bool sign(std::string_view key, std::string_view message, unsigned char* digest, unsigned int* length) const {
+    if (!usable()) return false;
+    return hmac_(sha256_(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+                 message.size(), digest, length) != nullptr;
+  }
+
+ private:
+  Hmac() {
+    void* library = ::dlopen(MOSARO_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* why = ::dlerror();
+      host::debugLog(std::string("links: cannot load " MOSARO_LIBCRYPTO ", no link is accepted: ") + (why ? why : ""));
+      return;
+    }
+    hmac_ = reinterpret_cast<decltype(&HMAC)>(::dlsym(library, "HMAC"));
+    sha256_ = reinterpret_cast<decltype(&EVP_sha256)>(::dlsym(library, "EVP_sha256"));
+    if (!usable()) host::debugLog("links: " MOSARO_LIBCRYPTO " has no HMAC, no link is accepted");
+  }
+
+  decltype(&HMAC) hmac_ = nullptr;
+  decltype(&EVP_sha256) sha256_ = nullptr;
+};
+
 }  // namespace
 
 LinkKeys::LinkKeys(std::string folder, std::string program, Clock clock, Random random)
     : folder_(std::move(folder)), program_(std::move(program)), clock_(std::move(clock)), random_(std::move(random)) {
-  if (!random_) {
-    random_ = [](unsigned char* bytes, std::size_t count) { return RAND_bytes(bytes, static_cast<int>(count)) == 1; };
-  }
+  if (!random_) random_ = systemRandom;
 }
 
 void LinkKeys::setUp() {
@@ -105,7 +150,7 @@ void LinkKeys::setUpLocked(std::optional<std::string> fixedKey) {
   } else {
     unsigned char bytes[32];
     if (random_(bytes, sizeof bytes)) key_ = hex(bytes, sizeof bytes);
-    OPENSSL_cleanse(bytes, sizeof bytes);
+    ::explicit_bzero(bytes, sizeof bytes);
   }
   std::error_code ignored;
   std::filesystem::create_directories(folder_, ignored);
@@ -137,16 +182,16 @@ bool LinkKeys::write(const std::string& path, std::string_view text, unsigned mo
 
 bool LinkKeys::constantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+  // Every byte is looked at whatever differs, and the compiler may not stop early.
+  volatile unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ = differ | static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
 }
 
 std::string LinkKeys::signature(std::string_view key, std::string_view message) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-            message.size(), digest, &length)) {
-    return {};
-  }
+  if (!Hmac::shared().sign(key, message, digest, &length)) return {};
   return hex(digest, length);
 }
 

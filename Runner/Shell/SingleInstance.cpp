@@ -1,7 +1,6 @@
 #include "Shell/SingleInstance.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "Shell/LinkText.h"
+#include "common/Sha256.h"
 
 namespace mosaro::shell {
 namespace {
@@ -25,19 +25,6 @@ namespace {
 constexpr int kBacklog = 16;
 constexpr int kSendSeconds = 2;
 constexpr int kAnswerSeconds = 5;
-
-std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr)) return {};
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(digits[digest[i] >> 4]);
-    hex.push_back(digits[digest[i] & 15]);
-  }
-  return hex;
-}
 
 bool fitsSocket(const std::string& path) { return path.size() < sizeof(sockaddr_un{}.sun_path); }
 
@@ -83,7 +70,7 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error) {
-  const std::string name = "/mosaro-" + sha256Hex(dataFolder).substr(0, 16);
+  const std::string name = "/mosaro-" + text::sha256Hex(dataFolder).substr(0, 16);
   // A runtime folder too deep for a socket path gives way to the temporary folder.
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     const std::string socket = runtime + name;

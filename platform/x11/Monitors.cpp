@@ -1,6 +1,5 @@
 #include "platform/x11/Monitors.h"
 
-#include <openssl/evp.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <set>
 
 #include "common/Concat.h"
+#include "common/Sha256.h"
 #include "platform/x11/XConnection.h"
 
 namespace mosaro::platform::x11 {
@@ -127,9 +127,7 @@ std::string displayIdentityBytes(std::string_view edid, std::string_view outputN
 }
 
 std::string uuidText(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE] = {};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  const auto digest = mosaro::text::sha256(bytes);
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string text;
   for (std::size_t i = 0; i < 16; ++i) {
