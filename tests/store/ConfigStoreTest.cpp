@@ -193,6 +193,7 @@ TEST_F(ConfigStoreTest, FilesThatAreNotSmallRegularFilesFailTheLoadAndStayInPlac
     EXPECT_TRUE(config.failed());
     EXPECT_NE(config.errorMessage().find(row.error), std::string::npos) << config.errorMessage();
     EXPECT_TRUE(finish(store->loadDrafts()).failed());
+    EXPECT_TRUE(finish(store->loadDraftPresets()).failed());
     EXPECT_TRUE(finish(store->loadState()).failed());
     EXPECT_TRUE(finish(store->loadUsage()).failed());
     EXPECT_TRUE(fs::symlink_status(path("config.json")).type() != fs::file_type::not_found);
@@ -238,6 +239,36 @@ TEST_F(ConfigStoreTest, DraftsKeepTheEditsWhileTheConfigurationKeepsTheKeptVersi
   EXPECT_FALSE(finish(store->save(config)).failed());
   EXPECT_FALSE(exists("drafts.json"));
   EXPECT_EQ(fileJson("config.json")["layouts"].size(), 3u);
+}
+
+// Decoded drafts come in the file's order, each preset taking its key as id; a key met again keeps its
+// first place with its last value, and a draft that does not decode says why without the others failing.
+TEST_F(ConfigStoreTest, DraftPresetsAreDecodedInOrderOneByOne) {
+  putFile("drafts.json", R"({
+    "B": {"name": "first B", "root": {"type": "zone", "apps": ["org.b"]}},
+    "broken": {"root": {"type": "split", "children": 5}},
+    "A": {"id": "other", "name": "Alpha", "root": {"type": "zone"}},
+    "B": {"name": "second B", "root": {"type": "zone", "apps": ["org.b"]}},
+    "plain": 3
+  })");
+  const std::vector<DraftPreset> drafts = finish(store->loadDraftPresets()).take();
+  ASSERT_EQ(drafts.size(), 4u);
+  const struct {
+    const char* id;
+    const char* name;  // null: not decoded
+  } expected[] = {{"B", "second B"}, {"broken", nullptr}, {"A", "Alpha"}, {"plain", nullptr}};
+  for (std::size_t i = 0; i < drafts.size(); ++i) {
+    SCOPED_TRACE(expected[i].id);
+    EXPECT_EQ(drafts[i].id, expected[i].id);
+    if (expected[i].name) {
+      ASSERT_TRUE(drafts[i].layout.has_value()) << drafts[i].error;
+      EXPECT_EQ(drafts[i].layout->id, expected[i].id);
+      EXPECT_EQ(drafts[i].layout->name, expected[i].name);
+    } else {
+      EXPECT_FALSE(drafts[i].layout.has_value());
+      EXPECT_NE(drafts[i].error.find(std::string("drafts.") + expected[i].id), std::string::npos) << drafts[i].error;
+    }
+  }
 }
 
 TEST_F(ConfigStoreTest, SaveWritesWhatWasGivenAtTheCall) {
@@ -309,14 +340,19 @@ TEST_F(ConfigStoreTest, UsageSavesAndDeletionsKeepTheirOrder) {
 
 TEST_F(ConfigStoreTest, OtherFilesReadEmptyWhenMissingOrMalformed) {
   EXPECT_EQ(finish(store->loadDrafts()).get(), json::Json::object());
+  EXPECT_TRUE(finish(store->loadDraftPresets()).get().empty());
   EXPECT_EQ(finish(store->loadState()).get(), json::Json::object());
   EXPECT_EQ(finish(store->loadUsage()).get(), UsageLog());
 
   for (const char* name : {"drafts.json", "state.json", "usage.json"}) putFile(name, "{not json");
   EXPECT_EQ(finish(store->loadDrafts()).get(), json::Json::object());
+  EXPECT_TRUE(finish(store->loadDraftPresets()).get().empty());
   EXPECT_EQ(finish(store->loadState()).get(), json::Json::object());
   EXPECT_EQ(finish(store->loadUsage()).get(), UsageLog());
   for (const char* name : {"drafts.json", "state.json", "usage.json"}) EXPECT_EQ(fileText(name), "{not json");
+  // A file broken after some drafts read gives none of them either.
+  putFile("drafts.json", R"({"A": {"id": "A", "root": {"type": "zone"}}, "B": )");
+  EXPECT_TRUE(finish(store->loadDraftPresets()).get().empty());
 
   // The next save replaces the malformed log.
   UsageLog log;
@@ -327,6 +363,8 @@ TEST_F(ConfigStoreTest, OtherFilesReadEmptyWhenMissingOrMalformed) {
   // Valid JSON of the wrong shape is an error the caller sees.
   putFile("state.json", "[1, 2]");
   putFile("usage.json", R"({"2024-03-01": 5})");
+  putFile("drafts.json", "[1, 2]");
+  EXPECT_TRUE(finish(store->loadDraftPresets()).failed());
   EXPECT_TRUE(finish(store->loadState()).failed());
   EXPECT_TRUE(finish(store->loadUsage()).failed());
   EXPECT_EQ(fileText("usage.json"), R"({"2024-03-01": 5})");
