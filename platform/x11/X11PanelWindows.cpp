@@ -4,6 +4,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,13 @@ namespace {
 
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
 constexpr std::uint32_t kFromApplication = 1;
+
+// The window states a panel's hints ask for, each with whether it is on.
+std::array<std::pair<xcb_atom_t, bool>, 3> statesOf(XConnection& x, xcb_atom_t skipPager, const PanelHints& hints) {
+  return {{{x.atom(Atom::_NET_WM_STATE_ABOVE), hints.above},
+           {x.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR), hints.skipTaskbar},
+           {skipPager, hints.skipPager}}};
+}
 constexpr std::uint32_t kRemove = 0, kAdd = 1;
 
 template <class Reply>
@@ -113,11 +121,7 @@ Subscription X11PanelWindows::onCompositingChanged(Task handler) {
 void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   xcb_connection_t* c = x_.raw();
   const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
-  const std::pair<xcb_atom_t, bool> states[] = {
-      {x_.atom(Atom::_NET_WM_STATE_ABOVE), hints.above},
-      {x_.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR), hints.skipTaskbar},
-      {skipPager_, hints.skipPager},
-  };
+  const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
 
   Freed<xcb_get_window_attributes_reply_t> attributes{
@@ -165,11 +169,7 @@ bool X11PanelWindows::managed(std::uint32_t wid) {
 void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   xcb_connection_t* c = x_.raw();
   const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
-  const std::pair<xcb_atom_t, bool> states[] = {
-      {x_.atom(Atom::_NET_WM_STATE_ABOVE), hints.above},
-      {x_.atom(Atom::_NET_WM_STATE_SKIP_TASKBAR), hints.skipTaskbar},
-      {skipPager_, hints.skipPager},
-  };
+  const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
   for (const auto& [atom, on] : states)
     if (atom != XCB_NONE) x_.sendToRoot(wid, stateAtom, {on ? kAdd : kRemove, atom, 0, kFromApplication, 0});
