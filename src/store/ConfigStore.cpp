@@ -273,7 +273,7 @@ std::optional<json::Json> ConfigStore::_readObject(const std::string& name) cons
   return parsed;
 }
 
-std::optional<json::Json> ConfigStore::_readKept(const std::string& name) {
+std::optional<std::string> ConfigStore::_readNoted(const std::string& name) {
   std::optional<std::string> text;
   try {
     text = folder_.read(name);
@@ -282,10 +282,13 @@ std::optional<json::Json> ConfigStore::_readKept(const std::string& name) {
     _note(name, folder ? Standing::Is::folder : Standing::Is::unreadable, error.what());
     throw;
   }
-  if (!text) {
-    _note(name, Standing::Is::fine);
-    return std::nullopt;
-  }
+  if (!text) _note(name, Standing::Is::fine);
+  return text;
+}
+
+std::optional<json::Json> ConfigStore::_readKept(const std::string& name) {
+  const std::optional<std::string> text = _readNoted(name);
+  if (!text) return std::nullopt;
   std::optional<json::Json> parsed;
   try {
     parsed = json::parse(*text);
@@ -306,18 +309,8 @@ Pending<json::Json> ConfigStore::loadDrafts() {
 Pending<std::vector<DraftPreset>> ConfigStore::loadDraftPresets() {
   return _read<std::vector<DraftPreset>>([this] {
     std::vector<DraftPreset> presets;
-    std::optional<std::string> text;
-    try {
-      text = folder_.read(kDraftsFile);
-    } catch (const StoreError& error) {
-      const bool folder = folder_.usable() && folder_.kindOf(kDraftsFile) == DataFolder::Kind::folder;
-      _note(kDraftsFile, folder ? Standing::Is::folder : Standing::Is::unreadable, error.what());
-      throw;
-    }
-    if (!text) {
-      _note(kDraftsFile, Standing::Is::fine);
-      return presets;
-    }
+    const std::optional<std::string> text = _readNoted(kDraftsFile);
+    if (!text) return presets;
     std::unordered_map<std::string, std::size_t> placed;
     try {
       json::parseMembers(*text, [&](std::string id, json::Json value) {

@@ -109,6 +109,8 @@ class ConfigStore {
   // throws.
   std::optional<json::Json> _readObject(const std::string& name) const;
   // _readObject() of a file that saves replace, noting whether this run could read it.
+  // The file's text, or nothing when it is missing; a file that cannot be read is noted and thrown on.
+  std::optional<std::string> _readNoted(const std::string& name);
   std::optional<json::Json> _readKept(const std::string& name);
   // Before a save replaces or deletes `name`: a file this run could not read, or one that is not a
   // file at all, is moved aside. False when a folder stands there (told once): the save leaves it.
