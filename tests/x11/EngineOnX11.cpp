@@ -50,6 +50,10 @@ std::optional<nlohmann::json> EngineOnX11::nextEvent(const std::string& type) {
 }
 
 void EngineOnX11::TearDown() {
+  // By now the test has ended its program; what the sanitizers found in it (or in its watchdog, or in a
+  // program the watchdog started again) fails the test.
+  const std::string reports = sanitizerLog().reports();
+  EXPECT_TRUE(reports.empty()) << reports;
   mosaro_init(nullptr);
   engine.reset();
   host::MosaroEngine::uninstall();
@@ -94,12 +98,18 @@ std::unique_ptr<testing::Process> EngineOnX11::startXterm(xcb_window_t& window) 
   return xterm;
 }
 
+mosaro::testing::SanitizerLog EngineOnX11::sanitizerLog() const {
+  return mosaro::testing::SanitizerLog(temp.path() + "/sanitizer");
+}
+
 std::unique_ptr<mosaro::testing::ChildProcess> EngineOnX11::startProgram(const std::string& home) {
   std::vector<std::string> env = server().env();
   env.push_back("HOME=" + home);
   env.push_back("XDG_RUNTIME_DIR=" + home);
   env.push_back("MOSARO_PLATFORM=");
   env.push_back("QT_QPA_PLATFORM=xcb");
+  const auto sanitizer = sanitizerLog().env();
+  env.insert(env.end(), sanitizer.begin(), sanitizer.end());
   auto program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
   for (const char* line : {"Mosaro: running on x11", "library started"}) {
     if (!program->waitForError(line, std::chrono::seconds(30))) {

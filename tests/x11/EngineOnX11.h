@@ -12,6 +12,7 @@
 #include "platform/sim/VirtualMainLoop.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/SanitizerLog.h"
 
 namespace mosaro::platform::x11 {
 
@@ -34,7 +35,10 @@ class EngineOnX11 : public OnXServer {
   std::unique_ptr<testing::Process> startXterm(xcb_window_t& window);
   // The real program on this server with `home` as its HOME, once it says it runs on X11 and its
   // library started; null (with a failure added) when it does not get that far.
+  // Its sanitizers' reports, and those of the processes it starts, go to sanitizerLog(); TearDown fails
+  // the test on any.
   std::unique_ptr<mosaro::testing::ChildProcess> startProgram(const std::string& home);
+  mosaro::testing::SanitizerLog sanitizerLog() const;
 
   // The events delivered to the callback registered with mosaro_init, oldest first; taken once.
   static std::vector<nlohmann::json> takeEvents();
