@@ -86,11 +86,12 @@ class HandResizeRoadTest : public ProgramRoad {
 
 TEST_F(HandResizeRoadTest, AWindowWidenedByItsRightBorderMovesTheSeamAndDraftsThePreset) {
   // Alpha's right border, taken with the left button and pulled 100 px to the right.
-  int px = left.right() - 1, py = left.y + left.h / 2;
+  const int pressed = left.right() - 1;
+  int px = pressed, py = left.y + left.h / 2;
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeButton(true);
   ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0));
-  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, 90, 1));
+  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, pressed + 100 - px, 1));
   fakeButton(false);
   expectSeamMoved(100);
 }
@@ -98,12 +99,13 @@ TEST_F(HandResizeRoadTest, AWindowWidenedByItsRightBorderMovesTheSeamAndDraftsTh
 TEST_F(HandResizeRoadTest, AWindowNarrowedWithAltAndTheRightButtonMovesTheSeamAndIsNoDrag) {
   // openbox resizes by the edge nearest to the pointer: Alpha taken near its right edge with Alt and the
   // right button, and pulled 100 px to the left.
-  int px = left.right() - 20, py = left.y + left.h / 2;
+  const int pressed = left.right() - 20;
+  int px = pressed, py = left.y + left.h / 2;
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeKey(XK_Alt_L, true);
   fakeButton(true, 3);
   ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, -10, 0));
-  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, -90, 20));
+  ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, pressed - 100 - px, 20));
   fakeButton(false, 3);
   fakeKey(XK_Alt_L, false);
   expectSeamMoved(-100);

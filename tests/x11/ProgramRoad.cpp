@@ -171,7 +171,37 @@ void ProgramRoad::beginDrag(xcb_window_t w, int& px, int& py, int dx, int dy) {
     return f.event == w && f.mode == XCB_NOTIFY_MODE_GRAB;
   });
   fakeMotion(px += dx, py += dy);
-  ASSERT_TRUE(grabbed->wait(bound)) << "the window manager began its drag";
+  // openbox now and then lets the first motion after a press go by without beginning the drag (also with
+  // no program of ours running: 5 of 30 presses with xdotool); the button is still down for it, and the
+  // next motion begins the drag. So the pointer moves on by a pixel while no grab shows.
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  bool began = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if ((began = grabbed->wait(std::min<std::chrono::milliseconds>(left, std::chrono::seconds(1))))) break;
+    fakeMotion(px += (dx > 0) - (dx < 0), py += (dy > 0) - (dy < 0));
+  }
+  ASSERT_TRUE(began) << "the window manager began its drag; " << pointerReport(w);
+}
+
+std::string ProgramRoad::pointerReport(xcb_window_t w) {
+  auto* q = xcb_query_pointer_reply(x->raw(), xcb_query_pointer(x->raw(), x->root()), nullptr);
+  std::string out = "no pointer";
+  if (q) {
+    out = "pointer at " + std::to_string(q->root_x) + "," + std::to_string(q->root_y) + " over " +
+          std::to_string(q->child) + " (buttons " + std::to_string(q->mask >> 8) + "), window " + std::to_string(w) +
+          " at " + describe(frameOf(w));
+  }
+  std::free(q);
+  auto* f = xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr);
+  if (f) out += ", focus on " + std::to_string(f->focus);
+  std::free(f);
+  auto* g = xcb_grab_keyboard_reply(x->raw(), xcb_grab_keyboard(x->raw(), 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  if (g) out += ", keyboard grab status " + std::to_string(g->status);
+  if (g && g->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(x->raw(), XCB_CURRENT_TIME);
+  std::free(g);
+  return out;
 }
 
 void ProgramRoad::stop(mosaro::testing::ChildProcess& program, const std::string& home) {

@@ -59,7 +59,10 @@ class ProgramRoad : public EngineOnX11 {
   // With the button down: moves the pointer by (dx, dy), past the window manager's drag threshold, and
   // waits until its move or resize of `w` has begun; `w` has the focus. openbox begins both by taking the keyboard,
   // which takes the focus from the window for the grab; until then it folds further motion into the first.
+  // (px, py) is where the pointer ends, a pixel or a few further along when openbox needed more motion.
   void beginDrag(xcb_window_t w, int& px, int& py, int dx, int dy);
+  // Where the pointer is, over which top-level window, and where `w` stands: for failure messages.
+  std::string pointerReport(xcb_window_t w);
 
   // Stops the program, which must end cleanly and have logged no error of the library.
   void stop(mosaro::testing::ChildProcess& program, const std::string& home);
