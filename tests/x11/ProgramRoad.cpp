@@ -204,6 +204,15 @@ std::string ProgramRoad::pointerReport(xcb_window_t w) {
   return out;
 }
 
+void ProgramRoad::run(std::vector<std::string> argv, bool check) {
+  const std::string command = argv.front() + (argv.size() > 1 ? " " + argv[1] : std::string());
+  argv.front() = testing::findProgram(argv.front());
+  const auto status = server().start(std::move(argv))->wait(bound);
+  if (check) {
+    EXPECT_EQ(status, 0) << command;
+  }
+}
+
 void ProgramRoad::stop(mosaro::testing::ChildProcess& program, const std::string& home) {
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();

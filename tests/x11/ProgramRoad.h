@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "EngineOnX11.h"
 #include "platform/x11/FrameGeometry.h"
@@ -63,6 +64,10 @@ class ProgramRoad : public EngineOnX11 {
   void beginDrag(xcb_window_t w, int& px, int& py, int dx, int dy);
   // Where the pointer is, over which top-level window, and where `w` stands: for failure messages.
   std::string pointerReport(xcb_window_t w);
+
+  // Runs a command-line tool (xdotool, xrandr) on the server and waits until it ends; with `check`, it
+  // must succeed.
+  void run(std::vector<std::string> argv, bool check = true);
 
   // Stops the program, which must end cleanly and have logged no error of the library.
   void stop(mosaro::testing::ChildProcess& program, const std::string& home);
