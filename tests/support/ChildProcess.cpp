@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +32,16 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    // A test that crashes must not leave the program (nor its watchdog, nor what they start) behind
+    // holding the test runner's output pipe: it is asked to quit, as by a user, when the test process
+    // dies, and writes nothing to the test's own standard output.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    dup2(fds[1], STDOUT_FILENO);
     dup2(fds[1], STDERR_FILENO);
     execve(args[0], args.data(), envp.data());
     _exit(127);

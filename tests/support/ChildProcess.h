@@ -10,7 +10,7 @@
 
 namespace mosaro::testing {
 
-// A program started by a test, with its standard error read through a pipe.
+// A program started by a test, with its standard output and error read through one pipe.
 class ChildProcess {
  public:
   // Starts `argv[0]` with `argv` and the current environment plus `env` ("NAME=value" entries).
