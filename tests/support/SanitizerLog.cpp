@@ -30,7 +30,7 @@ std::vector<std::string> SanitizerLog::env() const {
   // Each process writes <log_path>.<pid>, so a report of one never overwrites another's.
   return {withOption("ASAN_OPTIONS", "log_path=" + folder_ + "/asan"),
           withOption("UBSAN_OPTIONS", "log_path=" + folder_ + "/ubsan"),
-          withOption("LSAN_OPTIONS", "suppressions=" MOSARO_LSAN_SUPPRESSIONS)};
+          withOption("LSAN_OPTIONS", "suppressions=" MOSARO_LSAN_SUPPRESSIONS ":print_suppressions=0")};
 }
 
 std::string SanitizerLog::reports() const {
