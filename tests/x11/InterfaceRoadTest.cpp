@@ -189,8 +189,18 @@ class InterfaceRoad : public ProgramRoad {
     return [classTail](const json& w) { return endsWith(w.value("class", ""), classTail); };
   }
 
+  // A window the program just showed may be listed before the server maps it and the window manager has
+  // done with it: a press then would land on what lies below.
+  bool viewable(xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+  }
   void click(const Seen& widget) {
     ASSERT_TRUE(widget) << "nothing to click";
+    ASSERT_TRUE(eventually([&] { return viewable(widget.window); })) << "the window of the widget is shown";
+    x->syncWithWindowManager(bound);
     ASSERT_NO_FATAL_FAILURE(pointAt(widget.midX(), widget.midY()));
     fakeButton(true);
     fakeButton(false);
@@ -316,6 +326,181 @@ class InterfaceRoad : public ProgramRoad {
   std::unique_ptr<testing::Process> compositor, trayer;
   std::unique_ptr<mosaro::testing::ChildProcess> program;
 };
+
+// Two windows tiled side by side; the divider between them dragged 100 px to the right: the windows follow
+// and drafts.json holds the new weights. Revert in the panel puts the windows back; after a second drag,
+// Keep moves the new weights into config.json.
+TEST_F(InterfaceRoad, ADividerDraggedOverTwoTiledWindowsIsRevertedAndKeptFromThePanel) {
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << "\n" << fileText(folder + "/config.json");
+  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+
+  const int seam = left.right() + kGap / 2;
+  // Drags the divider 100 px to the right: the windows follow and drafts.json holds the weights they show,
+  // while config.json keeps the preset from before. Snapping may land the seam a little off the pointer.
+  Box draggedA, draggedB;
+  const auto dragDivider = [&] {
+    Seen divider;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!divider && std::chrono::steady_clock::now() < deadline) {
+      for (const Seen& panel : all(ofClass("OverlayPanel"))) {
+        if (panel.box.x <= seam && seam <= panel.box.right() && (!divider || panel.box.h > divider.box.h)) divider = panel;
+      }
+    }
+    ASSERT_TRUE(divider) << "the divider's handle over the seam at " << seam << "\n" << listing();
+    ASSERT_NO_FATAL_FAILURE(drag(divider.midX(), divider.midY(), 100, 0));
+    const auto followed = [&] {
+      draggedA = frameOf(a);
+      draggedB = frameOf(b);
+      return draggedA.x == left.x && draggedA.w > left.w + 60 && draggedB.x == draggedA.right() + kGap &&
+             draggedB.right() == right.right();
+    };
+    ASSERT_TRUE(eventually(followed, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b))
+        << " divider " << describe(divider.box) << "\n" << fileText(folder + "/native.log") << listing();
+    ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/drafts.json").contains("P"); }));
+    EXPECT_NEAR(leftShare(readJson(folder + "/drafts.json")["P"]["root"]), double(draggedA.w) / (draggedA.w + draggedB.w),
+                0.005);
+    EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root) << "the kept version stays";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(dragDivider());
+  ASSERT_TRUE(openPanel());
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().revert(), "PushButton"))));
+  EXPECT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+  EXPECT_TRUE(untilWritten(folder, [&] { return !readJson(folder + "/drafts.json").contains("P"); }));
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
+  EXPECT_TRUE(gone(named(english().keep(), "PushButton"))) << "no draft left to keep";
+
+  ASSERT_NO_FATAL_FAILURE(dragDivider());
+  ASSERT_TRUE(openPanel());
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().keep(), "PushButton"))));
+  ASSERT_TRUE(untilWritten(folder, [&] {
+    const json stored = readJson(folder + "/config.json")["layouts"][0]["root"];
+    return stored.is_object() && stored != root;
+  }));
+  EXPECT_NEAR(leftShare(readJson(folder + "/config.json")["layouts"][0]["root"]),
+              double(draggedA.w) / (draggedA.w + draggedB.w), 0.005);
+  EXPECT_FALSE(readJson(folder + "/drafts.json").contains("P"));
+  EXPECT_EQ(frameOf(a), draggedA) << "the windows stay";
+}
+
+// A desktop bound to no preset is asked about; the preset chosen on the question's toast binds it, and the
+// window moves into its zone.
+TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
+  auto client = startClient();
+  const xcb_window_t w = watched(*client, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const Seen option = still(ofClass("OptionRow"), 20s);
+  ASSERT_TRUE(option) << "the question with the preset as an option";
+  ASSERT_NO_FATAL_FAILURE(click(option));
+
+  const std::string key = shown().desktop + "@" + shown().uuid;
+  ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/config.json")["desktopSets"].contains(key); }))
+      << "option at " << describe(option.box) << "\n" << listing() << fileText(folder + "/native.log");
+  EXPECT_EQ(readJson(folder + "/config.json")["desktopSets"][key]["set"], "Alpha");
+  const Box visible = shown().visible;
+  const Box whole{visible.x + kGap, visible.y + kGap, visible.w - 2 * kGap, visible.h - 2 * kGap};
+  EXPECT_TRUE(eventually([&] { return within1(frameOf(w), whole); }, 20s)) << describe(frameOf(w)) << "\n"
+                                                                          << fileText(folder + "/native.log") << program->errorOutput();
+  EXPECT_TRUE(gone(ofClass("OptionRow"))) << "the question went with its answer";
+}
+
+// The editor opened from the panel: a thumbnail of the strip chosen and applied, its one zone split on the
+// canvas, an application added to the new zone with the app picker; each change reaches the windows. Its
+// toolbar drags the window, and a quick click there does not.
+TEST_F(InterfaceRoad, TheEditorsStripCanvasAndAppPickerReachTheWindowsAndItsToolbarMovesIt) {
+  json wide = preset("B", zone("b-only", "org.example.Alpha"));
+  wide["name"] = "Wide";
+  wide["gap"] = 40.0;
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("A", zone("a-only", "org.example.Alpha")), wide})));
+  auto alphaClient = startClient();
+  auto betaClient = startClient();
+  const xcb_window_t a = watched(*alphaClient, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const xcb_window_t b = watched(*betaClient, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+900+500");
+  const Box visible = shown().visible;
+  const auto inset = [&](int gap) { return Box{visible.x + gap, visible.y + gap, visible.w - 2 * gap, visible.h - 2 * gap}; };
+  ASSERT_NO_FATAL_FAILURE(place(a, inset(kGap)));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), inset(kGap)); }, 20s)) << describe(frameOf(a)) << "\n" << fileText(folder + "/config.json");
+
+  ASSERT_TRUE(openPanel());
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().editor(), "PushButton"))));
+  ASSERT_TRUE(find(ofClass("EditorView")));
+
+  // The strip's thumbnail of Wide, then Apply.
+  ASSERT_NO_FATAL_FAILURE(click(find(named("Wide", "StripItem"))));
+  ASSERT_TRUE(find([](const json& w) {
+    return endsWith(w.value("class", ""), "StripItem") && w.value("name", "") == "Wide" && w.value("selected", false);
+  })) << listing();
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().apply(), "PushButton"))));
+  EXPECT_TRUE(eventually([&] { return within1(frameOf(a), inset(40)); }, 20s)) << describe(frameOf(a));
+
+  // Its zone selected on the canvas and split into left and right: Alpha keeps the left half.
+  ASSERT_NO_FATAL_FAILURE(click(find(ofClass("ZoneCard"))));
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().leftAndRight(), "PushButton"))));
+  const Box area = inset(40);
+  const int half = (area.w - 40) / 2;
+  const Box leftHalf{area.x, area.y, half, area.h}, rightHalf{area.right() - half, area.y, half, area.h};
+  EXPECT_TRUE(eventually([&] { return std::abs(frameOf(a).w - half) <= 2 && frameOf(a).x == area.x; }, 20s))
+      << describe(frameOf(a));
+
+  // The new zone, empty, double-clicked: the picker, narrowed to Beta by typing, adds it there.
+  ASSERT_NO_FATAL_FAILURE(doubleClick(find(named(english().addAppHint(), "ZoneCard"))));
+  const Seen picker = find(ofClass("AppPickerView"));
+  ASSERT_TRUE(picker) << listing();
+  const auto rows = [&] {
+    std::vector<Seen> out;
+    for (const Seen& row : all(ofClass("AppRow"))) {
+      if (row.window == picker.window) out.push_back(row);
+    }
+    return out;
+  };
+  ASSERT_GE(rows().size(), 2u) << "the running applications\n" << listing();
+  type("beta");
+  std::vector<Seen> left;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while ((left = rows()).size() != 1 && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(left.size(), 1u) << "only Beta is left\n" << listing();
+  ASSERT_NO_FATAL_FAILURE(click(left[0]));
+  EXPECT_TRUE(eventually([&] { return within1(frameOf(b), rightHalf); }, 20s)) << describe(frameOf(b));
+  EXPECT_TRUE(within1(frameOf(a), leftHalf)) << describe(frameOf(a));
+  ASSERT_TRUE(untilWritten(folder, [&] {
+    const json stored = readJson(folder + "/config.json")["layouts"][1]["root"];
+    return stored.value("type", "") == "split" && stored["children"][1].value("apps", json::array()) == json::array({"org.example.Beta"});
+  })) << fileText(folder + "/config.json");
+
+  // The toolbar between the title and the Templates button carries the window.
+  const Seen window = mainWindow();
+  const Seen templates = find(named(english().templates(), "PushButton"));
+  ASSERT_TRUE(window && templates);
+  const Box before = geometryOf(window.window);
+  const int gripX = templates.box.x - 40, gripY = before.y + 26;
+  ASSERT_NO_FATAL_FAILURE(carryWindow(window.window, gripX, gripY, 120, 80));
+
+  // A quick click there leaves the window where it is when the pointer then moves.
+  const Box moved = geometryOf(window.window);
+  ASSERT_NO_FATAL_FAILURE(pointAt(gripX + 120, gripY + 80));
+  fakeButton(true);
+  fakeButton(false);
+  ASSERT_NO_FATAL_FAILURE(pointAt(gripX + 300, gripY + 200));
+  ASSERT_TRUE(find(ofClass("EditorView")));  // a round trip through the program's loop
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+  EXPECT_EQ(geometryOf(window.window), moved) << "no move follows the pointer";
+}
 
 // The window between its modes: the panel is 360 wide under the tray icon and cut to its rounded corners
 // (drawn see-through under a compositor); the editor from it is whole, without that shape; the next panel is
