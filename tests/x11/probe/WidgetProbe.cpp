@@ -42,7 +42,8 @@ std::string className(const QWidget* widget) {
 // Places are taken in the top-level window: the test adds where the window stands on the root.
 json describe(QWidget* widget, QWidget* top) {
   const QRect place(widget == top ? QPoint(0, 0) : widget->mapTo(top, QPoint(0, 0)), widget->size());
-  json out = {{"class", className(widget)},
+  json out = {{"id", reinterpret_cast<std::uintptr_t>(widget)},
+              {"class", className(widget)},
               {"object", widget->objectName().toStdString()},
               {"x", place.x()},
               {"y", place.y()},
@@ -70,6 +71,8 @@ void collect(QWidget* widget, QWidget* top, json& into) {
 }
 
 void write(const QString& path) {
+  // Layouts asked for but not done yet would list widgets where they no longer stand.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   json windows = json::array();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
