@@ -46,70 +46,177 @@ Future<Done> MosaroController::start() {
 void MosaroController::_startWithConfig(const std::shared_ptr<StartRun>& run) {
   _step([&] { _useLanguage(); });
   _await(store.loadDraftPresets(), [this, run](const Pending<std::vector<DraftPreset>>& loaded) {
+    const auto rest = [this, run] {
+      _await(store.loadUsage(), [this, run](const Pending<UsageLog>& log) {
+        if (log.failed()) {
+          _log("Mosaro: could not read the usage log: " + log.errorMessage());
+        } else {
+          usage = log.get();
+        }
+        _startBridge(run);
+      });
+    };
     if (loaded.failed()) {
       _log("Mosaro: could not read the drafts: " + loaded.errorMessage());
+      rest();
     } else {
-      _step([&] { _mergeDrafts(loaded.take()); });
+      _mergeDraftsInSlices(loaded.take(), rest);
     }
-    _await(store.loadUsage(), [this, run](const Pending<UsageLog>& log) {
-      if (log.failed()) {
-        _log("Mosaro: could not read the usage log: " + log.errorMessage());
-      } else {
-        usage = log.get();
-      }
-      _startBridge(run);
-    });
   });
 }
 
-void MosaroController::_mergeDrafts(std::vector<DraftPreset> loaded) {
-  // Each draft on its own: one that cannot be read is left out, the others still count. The store
-  // decoded them off the loop; what is left here is linear in their number.
-  std::vector<std::pair<std::string, Layout>> decoded;
-  decoded.reserve(loaded.size());
-  json::Json unusable = json::Json::object();
-  for (DraftPreset& draft : loaded) {
-    if (draft.layout) {
-      decoded.emplace_back(std::move(draft.id), std::move(*draft.layout));
+// The drafts read meet the presets a slice at a time, so that the loop still answers a signal or an
+// event between slices when there are tens of thousands of them. The presets and the drafts change
+// only in the last step, all at once: a save in between never sees half of them.
+class MosaroController::DraftMerge {
+ public:
+  static constexpr std::size_t kSlice = 2000;
+
+  explicit DraftMerge(std::vector<DraftPreset> loaded) : loaded_(std::move(loaded)) {
+    decoded_.reserve(loaded_.size());  // byId_ views the ids in place: they must not move
+    byId_.reserve(loaded_.size());
+    used_.assign(loaded_.size(), false);
+  }
+
+  // Does one slice of the work; true when only commit() is left.
+  bool step(MosaroController& c) {
+    std::size_t budget = kSlice;
+    for (; phase_ == Phase::sort && budget > 0; --budget) sortNext(c);
+    if (phase_ == Phase::keepAside) keepAside(c);
+    for (; phase_ == Phase::matchKept && budget > 0; --budget) matchNext(c);
+    for (; phase_ == Phase::collectNew && budget > 0; --budget) collectNext();
+    return phase_ == Phase::ready;
+  }
+
+  void commit(MosaroController& c) {
+    std::unordered_map<std::string_view, std::size_t> presetAt;
+    presetAt.reserve(c.config.layouts.size());
+    for (std::size_t i = 0; i < c.config.layouts.size(); ++i) presetAt.emplace(c.config.layouts[i].id, i);
+    for (auto& [id, draft] : replaced_) {
+      const auto at = presetAt.find(id);
+      if (at != presetAt.end()) c.config.layouts[at->second] = std::move(decoded_[draft].second);
+    }
+    if (c.drafts.empty()) {
+      c.drafts = std::move(merged_);
     } else {
-      _log("Mosaro: skipped a draft that cannot be read: " + draft.error);
-      if (draft.raw) json::addNewMember(unusable, draft.id, *draft.raw);
+      for (const std::string& id : merged_.ids()) {
+        if (merged_.isNew(id)) {
+          c.drafts.markNew(id);
+        } else if (const json::Json* kept = merged_.kept(id)) {
+          c.drafts.keep(id, *kept);
+        }
+      }
+    }
+    c.config.layouts.reserve(c.config.layouts.size() + added_.size());
+    for (std::size_t i : added_) c.config.layouts.push_back(std::move(decoded_[i].second));
+  }
+
+ private:
+  enum class Phase { sort, keepAside, matchKept, collectNew, ready };
+
+  // Each draft on its own: one that cannot be read is left out, the others still count.
+  void sortNext(MosaroController& c) {
+    if (next_ == loaded_.size()) {
+      phase_ = Phase::keepAside;
+      next_ = 0;
+      return;
+    }
+    DraftPreset& draft = loaded_[next_++];
+    if (draft.layout) {
+      decoded_.emplace_back(std::move(draft.id), std::move(*draft.layout));
+      byId_.emplace(decoded_.back().first, decoded_.size() - 1);
+    } else {
+      c._log("Mosaro: skipped a draft that cannot be read: " + draft.error);
+      if (draft.raw) json::addNewMember(unusable_, draft.id, *draft.raw);
     }
   }
-  // The next save rewrites drafts.json without them: they are kept beside it first.
-  if (!unusable.empty()) {
-    std::string text = json::dumpCompact(unusable);
-    if (text != keptAsideDrafts_) {
-      keptAsideDrafts_ = std::move(text);
-      _track(store.keepAside("drafts.json", unusable), "Mosaro: could not keep the drafts that cannot be read: ");
-    }
+
+  // The next save rewrites drafts.json without the unreadable drafts: they are kept beside it first.
+  void keepAside(MosaroController& c) {
+    phase_ = Phase::matchKept;
+    if (unusable_.empty()) return;
+    std::string text = json::dumpCompact(unusable_);
+    if (text == c.keptAsideDrafts_) return;
+    c.keptAsideDrafts_ = std::move(text);
+    c._track(c.store.keepAside("drafts.json", unusable_), "Mosaro: could not keep the drafts that cannot be read: ");
   }
-  std::unordered_map<std::string_view, std::size_t> byId;
-  byId.reserve(decoded.size());
-  for (std::size_t i = 0; i < decoded.size(); ++i) byId.emplace(decoded[i].first, i);
-  std::vector<bool> used(decoded.size(), false);
-  std::unordered_set<std::string> kept;  // copies: the loops below replace and add presets
-  kept.reserve(config.layouts.size());
-  for (const Layout& preset : config.layouts) kept.insert(preset.id);
-  for (Layout& preset : config.layouts) {
-    const auto found = byId.find(preset.id);
-    if (found == byId.end() || used[found->second]) continue;
-    const std::size_t i = found->second;
-    used[i] = true;
+
+  // A kept preset with a draft shows the draft and remembers its kept version.
+  void matchNext(MosaroController& c) {
+    if (next_ >= c.config.layouts.size()) {
+      phase_ = Phase::collectNew;
+      next_ = 0;
+      return;
+    }
+    const Layout& preset = c.config.layouts[next_++];
+    kept_.insert(preset.id);
+    const auto found = byId_.find(preset.id);
+    if (found == byId_.end() || used_[found->second]) return;
+    used_[found->second] = true;
     try {
-      drafts.keep(preset.id, preset.toJson());
+      merged_.keep(preset.id, preset.toJson());
     } catch (const std::exception& error) {
-      _log(std::string("Mosaro: skipped a draft whose kept preset cannot be written: ") + error.what());
-      continue;
+      c._log(std::string("Mosaro: skipped a draft whose kept preset cannot be written: ") + error.what());
+      return;
     }
-    preset = std::move(decoded[i].second);
+    replaced_.emplace_back(preset.id, found->second);
   }
-  config.layouts.reserve(config.layouts.size() + decoded.size());
-  for (std::size_t i = 0; i < decoded.size(); ++i) {
-    if (used[i] || kept.contains(decoded[i].first)) continue;
-    drafts.markNew(decoded[i].first);
-    config.layouts.push_back(std::move(decoded[i].second));
+
+  // A draft of a preset never kept is a new preset at the end of the list.
+  void collectNext() {
+    if (next_ == decoded_.size()) {
+      phase_ = Phase::ready;
+      return;
+    }
+    const std::size_t i = next_++;
+    if (used_[i] || kept_.contains(decoded_[i].first)) return;
+    if (added_.empty()) merged_.reserve(replaced_.size() + decoded_.size() - i);
+    merged_.markNew(decoded_[i].first);
+    added_.push_back(i);
   }
+
+  Phase phase_ = Phase::sort;
+  std::size_t next_ = 0;
+  std::vector<DraftPreset> loaded_;
+  std::vector<std::pair<std::string, Layout>> decoded_;
+  std::unordered_map<std::string_view, std::size_t> byId_;
+  std::vector<bool> used_;
+  json::Json unusable_ = json::Json::object();
+  std::unordered_set<std::string> kept_;  // copies: the presets may change between slices
+  std::vector<std::pair<std::string, std::size_t>> replaced_;  // kept preset id, its draft
+  std::vector<std::size_t> added_;
+  Drafts merged_;
+};
+
+void MosaroController::_mergeDrafts(std::vector<DraftPreset> loaded) {
+  DraftMerge merge(std::move(loaded));
+  while (!merge.step(*this)) {
+  }
+  merge.commit(*this);
+}
+
+void MosaroController::_mergeDraftsInSlices(std::vector<DraftPreset> loaded, Task then) {
+  _mergeSlice(std::make_shared<DraftMerge>(std::move(loaded)), std::move(then));
+}
+
+void MosaroController::_mergeSlice(const std::shared_ptr<DraftMerge>& merge, Task then) {
+  bool ready = false;
+  bool failed = true;
+  _step([&] {
+    ready = merge->step(*this);
+    failed = false;
+  });
+  if (failed) {
+    then();  // as when the merge fails at once: nothing of it is kept
+    return;
+  }
+  if (!ready) {
+    // A timer, not a posted task: the loop looks at its sockets (signals among them) between two slices.
+    _after(Duration::zero(), [this, merge, then = std::move(then)] { _mergeSlice(merge, then); });
+    return;
+  }
+  _step([&] { merge->commit(*this); });
+  then();
 }
 
 void MosaroController::_startBridge(const std::shared_ptr<StartRun>& run) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <unordered_map>
+#include <utility>
 
 namespace mosaro {
 
@@ -33,6 +34,13 @@ Drafts::~Drafts() = default;
 Drafts::Drafts(const Drafts& other) : entries_(std::make_unique<Entries>(*other.entries_)) {}
 Drafts& Drafts::operator=(const Drafts& other) {
   *entries_ = *other.entries_;
+  return *this;
+}
+// The moved-from tracker stays usable and empty.
+Drafts::Drafts(Drafts&& other) : entries_(std::exchange(other.entries_, std::make_unique<Entries>())) {}
+Drafts& Drafts::operator=(Drafts&& other) {
+  std::swap(entries_, other.entries_);
+  other.clear();
   return *this;
 }
 
@@ -68,7 +76,15 @@ void Drafts::keep(const std::string& id, json::Json kept) {
   entries_->positions.emplace(id, entries_->members().size() - 1);
 }
 
-void Drafts::markNew(const std::string& id) { keep(id, json::Json{{"new", true}}); }
+void Drafts::markNew(const std::string& id) {
+  static const json::Json kNewMark = json::Json{{"new", true}};
+  keep(id, kNewMark);
+}
+
+void Drafts::reserve(std::size_t count) {
+  entries_->members().reserve(count);
+  entries_->positions.reserve(count);
+}
 
 bool Drafts::erase(const std::string& id) {
   if (!entries_->find(id)) return false;

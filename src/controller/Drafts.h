@@ -16,6 +16,8 @@ class Drafts {
   ~Drafts();
   Drafts(const Drafts& other);
   Drafts& operator=(const Drafts& other);
+  Drafts(Drafts&& other);
+  Drafts& operator=(Drafts&& other);
 
   bool empty() const;
   std::size_t size() const;
@@ -28,6 +30,8 @@ class Drafts {
 
   void keep(const std::string& id, json::Json kept);
   void markNew(const std::string& id);
+  // Room for `count` entries in all, so that adding many does not move the ones there.
+  void reserve(std::size_t count);
   // True when there was one.
   bool erase(const std::string& id);
   void clear();

@@ -674,7 +674,11 @@ class MosaroController {
   // Runs one step of the start-up: a failure is logged and the start-up goes on.
   void _step(const Task& body) { engine.runGuarded(body); }
   void _startWithConfig(const std::shared_ptr<StartRun>& run);
+  class DraftMerge;
+  // All at once, or a slice per turn of the loop and then `then`.
   void _mergeDrafts(std::vector<DraftPreset> loaded);
+  void _mergeDraftsInSlices(std::vector<DraftPreset> loaded, Task then);
+  void _mergeSlice(const std::shared_ptr<DraftMerge>& merge, Task then);
   void _startBridge(const std::shared_ptr<StartRun>& run);
   void _applyState(const json::Json& state);
   void _useFresh(MosaroConfig fresh, const Pending<std::vector<DraftPreset>>& stored);

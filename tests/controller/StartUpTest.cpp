@@ -122,6 +122,62 @@ TEST(StartUp, DraftsReplaceTheirPresetsInPlaceAndUnknownOnesAreAppendedAsNew) {
   EXPECT_EQ(s.readJson("drafts.json")["B"]["name"], "Beta edited");
 }
 
+// Thousands of drafts meet the presets over several turns of the loop, so that a signal is answered in
+// between; the presets and the drafts change only once all of them are merged, in the same order as
+// a merge at once.
+TEST(StartUp, ThousandsOfDraftsAreMergedOverSeveralTurnsAndChangeThePresetsAtOnce) {
+  // Appended, not "literal" + std::string: g++ 12 warns wrongly about the latter at -O3.
+  const auto numbered = [](std::string prefix, int i) { return prefix.append(std::to_string(i)); };
+  for (const int count : {3, 2500, 6001}) {
+    SCOPED_TRACE(count);
+    Scenario s;
+    s.oneScreen();
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}),
+                                                     Scenario::preset("B", "Beta", {{"org.b"}}),
+                                                     Scenario::preset("C", "Gamma", {{"org.c"}})}));
+    // The draft of C comes last, one that cannot be read sits in the middle.
+    Json drafts = Json::object();
+    drafts["A"] = Scenario::preset("A", "Alpha edited", {{"org.a"}, {"org.x"}});
+    for (int i = 0; i < count; ++i) {
+      const std::string id = numbered("N", i);
+      drafts[id] = Scenario::preset(id, numbered("New ", i), {{"org.n"}});
+      if (i == count / 2) drafts["broken"] = {{"root", {{"type", "zone"}, {"weight", "heavy"}}}};
+    }
+    drafts["C"] = Scenario::preset("C", "Gamma edited", {{"org.c"}, {"org.y"}});
+    s.writeFile("drafts.json", drafts.dump());
+
+    const Future<Done> done = s.c().start();
+    s.loop.runPending();
+    if (count > 1000) {
+      EXPECT_FALSE(done.done()) << "the merge waits for later turns";
+      EXPECT_EQ(names(s.c()), (std::vector<std::string>{"Alpha", "Beta", "Gamma"})) << "nothing changed yet";
+      EXPECT_TRUE(s.c().drafts.empty());
+    }
+    for (int turn = 0; turn < 100 && !done.done(); ++turn) s.loop.advance(1ms);
+    ASSERT_TRUE(done.done());
+
+    const std::vector<std::string> merged = names(s.c());
+    ASSERT_EQ(merged.size(), 3u + count);
+    EXPECT_EQ(std::vector<std::string>(merged.begin(), merged.begin() + 4),
+              (std::vector<std::string>{"Alpha edited", "Beta", "Gamma edited", "New 0"}));
+    EXPECT_EQ(merged.back(), numbered("New ", count - 1));
+    const std::vector<std::string> ids = s.c().drafts.ids();
+    ASSERT_EQ(ids.size(), 2u + count);
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3), (std::vector<std::string>{"A", "C", "N0"}));
+    ASSERT_NE(s.c().drafts.kept("C"), nullptr);
+    EXPECT_EQ((*s.c().drafts.kept("C"))["name"], "Gamma");
+    EXPECT_TRUE(s.c().drafts.isNew(numbered("N", count - 1)));
+    EXPECT_EQ(s.logLines("Mosaro: skipped a draft").size(), 1u);
+
+    s.c()._save();
+    s.advance(1s);
+    const Json saved = s.readJson("drafts.json");
+    EXPECT_EQ(saved.size(), 2u + count) << "every readable draft is written again";
+    EXPECT_EQ(s.readJson("drafts.json.broken").size(), 1u);
+    EXPECT_EQ(s.readJson("config.json")["layouts"][2]["name"], "Gamma");
+  }
+}
+
 TEST(StartUp, RestoresActivePresetsOfConnectedScreensAndDropsWhatNoLongerExists) {
   Scenario s;
   s.oneScreen();
