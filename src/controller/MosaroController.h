@@ -696,6 +696,7 @@ class MosaroController {
   bool configWritable_ = true;
   std::string configProblem_;     // why config.json could not be read
   std::string saveFailureShown_;  // the reason of the last settings save failure shown; empty after a save
+  std::shared_ptr<const json::Json> sentTrayMenu_;  // the menu the host has
   std::string keptAsideDrafts_;   // the unusable drafts last kept in a side file
   std::optional<std::vector<AppInfo>> installedApps_;
   bool installedAppsFailed_ = false;

@@ -62,7 +62,14 @@ json::Json MosaroController::trayMenuItems() const {
   return items;
 }
 
-void MosaroController::_syncTrayMenu() { engine.setTrayMenu(trayMenuItems()); }
+void MosaroController::_syncTrayMenu() {
+  json::Json items = trayMenuItems();
+  // The host reads the whole menu again each time, which with thousands of presets takes long: the
+  // same menu is not sent twice.
+  if (sentTrayMenu_ && *sentTrayMenu_ == items) return;
+  engine.setTrayMenu(items);
+  sentTrayMenu_ = std::make_shared<const json::Json>(std::move(items));
+}
 
 void MosaroController::_onMenu(const std::string& id) {
   if (id.rfind("layout:", 0) == 0) {
