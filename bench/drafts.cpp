@@ -6,8 +6,18 @@
 // the resident memory grew.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -100,5 +110,75 @@ void StartWithDrafts(benchmark::State& state) {
   state.counters["rss_grown_MiB"] = static_cast<double>(grown) / 1024.0;
 }
 BENCHMARK(StartWithDrafts)->Arg(20000)->Arg(40000)->Arg(80000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The watchdog the program started leaves its process group: it is found by the program's process id on
+// its command line.
+void endWatchdogOf(pid_t program) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const auto first = args.find('\0');
+    if (first == std::string::npos || args.substr(0, first).find("MosaroGuard") == std::string::npos) continue;
+    const auto second = args.find('\0', first + 1);
+    if (args.substr(first + 1, second - first - 1) != std::to_string(program)) continue;
+    ::kill(static_cast<pid_t>(std::stol(entry.path().filename().string())), SIGKILL);
+  }
+}
+
+// Seconds from SIGTERM, sent `after` the start, to the program's end; -1 when it did not end within 30 s.
+double secondsToEnd(const std::string& home, std::chrono::milliseconds after) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("MOSARO_PLATFORM", "sim", 1);
+    ::unsetenv("DISPLAY");
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    ::execl(MOSARO_BINARY, MOSARO_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(after);
+  ::kill(pid, SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(30)) {
+      endWatchdogOf(pid);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+}
+
+void StopDuringStart(benchmark::State& state) {
+  std::vector<Json> kept;
+  for (int i = 0; i < 10; ++i) kept.push_back(presetNumbered(i, "Kept "));
+  const std::string config = Scenario::configText(kept);
+  const std::string drafts = draftsText(static_cast<int>(state.range(0)));
+  const std::string root = std::filesystem::temp_directory_path() / ("bench-drafts-" + std::to_string(::getpid()));
+  double longest = 0;
+  for (auto _ : state) {
+    for (const int ms : {250, 500, 1000, 1500, 2000, 2500, 3000, 4000}) {
+      std::filesystem::remove_all(root);
+      const std::filesystem::path folder = std::filesystem::path(root) / "Library/Application Support/Mosaro";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "config.json") << config;
+      std::ofstream(folder / "drafts.json") << drafts;
+      std::ofstream(folder / "account.json") << R"({"onboarding":"done"})";
+      const double took = secondsToEnd(root, std::chrono::milliseconds(ms));
+      state.counters["end_s_after_" + std::to_string(ms) + "ms"] = took;
+      longest = std::max(longest, took < 0 ? 30.0 : took);
+    }
+  }
+  std::filesystem::remove_all(root);
+  state.counters["drafts"] = static_cast<double>(state.range(0));
+  state.counters["longest_end_s"] = longest;
+}
+BENCHMARK(StopDuringStart)->Arg(80000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
