@@ -36,7 +36,7 @@ class OwningDisplays final : public Displays {
 
 std::optional<StandaloneDisplays> openDisplays(BackendKind kind, const std::string& domain, std::string& error) {
   if (kind == BackendKind::x11) {
-    auto connection = x11::XConnection::open("", &error, x11::XConnection::EventReading::byOwner);
+    auto connection = x11::XConnection::open("", &error);
     if (!connection) return std::nullopt;
     StandaloneDisplays out;
     out.connection = connection->fileDescriptor();

@@ -5,6 +5,7 @@
 
 #include "common/Debouncer.h"
 #include "common/Timer.h"
+#include "platform/Subscription.h"
 
 namespace mosaro::platform {
 
@@ -33,6 +34,10 @@ class MainLoop {
   virtual MonoTime now() const = 0;
   virtual WallTime wallNow() const = 0;
   virtual std::unique_ptr<SerialQueue> makeSerialQueue(const std::string& name) = 0;
+  // Runs `readable` on the main thread whenever `fd` has something to read, and `beforeWaiting` when the
+  // loop is about to sleep, so that input already taken off `fd` into a buffer of the reader's own is not
+  // left waiting. Until the subscription ends (on the main thread). Main thread.
+  virtual Subscription watchInput(int fd, Task readable, Task beforeWaiting) = 0;
 };
 
 using Debouncer = BasicDebouncer<MainLoop>;

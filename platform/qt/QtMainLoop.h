@@ -16,6 +16,8 @@ class QtMainLoop final : public MainLoop {
   MonoTime now() const override { return std::chrono::steady_clock::now(); }
   WallTime wallNow() const override { return std::chrono::system_clock::now(); }
   std::unique_ptr<SerialQueue> makeSerialQueue(const std::string& name) override;
+  // A socket notifier, and the event dispatcher's about-to-block signal.
+  Subscription watchInput(int fd, Task readable, Task beforeWaiting) override;
 
  private:
   QtScheduler scheduler_;

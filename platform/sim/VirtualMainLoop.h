@@ -18,6 +18,9 @@ class VirtualMainLoop final : public MainLoop {
   MonoTime now() const override { return scheduler_.now(); }
   WallTime wallNow() const override { return scheduler_.wallNow(); }
   std::unique_ptr<SerialQueue> makeSerialQueue(const std::string& name) override;
+  // A thread of the watch's own looks at `fd` and posts `readable` when it has something to read, and
+  // `beforeWaiting` every few milliseconds of real time otherwise; one task at a time.
+  Subscription watchInput(int fd, Task readable, Task beforeWaiting) override;
 
   VirtualScheduler& scheduler() { return scheduler_; }
   std::size_t runPending() { return scheduler_.runPending(); }

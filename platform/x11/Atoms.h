@@ -55,8 +55,7 @@
   X(_NET_WM_STRUT)                      \
   X(_NET_WM_STRUT_PARTIAL)              \
   X(_GTK_APPLICATION_ID)                \
-  X(_KDE_NET_WM_DESKTOP_FILE)           \
-  X(_MOSARO_WAKE)
+  X(_KDE_NET_WM_DESKTOP_FILE)
 
 namespace mosaro::platform::x11 {
 

@@ -72,6 +72,7 @@ X11Desktop::X11Desktop(XConnection& x, MainLoop& loop) : x_(x), loop_(loop), mov
 X11Desktop::~X11Desktop() {
   *alive_ = false;
   sleepWatch_.cancel();
+  input_.cancel();
   x_.setEventsReady(nullptr);
 }
 
@@ -100,12 +101,14 @@ void X11Desktop::start() {
     lastBoottime_ = boottime;
     if (slept) deliver({makeChange(DesktopChange::Kind::systemWoke)});
   });
+  // Events that a thread waiting for its answer read come through the loop; so do those that came while we
+  // read the desktop.
   x_.setEventsReady([this, alive = std::weak_ptr<bool>(alive_)] {
     loop_.post([this, alive] {
-      if (alive.lock()) handleEvents();
+      if (alive.lock()) handleEvents(true);
     });
   });
-  // Events that came while we read are in the queue already.
+  input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] { handleEvents(true); });
   loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) handleEvents();
   });
@@ -168,12 +171,16 @@ void X11Desktop::systemSleep(bool sleeping) {
   });
 }
 
-void X11Desktop::handleEvents() {
+void X11Desktop::handleEvents(bool queuedOnly) {
+  const auto events = x_.alive() ? x_.takeEvents(queuedOnly) : std::vector<Event>{};
   if (!x_.alive()) {
-    if (!std::exchange(lossTold_, true)) deliver({makeChange(DesktopChange::Kind::connectionLost)});
+    if (!std::exchange(lossTold_, true)) {
+      // A closed connection stays readable: stop looking at it.
+      input_.cancel();
+      deliver({makeChange(DesktopChange::Kind::connectionLost)});
+    }
     return;
   }
-  const auto events = x_.takeEvents();
   // Input reaches the raw listeners in its order with the changes of the events around it: a button
   // press heard after the window move that followed it would start its press over that move.
   std::size_t begin = 0;
@@ -664,6 +671,8 @@ void X11Desktop::scheduleFlush() {
 std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::vector<xcb_window_t>& windows) {
   std::vector<std::optional<KnownGeometry>> out(windows.size());
   std::vector<xcb_window_t> stale;
+  // What came meanwhile counts: a window moved since stands elsewhere than we know.
+  x_.readEvents();
   {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < windows.size(); ++i) {

@@ -79,8 +79,9 @@ class X11Desktop {
 
   // Reads the whole desktop and starts following it. Main thread.
   void start();
-  // Handles the X events read so far. Main thread; the loop runs it whenever events come.
-  void handleEvents();
+  // Handles the X events that came, reading them first (with `queuedOnly`, only those that answers read
+  // along). Main thread; the loop runs it whenever the connection is readable or the loop goes to sleep.
+  void handleEvents(bool queuedOnly = false);
   // Another watcher (the login manager) tells the computer's sleep from now on: the clocks are no longer
   // watched for wakes, so a wake is not told twice. Main thread.
   void sleepToldElsewhere();
@@ -178,6 +179,7 @@ class X11Desktop {
   std::optional<std::uint8_t> randrEvents_;
   std::optional<std::uint8_t> saverEvents_;
   Timer sleepWatch_;
+  Subscription input_;
   std::chrono::nanoseconds lastMonotonic_{}, lastBoottime_{};
 
   mutable std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "platform/x11/XConnection.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -14,7 +16,12 @@ constexpr const char* atomNames[] = {
 #undef MOSARO_X11_ATOM_NAME
 };
 
-constexpr std::uint32_t wakeToStop = 1;
+// How long a waiting thread sleeps on the connection at most before it looks at what other threads'
+// answers may have brought in meanwhile (xcb takes events off the connection while it reads a reply).
+constexpr std::chrono::milliseconds readSlice(4);
+
+// True on a thread that is running the ready function now.
+thread_local bool inReady = false;
 
 void freeEvent(const xcb_generic_event_t* e) { std::free(const_cast<xcb_generic_event_t*>(e)); }
 
@@ -26,9 +33,7 @@ EventWatch::EventWatch(XConnection& connection, EventMatch match)
 EventWatch::~EventWatch() { connection_.unwatch(this); }
 
 bool EventWatch::wait(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(connection_.mutex_);
-  return connection_.changed_.wait_for(lock, timeout, [&] { return !matched_.empty() || connection_.broken_.load(); }) &&
-         !matched_.empty();
+  return connection_.waitUntil([this] { return !matched_.empty(); }, timeout);
 }
 
 std::vector<Event> EventWatch::take() {
@@ -36,7 +41,7 @@ std::vector<Event> EventWatch::take() {
   return std::exchange(matched_, {});
 }
 
-std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error, EventReading reading) {
+std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<XConnection> {
     if (error) *error = why;
     return nullptr;
@@ -52,7 +57,7 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::
   auto roots = xcb_setup_roots_iterator(xcb_get_setup(raw));
   for (int i = 0; roots.rem && i < screenNumber; ++i) xcb_screen_next(&roots);
   if (!roots.rem) {
-    c->broken_ = true;  // no reader to stop
+    c->broken_ = true;
     return fail("the X server has no screen " + std::to_string(screenNumber));
   }
   c->screen_ = roots.data;
@@ -73,31 +78,18 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &helperEvents);
   c->roundTrip();
   if (xcb_connection_has_error(raw)) return fail("the X server closed the connection");
-  if (reading == EventReading::ownThread) c->reader_ = std::thread([conn = c.get()] { conn->readEvents(); });
   return c;
 }
 
 bool XConnection::dropEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
-  if (xcb_connection_has_error(connection_)) broken_ = true;
+  readEvents();
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  readyPending_ = false;
   return !broken_;
 }
 
 XConnection::~XConnection() {
-  if (reader_.joinable()) {
-    if (!broken_) {
-      // The reader sleeps in xcb_wait_for_event: wake it with a message to ourselves.
-      xcb_client_message_event_t wake{};
-      wake.response_type = XCB_CLIENT_MESSAGE;
-      wake.format = 32;
-      wake.window = helper_;
-      wake.type = atom(Atom::_MOSARO_WAKE);
-      wake.data.data32[0] = wakeToStop;
-      xcb_send_event(connection_, 0, helper_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
-      xcb_flush(connection_);
-    }
-    reader_.join();
-  }
   if (connection_) xcb_disconnect(connection_);
 }
 
@@ -137,11 +129,7 @@ bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
     sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
     flush();
   }
-  std::unique_lock lock(mutex_);
-  const bool answered =
-      changed_.wait_for(lock, timeout, [&] { return syncsAnswered_ >= ticket || broken_.load(); }) &&
-      syncsAnswered_ >= ticket;
-  lock.unlock();
+  const bool answered = waitUntil([&] { return syncsAnswered_ >= ticket; }, timeout);
   // A manager that lists the request may still never answer it: one that let a request go unanswered
   // is not asked again, unless a late answer shows it only was slow.
   if (!answered) wmSyncs_ = 0;
@@ -170,18 +158,67 @@ void XConnection::sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<st
                  reinterpret_cast<const char*>(&message));
 }
 
-std::vector<Event> XConnection::takeEvents() {
+std::vector<Event> XConnection::takeEvents(bool queuedOnly) {
+  {
+    std::lock_guard read(readMutex_);
+    for (;;) {
+      xcb_generic_event_t* raw = queuedOnly ? xcb_poll_for_queued_event(connection_) : xcb_poll_for_event(connection_);
+      if (!raw) break;
+      dispatch(raw);
+    }
+    if (!broken_ && xcb_connection_has_error(connection_)) {
+      broken_ = true;
+      changed_.notify_all();
+    }
+  }
   std::lock_guard lock(mutex_);
   readyPending_ = false;
   return std::exchange(queue_, {});
+}
+
+bool XConnection::readEvents(bool queuedOnly) {
+  bool queued = false;
+  {
+    std::lock_guard read(readMutex_);
+    for (;;) {
+      xcb_generic_event_t* raw = queuedOnly ? xcb_poll_for_queued_event(connection_) : xcb_poll_for_event(connection_);
+      if (!raw) break;
+      queued = dispatch(raw) || queued;
+    }
+    if (!broken_ && xcb_connection_has_error(connection_)) {
+      broken_ = true;
+      changed_.notify_all();
+      queued = true;
+    }
+  }
+  if (queued) callReady(broken_);
+  return queued;
+}
+
+bool XConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    readEvents();
+    {
+      std::lock_guard lock(mutex_);
+      if (done()) return true;
+    }
+    if (broken_) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Sleeps on the connection; a slice at most, for events another thread's reply brought in.
+    pollfd readable{fileDescriptor(), POLLIN, 0};
+    ::poll(&readable, 1, static_cast<int>(std::min(left, readSlice).count()) + 1);
+  }
 }
 
 void XConnection::setEventsReady(std::function<void()> ready) {
   std::unique_lock lock(mutex_);
   ready_ = std::move(ready);
   readyPending_ = false;
-  // Its owner may go right after: wait out a call the reader started with the old one.
-  if (std::this_thread::get_id() != reader_.get_id()) changed_.wait(lock, [this] { return readyRunning_ == 0; });
+  // Its owner may go right after: wait out a call another thread started with the old one.
+  if (!inReady) changed_.wait(lock, [this] { return readyRunning_ == 0; });
 }
 
 void XConnection::callReady(bool always) {
@@ -193,7 +230,9 @@ void XConnection::callReady(bool always) {
     ready = ready_;
     ++readyRunning_;
   }
+  const bool outer = !std::exchange(inReady, true);
   ready();
+  if (outer) inReady = false;
   {
     std::lock_guard lock(mutex_);
     --readyRunning_;
@@ -237,49 +276,32 @@ xcb_window_t subjectOf(const xcb_generic_event_t& e) {
 
 std::uint64_t XConnection::requestCounter() { return xcb_no_operation(connection_).sequence; }
 
-void XConnection::readEvents() {
-  const xcb_atom_t wakeAtom = atom(Atom::_MOSARO_WAKE);
-  const xcb_atom_t extentsAtom = atom(Atom::_NET_FRAME_EXTENTS);
-  for (;;) {
-    xcb_generic_event_t* raw = xcb_wait_for_event(connection_);
-    if (!raw) {
-      broken_ = true;
+bool XConnection::dispatch(xcb_generic_event_t* raw) {
+  Event event(raw, freeEvent);
+  const std::uint8_t type = eventType(*raw);
+  if (type == 0) return false;  // an error of a request nobody checks: the window was gone, most often
+  std::lock_guard lock(mutex_);
+  if (type == XCB_PROPERTY_NOTIFY) {
+    const auto& p = *reinterpret_cast<const xcb_property_notify_event_t*>(raw);
+    if (p.window == helper_ && p.atom == atom(Atom::_NET_FRAME_EXTENTS)) {
+      ++syncsAnswered_;
+      if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
       changed_.notify_all();
-      callReady(true);
-      return;
+      return false;
     }
-    Event event(raw, freeEvent);
-    const std::uint8_t type = eventType(*raw);
-    if (type == 0) continue;  // an error of a request nobody checks: the window was gone, most often
-    if (type == XCB_CLIENT_MESSAGE) {
-      const auto& m = *reinterpret_cast<const xcb_client_message_event_t*>(raw);
-      if (m.window == helper_ && m.type == wakeAtom && m.data.data32[0] == wakeToStop) return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      if (type == XCB_PROPERTY_NOTIFY) {
-        const auto& p = *reinterpret_cast<const xcb_property_notify_event_t*>(raw);
-        if (p.window == helper_ && p.atom == extentsAtom) {
-          ++syncsAnswered_;
-          if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
-          changed_.notify_all();
-          continue;
-        }
-      }
-      bool hit = false;
-      for (EventWatch* w : watches_) {
-        if (w->match_(*raw)) {
-          w->matched_.push_back(event);
-          hit = true;
-        }
-      }
-      // After the watches took it: whoever read the epoch before taking from a watch got the event.
-      if (const xcb_window_t subject = subjectOf(*raw)) ++epochs_[subject];
-      if (hit) changed_.notify_all();
-      queue_.push_back(std::move(event));
-    }
-    callReady(false);
   }
+  bool hit = false;
+  for (EventWatch* w : watches_) {
+    if (w->match_(*raw)) {
+      w->matched_.push_back(event);
+      hit = true;
+    }
+  }
+  // After the watches took it: whoever read the epoch before taking from a watch got the event.
+  if (const xcb_window_t subject = subjectOf(*raw)) ++epochs_[subject];
+  if (hit) changed_.notify_all();
+  queue_.push_back(std::move(event));
+  return true;
 }
 
 }  // namespace mosaro::platform::x11

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +36,7 @@ class EventWatch {
   EventWatch(const EventWatch&) = delete;
   EventWatch& operator=(const EventWatch&) = delete;
   // True when a matching event that was not taken yet is there, at once when it already is; false
-  // after `timeout`.
+  // after `timeout`. Reads from the server while it waits.
   bool wait(std::chrono::milliseconds timeout);
   // The matching events so far, oldest first; they are not given again.
   std::vector<Event> take();
@@ -51,16 +50,14 @@ class EventWatch {
 };
 
 // The one connection of the backend to the X server. Requests may be made from any thread (xcb is
-// thread-safe); events are read by a thread of its own and queued until the owner takes them.
+// thread-safe). No thread of its own reads the events: the owner reads them when its loop sees the
+// connection readable, and a thread that waits for an event reads them itself, so an answer costs no
+// hand-over between threads. Events read are queued until the owner takes them.
 class XConnection {
  public:
-  // Who reads the events: a thread of the connection's own, or the owner, which polls fileDescriptor()
-  // and calls dropEvents() whenever it is readable (a program of one thread that wants no events).
-  enum class EventReading { ownThread, byOwner };
   // Connects to `display` (the DISPLAY variable when empty). Nothing when no server answers; `error` then
   // says why.
-  static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr,
-                                           EventReading reading = EventReading::ownThread);
+  static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -71,16 +68,20 @@ class XConnection {
   xcb_atom_t atom(Atom which) const { return atoms_[static_cast<std::size_t>(which)]; }
   // The backend's name for an atom, when it is one of ours.
   std::optional<Atom> known(xcb_atom_t atom) const;
-  // An unmapped window of our own: the target of synchronising requests and of our wake-up message.
+  // An unmapped window of our own: the target of synchronising requests.
   xcb_window_t helperWindow() const { return helper_; }
   // The first event number of an extension, or nothing when the server lacks it.
   std::optional<std::uint8_t> extensionEventBase(xcb_extension_t* extension) const;
 
   bool alive() const { return !broken_.load(); }
-  // With EventReading::byOwner: readable when the server sent something or went away.
+  // Readable when the server sent something or went away.
   int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
-  // With EventReading::byOwner: drops the events that arrived, without waiting; false once the
-  // connection is broken.
+  // Reads what the server has sent, without waiting: events go to the queue and the watches. With
+  // `queuedOnly`, only what earlier answers already brought in is looked at, and the connection itself
+  // is not read. Answers whether any event came; any thread.
+  bool readEvents(bool queuedOnly = false);
+  // Reads and drops the events that arrived, without waiting; false once the connection is broken. For
+  // an owner that wants no events.
   bool dropEvents();
   void flush() { xcb_flush(connection_); }
   // Returns once the server has handled every request sent before.
@@ -97,10 +98,12 @@ class XConnection {
   // A client message to the root window, the way EWMH asks window managers for changes.
   void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
 
-  // The events read so far, oldest first; the queue is emptied.
-  std::vector<Event> takeEvents();
-  // Called on the reader thread whenever the queue turns non-empty; the owner posts a drain to its loop.
-  // Once this returns, the previous function is no longer running nor called again.
+  // The events read so far (reading what has arrived first, or with `queuedOnly` only what earlier
+  // answers brought in), oldest first; the queue is emptied.
+  std::vector<Event> takeEvents(bool queuedOnly = false);
+  // Called when events reach the queue other than through takeEvents() (a thread that waited read them,
+  // or the connection broke), once until the queue is taken again; the owner posts a drain to its loop.
+  // Any thread calls it. Once this returns, the previous function is no longer running nor called again.
   void setEventsReady(std::function<void()> ready);
   std::unique_ptr<EventWatch> watch(EventMatch match);
 
@@ -114,7 +117,10 @@ class XConnection {
  private:
   friend class EventWatch;
   XConnection() = default;
-  void readEvents();
+  // Reads from the server until `done` holds (checked under the mutex) or `timeout` passes.
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  // Queues one event and hands it to the watches; answers whether the owner's queue got it.
+  bool dispatch(xcb_generic_event_t* raw);
   // Runs the ready function outside the lock: `always`, or when no drain is pending yet.
   void callReady(bool always);
   void unwatch(EventWatch* watch);
@@ -124,15 +130,16 @@ class XConnection {
   xcb_window_t helper_ = XCB_NONE;
   std::array<xcb_atom_t, static_cast<std::size_t>(Atom::Count)> atoms_{};
 
-  std::thread reader_;
   std::atomic<bool> broken_{false};
+  // Taken while events are read off the connection and handed out, so that they keep their order.
+  std::mutex readMutex_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> queue_;
   std::list<EventWatch*> watches_;
   std::function<void()> ready_;
   bool readyPending_ = false;
-  int readyRunning_ = 0;  // calls of ready_ under way on the reader thread
+  int readyRunning_ = 0;  // calls of ready_ under way
   std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
 
   std::mutex syncMutex_;
