@@ -82,12 +82,14 @@ class Accessibility {
   virtual AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) = 0;
   virtual AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
   virtual AXError performAction(const AXElement& element, std::string_view action) = 0;
-  // Returns once the position and size written to a window so far have reached the application and
-  // been answered. Backends that carry out each write before it returns have nothing to wait for.
-  virtual AXError finishWrites(const AXElement& element) {
-    (void)element;
-    return AXError::success;
+  // Returns once the positions and sizes written to these windows so far have reached their
+  // applications and been answered, all together where the backend can. One result per window:
+  // cannotComplete for a window that was not answered within the messaging time-out (its move may still be
+  // under way). Backends that carry out each write before it returns have nothing to wait for.
+  virtual std::vector<AXError> finishWrites(const std::vector<AXElement>& windows) {
+    return std::vector<AXError>(windows.size(), AXError::success);
   }
+  AXError finishWrites(const AXElement& window) { return finishWrites(std::vector<AXElement>{window}).front(); }
 
   virtual AXError pid(const AXElement& element, std::int32_t& pid) = 0;
   // The window server's number of a window element.

@@ -1,5 +1,7 @@
 // Writing window frames: setting one frame with its corrections, measuring limits, live-move steps.
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Engine/AXAttribute.h"
 #include "Engine/AXWindows.h"
@@ -67,66 +69,133 @@ bool AXWindows::turnOffEnhancedUI(const AXElement& app) {
 }
 
 bool AXWindows::setFrame(std::int32_t pid, std::uint32_t wid, const Rect& target) {
-  if (isUnresponsive(pid)) return false;
-  if (!usableTarget(target)) return false;
-  const Rect T = target.standardized();
-  const AXElement app = applicationElement(ax_, pid);
-  std::optional<AXElement> found;
-  for (const AXElement& w : windowElements(ax_, app)) {
-    if (windowNumberOf(ax_, w) == wid) {
-      found = w;
-      break;
+  return setFrames({{pid, wid, target}}).front().set;
+}
+
+std::vector<FrameOutcome> AXWindows::setFrames(const std::vector<FrameRequest>& requests) {
+  struct Work {
+    std::size_t index = 0;
+    AXElement window;
+    Rect T, before, F;
+    bool readable = true;  // the frame read back after the writes
+    bool settled = true;
+  };
+  std::vector<FrameOutcome> out(requests.size());
+  std::vector<Work> work;
+  std::map<std::int32_t, std::vector<AXElement>> windowsOf;  // each application's windows, listed once
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const FrameRequest& r = requests[i];
+    if (isUnresponsive(r.pid) || !usableTarget(r.target)) continue;
+    auto listed = windowsOf.find(r.pid);
+    if (listed == windowsOf.end()) listed = windowsOf.emplace(r.pid, windowElements(ax_, applicationElement(ax_, r.pid))).first;
+    const auto found = std::find_if(listed->second.begin(), listed->second.end(),
+                                    [&](const AXElement& w) { return windowNumberOf(ax_, w) == r.wid; });
+    if (found == listed->second.end()) continue;
+    Work w;
+    w.index = i;
+    w.window = *found;
+    w.T = r.target.standardized();
+    w.before = frame(w.window).value_or(w.T);
+    work.push_back(w);
+  }
+  if (work.empty()) return out;
+  std::vector<AXElement> enhanced;  // applications whose enhanced interface is off while we write
+  for (const auto& [pid, windows] : windowsOf) {
+    const AXElement app = applicationElement(ax_, pid);
+    if (turnOffEnhancedUI(app)) enhanced.push_back(app);
+  }
+  // Sends one round of writes for the windows of `round` and waits for all of them once.
+  const auto finish = [&](const std::vector<Work*>& round) {
+    std::vector<AXElement> elements;
+    for (const Work* w : round) elements.push_back(w->window);
+    const std::vector<platform::AXError> results = ax_.finishWrites(elements);
+    for (std::size_t k = 0; k < round.size(); ++k)
+      if (results[k] == platform::AXError::cannotComplete) round[k]->settled = false;
+  };
+
+  std::vector<Work*> all;
+  for (Work& w : work) {
+    writeFrame(w.window, &w.T.size, &w.T.origin);
+    writeFrame(w.window, &w.T.size, nullptr);
+    all.push_back(&w);
+  }
+  finish(all);
+
+  // A window that kept its proportions and came out larger is scaled down into the target.
+  std::vector<Work*> scaled;
+  for (Work& w : work) {
+    std::optional<Rect> got = frame(w.window);
+    if (!got) got = frame(w.window);
+    w.readable = got.has_value();
+    w.F = got.value_or(w.T);
+    if (!w.readable || !w.settled) continue;
+    const Rect& F = w.F;
+    if (F.size.width > 0 && F.size.height > 0 && aspect(w.before) > 0 &&
+        std::abs(aspect(F) / aspect(w.before) - 1) < 0.01 && std::abs(aspect(w.T) / aspect(w.before) - 1) > 0.02 &&
+        (F.size.width > w.T.size.width + 1 || F.size.height > w.T.size.height + 1)) {
+      const double s = std::min(w.T.size.width / F.size.width, w.T.size.height / F.size.height);
+      const Size size{std::floor(F.size.width * s), std::floor(F.size.height * s)};
+      writeFrame(w.window, &size, nullptr);
+      scaled.push_back(&w);
     }
   }
-  if (!found) return false;
-  const AXElement window = *found;
-  const Rect before = frame(window).value_or(T);
-  const bool restoreEnhanced = turnOffEnhancedUI(app);
+  if (!scaled.empty()) {
+    finish(scaled);
+    for (Work* w : scaled) w->F = frame(w->window).value_or(w->F);
+  }
 
-  writeFrame(window, &T.size, &T.origin);
-  writeFrame(window, &T.size, nullptr);
-
-  Rect actual;
-  if (std::optional<Rect> got = frame(window)) {
-    Rect F = *got;
-    // A window that kept its proportions and came out larger is scaled down into the target.
-    if (F.size.width > 0 && F.size.height > 0 && aspect(before) > 0 &&
-        std::abs(aspect(F) / aspect(before) - 1) < 0.01 && std::abs(aspect(T) / aspect(before) - 1) > 0.02 &&
-        (F.size.width > T.size.width + 1 || F.size.height > T.size.height + 1)) {
-      const double s = std::min(T.size.width / F.size.width, T.size.height / F.size.height);
-      const Size scaled{std::floor(F.size.width * s), std::floor(F.size.height * s)};
-      writeFrame(window, &scaled, nullptr);
-      F = frame(window).value_or(F);
-    }
-    // A window that did not take the size is centred where it is narrower, left- or top-aligned where
-    // it is wider.
+  // A window that did not take the size is centred where it is narrower, left- or top-aligned where it
+  // is wider.
+  std::vector<Work*> centred;
+  for (Work& w : work) {
+    if (!w.readable || !w.settled) continue;
+    const Rect& F = w.F;
+    const Rect& T = w.T;
     if (std::abs(F.size.width - T.size.width) > 2 || std::abs(F.size.height - T.size.height) > 2) {
       const double x = T.size.width >= F.size.width ? T.midX() - F.size.width / 2 : T.minX();
       const double y = T.size.height >= F.size.height ? T.midY() - F.size.height / 2 : T.minY();
       const Point position{std::round(x), std::round(y)};
-      writeFrame(window, nullptr, &position);
+      writeFrame(w.window, nullptr, &position);
+      centred.push_back(&w);
     }
-    actual = frame(window).value_or(T);
-  } else {
-    actual = frame(window).value_or(T);
   }
+  if (!centred.empty()) finish(centred);
 
-  double minWidth = actual.size.width > T.size.width + 32 ? actual.size.width : 0;
-  double minHeight = actual.size.height > T.size.height + 32 ? actual.size.height : 0;
-  if (minWidth > 0 || minHeight > 0) {
-    // A window that declares how small it may be (where the platform tells) came out larger than a size
-    // it allows: something else holds it there, which says nothing of the application's minimum.
-    if (const auto declared = attribute<Size>(ax_, window, minimumSizeAttribute)) {
-      if (declared->width <= T.size.width + 0.5) minWidth = 0;
-      if (declared->height <= T.size.height + 0.5) minHeight = 0;
+  struct Report {
+    std::int32_t pid;
+    std::uint32_t wid;
+    Rect T, actual, before;
+    double minWidth, minHeight;
+  };
+  std::vector<Report> reports;
+  for (Work& w : work) {
+    const FrameRequest& r = requests[w.index];
+    const Rect actual = w.readable ? frame(w.window).value_or(w.T) : w.T;
+    out[w.index] = FrameOutcome{true, w.settled, actual};
+    double minWidth = 0, minHeight = 0;
+    // A frame still on its way says nothing of what the window refuses.
+    if (w.settled) {
+      minWidth = actual.size.width > w.T.size.width + 32 ? actual.size.width : 0;
+      minHeight = actual.size.height > w.T.size.height + 32 ? actual.size.height : 0;
     }
+    if (minWidth > 0 || minHeight > 0) {
+      // A window that declares how small it may be (where the platform tells) came out larger than a
+      // size it allows: something else holds it there, which says nothing of the application's minimum.
+      if (const auto declared = attribute<Size>(ax_, w.window, minimumSizeAttribute)) {
+        if (declared->width <= w.T.size.width + 0.5) minWidth = 0;
+        if (declared->height <= w.T.size.height + 0.5) minHeight = 0;
+      }
+    }
+    reports.push_back({r.pid, r.wid, w.T, actual, w.before, minWidth, minHeight});
   }
-  onMain([this, pid, wid, T, actual, before, minWidth, minHeight] {
-    if (onPlaced) onPlaced(pid, wid, T, actual, before);
-    if ((minWidth > 0 || minHeight > 0) && onMinimumSize) onMinimumSize(pid, minWidth, minHeight);
+  onMain([this, reports = std::move(reports)] {
+    for (const Report& r : reports) {
+      if (onPlaced) onPlaced(r.pid, r.wid, r.T, r.actual, r.before);
+      if ((r.minWidth > 0 || r.minHeight > 0) && onMinimumSize) onMinimumSize(r.pid, r.minWidth, r.minHeight);
+    }
   });
-  if (restoreEnhanced) ax_.setAttributeValue(app, enhancedUI, platform::AXValue{true});
-  return true;
+  for (const AXElement& app : enhanced) ax_.setAttributeValue(app, enhancedUI, platform::AXValue{true});
+  return out;
 }
 
 std::optional<SizeProbe> AXWindows::measureSize(std::int32_t pid, std::uint32_t wid, bool grow) {

@@ -1,5 +1,6 @@
 #include "Engine/AXWindows.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "Engine/AXAttribute.h"
@@ -285,6 +286,29 @@ std::optional<Rect> AXWindows::frame(const AXElement& element) {
   const auto size = attribute<platform::Size>(ax_, element, "AXSize");
   if (!size) return std::nullopt;
   return Rect{*position, *size};
+}
+
+std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows) {
+  std::map<std::int32_t, std::vector<AXElement>> listed;  // each application's windows, listed once
+  std::vector<std::optional<AXElement>> elements;
+  std::vector<AXElement> found;
+  for (const auto& [pid, wid] : windows) {
+    auto it = listed.find(pid);
+    if (it == listed.end()) it = listed.emplace(pid, windowElements(ax_, applicationElement(ax_, pid))).first;
+    std::optional<AXElement> element;
+    if (wid != 0) {
+      const auto at = std::find_if(it->second.begin(), it->second.end(),
+                                   [&](const AXElement& w) { return windowNumberOf(ax_, w) == wid; });
+      if (at != it->second.end()) element = *at;
+    }
+    if (element) found.push_back(*element);
+    elements.push_back(element);
+  }
+  if (!found.empty()) ax_.finishWrites(found);
+  std::vector<std::optional<Rect>> out;
+  out.reserve(windows.size());
+  for (const auto& element : elements) out.push_back(element ? frame(*element) : std::nullopt);
+  return out;
 }
 
 std::optional<AXElement> AXWindows::window(std::int32_t pid, std::uint32_t wid) {

@@ -44,6 +44,20 @@ struct SizeProbe {
   platform::Size largest;
 };
 
+// One window of a batch of frames to set.
+struct FrameRequest {
+  std::int32_t pid = 0;
+  std::uint32_t wid = 0;
+  platform::Rect target;
+};
+
+// What setting one frame came to.
+struct FrameOutcome {
+  bool set = false;      // the window was found and written (false: left alone, gone or no usable target)
+  bool settled = true;   // the writes were answered in time; else the window may still be on its way
+  platform::Rect frame;  // the frame read afterwards (the target when it could not be read)
+};
+
 // Access to other applications' windows through accessibility: listing, observing, finding, reading,
 // raising, setting and measuring frames. Frames are in top-left screen coordinates.
 //
@@ -85,6 +99,9 @@ class AXWindows {
   // The application's focused window, else its main window, marked focused.
   std::optional<WindowRecord> focusedWindow(std::int32_t pid);
   std::optional<platform::Rect> frame(const platform::AXElement& element);
+  // The frames of these windows, read together where the platform can, after the writes waiting for
+  // them went out; nothing for a window or frame that cannot be read.
+  std::vector<std::optional<platform::Rect>> frames(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows);
   std::optional<platform::AXElement> window(std::int32_t pid, std::uint32_t wid);
   std::optional<std::uint32_t> mainWindowId(std::int32_t pid);
   bool raise(std::int32_t pid, std::uint32_t wid);
@@ -97,6 +114,11 @@ class AXWindows {
   // through onPlaced and onMinimumSize. False when the application is left alone, the window is not
   // found or the target is not a usable frame (not finite, or smaller than 1 point).
   bool setFrame(std::int32_t pid, std::uint32_t wid, const platform::Rect& target);
+  // setFrame for many windows at once: each round of writes (the targets, then the corrections of the
+  // windows that need them) goes out for all windows together and is waited for once. A window whose
+  // writes were not answered in time gets no correction and no minimum report: it may still be on its
+  // way, and its frame says nothing yet of what it refuses. One outcome per request, in order.
+  std::vector<FrameOutcome> setFrames(const std::vector<FrameRequest>& requests);
   // Probes the window's smallest size, its growth and, with `grow`, its largest size, then restores it.
   // Nothing when the window or its frames cannot be read, or the application is left alone.
   std::optional<SizeProbe> measureSize(std::int32_t pid, std::uint32_t wid, bool grow);

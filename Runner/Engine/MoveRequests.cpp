@@ -84,20 +84,47 @@ bool leaveToHand(MosaroEngine& engine, const WindowMove& m, HeldWindows& held) {
   return true;
 }
 
+// One batch on its way: the moves handed over and not sent yet go out together.
+struct Batch {
+  std::vector<WindowMove> queued;
+  bool sendPosted = false;
+  HeldWindows held;
+  std::set<WindowRef> unsettled;  // windows whose moves were not answered in time
+};
+
+void sendQueued(MosaroEngine& engine, Batch& batch) {
+  std::vector<FrameRequest> requests;
+  for (const WindowMove& m : std::exchange(batch.queued, {})) {
+    if (!leaveToHand(engine, m, batch.held)) requests.push_back({m.pid, m.wid, m.to});
+  }
+  if (requests.empty()) return;
+  const std::vector<FrameOutcome> outcomes = engine.windows.setFrames(requests);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const WindowRef ref{requests[i].pid, requests[i].wid};
+    if (outcomes[i].set && !outcomes[i].settled) batch.unsettled.insert(ref);
+    else batch.unsettled.erase(ref);
+  }
+}
+
 // Answers every move in order; a held window as placed where it stands, which teaches nothing.
 void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
-                     const HeldWindows& held) {
+                     const Batch& batch) {
   engine.settle(settle);
   if (moves.empty()) return;
+  std::vector<WindowRef> refs;
+  refs.reserve(moves.size());
+  for (const WindowMove& m : moves) refs.emplace_back(m.pid, m.wid);
+  const std::vector<std::optional<Rect>> frames = engine.windows.frames(refs);
   std::vector<events::PlacedWindow> placed;
   placed.reserve(moves.size());
-  for (const WindowMove& m : moves) {
-    if (held.contains({m.pid, m.wid})) {
-      const Rect here = currentFrame(engine.windows, m.pid, m.wid).value_or(m.from);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const WindowMove& m = moves[i];
+    if (batch.held.contains({m.pid, m.wid})) {
+      const Rect here = frames[i].value_or(m.from);
       placed.push_back({m.pid, m.wid, here, here});
       continue;
     }
-    placed.push_back({m.pid, m.wid, m.to, currentFrame(engine.windows, m.pid, m.wid).value_or(m.to)});
+    placed.push_back({m.pid, m.wid, m.to, frames[i].value_or(m.to), !batch.unsettled.contains({m.pid, m.wid})});
   }
   engine.emit(events::placed(placed));
 }
@@ -142,36 +169,55 @@ MoveBatch readMoveBatch(const JsonValue& request) {
 }
 
 void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
+  std::vector<WindowRef> refs;
+  refs.reserve(batch.moves.size());
+  for (const TargetMove& m : batch.moves) refs.emplace_back(m.pid, m.wid);
+  const std::vector<std::optional<Rect>> from = engine.windows.frames(refs);
   std::vector<WindowMove> moves;
   moves.reserve(batch.moves.size());
-  for (const TargetMove& m : batch.moves) {
-    moves.push_back({m.pid, m.wid, currentFrame(engine.windows, m.pid, m.wid).value_or(m.target), m.target});
+  for (std::size_t i = 0; i < batch.moves.size(); ++i) {
+    const TargetMove& m = batch.moves[i];
+    moves.push_back({m.pid, m.wid, from[i].value_or(m.target), m.target});
   }
-  const auto held = std::make_shared<HeldWindows>();
+  const auto state = std::make_shared<Batch>();
   std::vector<WindowMove> free;
   for (const WindowMove& m : moves) {
-    if (!leaveToHand(engine, m, *held)) free.push_back(m);
+    if (!leaveToHand(engine, m, state->held)) free.push_back(m);
   }
   if (!batch.animate || free.empty()) {
-    for (const WindowMove& m : free) engine.windows.setFrame(m.pid, m.wid, m.to);
-    settleAndAnswer(engine, moves, batch.settle, *held);
+    state->queued = std::move(free);
+    sendQueued(engine, *state);
+    settleAndAnswer(engine, moves, batch.settle, *state);
     return;
   }
-  // A glide may end after the call; its callbacks hold the engine weakly. A window the hand takes
-  // during the glide is left to it as well.
+  // The animator hands the windows over one by one as each is to take its target; they go out together
+  // once it is done handing over (when a frame is asked for, at the end, or when the loop comes round).
+  // A glide may end after the call; its callbacks hold the engine weakly. A window the hand takes during
+  // the glide is left to it as well.
   const std::weak_ptr<MosaroEngine> weak = engine.weak_from_this();
   engine.animator->apply(
       free, batch.choreography,
-      [weak, held](const WindowMove& m) {
+      [weak, state](const WindowMove& m) {
         auto e = weak.lock();
-        if (e && !leaveToHand(*e, m, *held)) e->windows.setFrame(m.pid, m.wid, m.to);
+        if (!e) return;
+        state->queued.push_back(m);
+        if (std::exchange(state->sendPosted, true)) return;
+        e->platform().mainLoop().post([weak, state] {
+          state->sendPosted = false;
+          if (auto e = weak.lock()) sendQueued(*e, *state);
+        });
       },
-      [weak](const WindowMove& m) -> std::optional<Rect> {
+      [weak, state](const WindowMove& m) -> std::optional<Rect> {
         auto e = weak.lock();
-        return e ? currentFrame(e->windows, m.pid, m.wid) : std::nullopt;
+        if (!e) return std::nullopt;
+        sendQueued(*e, *state);
+        return currentFrame(e->windows, m.pid, m.wid);
       },
-      [weak, moves, settle = batch.settle, held] {
-        if (auto e = weak.lock()) settleAndAnswer(*e, moves, settle, *held);
+      [weak, moves, settle = batch.settle, state] {
+        auto e = weak.lock();
+        if (!e) return;
+        sendQueued(*e, *state);
+        settleAndAnswer(*e, moves, settle, *state);
       });
 }
 

@@ -50,6 +50,7 @@ JsonValue placed(const std::vector<PlacedWindow>& windows) {
     entry["wid"] = w.wid;
     entry["target"] = rectJSON(w.target);
     entry["frame"] = rectJSON(w.frame);
+    if (!w.settled) entry["settled"] = false;
     list.push_back(std::move(entry));
   }
   e["windows"] = std::move(list);

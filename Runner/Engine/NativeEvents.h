@@ -28,6 +28,8 @@ struct PlacedWindow {
   std::uint32_t wid = 0;
   platform::Rect target;
   platform::Rect frame;
+  // False for a window whose move was not answered in time: its frame may not be the last word yet.
+  bool settled = true;
 };
 
 struct EditedWindow {
@@ -40,6 +42,7 @@ struct EditedWindow {
 JsonValue windows(std::int32_t pid, std::string_view bundle);
 JsonValue windowsMoved();
 JsonValue minsize(std::string_view bundle, double width, double height);
+// A window that did not settle in time carries "settled": false; the others carry no such member.
 JsonValue placed(const std::vector<PlacedWindow>& windows);
 // Without a size: the measurement failed.
 JsonValue measured(std::int32_t pid, std::uint32_t wid);

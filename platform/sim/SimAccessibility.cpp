@@ -296,6 +296,16 @@ AXError SimAccessibility::pid(const AXElement& element, std::int32_t& pid) {
   return AXError::success;
 }
 
+std::vector<AXError> SimAccessibility::finishWrites(const std::vector<AXElement>& windows) {
+  std::lock_guard lock(desktop_.mutex_);
+  std::vector<AXError> out;
+  for (const AXElement& element : windows) {
+    auto it = desktop_.windows_.find(static_cast<std::uint32_t>(element.id));
+    out.push_back(it != desktop_.windows_.end() && it->second.answersLate ? AXError::cannotComplete : AXError::success);
+  }
+  return out;
+}
+
 AXError SimAccessibility::windowNumber(const AXElement& element, std::uint32_t& wid) {
   std::lock_guard lock(desktop_.mutex_);
   if (element.isApplication() || SimDesktop::isMenuId(element.id)) return AXError::illegalArgument;

@@ -22,6 +22,9 @@ class SimAccessibility final : public Accessibility {
   AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) override;
   AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) override;
   AXError performAction(const AXElement& element, std::string_view action) override;
+  // Writes take effect at once; a window that answers late answers cannotComplete.
+  std::vector<AXError> finishWrites(const std::vector<AXElement>& windows) override;
+  using Accessibility::finishWrites;
   AXError pid(const AXElement& element, std::int32_t& pid) override;
   AXError windowNumber(const AXElement& element, std::uint32_t& wid) override;
   std::shared_ptr<AXObserver> createObserver(std::int32_t pid, AXObserverCallback callback, AXError& error) override;

@@ -101,8 +101,8 @@ void WindowMover::liftStates(std::span<const xcb_window_t> windows, std::span<co
   x_.syncWithWindowManager(settleBound_);
 }
 
-std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const MoveOrder> orders,
-                                                             std::span<const WindowFacts> facts, bool direct) {
+std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
+                                            bool direct) {
   std::vector<xcb_window_t> windows;
   for (const auto& o : orders) windows.push_back(o.window);
   // The watch is made before the requests, so no configure notification can slip past it.
@@ -117,8 +117,9 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
     Box seen;      // what the notifications say so far
     bool placeSeen = false;  // `seen` has a root position from a synthetic notification
     bool news = false;       // a notification came since `seen` was last weighed
+    bool heard = false;      // any notification came
   };
-  std::vector<std::optional<KnownGeometry>> finals(orders.size());
+  std::vector<MoveOutcome> finals(orders.size());
   std::vector<Pending> pending;
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const WindowFacts& f = facts[i];
@@ -126,7 +127,7 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
     const MoveRequest r = requestOf(orders[i], f);
     const Box client{r.x + f.decorations.left, r.y + f.decorations.top, r.clientW, r.clientH};
     if (client == f.client) {
-      finals[i] = KnownGeometry{f, x_.epoch(f.id)};
+      finals[i].geometry = KnownGeometry{f, x_.epoch(f.id)};
       continue;
     }
     if (direct) {
@@ -139,7 +140,7 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false});
+    pending.push_back({i, client, f.client, true, false, false});
   }
   if (pending.empty()) return finals;
   x_.flush();
@@ -148,7 +149,7 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
   // position, a real one only the size; then one read tells whether the frame moved as well. Managers
   // differ in the position they put in synthetic notifications (some add the border width once more),
   // so a size that arrived with another position is confirmed by a read too.
-  auto settled = [&](const Pending& p, const KnownGeometry& g) { finals[p.index] = g; };
+  auto settled = [&](const Pending& p, const KnownGeometry& g) { finals[p.index].geometry = g; };
   const auto deadline = std::chrono::steady_clock::now() + settleBound_;
   while (!pending.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -159,7 +160,7 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
       const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
       for (auto& p : pending) {
         if (orders[p.index].window != c.window) continue;
-        p.news = true;
+        p.news = p.heard = true;
         p.seen.w = c.width;
         p.seen.h = c.height;
         if (e->response_type & 0x80) {
@@ -191,25 +192,29 @@ std::vector<std::optional<KnownGeometry>> WindowMover::place(std::span<const Mov
       if (at == confirm.end()) return false;
       const auto& g = read[static_cast<std::size_t>(at - confirm.begin())];
       if (g && g->facts.client != p.expected) return false;
-      finals[p.index] = g;
+      finals[p.index].geometry = g;
       return true;
     });
   }
   // What did not settle in time is read as it is, once the window manager has handled the requests: a busy
   // one may take a large resize well after the bound, and a frame read halfway (moved, not yet resized)
-  // would pass for a window that refused the size.
+  // would pass for a window that refused the size. A window the window manager said nothing of may still be
+  // on its way.
   if (!pending.empty()) {
     if (!direct) x_.syncWithWindowManager(kManagerBound);
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);
-    for (std::size_t k = 0; k < pending.size(); ++k) finals[pending[k].index] = read[k];
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      const bool there = read[k] && read[k]->facts.client == pending[k].expected;
+      finals[pending[k].index] = MoveOutcome{read[k], pending[k].heard || there || !read[k]};
+    }
   }
   return finals;
 }
 
-std::vector<std::optional<KnownGeometry>> WindowMover::moveKnown(std::span<const MoveOrder> orders,
-                                                                 std::vector<WindowFacts> facts, bool direct) {
+std::vector<MoveOutcome> WindowMover::moveKnown(std::span<const MoveOrder> orders, std::vector<WindowFacts> facts,
+                                                bool direct) {
   std::vector<xcb_window_t> maximized;
   for (const auto& f : facts)
     if (f.exists && f.maximized()) maximized.push_back(f.id);
@@ -227,15 +232,16 @@ std::vector<std::optional<KnownGeometry>> WindowMover::moveKnown(std::span<const
 }
 
 void WindowMover::askRefusedAgain(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
-                                  std::vector<std::optional<KnownGeometry>>& finals) {
+                                  std::vector<MoveOutcome>& finals) {
   // A window larger than asked although its own hints allow the size is held by the window manager, in
   // a maximized or full-screen state that it may not even publish: lift both once and ask again.
   std::vector<MoveOrder> again;
   std::vector<xcb_window_t> held;
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    if (!finals[i] || !facts[i].exists) continue;
-    WindowFacts now = finals[i]->facts;
+    // Only a window the window manager answered has come out as it is going to stay.
+    if (!finals[i].geometry || !finals[i].answered || !facts[i].exists) continue;
+    WindowFacts now = finals[i].geometry->facts;
     now.hints = facts[i].hints;
     const MoveRequest r = requestOf(orders[i], now);
     if (now.client.w <= r.clientW && now.client.h <= r.clientH) continue;
@@ -250,8 +256,8 @@ void WindowMover::askRefusedAgain(std::span<const MoveOrder> orders, std::span<c
 }
 
 void WindowMover::placeRestored(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
-                                std::span<const xcb_window_t> maximized,
-                                std::vector<std::optional<KnownGeometry>>& finals, bool direct) {
+                                std::span<const xcb_window_t> maximized, std::vector<MoveOutcome>& finals,
+                                bool direct) {
   // A window manager may change the decorations of a restored window only after it said so: place those
   // windows once more with the decorations they have now.
   std::vector<MoveOrder> again;
@@ -261,8 +267,8 @@ void WindowMover::placeRestored(std::span<const MoveOrder> orders, std::span<con
   for (std::size_t k = 0; k < maximized.size(); ++k) {
     if (!current[k]) continue;
     for (std::size_t i = 0; i < orders.size(); ++i) {
-      if (orders[i].window != maximized[k] || !finals[i]) continue;
-      finals[i] = current[k];
+      if (orders[i].window != maximized[k] || !finals[i].geometry) continue;
+      finals[i].geometry = current[k];
       if (current[k]->facts.decorations == facts[i].decorations && current[k]->facts.shadows == facts[i].shadows) continue;
       WindowFacts f = facts[i];
       f.decorations = current[k]->facts.decorations;
@@ -288,8 +294,8 @@ std::vector<MoveResult> WindowMover::move(std::span<const MoveOrder> orders) {
   std::vector<MoveResult> results(orders.size());
   for (std::size_t i = 0; i < orders.size(); ++i) {
     results[i] = {orders[i].window, facts[i].exists, facts[i].exists ? facts[i].frame() : orders[i].target,
-                  orders[i].target};
-    if (finals[i]) results[i].frame = finals[i]->facts.frame();
+                  orders[i].target, finals[i].answered};
+    if (finals[i].geometry) results[i].frame = finals[i].geometry->facts.frame();
   }
   return results;
 }

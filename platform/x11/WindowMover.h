@@ -29,6 +29,7 @@ struct MoveResult {
   bool found = false;
   Box before;  // the outer frame before the move (the target when the window was not found)
   Box frame;   // the outer frame obtained (the target when the window was not found)
+  bool answered = true;  // see MoveOutcome
 };
 
 // A window's geometry as it was known at a moment, with the window's event epoch of that moment: while
@@ -36,6 +37,14 @@ struct MoveResult {
 struct KnownGeometry {
   WindowFacts facts;  // the Geometry part
   std::uint64_t epoch = 0;
+};
+
+// What a move of one window came to.
+struct MoveOutcome {
+  std::optional<KnownGeometry> geometry;  // as it stands afterwards; nothing for a window that is gone
+  // False when the window manager said nothing of the window within the bound: the move may still be
+  // under way, and the geometry is only what it was when the bound ran out.
+  bool answered = true;
 };
 
 // Moves and resizes the outer frames of managed windows through the window manager.
@@ -51,11 +60,10 @@ class WindowMover {
   // hints applied, so that the request is what the window will take), and waits, bounded, until each
   // window stands where it was sent, as its configure notifications tell and one read confirms where they
   // cannot. Windows already at their target are not asked. A window that came out larger than its hints
-  // demand is taken out of the maximized and full-screen states and asked once more. Answers each
-  // window's geometry afterwards; nothing for a window that is gone. `direct` configures the windows
-  // itself, for a server without a window manager. Any thread.
-  std::vector<std::optional<KnownGeometry>> moveKnown(std::span<const MoveOrder> orders, std::vector<WindowFacts> facts,
-                                                      bool direct);
+  // demand is taken out of the maximized and full-screen states and asked once more. Answers what each
+  // move came to. `direct` configures the windows itself, for a server without a window manager. Any
+  // thread.
+  std::vector<MoveOutcome> moveKnown(std::span<const MoveOrder> orders, std::vector<WindowFacts> facts, bool direct);
 
   // The outer frames of the windows now; nothing for a window that is gone.
   std::vector<std::optional<Box>> frames(std::span<const xcb_window_t> windows);
@@ -68,18 +76,16 @@ class WindowMover {
   std::uint64_t moveRequests() const { return moveRequests_.load(); }
 
  private:
-  std::vector<std::optional<KnownGeometry>> place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
-                                                  bool direct);
+  std::vector<MoveOutcome> place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts, bool direct);
   // Asks the window manager to take the windows out of the maximized (and full-screen) state, and waits,
   // bounded, until those of them that `shown` shows in it are out.
   void liftStates(std::span<const xcb_window_t> windows, std::span<const WindowFacts> shown, bool fullscreenToo);
   // Places once more the windows that were maximized, when the window manager changed their decorations
   // only after it said they were restored.
   void placeRestored(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
-                     std::span<const xcb_window_t> maximized, std::vector<std::optional<KnownGeometry>>& finals,
-                     bool direct);
+                     std::span<const xcb_window_t> maximized, std::vector<MoveOutcome>& finals, bool direct);
   void askRefusedAgain(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
-                       std::vector<std::optional<KnownGeometry>>& finals);
+                       std::vector<MoveOutcome>& finals);
 
   XConnection& x_;
   std::chrono::milliseconds settleBound_;

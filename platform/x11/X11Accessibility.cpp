@@ -303,13 +303,32 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
   return desktop_.raise(wid) ? AXError::success : AXError::failure;
 }
 
-AXError X11Accessibility::finishWrites(const AXElement& element) {
-  if (element.isApplication()) return AXError::illegalArgument;
-  const auto wid = static_cast<xcb_window_t>(element.id);
-  const auto window = desktop_.client(wid);
-  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
-  desktop_.sendWrites({wid});
-  return AXError::success;
+std::vector<AXError> X11Accessibility::finishWrites(const std::vector<AXElement>& windows) {
+  std::vector<AXError> out(windows.size(), AXError::success);
+  std::vector<xcb_window_t> wids;
+  std::vector<std::size_t> where;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const AXElement& element = windows[i];
+    if (element.isApplication()) {
+      out[i] = AXError::illegalArgument;
+      continue;
+    }
+    const auto wid = static_cast<xcb_window_t>(element.id);
+    const auto window = desktop_.client(wid);
+    if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) {
+      out[i] = AXError::invalidUIElement;
+      continue;
+    }
+    wids.push_back(wid);
+    where.push_back(i);
+  }
+  if (wids.empty()) return out;
+  const std::vector<bool> answered = desktop_.sendWrites(wids);
+  // The frames that are read next are known then, from one read of all of them.
+  desktop_.knownGeometry(wids);
+  for (std::size_t k = 0; k < wids.size(); ++k)
+    if (!answered[k]) out[where[k]] = AXError::cannotComplete;
+  return out;
 }
 
 AXError X11Accessibility::pid(const AXElement& element, std::int32_t& pid) {

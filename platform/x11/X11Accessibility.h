@@ -25,8 +25,11 @@ class X11Accessibility final : public Accessibility {
   AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) override;
   AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) override;
   AXError performAction(const AXElement& element, std::string_view action) override;
-  // Frame writes wait to be sent together: this sends them and waits for the window manager's answer.
-  AXError finishWrites(const AXElement& element) override;
+  // Frame writes wait to be sent together: this sends those of all these windows at once, waits once for
+  // the window manager's answers and reads where the windows stand. A window the window manager said
+  // nothing of within its bound answers cannotComplete.
+  std::vector<AXError> finishWrites(const std::vector<AXElement>& windows) override;
+  using Accessibility::finishWrites;
   AXError pid(const AXElement& element, std::int32_t& pid) override;
   AXError windowNumber(const AXElement& element, std::uint32_t& wid) override;
   std::shared_ptr<AXObserver> createObserver(std::int32_t pid, AXObserverCallback callback, AXError& error) override;

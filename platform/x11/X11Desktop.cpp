@@ -701,7 +701,8 @@ std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_
   return out;
 }
 
-void X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
+std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
+  std::vector<bool> answered(windows.size(), true);
   std::map<xcb_window_t, PendingFrame> pending;
   {
     std::lock_guard lock(mutex_);
@@ -749,11 +750,14 @@ void X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
       const auto finals = mover_.moveKnown(orders, facts, direct);
       std::lock_guard lock(mutex_);
       for (std::size_t i = 0; i < orders.size(); ++i) {
-        if (finals[i]) geometry_[orders[i].window] = *finals[i];
+        if (finals[i].geometry) geometry_[orders[i].window] = *finals[i].geometry;
         else geometry_.erase(orders[i].window);
+        for (std::size_t k = 0; k < windows.size(); ++k)
+          if (windows[k] == orders[i].window) answered[k] = finals[i].answered;
       }
     }
   }
+  return answered;
 }
 
 std::optional<Box> X11Desktop::frame(xcb_window_t wid) { return frames({wid})[0]; }

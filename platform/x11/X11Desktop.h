@@ -123,8 +123,10 @@ class X11Desktop {
   void writePosition(xcb_window_t wid, Point topLeft);
   void writeSize(xcb_window_t wid, Size size);
   void flushWrites();
-  // Sends what was written to these windows and waits, bounded, until the window manager placed them.
-  void sendWrites(const std::vector<xcb_window_t>& windows);
+  // Sends what was written to these windows, all together, and waits, bounded, until the window manager
+  // placed them. Answers for each window whether the window manager answered within the bound (a window
+  // with nothing to send counts as answered).
+  std::vector<bool> sendWrites(const std::vector<xcb_window_t>& windows);
   // The windows' geometry, from what is known while nothing changed it, else read now (writes waiting
   // for them are not sent).
   std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);

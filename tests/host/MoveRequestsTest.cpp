@@ -223,6 +223,26 @@ TEST_F(MoveRequestsTest, APlacedEventAnswersEveryMoveInOrderWithTargetAndObtaine
   EXPECT_TRUE(animator.batches.empty()) << "not animated: the animator is not asked";
 }
 
+TEST_F(MoveRequestsTest, AWindowWhoseMoveIsNotAnsweredInTimeIsPlacedAsNotSettled) {
+  SimWindow plain;
+  plain.frame = Rect::make(10, 40, 500, 400);
+  SimWindow late = plain;
+  late.answersLate = true;
+  const std::uint32_t a = window(plain), b = window(late);
+  EventSink::clear();
+  for (const char* more : {R"(, "animate": false)", ""}) {
+    SCOPED_TRACE(*more ? "at once" : "through the animator");
+    mosaro_apply_moves(moves({{a, Rect::make(0, 25, 720, 430)}, {b, Rect::make(730, 25, 700, 430)}}, more).c_str());
+    const auto events = takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    const JsonValue& placed = events[0]["windows"];
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_FALSE(placed[0].contains("settled"));
+    EXPECT_EQ(placed[1]["settled"], false);
+    EXPECT_EQ(placed[1]["frame"], rect(730, 25, 700, 430)) << "what it stands in when the answer is built";
+  }
+}
+
 TEST_F(MoveRequestsTest, AnAnimatedBatchGoesThroughTheAnimatorWithFromAndTo) {
   SimWindow wanted;
   wanted.frame = Rect::make(10, 40, 500, 400);

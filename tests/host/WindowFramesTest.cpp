@@ -1,3 +1,4 @@
+#include <map>
 #include <thread>
 
 #include "HostFixture.h"
@@ -115,6 +116,49 @@ TEST_F(WindowFramesTest, SetFrameCorrectsTheCommonRefusals) {
       EXPECT_EQ(minimums[0], *row.minimum);
     }
   }
+}
+
+TEST_F(WindowFramesTest, ABatchWritesEveryTargetBeforeAnyCorrectionAndLeavesWindowsOnTheirWayAlone) {
+  SimWindow plain;
+  plain.frame = Rect::make(0, 30, 1000, 700);
+  SimWindow wide = plain;
+  wide.minSize = {900, 0};
+  SimWindow late = plain;  // refuses the size, and the answer misses the time-out
+  late.refusesSize = true;
+  late.answersLate = true;
+  const std::uint32_t a = window(plain), b = window(wide), c = window(late);
+  const Rect T = Rect::make(100, 50, 800, 600);
+  const auto outcomes = windows().setFrames({{pid, a, T}, {pid, b, T}, {pid, c, T}, {pid, 424242, T}});
+
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_TRUE(outcomes[0].set && outcomes[0].settled);
+  EXPECT_EQ(outcomes[0].frame, T);
+  EXPECT_TRUE(outcomes[1].set && outcomes[1].settled);
+  EXPECT_EQ(outcomes[1].frame, Rect::make(100, 50, 900, 600));
+  EXPECT_TRUE(outcomes[2].set);
+  EXPECT_FALSE(outcomes[2].settled);
+  EXPECT_EQ(outcomes[2].frame, Rect::make(100, 50, 1000, 700));
+  EXPECT_FALSE(outcomes[3].set) << "no such window";
+
+  // Every window got its target before any window got a correction.
+  const std::vector<std::string> targets = {"AXSize 800x600", "AXPosition 100,50", "AXSize 800x600"};
+  EXPECT_EQ(writes(a), targets);
+  EXPECT_EQ(writes(b), (std::vector<std::string>{"AXSize 800x600", "AXPosition 100,50", "AXSize 800x600", "AXPosition 100,50"}));
+  EXPECT_EQ(writes(c), targets) << "no correction for a window still on its way";
+  std::size_t lastTarget = 0, firstCorrection = SIZE_MAX, index = 0;
+  std::map<std::uint32_t, int> seen;
+  for (const AXCall& call : desktop().calls()) {
+    if (call.kind == AXCall::Kind::write && call.wid != 0) {
+      if (++seen[call.wid] <= 3) lastTarget = index;
+      else firstCorrection = std::min(firstCorrection, index);
+    }
+    ++index;
+  }
+  EXPECT_LT(lastTarget, firstCorrection);
+
+  ASSERT_EQ(placed.size(), 3u) << "each window found is reported, in order";
+  EXPECT_EQ(placed[2].actual, Rect::make(100, 50, 1000, 700));
+  EXPECT_EQ(minimums, (std::vector<Size>{{900, 0}})) << "a frame still on its way teaches no minimum";
 }
 
 TEST_F(WindowFramesTest, AWindowThatTakesTheTargetGetsSizePositionSize) {

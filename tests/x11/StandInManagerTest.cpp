@@ -114,6 +114,33 @@ TEST_F(StandInManagerTest, ASizeTheManagerHoldsTeachesNoMinimum) {
   EXPECT_EQ(minimums, (std::vector<std::pair<double, double>>{{1000, 800}})) << "a declared minimum still is";
 }
 
+TEST_F(StandInManagerTest, AWindowTheManagerDoesNotAnswerInTimeIsPlacedAsNotSettledAndLeftAlone) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t plain = window(*client, "title=plain\tgeometry=400x300+50+50");
+  // Larger than its target and unable to shrink: settled, it would be centred and taught as a minimum.
+  const xcb_window_t busy = window(*client, "title=busy\tmin=1000x800\tgeometry=1000x800+60+60");
+  tell("mute\t" + std::to_string(busy), "muted");
+  std::vector<std::pair<double, double>> minimums;
+  engine->windows.onMinimumSize = [&](std::int32_t, double w, double h) { minimums.emplace_back(w, h); };
+  takeEvents();
+
+  const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(plain) + ",100,100,500,400],[" +
+                            std::to_string(pid) + "," + std::to_string(busy) + ",700,100,500,400]]";
+  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
+  const auto placed = nextEvent("placed");
+  ASSERT_TRUE(placed);
+  const nlohmann::json& list = (*placed)["windows"];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 100.0}, {"y", 100.0}, {"w", 500.0}, {"h", 400.0}}));
+  EXPECT_FALSE(list[0].contains("settled")) << "answered in time";
+  EXPECT_EQ(list[1]["settled"], false);
+  EXPECT_EQ(list[1]["frame"], (nlohmann::json{{"x", 60.0}, {"y", 60.0}, {"w", 1000.0}, {"h", 800.0}}))
+      << "where it stood: no correction was sent after it";
+  loop->runPending();
+  EXPECT_TRUE(minimums.empty()) << "a frame still on its way teaches no minimum";
+}
+
 TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) {
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=bordered\tgeometry=400x300+50+50");

@@ -83,6 +83,10 @@ void StandInManager::keep(xcb_window_t window, int x, int y, int w, int h) {
   place(*client, x, y, w, h);
 }
 
+void StandInManager::mute(xcb_window_t window) {
+  if (Client* client = find(window)) client->muted = true;
+}
+
 void StandInManager::manage(xcb_window_t window) {
   Client client;
   client.window = window;
@@ -193,7 +197,7 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
       const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
       const auto* d = m.data.data32;
       if (m.type == atom("_NET_MOVERESIZE_WINDOW")) {
-        if (Client* client = find(m.window)) {
+        if (Client* client = find(m.window); client && !client->muted) {
           const uint32_t given = d[0];
           if (lag_ > 0) {
             place(*client, given & (1u << 8) ? static_cast<int32_t>(d[1]) : client->x,

@@ -25,6 +25,8 @@ class StandInManager {
   void support(const std::vector<std::string>& names);
   // Keeps the window at this frame whatever is asked.
   void keep(xcb_window_t window, int x, int y, int w, int h);
+  // Takes no move of the window any more and says nothing of it, as a manager too busy to get to it.
+  void mute(xcb_window_t window);
   // Synthetic configure notifications give the client's position plus `pixels` and a border width of
   // `pixels`, as some managers do for clients with a border.
   void skew(int pixels) { skew_ = pixels; }
@@ -40,6 +42,7 @@ class StandInManager {
     xcb_window_t window = XCB_NONE, frame = XCB_NONE;
     int x = 0, y = 0, w = 1, h = 1;
     bool kept = false;
+    bool muted = false;
   };
 
   xcb_atom_t atom(const char* name);

@@ -18,6 +18,7 @@
 //                           or "busy" when another manager runs
 //   support <name>...       the stand-in lists these requests in _NET_SUPPORTED; answers "supported"
 //   keep <id> WxH+X+Y       the stand-in keeps that window at this frame; answers "kept <id>"
+//   mute <id>               the stand-in takes no more moves of that window and says nothing; answers "muted <id>"
 //   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
 //   quit
@@ -210,6 +211,10 @@ bool command(const std::string& line) {
     manager->keep(static_cast<xcb_window_t>(std::stoul(f[1])), x, y, w, h);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::printf("kept %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "mute" && f.size() >= 2) {
+    manager->mute(static_cast<xcb_window_t>(std::stoul(f[1])));
+    std::printf("muted %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "extents" && f.size() >= 2) {
     manager->answerExtents(f[1] == "on");
