@@ -1,15 +1,19 @@
 // The real program arranging windows on Xvfb with openbox: a preset of two zones (Alpha left, Beta
-// right) bound to the monitor's current desktop, and windows of two test client processes. Measured
-// from outside, as a user would see it, and reported beyond the fixed waits of the road:
+// right) bound to the monitor's current desktop, and windows of test client processes. Measured from
+// outside, as a user would see it. Times are given raw and beyond the fixed waits of the road:
 //   start-up sync     2000 ms after the library started, the shown desktops are arranged;
 //   window debounce    250 ms the host tells of an application's window changes once they calm down;
 //   re-arrange wait    300 ms the library arranges again after its applications' windows changed.
+// X traffic is counted by a stand-in display between the program and the server; processor time and
+// wakeups (times a thread of the program was woken) come from /proc; the heartbeat from strace of the
+// watchdog's reads.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +28,7 @@
 #include "Engine/NativeLog.h"
 #include "Process.h"
 #include "XServer.h"
+#include "arrange_probes.h"
 #include "json/Reader.h"
 #include "model/Layout.h"
 #include "model/LayoutSolver.h"
@@ -44,6 +49,12 @@ constexpr double kStartSyncMs = 2000;
 constexpr double kWindowChangeMs = 250 + 300;
 constexpr const char* kAlpha = "org.example.Alpha";
 constexpr const char* kBeta = "org.example.Beta";
+
+// A window title: the prefix and a number.
+std::string named(std::string prefix, int n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -66,36 +77,40 @@ struct Window {
   std::string bundle;
 };
 
-// One X server, the two applications and, once started, the program.
+// One X server, the applications and, once started, the program.
 struct Road {
   testing::XServer server;
   std::unique_ptr<XConnection> x;
   mosaro::testing::TempDir home;
   std::unique_ptr<testing::Process> alpha, beta;
   std::unique_ptr<mosaro::testing::ChildProcess> program;
+  std::unique_ptr<bench::XTrafficCounter> counter;  // while the program runs through it
+  Clock::time_point started;
   std::string presetText;
   Bounds visible;
   std::vector<Window> windows;
   std::map<xcb_window_t, int> configures;  // ConfigureNotify events each client window received
+  std::map<xcb_window_t, Clock::time_point> firstConfigure;  // when the first of them was seen
 
   Road() {
     std::string error;
     x = XConnection::open(server.display(), &error);
     if (!x) throw std::runtime_error(error);
     x->selectEvents(x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    testing::Process::Options talk;
-    talk.talk = true;
-    alpha = server.start({MOSARO_X11_CLIENT}, talk);
-    beta = server.start({MOSARO_X11_CLIENT}, talk);
+    alpha = client();
+    beta = client();
     writeConfig();
   }
 
-  ~Road() {
-    if (program) {
-      program->signal(SIGTERM);
-      program->wait(30s);
-    }
+  ~Road() { stopProgram(); }
+
+  std::unique_ptr<testing::Process> client() {
+    testing::Process::Options talk;
+    talk.talk = true;
+    return server.start({MOSARO_X11_CLIENT}, talk);
   }
+
+  std::string dataFolder() const { return home.path() + "/Library/Application Support/Mosaro"; }
 
   // The keys as the host names them, read through the host's own functions on this server.
   void writeConfig() {
@@ -113,6 +128,7 @@ struct Road {
     }
     host::MosaroEngine::uninstall();
     loop->runPending();
+    backend.reset();
     host::NativeLog::shared().useFolder(std::nullopt);
     const auto& v = screen["visible"];
     visible = Bounds(v["x"], v["y"], v["w"], v["h"]);
@@ -125,47 +141,79 @@ struct Road {
     presetText = preset.dump();
     nlohmann::json config = {{"layouts", nlohmann::json::array({preset})}};
     config["desktopSets"][desktop + "@" + uuid] = {{"set", "P"}, {"display", uuid}, {"index", 1}};
-    const std::string folder = home.path() + "/Library/Application Support/Mosaro";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/config.json") << config.dump(2);
+    std::filesystem::create_directories(dataFolder());
+    std::ofstream(dataFolder() + "/config.json") << config.dump(2);
     // Past the first start's setup: its animated dialog would count in the program's time and memory.
-    std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+    std::ofstream(dataFolder() + "/account.json") << R"({"onboarding":"done"})";
   }
 
-  void startProgram() {
+  // Starts the program, on the server itself or through the traffic counter.
+  void startProgram(bool counted = false) {
+    stopProgram();
+    if (counted) counter = std::make_unique<bench::XTrafficCounter>(server.display());
     std::vector<std::string> env = server.env();
+    if (counter) {
+      std::erase_if(env, [](const std::string& e) { return e.rfind("DISPLAY=", 0) == 0; });
+      env.push_back("DISPLAY=" + counter->display());
+    }
     env.push_back("HOME=" + home.path());
     env.push_back("XDG_RUNTIME_DIR=" + home.path());
     env.push_back("MOSARO_PLATFORM=x11");
     env.push_back("QT_QPA_PLATFORM=xcb");
+    started = Clock::now();
     program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
     if (!program->waitForError("Mosaro: controller started", 30s)) {
       throw std::runtime_error("the program did not start: " + program->errorOutput());
     }
   }
 
+  // A benchmark run alone finds the program running all the same.
+  void ensureProgram() {
+    if (!program) {
+      startProgram();
+      pass(3s);
+    }
+  }
+
+  void stopProgram() {
+    if (program) {
+      program->signal(SIGTERM);
+      program->wait(30s);
+      program.reset();
+    }
+    counter.reset();
+  }
+
+  bench::XTrafficCounter::Counts traffic() const {
+    return counter && program ? counter->of(program->pid()) : bench::XTrafficCounter::Counts{};
+  }
+
+  void send(testing::Process& client, const char* bundle, const std::string& title, int w, int h, int x, int y) {
+    client.send(std::string("window\tgtk=") + bundle + "\ttitle=" + title + "\tgeometry=" + std::to_string(w) + "x" +
+                std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y));
+  }
+
   // Sends the command for a window; answers the window once the client has mapped it.
   Window open(testing::Process& client, const char* bundle, int index) {
-    client.send(std::string("window\tgtk=") + bundle + "\ttitle=w" + std::to_string(index) + "\tgeometry=300x200+" +
-                std::to_string(20 + 7 * (index % 50)) + "+" + std::to_string(30 + 5 * (index % 50)));
+    send(client, bundle, named("w", index), 300, 200, 20 + 7 * (index % 50), 30 + 5 * (index % 50));
     return mapped(client, bundle);
   }
 
-  Window mapped(testing::Process& client, const char* bundle) {
-    const auto id = client.expect("window ", 10s);
+  Window mapped(testing::Process& client, const char* bundle, bool watch = true) {
+    const auto id = client.expect("window ", 30s);
     if (!id) throw std::runtime_error("no window");
     Window window{static_cast<xcb_window_t>(std::stoul(*id)), client.pid(), bundle};
-    x->selectEvents(window.id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    if (watch) x->selectEvents(window.id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     windows.push_back(window);
     return window;
   }
 
-  void close(const Window& window) {
-    testing::Process& client = window.bundle == kAlpha ? *alpha : *beta;
+  void close(const Window& window, testing::Process& client) {
     client.send("close\t" + std::to_string(window.id));
     client.expect("closed ", 10s);
     std::erase_if(windows, [&](const Window& w) { return w.id == window.id; });
   }
+  void close(const Window& window) { close(window, window.bundle == kAlpha ? *alpha : *beta); }
 
   // Where the preset puts each window now, by window id.
   std::map<xcb_window_t, Bounds> targets() const {
@@ -184,20 +232,29 @@ struct Road {
     return out;
   }
 
-  Box frameOf(xcb_window_t w) {
-    return platform::x11::readWindowFacts(*x, std::vector<xcb_window_t>{w}, platform::x11::Geometry)[0].frame();
-  }
-
-  bool at(xcb_window_t w, const Bounds& target) {
-    const Box f = frameOf(w);
+  static bool near(const Box& f, const Bounds& target) {
     return std::abs(f.x - target.x) <= 1 && std::abs(f.y - target.y) <= 1 && std::abs(f.w - target.w) <= 1 &&
            std::abs(f.h - target.h) <= 1;
   }
 
-  bool allPlaced() {
-    const auto wanted = targets();
-    return std::all_of(wanted.begin(), wanted.end(), [&](const auto& entry) { return at(entry.first, entry.second); });
+  Box frameOf(xcb_window_t w) {
+    return platform::x11::readWindowFacts(*x, std::vector<xcb_window_t>{w}, platform::x11::Geometry)[0].frame();
   }
+
+  bool at(xcb_window_t w, const Bounds& target) { return near(frameOf(w), target); }
+
+  // How many windows stand where the preset puts them, from one read of all of them.
+  std::size_t placedCount() {
+    const auto wanted = targets();
+    std::vector<xcb_window_t> ids;
+    for (const auto& [w, target] : wanted) ids.push_back(w);
+    const auto facts = platform::x11::readWindowFacts(*x, ids, platform::x11::Geometry);
+    std::size_t n = 0;
+    for (const auto& f : facts) n += f.exists && near(f.frame(), wanted.at(f.id)) ? 1 : 0;
+    return n;
+  }
+
+  bool allPlaced() { return placedCount() == windows.size(); }
 
   // Checks `done` after every X event until it holds; the time it first held, or nothing after `limit`.
   std::optional<Clock::time_point> until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
@@ -215,6 +272,9 @@ struct Road {
     }
   }
 
+  // Lets the program settle: the time passes while the events that come are counted.
+  void pass(std::chrono::milliseconds span) { until([] { return false; }, span); }
+
   void count() {
     for (const auto& event : x->takeEvents()) {
       if (platform::x11::eventType(*event) != XCB_CONFIGURE_NOTIFY) continue;
@@ -223,9 +283,23 @@ struct Road {
       if (configure->event == configure->window && std::any_of(windows.begin(), windows.end(), [&](const Window& w) {
             return w.id == configure->window;
           })) {
-        ++configures[configure->window];
+        if (configures[configure->window]++ == 0) firstConfigure[configure->window] = Clock::now();
       }
     }
+  }
+
+  // Where the windows stand and what the program said, for a run that went wrong.
+  void tellWhy() {
+    for (const auto& [w, target] : targets()) {
+      const Box f = frameOf(w);
+      if (near(f, target)) continue;
+      std::fprintf(stderr, "window %u: wanted %g,%g %gx%g, stands at %d,%d %dx%d\n", w, target.x, target.y, target.w,
+                   target.h, f.x, f.y, f.w, f.h);
+    }
+    if (!program) return;
+    std::fprintf(stderr, "--- program output\n%s\n--- native.log\n", program->errorOutput().c_str());
+    std::ifstream log(dataFolder() + "/native.log");
+    std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
   }
 
   long rssKiB() const {
@@ -237,17 +311,7 @@ struct Road {
     return -1;
   }
 
-  double cpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(program->pid()) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
+  bench::ProcessMeter meter() const { return bench::ProcessMeter::read(program->pid()); }
 };
 
 Road& road() {
@@ -258,24 +322,26 @@ Road& road() {
 void StartToTwentyArranged(benchmark::State& state) {
   Road& r = road();
   for (int i = 0; i < 20; ++i) r.open(i % 2 ? *r.beta : *r.alpha, i % 2 ? kBeta : kAlpha, i);
-  double beyond = 0;
+  double raw = 0;
   for (auto _ : state) {
-    const auto started = Clock::now();
     r.startProgram();
     const auto placed = r.until([&] { return r.allPlaced(); });
     if (!placed) {
+      r.tellWhy();
       state.SkipWithError("the windows were never arranged");
       return;
     }
-    beyond = ms(*placed - started) - kStartSyncMs;
+    raw = ms(*placed - r.started);
   }
-  state.counters["start_to_20_arranged_ms_beyond_2000ms_start_sync"] = beyond;
-  state.counters["rss_MiB_with_20_arranged"] = static_cast<double>(r.rssKiB()) / 1024.0;
+  state.counters["start_to_20_placed_ms"] = raw;
+  state.counters["start_to_20_placed_ms_beyond_2000ms_sync"] = raw - kStartSyncMs;
+  state.counters["rss_MiB_with_20_placed"] = static_cast<double>(r.rssKiB()) / 1024.0;
 }
 BENCHMARK(StartToTwentyArranged)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void NewWindowToFinalFrame(benchmark::State& state) {
   Road& r = road();
+  r.ensureProgram();
   std::vector<double> samples;
   std::vector<int> configures;
   int index = 100;
@@ -285,68 +351,226 @@ void NewWindowToFinalFrame(benchmark::State& state) {
     const Bounds target = r.targets().at(window.id);
     const auto placed = r.until([&] { return r.at(window.id, target); });
     if (!placed) {
+      r.tellWhy();
       state.SkipWithError("a new window was never placed");
       return;
     }
-    samples.push_back(ms(*placed - shown) - kWindowChangeMs);
+    samples.push_back(ms(*placed - shown));
     configures.push_back(r.configures[window.id]);
     r.close(window);
     // The close makes the program arrange again; let that pass before the next window.
-    r.until([] { return false; }, 700ms);
+    r.pass(700ms);
   }
-  state.counters["map_to_frame_p50_ms_beyond_550ms_waits"] = percentile(samples, 0.5);
-  state.counters["map_to_frame_p95_ms_beyond_550ms_waits"] = percentile(samples, 0.95);
+  for (const double p : {0.5, 0.95}) {
+    const std::string name = p == 0.5 ? "p50" : "p95";
+    state.counters["map_to_frame_" + name + "_ms"] = percentile(samples, p);
+    state.counters["map_to_frame_" + name + "_ms_beyond_550ms_waits"] = percentile(samples, p) - kWindowChangeMs;
+  }
   double total = 0;
   for (const int c : configures) total += c;
   state.counters["configures_per_placed_window"] = configures.empty() ? 0 : total / static_cast<double>(configures.size());
 }
 BENCHMARK(NewWindowToFinalFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// Opens `count` windows at once, half of each application; answers them once all are mapped.
+std::vector<Window> burst(Road& r, int count, int& index) {
+  // Every command first, then the answers: the windows open together.
+  for (int i = 0; i < count; ++i) {
+    r.send(i % 2 ? *r.beta : *r.alpha, i % 2 ? kBeta : kAlpha, named("b", index + i), 250, 150,
+           10 * (i % 40), 8 * (i % 40));
+  }
+  std::vector<Window> out;
+  for (int i = 0; i < count; ++i) out.push_back(r.mapped(i % 2 ? *r.beta : *r.alpha, i % 2 ? kBeta : kAlpha));
+  index += count;
+  return out;
+}
+
 void BurstOfFifty(benchmark::State& state) {
   Road& r = road();
-  double beyond = 0;
+  r.ensureProgram();
+  std::vector<double> raw, cpu, firstMoves;
   double configures = 0;
   int index = 1000;
   for (auto _ : state) {
-    std::vector<Window> burst;
-    // Every command first, then the answers: the windows open together.
-    for (int i = 0; i < 50; ++i) {
-      testing::Process& client = i % 2 ? *r.beta : *r.alpha;
-      client.send(std::string("window\tgtk=") + (i % 2 ? kBeta : kAlpha) + "\ttitle=b" + std::to_string(index + i) +
-                  "\tgeometry=250x150+" + std::to_string(10 * (i % 40)) + "+" + std::to_string(8 * (i % 40)));
-    }
-    for (int i = 0; i < 50; ++i) burst.push_back(r.mapped(i % 2 ? *r.beta : *r.alpha, i % 2 ? kBeta : kAlpha));
-    index += 50;
+    const auto before = r.meter();
+    const auto windows = burst(r, 50, index);
     const auto lastShown = Clock::now();
     const auto placed = r.until([&] { return r.allPlaced(); });
     if (!placed) {
+      r.tellWhy();
       state.SkipWithError("the burst was never placed");
       return;
     }
-    beyond = ms(*placed - lastShown) - kWindowChangeMs;
+    raw.push_back(ms(*placed - lastShown));
+    Clock::time_point firstMove = *placed;
+    for (const Window& w : windows)
+      if (const auto f = r.firstConfigure.find(w.id); f != r.firstConfigure.end()) firstMove = std::min(firstMove, f->second);
+    firstMoves.push_back(ms(firstMove - lastShown));
+    // What the burst costs the program, the passes it makes once the windows stand included.
+    r.pass(1500ms);
+    cpu.push_back((r.meter().cpuSeconds - before.cpuSeconds) * 1000);
     double total = 0;
-    for (const Window& w : burst) total += r.configures[w.id];
+    for (const Window& w : windows) total += r.configures[w.id];
     configures = total / 50;
-    for (const Window& w : burst) r.close(w);
-    r.until([] { return false; }, 700ms);
+    for (const Window& w : windows) r.close(w);
+    r.pass(1500ms);
   }
-  state.counters["burst_of_50_placed_ms_beyond_550ms_waits"] = beyond;
+  state.counters["burst_of_50_placed_ms"] = percentile(raw, 0.5);
+  state.counters["burst_of_50_placed_ms_beyond_550ms_waits"] = percentile(raw, 0.5) - kWindowChangeMs;
+  state.counters["program_cpu_ms_per_burst_of_50"] = percentile(cpu, 0.5);
+  state.counters["burst_of_50_first_move_ms"] = percentile(firstMoves, 0.5);
   state.counters["configures_per_window_in_burst"] = configures;
 }
 BENCHMARK(BurstOfFifty)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void IdleCpu(benchmark::State& state) {
+// The kinds of request the program made between two counts, most made first (opcodes of the core
+// protocol, or 256 times an extension's opcode plus the minor one).
+void tellKinds(const char* what, const bench::XTrafficCounter::Counts& before, const bench::XTrafficCounter::Counts& after,
+               double per) {
+  std::vector<std::pair<double, int>> kinds;
+  for (const auto& [kind, n] : after.kinds) {
+    const auto was = before.kinds.find(kind);
+    const double made = static_cast<double>(n - (was == before.kinds.end() ? 0 : was->second)) / per;
+    if (made > 0) kinds.emplace_back(made, kind);
+  }
+  std::sort(kinds.rbegin(), kinds.rend());
+  std::fprintf(stderr, "X requests %s by kind:", what);
+  for (const auto& [made, kind] : kinds) {
+    if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
+    else std::fprintf(stderr, " %d=%g", kind, made);
+  }
+  std::fprintf(stderr, "\n");
+}
+
+// From here on the program runs through the traffic counter, started afresh.
+void XTrafficPerWindow(benchmark::State& state) {
   Road& r = road();
-  double percent = 0;
+  double requests = 0, replies = 0;
+  int index = 5000;
   for (auto _ : state) {
-    const double before = r.cpuSeconds();
+    r.startProgram(true);
+    // Well past the start: what is counted is the windows' own traffic.
+    r.pass(std::chrono::duration_cast<std::chrono::milliseconds>(r.started + 45s - Clock::now()));
+    const auto before = r.traffic();
+    const auto windows = burst(r, 10, index);
+    if (!r.until([&] { return r.allPlaced(); })) {
+      r.tellWhy();
+      state.SkipWithError("the windows were never placed");
+      return;
+    }
+    r.pass(1500ms);
+    const auto after = r.traffic();
+    requests = static_cast<double>(after.requests - before.requests) / 10;
+    replies = static_cast<double>(after.replies - before.replies) / 10;
+    tellKinds("per placed window", before, after, 10);
+    for (const Window& w : windows) r.close(w);
+    r.pass(1500ms);
+  }
+  state.counters["x_requests_per_placed_window"] = requests;
+  state.counters["x_replies_per_placed_window"] = replies;
+}
+BENCHMARK(XTrafficPerWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void IdleMinute(benchmark::State& state) {
+  Road& r = road();
+  r.ensureProgram();
+  double percent = 0, wakeups = 0, requests = 0, replies = 0;
+  for (auto _ : state) {
+    const auto before = r.meter();
+    const auto traffic = r.traffic();
     const auto from = Clock::now();
     std::this_thread::sleep_for(60s);  // the program is left alone: that is what is measured
-    percent = (r.cpuSeconds() - before) / std::chrono::duration<double>(Clock::now() - from).count() * 100;
+    const double minutes = std::chrono::duration<double>(Clock::now() - from).count() / 60;
+    const auto after = r.meter();
+    const auto trafficAfter = r.traffic();
+    percent = (after.cpuSeconds - before.cpuSeconds) / (minutes * 60) * 100;
+    wakeups = static_cast<double>(after.wakeups - before.wakeups) / minutes;
+    requests = static_cast<double>(trafficAfter.requests - traffic.requests) / minutes;
+    replies = static_cast<double>(trafficAfter.replies - traffic.replies) / minutes;
+    tellKinds("per idle minute", traffic, trafficAfter, minutes);
   }
-  state.counters["idle_cpu_percent_over_60s"] = percent;
+  state.counters["idle_cpu_percent_with_20_windows"] = percent;
+  state.counters["idle_wakeups_per_minute"] = wakeups;
+  state.counters["idle_x_requests_per_minute"] = requests;
+  state.counters["idle_x_replies_per_minute"] = replies;
   state.counters["rss_MiB_after"] = static_cast<double>(r.rssKiB()) / 1024.0;
 }
-BENCHMARK(IdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(IdleMinute)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 1000 windows of one application from 10 processes at once, on the program started afresh. Meanwhile
+// a command link goes to the program every 100 ms and the watchdog's heartbeats are followed.
+void ThousandWindows(benchmark::State& state) {
+  Road& r = road();
+  constexpr int kProcesses = 10, kEach = 100;
+  double raw = 0, longestLink = 0, longestBeat = 0, links = 0, placedAtEnd = 0;
+  for (auto _ : state) {
+    r.startProgram();
+    r.pass(3s);  // past the first sync
+    std::unique_ptr<bench::HeartbeatTrace> beats;
+    if (const auto guard = bench::childNamed(r.program->pid(), "MosaroGuard")) beats = bench::HeartbeatTrace::follow(*guard);
+    std::vector<std::unique_ptr<testing::Process>> clients;
+    for (int i = 0; i < kProcesses; ++i) clients.push_back(r.client());
+    const auto begun = Clock::now();
+    for (int k = 0; k < kEach; ++k) {
+      for (int i = 0; i < kProcesses; ++i) {
+        r.send(*clients[i], kAlpha, named(named("t", i) + "-", k), 200, 120, (7 * k) % 900,
+               (5 * k) % 600);
+      }
+    }
+    for (int k = 0; k < kEach; ++k)
+      for (auto& c : clients) r.mapped(*c, kAlpha, false);
+    // Links go out from a thread of their own, one every 100 ms until the windows stand.
+    std::atomic<bool> done = false;
+    std::mutex answersMutex;
+    std::vector<double> answers;
+    int unanswered = 0;
+    std::thread linker([&] {
+      while (!done) {
+        const auto answer = bench::answerLink(r.dataFolder(), r.home.path(), 5s);
+        std::lock_guard lock(answersMutex);
+        if (answer) answers.push_back(answer->count());
+        else ++unanswered;
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+    std::optional<Clock::time_point> placed;
+    const auto deadline = begun + 60s;
+    while (Clock::now() < deadline) {
+      if (r.allPlaced()) {
+        placed = Clock::now();
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    placedAtEnd = static_cast<double>(r.placedCount());
+    r.pass(2s);
+    done = true;
+    linker.join();
+    if (beats) longestBeat = beats->longestGap().count();
+    {
+      std::lock_guard lock(answersMutex);
+      links = static_cast<double>(answers.size());
+      longestLink = answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
+      if (unanswered) longestLink = 5000;
+    }
+    for (auto& c : clients) c->stop();
+    const std::int64_t alphaPid = r.alpha->pid();
+    std::erase_if(r.windows, [alphaPid](const Window& w) { return w.bundle == kAlpha && w.pid != alphaPid; });
+    if (!placed) {
+      r.tellWhy();
+      state.SkipWithError("the thousand windows were never all placed");
+      return;
+    }
+    raw = ms(*placed - begun);
+  }
+  state.counters["thousand_placed_ms"] = raw;
+  state.counters["thousand_placed_ms_beyond_550ms_waits"] = raw - kWindowChangeMs;
+  state.counters["thousand_placed_at_end"] = placedAtEnd;
+  state.counters["longest_link_answer_ms"] = longestLink;
+  state.counters["links_answered"] = links;
+  state.counters["longest_heartbeat_gap_ms"] = longestBeat;
+  state.counters["longest_heartbeat_gap_ms_beyond_1000ms_beat"] = longestBeat > 0 ? longestBeat - 1000 : 0;
+}
+BENCHMARK(ThousandWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
