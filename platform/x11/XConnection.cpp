@@ -258,13 +258,22 @@ std::uint64_t XConnection::epoch(xcb_window_t window) {
   return it == epochs_.end() ? 0 : it->second;
 }
 
+void XConnection::linkEpochs(std::unordered_map<xcb_window_t, xcb_window_t> links) {
+  std::lock_guard lock(mutex_);
+  epochLinks_ = std::move(links);
+}
+
 namespace {
 
-// The window an event is about, for the epochs.
-xcb_window_t subjectOf(const xcb_generic_event_t& e) {
+// The window whose geometry an event may have changed, for the epochs. Of the properties only the frame
+// extents count: a title or a state changes nothing of where the window stands.
+xcb_window_t subjectOf(const xcb_generic_event_t& e, xcb_atom_t frameExtents, xcb_atom_t shadowExtents) {
   switch (eventType(e)) {
     case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window;
-    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+      return p.atom == frameExtents || p.atom == shadowExtents ? p.window : XCB_NONE;
+    }
     case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
     case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
     case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window;
@@ -298,7 +307,10 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
     }
   }
   // After the watches took it: whoever read the epoch before taking from a watch got the event.
-  if (const xcb_window_t subject = subjectOf(*raw)) ++epochs_[subject];
+  if (const xcb_window_t subject = subjectOf(*raw, atom(Atom::_NET_FRAME_EXTENTS), atom(Atom::_GTK_FRAME_EXTENTS))) {
+    ++epochs_[subject];
+    if (auto link = epochLinks_.find(subject); link != epochLinks_.end()) ++epochs_[link->second];
+  }
   if (hit) changed_.notify_all();
   queue_.push_back(std::move(event));
   return true;

@@ -107,9 +107,12 @@ class XConnection {
   void setEventsReady(std::function<void()> ready);
   std::unique_ptr<EventWatch> watch(EventMatch match);
 
-  // Counts the events read that concern one window (configure, property, map, unmap, destroy). A value
-  // read before taking a watch's events covers every event taken. Any thread.
+  // Counts the events read that may change where one window stands (configure, map, unmap, destroy, its
+  // frame extents). A value read before taking a watch's events covers every event taken. Any thread.
   std::uint64_t epoch(xcb_window_t window);
+  // Windows whose events count for another's epoch too: a frame moved by the window manager moves its
+  // client, which may hear nothing of it. Replaces the links set before. Any thread.
+  void linkEpochs(std::unordered_map<xcb_window_t, xcb_window_t> links);
 
   // The sequence number of the next request: differences count the requests made in between.
   std::uint64_t requestCounter();
@@ -141,6 +144,7 @@ class XConnection {
   bool readyPending_ = false;
   int readyRunning_ = 0;  // calls of ready_ under way
   std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
+  std::unordered_map<xcb_window_t, xcb_window_t> epochLinks_;
 
   std::mutex syncMutex_;
   std::uint64_t syncsAsked_ = 0;
