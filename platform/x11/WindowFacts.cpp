@@ -42,9 +42,11 @@ xcb_get_property_cookie_t ask(XConnection& x, xcb_window_t w, xcb_atom_t propert
   return xcb_get_property(x.raw(), 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords);
 }
 
-std::optional<Property> take(XConnection& x, xcb_get_property_cookie_t cookie) {
+// The property's value; nothing when the window has no such property or is gone (then `answered` stays).
+std::optional<Property> take(XConnection& x, xcb_get_property_cookie_t cookie, bool& answered) {
   xcb_get_property_reply_t* reply = xcb_get_property_reply(x.raw(), cookie, nullptr);
   if (!reply) return std::nullopt;
+  answered = true;
   std::optional<Property> out;
   if (reply->type != XCB_NONE) {
     // The value length xcb reports is in bytes, whatever the format.
@@ -179,7 +181,7 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const xcb_window_t w = windows[i];
     Pending& p = pending[i];
-    p.geometry = xcb_get_geometry(c, w);
+    if (parts & Geometry) p.geometry = xcb_get_geometry(c, w);
     if (parts & Identity) {
       p.pid = ask(x, w, x.atom(Atom::_NET_WM_PID));
       p.wmClass = ask(x, w, XCB_ATOM_WM_CLASS);
@@ -187,17 +189,13 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       p.kdeFile = ask(x, w, x.atom(Atom::_KDE_NET_WM_DESKTOP_FILE));
       p.machine = ask(x, w, XCB_ATOM_WM_CLIENT_MACHINE);
     }
-    if (parts & Title) {
-      p.netName = ask(x, w, x.atom(Atom::_NET_WM_NAME));
-      p.wmName = ask(x, w, XCB_ATOM_WM_NAME);
-      p.visibleName = ask(x, w, x.atom(Atom::_NET_WM_VISIBLE_NAME));
-    }
-    if (parts & Kind) {
-      p.types = ask(x, w, x.atom(Atom::_NET_WM_WINDOW_TYPE));
-      p.states = ask(x, w, x.atom(Atom::_NET_WM_STATE));
-      p.transient = ask(x, w, XCB_ATOM_WM_TRANSIENT_FOR);
-      p.desktop = ask(x, w, x.atom(Atom::_NET_WM_DESKTOP));
-    }
+    if (parts & NetName) p.netName = ask(x, w, x.atom(Atom::_NET_WM_NAME));
+    if (parts & WmName) p.wmName = ask(x, w, XCB_ATOM_WM_NAME);
+    if (parts & VisibleName) p.visibleName = ask(x, w, x.atom(Atom::_NET_WM_VISIBLE_NAME));
+    if (parts & Types) p.types = ask(x, w, x.atom(Atom::_NET_WM_WINDOW_TYPE));
+    if (parts & States) p.states = ask(x, w, x.atom(Atom::_NET_WM_STATE));
+    if (parts & Transient) p.transient = ask(x, w, XCB_ATOM_WM_TRANSIENT_FOR);
+    if (parts & Desktop) p.desktop = ask(x, w, x.atom(Atom::_NET_WM_DESKTOP));
     if (parts & Geometry) {
       p.origin = xcb_translate_coordinates(c, w, x.root(), 0, 0);
       p.attributes = xcb_get_window_attributes(c, w);
@@ -216,36 +214,45 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
     Pending& p = pending[i];
     WindowFacts& f = out[i];
     f.id = windows[i];
-    if (auto* g = xcb_get_geometry_reply(c, p.geometry, nullptr)) {
-      f.exists = true;
-      f.client = {g->x, g->y, g->width, g->height};
-      std::free(g);
+    // Without its geometry asked, a window exists when any of its properties could be read.
+    bool answered = false;
+    const auto value = [&](xcb_get_property_cookie_t cookie) { return take(x, cookie, answered); };
+    if (parts & Geometry) {
+      if (auto* g = xcb_get_geometry_reply(c, p.geometry, nullptr)) {
+        f.exists = true;
+        f.client = {g->x, g->y, g->width, g->height};
+        std::free(g);
+      }
     }
     if (parts & Identity) {
-      if (auto pid = take(x, p.pid); pid && pid->word()) f.pid = *pid->word();
-      if (auto cls = take(x, p.wmClass)) std::tie(f.instance, f.className) = parseWmClass(cls->data);
-      if (auto id = take(x, p.gtkId)) f.gtkApplicationId = textToUtf8(id->text(), TextEncoding::Utf8);
-      if (auto file = take(x, p.kdeFile)) f.kdeDesktopFile = textToUtf8(file->text(), TextEncoding::Utf8);
-      if (auto m = take(x, p.machine)) f.machine = latin1ToUtf8(m->text());
+      if (auto pid = value(p.pid); pid && pid->word()) f.pid = *pid->word();
+      if (auto cls = value(p.wmClass)) std::tie(f.instance, f.className) = parseWmClass(cls->data);
+      if (auto id = value(p.gtkId)) f.gtkApplicationId = textToUtf8(id->text(), TextEncoding::Utf8);
+      if (auto file = value(p.kdeFile)) f.kdeDesktopFile = textToUtf8(file->text(), TextEncoding::Utf8);
+      if (auto m = value(p.machine)) f.machine = latin1ToUtf8(m->text());
       // A process id means nothing on another machine.
       if (!sameMachine(f.machine, localHostName())) f.pid = 0;
     }
     if (parts & Title) {
-      TitleSources sources;
-      if (auto n = take(x, p.netName)) sources.netWmName = n->text();
-      if (auto n = take(x, p.wmName)) {
-        sources.wmName = n->text();
-        sources.wmNameType = n->type;
+      TitleSources& sources = f.titleSources;
+      if (parts & NetName)
+        if (auto n = value(p.netName)) sources.netWmName = n->text();
+      if (parts & WmName) {
+        if (auto n = value(p.wmName)) {
+          sources.wmName = n->text();
+          sources.wmNameType = n->type;
+        }
       }
-      if (auto n = take(x, p.visibleName)) sources.visibleName = n->text();
+      if (parts & VisibleName)
+        if (auto n = value(p.visibleName)) sources.visibleName = n->text();
       f.title = titleFrom(sources, x.atom(Atom::UTF8_STRING), x.atom(Atom::COMPOUND_TEXT));
     }
-    if (parts & Kind) {
-      f.types = knownAtoms(x, take(x, p.types));
-      f.states = knownAtoms(x, take(x, p.states));
-      if (auto t = take(x, p.transient); t && t->word()) f.transientFor = *t->word();
-      if (auto d = take(x, p.desktop); d && d->word()) f.desktop = *d->word();
-    }
+    if (parts & Types) f.types = knownAtoms(x, value(p.types));
+    if (parts & States) f.states = knownAtoms(x, value(p.states));
+    if (parts & Transient)
+      if (auto t = value(p.transient); t && t->word()) f.transientFor = *t->word();
+    if (parts & Desktop)
+      if (auto d = value(p.desktop); d && d->word()) f.desktop = *d->word();
     if (parts & Geometry) {
       if (auto* t = xcb_translate_coordinates_reply(c, p.origin, nullptr)) {
         f.client.x = t->dst_x;
@@ -256,33 +263,70 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
         f.mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(a);
       }
-      f.decorations = extentsOf(take(x, p.frameExtents));
-      f.shadows = extentsOf(take(x, p.gtkExtents));
+      f.decorations = extentsOf(value(p.frameExtents));
+      f.shadows = extentsOf(value(p.gtkExtents));
     }
     if (parts & Hints) {
-      if (auto h = take(x, p.hints)) {
+      if (auto h = value(p.hints)) {
         const auto words = h->words();
         f.hints = parseSizeHints(words.data(), words.size());
       }
     }
     if (parts & Struts) {
-      auto partial = take(x, p.strutPartial);
-      auto plain = take(x, p.strut);
+      auto partial = value(p.strutPartial);
+      auto plain = value(p.strut);
       f.strut = strutOf(partial, plain);
     }
+    if (!(parts & Geometry)) f.exists = answered;
   }
   return out;
 }
 
+void takeFacts(WindowFacts& into, const WindowFacts& read, unsigned parts, XConnection& x) {
+  if (parts & Identity) {
+    into.pid = read.pid;
+    into.machine = read.machine;
+    into.instance = read.instance;
+    into.className = read.className;
+    into.gtkApplicationId = read.gtkApplicationId;
+    into.kdeDesktopFile = read.kdeDesktopFile;
+  }
+  if (parts & Title) {
+    TitleSources& sources = into.titleSources;
+    if (parts & NetName) sources.netWmName = read.titleSources.netWmName;
+    if (parts & WmName) {
+      sources.wmName = read.titleSources.wmName;
+      sources.wmNameType = read.titleSources.wmNameType;
+    }
+    if (parts & VisibleName) sources.visibleName = read.titleSources.visibleName;
+    into.title = titleFrom(sources, x.atom(Atom::UTF8_STRING), x.atom(Atom::COMPOUND_TEXT));
+  }
+  if (parts & Types) into.types = read.types;
+  if (parts & States) into.states = read.states;
+  if (parts & Transient) into.transientFor = read.transientFor;
+  if (parts & Desktop) into.desktop = read.desktop;
+  if (parts & Geometry) {
+    into.exists = read.exists;
+    into.client = read.client;
+    into.mapped = read.mapped;
+    into.decorations = read.decorations;
+    into.shadows = read.shadows;
+  }
+  if (parts & Hints) into.hints = read.hints;
+  if (parts & Struts) into.strut = read.strut;
+}
+
 std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list) {
-  auto p = take(x, ask(x, x.root(), x.atom(list)));
+  bool answered = false;
+  auto p = take(x, ask(x, x.root(), x.atom(list)), answered);
   if (!p) return {};
   auto words = p->words();
   return {words.begin(), words.end()};
 }
 
 xcb_window_t readActiveWindow(XConnection& x) {
-  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_ACTIVE_WINDOW)));
+  bool answered = false;
+  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_ACTIVE_WINDOW)), answered);
   return p && p->word() ? *p->word() : XCB_NONE;
 }
 
@@ -292,9 +336,11 @@ DesktopState readDesktopState(XConnection& x) {
   auto names = ask(x, x.root(), x.atom(Atom::_NET_DESKTOP_NAMES));
   auto workarea = ask(x, x.root(), x.atom(Atom::_NET_WORKAREA));
   DesktopState s;
-  if (auto p = take(x, count); p && p->word()) s.count = std::clamp<std::uint32_t>(*p->word(), 1, 1024);
-  if (auto p = take(x, current); p && p->word()) s.current = *p->word();
-  if (auto p = take(x, names)) {
+  bool answered = false;
+  const auto value = [&](xcb_get_property_cookie_t cookie) { return take(x, cookie, answered); };
+  if (auto p = value(count); p && p->word()) s.count = std::clamp<std::uint32_t>(*p->word(), 1, 1024);
+  if (auto p = value(current); p && p->word()) s.current = *p->word();
+  if (auto p = value(names)) {
     std::string_view all = p->data;
     while (!all.empty()) {
       const std::size_t end = all.find('\0');
@@ -303,7 +349,7 @@ DesktopState readDesktopState(XConnection& x) {
       all.remove_prefix(end + 1);
     }
   }
-  if (auto p = take(x, workarea)) {
+  if (auto p = value(workarea)) {
     const auto w = p->words();
     for (std::size_t i = 0; i + 3 < w.size(); i += 4) {
       s.workareas.push_back({static_cast<std::int32_t>(w[i]), static_cast<std::int32_t>(w[i + 1]),
@@ -315,7 +361,8 @@ DesktopState readDesktopState(XConnection& x) {
 }
 
 bool windowManagerRuns(XConnection& x) {
-  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_SUPPORTING_WM_CHECK)));
+  bool answered = false;
+  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_SUPPORTING_WM_CHECK)), answered);
   return p && p->word() && *p->word() != XCB_NONE;
 }
 

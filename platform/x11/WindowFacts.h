@@ -27,6 +27,15 @@ struct Strut {
   bool operator==(const Strut&) const = default;
 };
 
+// The title rules: _NET_WM_NAME, else WM_NAME in its own encoding, else _NET_WM_VISIBLE_NAME.
+struct TitleSources {
+  std::optional<std::string> netWmName;  // UTF-8
+  std::optional<std::string> wmName;
+  xcb_atom_t wmNameType = XCB_NONE;
+  std::optional<std::string> visibleName;
+};
+std::string titleFrom(const TitleSources& sources, xcb_atom_t utf8Type, xcb_atom_t compoundType);
+
 // Everything the backend reads of one client window. Parts not asked for stay at their defaults.
 struct WindowFacts {
   xcb_window_t id = XCB_NONE;
@@ -36,6 +45,7 @@ struct WindowFacts {
   std::string machine;    // WM_CLIENT_MACHINE
   std::string instance, className;
   std::string title;
+  TitleSources titleSources;  // what the title was made of, as far as it was read
   std::string gtkApplicationId, kdeDesktopFile;
   std::vector<Atom> types, states;  // only the atoms the backend knows
   xcb_window_t transientFor = XCB_NONE;
@@ -54,27 +64,29 @@ struct WindowFacts {
   Box frame() const { return outerFrame(client, decorations, shadows); }
 };
 
+// What to read of a window: single properties, or groups of them.
 enum FactParts : unsigned {
-  Identity = 1,   // pid, class, application id hints
-  Title = 2,
-  Kind = 4,       // types, states, transient-for, desktop
-  Geometry = 8,   // client area, decorations, shadows, mapped
-  Hints = 16,
-  Struts = 32,
-  AllFacts = 63,
+  Identity = 1,  // pid, class, application id hints, machine
+  NetName = 2,   // the title's sources, one property each
+  WmName = 4,
+  VisibleName = 8,
+  Title = NetName | WmName | VisibleName,
+  Types = 16,
+  States = 32,
+  Transient = 64,
+  Desktop = 128,
+  Kind = Types | States | Transient | Desktop,
+  Geometry = 256,  // client area, decorations, shadows, mapped
+  Hints = 512,
+  Struts = 1024,
+  AllFacts = 2047,
 };
 
 // Reads the asked parts of many windows with all requests in flight at once. Order follows `windows`.
+// The title is made of the sources read.
 std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts);
-
-// The title rules: _NET_WM_NAME, else WM_NAME in its own encoding, else _NET_WM_VISIBLE_NAME.
-struct TitleSources {
-  std::optional<std::string> netWmName;  // UTF-8
-  std::optional<std::string> wmName;
-  xcb_atom_t wmNameType = XCB_NONE;
-  std::optional<std::string> visibleName;
-};
-std::string titleFrom(const TitleSources& sources, xcb_atom_t utf8Type, xcb_atom_t compoundType);
+// Takes the asked parts of `read` into `into` (the title made again of the sources both have).
+void takeFacts(WindowFacts& into, const WindowFacts& read, unsigned parts, XConnection& x);
 
 // Reads the WM_CLASS value "instance\0class\0" (Latin-1).
 std::pair<std::string, std::string> parseWmClass(std::string_view bytes);

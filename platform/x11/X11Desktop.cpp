@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/x11/AppIdentity.h"
@@ -71,7 +72,6 @@ X11Desktop::X11Desktop(XConnection& x, MainLoop& loop) : x_(x), loop_(loop), mov
 
 X11Desktop::~X11Desktop() {
   *alive_ = false;
-  sleepWatch_.cancel();
   input_.cancel();
   x_.setEventsReady(nullptr);
 }
@@ -90,17 +90,10 @@ void X11Desktop::start() {
   saverEvents_ = x_.extensionEventBase(&xcb_screensaver_id);
   if (saverEvents_) xcb_screensaver_select_input(x_.raw(), x_.root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
   readAll();
-  // X says nothing of sleep; the clocks tell a wake afterwards.
+  // X says nothing of sleep; the clocks tell a wake afterwards, looked at whenever the loop woke for
+  // something else (no timer of its own wakes the program for them).
   lastMonotonic_ = clockNow(CLOCK_MONOTONIC);
   lastBoottime_ = clockNow(CLOCK_BOOTTIME);
-  sleepWatch_ = loop_.every(std::chrono::seconds(5), [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
-    const auto monotonic = clockNow(CLOCK_MONOTONIC), boottime = clockNow(CLOCK_BOOTTIME);
-    const bool slept = sleptBetween(monotonic - lastMonotonic_, boottime - lastBoottime_);
-    lastMonotonic_ = monotonic;
-    lastBoottime_ = boottime;
-    if (slept) deliver({makeChange(DesktopChange::Kind::systemWoke)});
-  });
   // Events that a thread waiting for its answer read come through the loop; so do those that came while we
   // read the desktop.
   x_.setEventsReady([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -108,7 +101,10 @@ void X11Desktop::start() {
       if (alive.lock()) handleEvents(true);
     });
   });
-  input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] { handleEvents(true); });
+  input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] {
+    noticeWake();
+    handleEvents(true);
+  });
   loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) handleEvents();
   });
@@ -119,7 +115,7 @@ void X11Desktop::readAll() {
   auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   if (stacking.empty()) stacking = list;
   for (xcb_window_t w : list) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
-  const auto facts = readWindowFacts(x_, list, AllFacts);
+  const auto facts = readNewWindows(list);
   const auto tops = topLevels(x_, list);
   std::map<xcb_window_t, ClientWindow> clients;
   for (const auto& f : facts) {
@@ -128,6 +124,7 @@ void X11Desktop::readAll() {
     clients.emplace(f.id, std::move(c));
   }
   const xcb_window_t active = readActiveWindow(x_);
+  activeRaw_ = active;
   DesktopState desktops = readDesktopState(x_);
   std::vector<Monitor> monitors = readMonitors(x_);
   const bool direct = !windowManagerRuns(x_);
@@ -144,6 +141,14 @@ void X11Desktop::readAll() {
   activePid_ = clients_.contains(active) ? static_cast<std::int32_t>(clients_[active].facts.pid) : 0;
   desktops_ = std::move(desktops);
   monitors_ = std::move(monitors);
+  linkFramesLocked({}, {});
+}
+
+void X11Desktop::linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops) {
+  std::unordered_map<xcb_window_t, xcb_window_t> links(frames_.begin(), frames_.end());
+  for (std::size_t i = 0; i < clients.size() && i < tops.size(); ++i)
+    if (tops[i] != XCB_NONE) links[tops[i]] = clients[i];
+  x_.linkEpochs(std::move(links));
 }
 
 std::string X11Desktop::identify(const WindowFacts& f) const {
@@ -162,7 +167,16 @@ std::shared_ptr<const DesktopEntryIndex> X11Desktop::desktopEntries() const {
 
 // --- Events
 
-void X11Desktop::sleepToldElsewhere() { sleepWatch_.cancel(); }
+void X11Desktop::sleepToldElsewhere() { clocksTell_ = false; }
+
+void X11Desktop::noticeWake() {
+  if (!clocksTell_) return;
+  const auto monotonic = clockNow(CLOCK_MONOTONIC), boottime = clockNow(CLOCK_BOOTTIME);
+  const bool slept = sleptBetween(monotonic - lastMonotonic_, boottime - lastBoottime_);
+  lastMonotonic_ = monotonic;
+  lastBoottime_ = boottime;
+  if (slept) deliver({makeChange(DesktopChange::Kind::systemWoke)});
+}
 
 void X11Desktop::systemSleep(bool sleeping) {
   loop_.post([this, sleeping, alive = std::weak_ptr<bool>(alive_)] {
@@ -194,7 +208,7 @@ void X11Desktop::handleEvents(bool queuedOnly) {
 }
 
 void X11Desktop::handleInOrder(std::span<const Event> events) {
-  bool clientList = false, active = false, desktops = false, screens = false;
+  bool clientList = false, stacking = false, active = false, desktops = false, screens = false;
   std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
@@ -212,8 +226,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       if (p.window == root) {
         if (!atom) continue;
         switch (*atom) {
-          case Atom::_NET_CLIENT_LIST:
-          case Atom::_NET_CLIENT_LIST_STACKING: clientList = true; break;
+          case Atom::_NET_CLIENT_LIST: clientList = true; break;
+          case Atom::_NET_CLIENT_LIST_STACKING: stacking = true; break;
           case Atom::_NET_ACTIVE_WINDOW: active = true; break;
           case Atom::_NET_CURRENT_DESKTOP:
           case Atom::_NET_NUMBER_OF_DESKTOPS:
@@ -230,18 +244,19 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
         continue;
       }
       if (!known.contains(p.window)) continue;
+      // Only the property that changed is read again.
       unsigned part = 0;
-      if (p.atom == XCB_ATOM_WM_NAME) part = Title;
+      if (p.atom == XCB_ATOM_WM_NAME) part = WmName;
       else if (p.atom == XCB_ATOM_WM_CLASS) part = Identity;
       else if (p.atom == XCB_ATOM_WM_NORMAL_HINTS) part = Hints;
-      else if (p.atom == XCB_ATOM_WM_TRANSIENT_FOR) part = Kind;
+      else if (p.atom == XCB_ATOM_WM_TRANSIENT_FOR) part = Transient;
       else if (atom) {
         switch (*atom) {
-          case Atom::_NET_WM_NAME:
-          case Atom::_NET_WM_VISIBLE_NAME: part = Title; break;
-          case Atom::_NET_WM_STATE:
-          case Atom::_NET_WM_DESKTOP:
-          case Atom::_NET_WM_WINDOW_TYPE: part = Kind; break;
+          case Atom::_NET_WM_NAME: part = NetName; break;
+          case Atom::_NET_WM_VISIBLE_NAME: part = titledElsewhere(p.window) ? 0u : unsigned{VisibleName}; break;
+          case Atom::_NET_WM_STATE: part = States; break;
+          case Atom::_NET_WM_DESKTOP: part = Desktop; break;
+          case Atom::_NET_WM_WINDOW_TYPE: part = Types; break;
           case Atom::_NET_WM_PID:
           case Atom::_GTK_APPLICATION_ID:
           case Atom::_KDE_NET_WM_DESKTOP_FILE: part = Identity; break;
@@ -284,13 +299,13 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   }
 
   std::vector<DesktopChange> changes;
-  if (clientList) syncClients(changes, destroyed);
+  if (clientList || stacking) syncClients(changes, destroyed, clientList);
   if (!parts.empty()) refreshWindows(parts, changes);
   for (const auto& [w, p] : parts)
     if (p & Struts) screens = true;
   if (!moved.empty()) refreshGeometry(moved, changes);
   // A window may be made active before the window manager lists it: look again once it is listed.
-  if (active || clientList) syncActive(changes);
+  if (active || clientList) syncActive(changes, active);
   if (desktops) {
     DesktopState now = readDesktopState(x_);
     bool switched = false;
@@ -319,10 +334,57 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   }
 }
 
-void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed) {
-  const auto list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
+namespace {
+
+// What is read of a new window at first; the rest only where this leaves it open.
+constexpr unsigned firstFacts = AllFacts & ~(WmName | VisibleName | Struts);
+
+// What a new window's first facts leave open: the older title sources where the newest is missing, and
+// the struts of windows that are no ordinary ones (panels reserve their edges; ordinary windows do not).
+unsigned openFacts(const WindowFacts& f) {
+  unsigned parts = 0;
+  if (!f.titleSources.netWmName || f.titleSources.netWmName->empty()) parts |= WmName | VisibleName;
+  if (f.kind() == WindowKind::Other) parts |= Struts;
+  return parts;
+}
+
+}  // namespace
+
+std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window_t>& windows) {
+  // Epochs first: an event that comes during the read makes the geometry read old at once.
+  std::vector<std::uint64_t> epochs;
+  for (xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
+  auto facts = readWindowFacts(x_, windows, firstFacts);
+  std::map<unsigned, std::vector<std::size_t>> rest;
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (facts[i].exists)
+      if (const unsigned open = openFacts(facts[i])) rest[open].push_back(i);
+  for (const auto& [parts, which] : rest) {
+    std::vector<xcb_window_t> ids;
+    for (std::size_t i : which) ids.push_back(windows[i]);
+    const auto more = readWindowFacts(x_, ids, parts);
+    for (std::size_t k = 0; k < which.size(); ++k) takeFacts(facts[which[k]], more[k], parts, x_);
+  }
+  // What was read of where they stand holds until their next event.
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (facts[i].exists) geometry_[windows[i]] = KnownGeometry{facts[i], epochs[i]};
+  return facts;
+}
+
+void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
+                             bool listChanged) {
+  std::vector<xcb_window_t> list;
+  if (listChanged) {
+    list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
+  } else {
+    // Only the order changed: the clients are the ones known.
+    std::lock_guard lock(mutex_);
+    for (const auto& [w, c] : clients_) list.push_back(w);
+  }
   auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   if (stacking.empty()) stacking = list;
+  const std::unordered_set<xcb_window_t> listed(list.begin(), list.end());
   std::vector<xcb_window_t> added, removed;
   {
     std::lock_guard lock(mutex_);
@@ -330,11 +392,16 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     for (xcb_window_t w : list)
       if (!clients_.contains(w) || destroyed.contains(w)) added.push_back(w);
     for (const auto& [w, c] : clients_)
-      if (!contains(list, w) || destroyed.contains(w)) removed.push_back(w);
+      if (!listed.contains(w) || destroyed.contains(w)) removed.push_back(w);
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
-  const auto facts = readWindowFacts(x_, added, AllFacts);
+  // Their frames count for their epochs before their geometry is read.
   const auto tops = topLevels(x_, added);
+  if (!added.empty()) {
+    std::lock_guard lock(mutex_);
+    linkFramesLocked(added, tops);
+  }
+  const auto facts = readNewWindows(added);
   // Identities may read the desktop entries from disk: not while the model is locked.
   std::vector<std::string> identities;
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
@@ -349,7 +416,10 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     // A new window may take the number; its activation must not pass for this one's.
     if (active_ == w) active_ = XCB_NONE;
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
-    if (pid > 0 && app && !applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
+    if (pid > 0 && app && !applicationLocked(pid)) {
+      processes_.erase(pid);
+      changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
+    }
   }
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const WindowFacts& f = facts[i];
@@ -365,8 +435,10 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   }
   stacking_ = std::move(stacking);
   std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
+  const std::unordered_set<xcb_window_t> stacked(stacking_.begin(), stacking_.end());
   for (xcb_window_t w : list)
-    if (clients_.contains(w) && !contains(stacking_, w)) stacking_.push_back(w);
+    if (clients_.contains(w) && !stacked.contains(w)) stacking_.push_back(w);
+  if (!added.empty() || !removed.empty()) linkFramesLocked({}, {});
 }
 
 void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes) {
@@ -374,7 +446,22 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
   std::map<unsigned, std::vector<xcb_window_t>> byParts;
   for (const auto& [w, p] : parts) byParts[p].push_back(w);
   for (const auto& [p, windows] : byParts) {
-    const auto facts = readWindowFacts(x_, windows, p);
+    auto facts = readWindowFacts(x_, windows, p);
+    std::vector<unsigned> taken(facts.size(), p);
+    if ((p & NetName) && !(p & WmName)) {
+      // A newest title gone empty leaves the title to the older sources, maybe never read.
+      std::vector<std::size_t> untitled;
+      for (std::size_t i = 0; i < facts.size(); ++i)
+        if (facts[i].exists && (!facts[i].titleSources.netWmName || facts[i].titleSources.netWmName->empty()))
+          untitled.push_back(i);
+      std::vector<xcb_window_t> ids;
+      for (std::size_t i : untitled) ids.push_back(windows[i]);
+      const auto older = readWindowFacts(x_, ids, WmName | VisibleName);
+      for (std::size_t k = 0; k < untitled.size(); ++k) {
+        takeFacts(facts[untitled[k]], older[k], WmName | VisibleName, x_);
+        taken[untitled[k]] |= WmName | VisibleName;
+      }
+    }
     std::map<xcb_window_t, std::string> identities;
     if (p & Identity) {
       // Identities may read the desktop entries from disk: not while the model is locked.
@@ -382,45 +469,31 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
         if (f.exists) identities[f.id] = identify(f);
     }
     std::lock_guard lock(mutex_);
-    for (const auto& f : facts) {
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const WindowFacts& f = facts[i];
       auto it = clients_.find(f.id);
       if (it == clients_.end() || !f.exists) continue;
       WindowFacts& old = it->second.facts;
       const std::int32_t pid = static_cast<std::int32_t>(old.pid);
-      if (p & Title) {
-        if (f.title != old.title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
-        old.title = f.title;
-      }
-      if (p & Kind) {
-        if (f.minimized() != old.minimized())
-          changes.push_back(makeChange(f.minimized() ? DesktopChange::Kind::minimized : DesktopChange::Kind::deminimized, pid, f.id));
-        old.types = f.types;
-        old.states = f.states;
-        old.transientFor = f.transientFor;
-        old.desktop = f.desktop;
-      }
-      if (p & Hints) old.hints = f.hints;
-      if (p & Struts) old.strut = f.strut;
-      if (p & Identity) {
-        old.instance = f.instance;
-        old.className = f.className;
-        old.gtkApplicationId = f.gtkApplicationId;
-        old.kdeDesktopFile = f.kdeDesktopFile;
-        old.pid = f.pid;
-        it->second.appId = identities[f.id];
-      }
+      const std::string title = old.title;
+      const bool minimized = old.minimized();
+      takeFacts(old, f, taken[i], x_);
+      if (old.title != title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
+      if (old.minimized() != minimized)
+        changes.push_back(makeChange(old.minimized() ? DesktopChange::Kind::minimized : DesktopChange::Kind::deminimized, pid, f.id));
+      if (p & Identity) it->second.appId = identities[f.id];
     }
   }
 }
 
 void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes) {
+  // Where no event came since the geometry was last read (a move of ours already saw it land), it is known.
   const std::vector<xcb_window_t> list(windows.begin(), windows.end());
-  const auto known = mover_.geometry(list);
+  const auto known = knownGeometry(list);
   std::lock_guard lock(mutex_);
   for (const auto& g : known) {
     if (!g) continue;
     const WindowFacts& f = g->facts;
-    geometry_[f.id] = *g;
     auto it = clients_.find(f.id);
     if (it == clients_.end()) continue;
     const Box now = f.frame();
@@ -438,8 +511,10 @@ void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vec
   }
 }
 
-void X11Desktop::syncActive(std::vector<DesktopChange>& changes) {
-  const xcb_window_t active = readActiveWindow(x_);
+void X11Desktop::syncActive(std::vector<DesktopChange>& changes, bool changed) {
+  // Unless the property changed, the value read last is looked at again against the clients now known.
+  const xcb_window_t active = changed ? readActiveWindow(x_) : activeRaw_.load();
+  activeRaw_ = active;
   std::lock_guard lock(mutex_);
   if (active == active_) return;
   auto it = clients_.find(active);
@@ -574,13 +649,21 @@ std::vector<RunningApplication> X11Desktop::applications() const {
 
 std::optional<RunningApplication> X11Desktop::application(std::int32_t pid) const {
   std::optional<RunningApplication> app;
+  std::optional<std::optional<ProcessFacts>> known;
   {
     std::lock_guard lock(mutex_);
     app = applicationLocked(pid);
+    if (auto it = processes_.find(pid); app && it != processes_.end()) known = it->second;
   }
   if (!app) return app;
+  if (!known) {
+    known = readProcess(pid);
+    std::lock_guard lock(mutex_);
+    // Kept while the application has windows; its last window going takes it away.
+    if (applicationLocked(pid)) processes_[pid] = *known;
+  }
   // Names and places come from the desktop entry, else from the process itself.
-  const auto process = readProcess(pid);
+  const std::optional<ProcessFacts>& process = *known;
   if (process) app->launchDate = process->started;
   const DesktopEntry* entry = app->bundleIdentifier ? desktopEntries()->byId(*app->bundleIdentifier) : nullptr;
   if (entry && !entry->name.empty()) app->localizedName = entry->name;
@@ -608,6 +691,14 @@ std::vector<Strut> X11Desktop::struts() const {
   for (const auto& [w, c] : clients_)
     if (c.facts.strut) out.push_back(*c.facts.strut);
   return out;
+}
+
+bool X11Desktop::titledElsewhere(xcb_window_t wid) const {
+  std::lock_guard lock(mutex_);
+  const auto it = clients_.find(wid);
+  if (it == clients_.end()) return false;
+  const TitleSources& t = it->second.facts.titleSources;
+  return (t.netWmName && !t.netWmName->empty()) || (t.wmName && !t.wmName->empty());
 }
 
 // --- Coordinates

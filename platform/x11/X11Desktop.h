@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/Monitors.h"
+#include "platform/x11/ProcessInfo.h"
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/WindowMover.h"
 #include "platform/x11/XConnection.h"
@@ -161,8 +163,19 @@ class X11Desktop {
 
   void readAll();
   void handleInOrder(std::span<const Event> events);
-  void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed);
-  void syncActive(std::vector<DesktopChange>& changes);
+  // The facts of windows new to us, with their geometry kept as known.
+  std::vector<WindowFacts> readNewWindows(const std::vector<xcb_window_t>& windows);
+  // Lets the events of each known frame (and of `tops`, the frames of `clients`) count for its client's
+  // epoch. Called with the model locked.
+  void linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops);
+  // `listChanged`: the client list is read again; else only the stacking order.
+  void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged);
+  // `changed`: the active window is read again; else the value read last is looked at again.
+  void syncActive(std::vector<DesktopChange>& changes, bool changed);
+  // Tells a wake when the clocks show the computer slept since the last look. Main thread.
+  void noticeWake();
+  // Whether the window's title comes from a newer source than its visible name.
+  bool titledElsewhere(xcb_window_t wid) const;
   void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
   void refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes);
   void refreshScreens();
@@ -180,7 +193,7 @@ class X11Desktop {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<std::uint8_t> randrEvents_;
   std::optional<std::uint8_t> saverEvents_;
-  Timer sleepWatch_;
+  bool clocksTell_ = true;  // main thread
   Subscription input_;
   std::chrono::nanoseconds lastMonotonic_{}, lastBoottime_{};
 
@@ -189,6 +202,7 @@ class X11Desktop {
   std::map<xcb_window_t, xcb_window_t> frames_;  // the child of the root that holds a client -> the client
   std::vector<xcb_window_t> stacking_;  // bottom to top
   xcb_window_t active_ = XCB_NONE;
+  std::atomic<xcb_window_t> activeRaw_{XCB_NONE};  // as the root's property says, known window or not
   std::int32_t activePid_ = 0;
   DesktopState desktops_;
   std::vector<Monitor> monitors_;
@@ -198,6 +212,8 @@ class X11Desktop {
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
   bool lossTold_ = false;  // main thread
+  // What the kernel told of each application's process, read once while the application lives.
+  mutable std::map<std::int32_t, std::optional<ProcessFacts>> processes_;
   mutable std::shared_ptr<const DesktopEntryIndex> entries_;
   mutable std::chrono::steady_clock::time_point entriesRead_;
   mutable std::mutex entriesMutex_;
