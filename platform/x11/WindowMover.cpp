@@ -201,13 +201,14 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
   // would pass for a window that refused the size. A window the window manager said nothing of may still be
   // on its way.
   if (!pending.empty()) {
-    if (!direct) x_.syncWithWindowManager(kManagerBound);
+    // A manager that answered the round trip has handled the requests: what is read is its answer.
+    const bool handled = !direct && x_.syncWithWindowManager(kManagerBound);
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);
     for (std::size_t k = 0; k < pending.size(); ++k) {
       const bool there = read[k] && read[k]->facts.client == pending[k].expected;
-      finals[pending[k].index] = MoveOutcome{read[k], pending[k].heard || there || !read[k]};
+      finals[pending[k].index] = MoveOutcome{read[k], handled || pending[k].heard || there || !read[k]};
     }
   }
   return finals;

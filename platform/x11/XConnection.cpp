@@ -126,7 +126,11 @@ bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
   {
     std::lock_guard sendLock(syncMutex_);
     ticket = ++syncsAsked_;
-    sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
+    const std::uint32_t sent = sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
+    {
+      std::lock_guard lock(mutex_);
+      syncsOut_.push_back({ticket, sent});
+    }
     flush();
   }
   const bool answered = waitUntil([&] { return syncsAnswered_ >= ticket; }, timeout);
@@ -146,16 +150,17 @@ void XConnection::selectEvents(xcb_window_t window, std::uint32_t mask) {
   xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &merged);
 }
 
-void XConnection::sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+std::uint32_t XConnection::sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = window;
   message.type = type;
   std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
-  xcb_send_event(connection_, 0, root(),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
+  return xcb_send_event(connection_, 0, root(),
+                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                        reinterpret_cast<const char*>(&message))
+      .sequence;
 }
 
 std::vector<Event> XConnection::takeEvents(bool queuedOnly) {
@@ -293,7 +298,14 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
   if (type == XCB_PROPERTY_NOTIFY) {
     const auto& p = *reinterpret_cast<const xcb_property_notify_event_t*>(raw);
     if (p.window == helper_ && p.atom == atom(Atom::_NET_FRAME_EXTENTS)) {
-      ++syncsAnswered_;
+      // A change answers the oldest request still open, and only one that the server had passed on when
+      // the change came (the event carries the last request of ours it had handled): window managers
+      // also set the property unasked.
+      const bool answers = p.state == XCB_PROPERTY_NEW_VALUE && !syncsOut_.empty() &&
+                           static_cast<std::int32_t>(raw->full_sequence - syncsOut_.front().second) >= 0;
+      if (!answers) return false;
+      syncsAnswered_ = syncsOut_.front().first;
+      syncsOut_.pop_front();
       if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
       changed_.notify_all();
       return false;

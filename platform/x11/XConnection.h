@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -96,7 +97,8 @@ class XConnection {
   // Adds `mask` to the events we receive for `window`; other clients' masks are untouched.
   void selectEvents(xcb_window_t window, std::uint32_t mask);
   // A client message to the root window, the way EWMH asks window managers for changes.
-  void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
+  // Answers the request's sequence number.
+  std::uint32_t sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
 
   // The events read so far (reading what has arrived first, or with `queuedOnly` only what earlier
   // answers brought in), oldest first; the queue is emptied.
@@ -149,6 +151,8 @@ class XConnection {
   std::mutex syncMutex_;
   std::uint64_t syncsAsked_ = 0;
   std::uint64_t syncsAnswered_ = 0;  // guarded by mutex_
+  // The tickets not answered yet, with their requests' sequence numbers; guarded by mutex_.
+  std::deque<std::pair<std::uint64_t, std::uint32_t>> syncsOut_;
   std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
 };
 

@@ -156,16 +156,27 @@ TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) 
 
 // A manager that moves the window at once but resizes it only after the move's bound: the frame read
 // halfway would pass for a window that refused the size, and the next write would send the old size back.
+// Its answer to the round trip is told apart from the changes of the same property made unasked before.
 TEST_F(StandInManagerTest, AResizeTheManagerFinishesLateIsWaitedFor) {
   tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
   tell("extents\ton", "extents on");
   auto client = startClient();
-  const xcb_window_t w = window(*client, "title=late\tgeometry=300x200+50+50");
-  tell("lag\t400", "lagging");
-  WindowMover mover(*x, 100ms);
-  const auto results = mover.move(std::vector<MoveOrder>{{w, {8, 8, 1200, 900}}});
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].frame, (Box{8, 8, 1200, 900}));
+  for (const bool changedUnasked : {false, true}) {
+    SCOPED_TRACE(changedUnasked ? "the helper's extents changed unasked before" : "plain");
+    const xcb_window_t w = window(*client, "title=late\tgeometry=300x200+50+50");
+    tell("lag\t400", "lagging");
+    if (changedUnasked) {
+      const std::uint32_t none[4] = {0, 0, 0, 0};
+      xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, x->helperWindow(), x->atom(Atom::_NET_FRAME_EXTENTS),
+                          XCB_ATOM_CARDINAL, 32, 4, none);
+      x->roundTrip();
+    }
+    WindowMover mover(*x, 100ms);
+    const auto results = mover.move(std::vector<MoveOrder>{{w, {8, 8, 1200, 900}}});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].frame, (Box{8, 8, 1200, 900}));
+    tell("lag\t0", "lagging");
+  }
 }
 
 TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
