@@ -760,6 +760,7 @@ void X11Desktop::scheduleFlush() {
 }
 
 std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::vector<xcb_window_t>& windows) {
+  const QueuedEventsHandedOn handOn(x_);
   std::vector<std::optional<KnownGeometry>> out(windows.size());
   std::vector<xcb_window_t> stale;
   // What came meanwhile counts: a window moved since stands elsewhere than we know.
@@ -793,6 +794,7 @@ std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_
 }
 
 std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
+  const QueuedEventsHandedOn handOn(x_);
   std::vector<bool> answered(windows.size(), true);
   std::map<xcb_window_t, PendingFrame> pending;
   {
@@ -916,6 +918,7 @@ bool X11Desktop::onTop(xcb_window_t wid, const std::vector<xcb_window_t>& stacki
 }
 
 bool X11Desktop::raise(xcb_window_t wid) {
+  const QueuedEventsHandedOn handOn(x_);
   const auto supported = readWindowList(x_, Atom::_NET_SUPPORTED);
   auto supports = [&](Atom a) { return contains(supported, x_.atom(a)); };
   const bool listed = supports(Atom::_NET_CLIENT_LIST_STACKING);

@@ -156,4 +156,18 @@ class XConnection {
   std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
 };
 
+// Replies read off the connection bring in the events that came before them, into xcb's own queue, where
+// a loop asleep on the connection does not see them: a call that read replies, perhaps on another thread
+// than the loop's, hands them on as it ends.
+class QueuedEventsHandedOn {
+ public:
+  explicit QueuedEventsHandedOn(XConnection& x) : x_(x) {}
+  ~QueuedEventsHandedOn() { x_.readEvents(true); }
+  QueuedEventsHandedOn(const QueuedEventsHandedOn&) = delete;
+  QueuedEventsHandedOn& operator=(const QueuedEventsHandedOn&) = delete;
+
+ private:
+  XConnection& x_;
+};
+
 }  // namespace mosaro::platform::x11
