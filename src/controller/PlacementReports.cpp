@@ -15,6 +15,7 @@ constexpr double kSmallestMiss = 0.5;   // a miss up to this is no miss
 constexpr double kLargestStepMiss = 20;  // a larger miss is a minimum, not a step
 constexpr double kGrowthMiss = 1.5;
 constexpr double kQuickMoveMiss = 20;
+constexpr double kOvertakenMiss = 1.0;  // a report for a target this far from the last one asked is stale
 
 bool finite(const Bounds& b) {
   return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
@@ -49,7 +50,14 @@ const WindowInfo* findWindow(const std::vector<WindowInfo>& windows, const std::
 }  // namespace
 
 void MosaroController::_onPlaced(const json::Json& reports) {
-  const std::vector<Report> read = readReports(reports);
+  std::vector<Report> read = readReports(reports);
+  // An answer to a move a later one overtook (a glide that ended after the window was moved again) says
+  // nothing about how the window takes its target: kept, it would read as a refusal of that old target,
+  // and the window would never be asked for it again.
+  std::erase_if(read, [this](const Report& report) {
+    const Bounds* asked = engine.lastTarget(report.key);
+    return asked && !asked->closeTo(report.target, kOvertakenMiss);
+  });
   const std::vector<WindowInfo> listed = engine.windows();
   for (const Report& report : read) {
     placedReports[report.key] = PlacedReport{report.target, report.frame};

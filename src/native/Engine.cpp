@@ -383,6 +383,7 @@ void Engine::openScreenCaptureSettings() { bindings_.openScreenCaptureSettings()
 
 void Engine::applyMoves(const std::vector<WindowTarget>& moves, const MoveOptions& options) {
   if (moves.empty() && options.settle.empty()) return;
+  for (const WindowTarget& move : moves) lastTargets_[move.window.key()] = move.frame;
   Json batch = Json::object();
   batch["moves"] = moveArrays(moves);
   Json settle = Json::array();
@@ -398,6 +399,11 @@ void Engine::applyMoves(const std::vector<WindowTarget>& moves, const MoveOption
   if (options.release) batch["release"] = rectArrays(*options.release);
   const std::string sent = text(batch);
   bindings_.applyMoves(sent.c_str());
+}
+
+const Bounds* Engine::lastTarget(const std::string& windowKey) const {
+  const auto found = lastTargets_.find(windowKey);
+  return found == lastTargets_.end() ? nullptr : &found->second;
 }
 
 void Engine::setPreview(const std::vector<Bounds>& zones, const PreviewOptions& options) {

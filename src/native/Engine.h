@@ -167,6 +167,10 @@ class Engine {
   // Commands that send JSON.
   // Sends nothing when there are neither moves nor windows to settle; else the host answers `placed`.
   void applyMoves(const std::vector<WindowTarget>& moves, const MoveOptions& options = {});
+  // The frame the window (by its key) was last asked to take, if it ever was. A batch that glides answers
+  // when its glide ends, which may be after a later batch moved the same window: the later target is the
+  // one its answer is about.
+  const Bounds* lastTarget(const std::string& windowKey) const;
   void setPreview(const std::vector<Bounds>& zones, const PreviewOptions& options = {});
   // An empty list clears the group.
   void setOverlays(const std::string& group, const std::vector<DesktopOverlay>& overlays);
@@ -186,6 +190,8 @@ class Engine {
   void setLanguage(const OrderedMap<std::string>& texts, const std::optional<std::string>& apple);
 
  private:
+  std::map<std::string, Bounds> lastTargets_;
+
   struct Measurement {
     Future<MeasureAnswer> answer;
     Timer expiry;

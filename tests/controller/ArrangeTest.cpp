@@ -116,6 +116,28 @@ TEST_F(Arrange, ARefusedTargetIsNotAskedAgainUntilTheWindowMoves) {
   EXPECT_EQ(sent.back().moves[0].first, 1);
 }
 
+// A batch that glides answers when its glide ends, which may come after a later batch moved the window on.
+// That late answer is no refusal of its old target: asked for it again, the window goes there.
+TEST_F(Arrange, AnAnswerOvertakenByALaterMoveDoesNotKeepTheWindowFromItsOldTarget) {
+  const std::int64_t pid = open(1, "org.mail", Bounds(10, 20, 300, 200)).pid;
+  start({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}}),
+         Scenario::preset("Q", "Q", {{"org.notes"}, {"org.mail"}}, {{"gap", 0.0}, {"collapseEmpty", false}})});
+  s.c().applyLayout("P");
+  s.settle();
+  const Bounds left = s.world.window(1)->frame;
+  s.c().applyLayout("Q");
+  s.settle();
+  const Bounds right = s.world.window(1)->frame;
+  ASSERT_NE(left, right);
+
+  s.world.raise({{"type", "placed"},
+                 {"windows", Json::array({{{"pid", pid}, {"wid", 1}, {"target", left.toJson()}, {"frame", right.toJson()}}})}});
+  s.settle();
+  s.c().applyLayout("P");
+  s.settle();
+  EXPECT_EQ(s.world.window(1)->frame, left);
+}
+
 TEST_F(Arrange, ClearPutsWindowsBackWhereTheyFirstWereAndRestoreBringsThePresetBack) {
   open(1, "org.mail", Bounds(10, 20, 300, 200));
   start({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}}),
