@@ -407,9 +407,22 @@ TEST_F(HandlesTest, ADragWhoseReleaseIsLostEndsAsEscapeThenReleaseWould) {
   EXPECT_TRUE(overlays().dragging());
   desktop().setMouseButtons(0);
   advance(1);
+  EXPECT_TRUE(overlays().dragging()) << "the release may still wait in the queue";
+  advance(1);
   EXPECT_EQ(phases(), (std::vector<std::string>{"down", "cancel"}));
   EXPECT_FALSE(overlays().dragging());
   EXPECT_FALSE(again.view().pressed());
+
+  SCOPED_TRACE("the hand let go before the program took the drag's moves and release");
+  grips.clear();
+  overlays().updateVisibility();
+  OverlayPanel& late = *overlays().panel(group, "a");
+  mouse(late, QEvent::MouseButtonPress, {6, 400});
+  advance(1);
+  mouse(late, QEvent::MouseMove, {20, 400});
+  mouse(late, QEvent::MouseButtonRelease, {20, 400}, Qt::NoButton);
+  EXPECT_EQ(phases(), (std::vector<std::string>{"down", "move", "up"}));
+  EXPECT_FALSE(overlays().dragging());
 }
 
 TEST_F(HandlesTest, HidingTheDraggedPanelWhileParkingAppliesTheWaitingListSafely) {

@@ -136,8 +136,12 @@ void DesktopOverlayPanels::set(const std::string& group, const std::vector<Overl
   } else if (!visibilityTimer_.active()) {
     visibilityTimer_ = platform_->mainLoop().every(seconds(kPass), [this, alive = alive_] {
       if (!*alive) return;
-      // A drag whose release never came (the window system lost it) ends here.
-      if (dragging_ && platform_->input().pressedMouseButtons() == 0) endLostDrag();
+      // A drag whose release never came (the window system lost it) ends here. A program that lags behind
+      // the hand may find the button already up while the release still waits in its queue, with the drag's
+      // moves: the button must be up at two passes in a row.
+      const bool up = dragging_ && platform_->input().pressedMouseButtons() == 0;
+      if (up && buttonSeenUp_) endLostDrag();
+      buttonSeenUp_ = up && dragging_;
       updateVisibility();
     });
   }
@@ -436,6 +440,7 @@ void DesktopOverlayPanels::report(const std::string& id, const char* phase, cons
 void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event) {
   dragging_ = true;
   cancelled_ = false;
+  buttonSeenUp_ = false;
   dragged_ = &panel;
   draggedId_ = panel.id;
   // A monitor of an earlier drag that never ended gives way to this one.

@@ -100,6 +100,7 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   std::map<std::string, std::vector<OverlayItem>> pending_;
   bool dragging_ = false;
   bool cancelled_ = false;
+  bool buttonSeenUp_ = false;  // a pass of the drag found no button held
   QPointer<OverlayPanel> dragged_;
   std::string draggedId_;
   std::optional<platform::Subscription> escape_;
