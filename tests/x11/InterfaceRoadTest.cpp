@@ -220,15 +220,22 @@ class InterfaceRoad : public ProgramRoad {
     }
   }
   // `widget` where it stands now, once two listings in a row agree on it: a view just shown may still be
-  // laid out for the window's size before.
+  // laid out for the window's size before. A list that built its rows anew (a filter typed into) shows the
+  // same row as a new widget: the one widget of its kind and name in its window stands in for it.
   Seen current(const Seen& widget) {
     const auto same = [id = widget.id()](const json& w) { return w.value("id", std::uint64_t{0}) == id; };
+    const auto alike = [&widget](const json& w) {
+      return w.value("class", "") == widget.facts.value("class", "") && w.value("name", "") == widget.name();
+    };
     const auto deadline = std::chrono::steady_clock::now() + bound;
     Seen last;
     while (std::chrono::steady_clock::now() < deadline) {
-      const std::vector<Seen> now = all(same);
-      if (now.empty()) return Seen{};
-      if (last && now.front().box == last.box) return last;
+      std::vector<Seen> now = all(same);
+      if (now.empty()) {
+        std::erase_if(now = all(alike), [&](const Seen& w) { return w.window != widget.window; });
+        if (now.size() != 1) return Seen{};
+      }
+      if (last && now.front().id() == last.id() && now.front().box == last.box) return last;
       last = now.front();
     }
     return Seen{};
@@ -251,11 +258,6 @@ class InterfaceRoad : public ProgramRoad {
   }
   void click(const Seen& widget) {
     ASSERT_NO_FATAL_FAILURE(pointAtMiddle(widget));
-    fakeButton(true);
-    fakeButton(false);
-  }
-  void doubleClick(const Seen& widget) {
-    ASSERT_NO_FATAL_FAILURE(click(widget));
     fakeButton(true);
     fakeButton(false);
   }
@@ -380,8 +382,7 @@ class InterfaceRoad : public ProgramRoad {
 // Two windows tiled side by side; the divider between them dragged 100 px to the right: the windows follow
 // and drafts.json holds the new weights. Revert in the panel puts the windows back; after a second drag,
 // Keep moves the new weights into config.json.
-// Off while a second drag soon after the Revert sometimes does not reach the windows under parallel load.
-TEST_F(InterfaceRoad, DISABLED_ADividerDraggedOverTwoTiledWindowsIsRevertedAndKeptFromThePanel) {
+TEST_F(InterfaceRoad, ADividerDraggedOverTwoTiledWindowsIsRevertedAndKeptFromThePanel) {
   const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
   ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
   auto alpha = startClient();
@@ -472,8 +473,7 @@ TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
 // The editor opened from the panel: a thumbnail of the strip chosen and applied, its one zone split on the
 // canvas, an application added to the new zone with the app picker; each change reaches the windows. Its
 // toolbar drags the window, and a quick click there does not.
-// Off while the double click that opens the picker sometimes loses its second press under parallel load.
-TEST_F(InterfaceRoad, DISABLED_TheEditorsStripCanvasAndAppPickerReachTheWindowsAndItsToolbarMovesIt) {
+TEST_F(InterfaceRoad, TheEditorsStripCanvasAndAppPickerReachTheWindowsAndItsToolbarMovesIt) {
   json wide = preset("B", zone("b-only", "org.example.Alpha"));
   wide["name"] = "Wide";
   wide["gap"] = 40.0;
@@ -509,8 +509,10 @@ TEST_F(InterfaceRoad, DISABLED_TheEditorsStripCanvasAndAppPickerReachTheWindowsA
   EXPECT_TRUE(eventually([&] { return std::abs(frameOf(a).w - half) <= 2 && frameOf(a).x == area.x; }, 20s))
       << describe(frameOf(a));
 
-  // The new zone, empty, double-clicked: the picker, narrowed to Beta by typing, adds it there.
-  ASSERT_NO_FATAL_FAILURE(doubleClick(find(named(english().addAppHint(), "ZoneCard"))));
+  // The new zone, empty, chosen, and Add in its inspector: the picker, narrowed to Beta by typing, adds it
+  // there.
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().addAppHint(), "ZoneCard"))));
+  ASSERT_NO_FATAL_FAILURE(click(find(named(english().add(), "PushButton"))));
   const Seen picker = find(ofClass("AppPickerView"));
   ASSERT_TRUE(picker) << listing();
   const auto rows = [&] {
