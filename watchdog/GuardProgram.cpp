@@ -124,6 +124,13 @@ int runGuard(int argc, const char* const* argv) {
       nextTick += kTick;
       if (nextTick <= now) nextTick = now + kTick;  // woke late: no burst of ticks
       if (const auto status = watch.tick(now)) return *status;
+      // Without the displays there is no screen to keep lit: once the program is gone and the one
+      // restart decision is made, nothing is left to do. On X11 this is a watchdog started after its
+      // session ended, which would otherwise outlive it for good.
+      if (!displaysError.empty() && watch.parentGone() && watch.restarted()) {
+        log("nothing left to watch without the displays");
+        return 0;
+      }
     }
   }
 }

@@ -36,6 +36,14 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// The processes, this one aside, whose environment holds `entry` ("NAME=value"): what a test started
+// and everything those started in turn, detached or not.
+std::vector<pid_t> processesWith(const std::string& entry);
+// Waits until no process holds `entry` in its environment (each one's end is waited for, then the
+// processes are listed again, as a process may start another while it goes); false when some still do
+// after `timeout`.
+bool untilNoProcessWith(const std::string& entry, std::chrono::milliseconds timeout);
+
 // A fresh folder under the system's temporary folder, removed with everything in it at destruction.
 class TempDir {
  public:

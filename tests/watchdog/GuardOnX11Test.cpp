@@ -46,5 +46,38 @@ TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
   EXPECT_NE(logText().find("guard: the X session ended"), std::string::npos) << logText();
 }
 
+// Started when its X server is already gone (its program ended with the session), the watchdog has no
+// screen to keep lit: it makes its one restart decision for the gone program and then leaves, instead of
+// outliving its session.
+TEST(GuardOnX11, WithoutItsXServerItLeavesAfterItsOneRestartDecision) {
+  mosaro::testing::TempDir home;
+  const std::string data = home.path() + "/Library/Application Support/Mosaro";
+  fs::create_directories(data);
+  std::ofstream(data + "/native.log");
+  const auto logText = [&] {
+    std::ifstream in(data + "/native.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+
+  auto server = std::make_unique<mosaro::testing::XServer>(mosaro::testing::XServer::Options{640, 480, false});
+  std::vector<std::string> env = {"HOME=" + home.path()};
+  for (const std::string& entry : server->env()) {
+    if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+  }
+  env.emplace_back("MOSARO_PLATFORM=x11");
+  server.reset();
+  // The home holds no bin/Mosaro: the restart is recorded and fails, as for a program that cannot start.
+  testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
+  guard.closeInput();
+  EXPECT_EQ(guard.wait(10s), 0) << logText();
+  const std::string text = logText();
+  for (const char* line : {"guard: cannot reach the displays", "guard: Mosaro is gone without quitting",
+                           "guard: starting Mosaro again", "guard: could not start Mosaro",
+                           "guard: nothing left to watch without the displays"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 }  // namespace
 }  // namespace mosaro::guard

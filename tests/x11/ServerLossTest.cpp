@@ -55,6 +55,9 @@ TEST(ServerLoss, TheProgramEndsWhenItsXServerGoesAway) {
     } else {
       EXPECT_TRUE(*status == 0 || *status == 1) << *status;
     }
+    EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s))
+        << "its watchdog (and any program that one started again) outlives the X server\n"
+        << contentOf(home.path() + "/Library/Application Support/Mosaro/native.log");
   }
 }
 
@@ -117,6 +120,9 @@ TEST(ServerLoss, ChangesStillWaitingToBeSavedAreWrittenWhenTheServerGoes) {
               std::string::npos)
         << contentOf(folder + "/native.log");
   }
+  EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s))
+      << "its watchdog (and any program that one started again) outlives the X server\n"
+      << contentOf(folder + "/native.log");
   const auto saved = nlohmann::json::parse(contentOf(folder + "/config.json"), nullptr, false);
   ASSERT_TRUE(saved.is_object()) << contentOf(folder + "/config.json");
   ASSERT_EQ(saved["desktopSets"].size(), 1u) << saved.dump();
