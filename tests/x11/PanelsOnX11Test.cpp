@@ -511,7 +511,10 @@ TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {
     const auto on = host::Desktops(*platform).desktops(wids);
     return on && std::all_of(on->begin(), on->end(), [&](const auto& entry) { return entry.second == std::set<std::string>{current}; });
   }));
-  overlays.updateVisibility();
+  // openbox may still be settling what it just mapped under load (a late move or property of a client
+  // window or a handle, which a pass then reads once more): at rest, a pass asks nothing.
+  ASSERT_TRUE(eventually([&] { return requestsDuring([&] { overlays.updateVisibility(); }) == 0; }))
+      << "the handles come to rest";
 
   EXPECT_EQ(requestsDuring([&] {
               for (int pass = 0; pass < 3; ++pass) overlays.updateVisibility();
