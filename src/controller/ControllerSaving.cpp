@@ -25,6 +25,12 @@ void MosaroController::_writeConfig() {
     }
   }
   if (!configWritable_) return;
+  // Until the drafts read at start-up are merged, a save would write drafts.json without them: it
+  // waits for the merge, even when the program quits meanwhile.
+  if (draftsPending_) {
+    _save();
+    return;
+  }
   const Completion write = store.save(config, drafts.toJson());
   _track(write, "Mosaro: could not save settings: ");
   _await(write, [this](const Completion& done) {

@@ -45,8 +45,10 @@ Future<Done> MosaroController::start() {
 
 void MosaroController::_startWithConfig(const std::shared_ptr<StartRun>& run) {
   _step([&] { _useLanguage(); });
+  draftsPending_ = true;
   _await(store.loadDraftPresets(), [this, run](const Pending<std::vector<DraftPreset>>& loaded) {
     const auto rest = [this, run] {
+      draftsPending_ = false;
       _await(store.loadUsage(), [this, run](const Pending<UsageLog>& log) {
         if (log.failed()) {
           _log("Mosaro: could not read the usage log: " + log.errorMessage());

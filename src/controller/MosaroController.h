@@ -694,6 +694,7 @@ class MosaroController {
   Debouncer stateTimer_;
   std::optional<Completion> lastWrite_;
   bool configWritable_ = true;
+  bool draftsPending_ = false;    // the drafts of drafts.json are being read or merged
   std::string configProblem_;     // why config.json could not be read
   std::string saveFailureShown_;  // the reason of the last settings save failure shown; empty after a save
   std::shared_ptr<const json::Json> sentTrayMenu_;  // the menu the host has

@@ -178,6 +178,33 @@ TEST(StartUp, ThousandsOfDraftsAreMergedOverSeveralTurnsAndChangeThePresetsAtOnc
   }
 }
 
+// A save asked for while the drafts are still read or merged, and a quit that flushes it, never write
+// drafts.json without them.
+TEST(StartUp, ASaveBeforeTheDraftsAreMergedLeavesThemInTheirFile) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}})}));
+  Json drafts = Json::object();
+  for (int i = 0; i < 3000; ++i) {
+    std::string id = "N";
+    id += std::to_string(i);
+    drafts[id] = Scenario::preset(id, "New", {{"org.n"}});
+  }
+  s.writeFile("drafts.json", drafts.dump());
+  const Future<Done> done = s.c().start();
+  s.loop.runPending();
+  ASSERT_FALSE(done.done());
+  s.c()._save();
+  (void)s.c().flushSaves();  // as a quit does
+  s.loop.runPending();
+  EXPECT_EQ(s.readJson("drafts.json").size(), 3000u);
+  for (int turn = 0; turn < 100 && !done.done(); ++turn) s.loop.advance(1ms);
+  ASSERT_TRUE(done.done());
+  s.advance(1s);
+  EXPECT_EQ(s.readJson("drafts.json").size(), 3000u) << "the save made after the merge writes them all";
+  EXPECT_EQ(s.readJson("config.json")["layouts"].size(), 1u);
+}
+
 TEST(StartUp, RestoresActivePresetsOfConnectedScreensAndDropsWhatNoLongerExists) {
   Scenario s;
   s.oneScreen();
