@@ -145,13 +145,17 @@ std::vector<FrameOutcome> AXWindows::setFrames(const std::vector<FrameRequest>& 
   }
 
   // A window that did not take the size is centred where it is narrower, left- or top-aligned where it
-  // is wider.
+  // is wider. One still where it was, sent elsewhere, has not answered yet (a window manager busy taking
+  // in new windows) or refuses to move at all: a position built from its old size would undo the size it
+  // may still take.
+  const auto near = [](Point a, Point b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; };
   std::vector<Work*> centred;
   for (Work& w : work) {
     if (!w.readable || !w.settled) continue;
     const Rect& F = w.F;
     const Rect& T = w.T;
-    if (std::abs(F.size.width - T.size.width) > 2 || std::abs(F.size.height - T.size.height) > 2) {
+    const bool unmoved = near(F.origin, w.before.origin) && !near(w.before.origin, T.origin);
+    if (!unmoved && (std::abs(F.size.width - T.size.width) > 2 || std::abs(F.size.height - T.size.height) > 2)) {
       const double x = T.size.width >= F.size.width ? T.midX() - F.size.width / 2 : T.minX();
       const double y = T.size.height >= F.size.height ? T.midY() - F.size.height / 2 : T.minY();
       const Point position{std::round(x), std::round(y)};

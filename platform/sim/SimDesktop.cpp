@@ -845,7 +845,7 @@ void SimDesktop::applySize(SimWindow& window, Size asked) {
 }
 
 void SimDesktop::applyPosition(SimWindow& window, Point origin) {
-  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || origin == window.frame.origin) return;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || origin == window.frame.origin || window.refusesMove) return;
   window.frame.origin = origin;
   notifyAX(window.pid, window.wid, "AXWindowMoved");
 }

@@ -70,6 +70,7 @@ struct SimWindow {
   Size sizeStep;    // 0: any size; else sizes are stepBase + n * step
   Size stepBase;
   bool refusesSize = false;  // ignores every size asked of it
+  bool refusesMove = false;  // ignores every position asked of it
   bool keepsAspect = false;  // keeps its proportions, covering the size asked in whole points
   bool answersLate = false;  // takes what is written, but the answer misses the messaging time-out
   double aspectRatio = 0;    // width / height it keeps; 0: that of its first frame

@@ -123,8 +123,8 @@ ArrangeResult MosaroController::_arrange(const std::string& layoutId, const Scre
 bool MosaroController::_record(const WindowInfo& window, const Bounds& target) {
   if (window.frame.closeTo(target, kInPlace)) return false;
   const std::string key = window.key();
-  // The window refused this very target last time and has not moved since: asking again changes nothing.
-  if (const auto report = placedReports.find(key); report != placedReports.end() &&
+  // The window refused this very target for good and has not moved since: asking again changes nothing.
+  if (const auto report = placedReports.find(key); report != placedReports.end() && report->second.lasting &&
                                                     report->second.target.closeTo(target, kInPlace) &&
                                                     report->second.frame.closeTo(window.frame, kInPlace)) {
     return false;
@@ -353,20 +353,39 @@ bool MosaroController::canRestoreLayouts() const {
 
 // --- arranging again after windows changed ---
 
+namespace {
+
+// The ids of the active presets that hold any of the applications, each once, in the order of `active`.
+std::vector<std::string> presetsHolding(const MosaroController& c, const OrderedMap<std::string>& active,
+                                        const std::set<std::string>& apps) {
+  std::vector<std::string> ids;
+  for (const auto& [uuid, id] : active) {
+    const Layout* layout = c.layoutById(id);
+    if (!layout || std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    const auto bundles = layout->bundles();
+    if (std::any_of(bundles.begin(), bundles.end(), [&](const std::string& b) { return apps.contains(b); })) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
 void MosaroController::_scheduleReapply(const std::string& bundle, bool launched) {
   if (!config.autoMode || bundle.empty()) return;
-  std::vector<std::string> ids;
-  for (const auto& [uuid, id] : activeLayouts) {
-    const Layout* layout = layoutById(id);
-    if (!layout) continue;
-    const auto bundles = layout->bundles();
-    if (std::find(bundles.begin(), bundles.end(), bundle) == bundles.end()) continue;
-    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-  }
+  const std::vector<std::string> ids = presetsHolding(*this, activeLayouts, {bundle});
   if (ids.empty()) return;
   _queueReapply(ids, kReapplyDelay);
   // Applications often show their windows only a while after they launched.
   if (launched) _after(kLaunchPass, [this, ids] { _queueReapply(ids, Duration::zero()); });
+}
+
+void MosaroController::_retryMissed(const std::set<std::string>& bundles, Duration delay) {
+  // Part of finishing a pass already asked for, so it runs whether or not windows are arranged as they
+  // change.
+  const std::vector<std::string> ids = presetsHolding(*this, activeLayouts, bundles);
+  if (!ids.empty()) _queueReapply(ids, delay);
 }
 
 void MosaroController::_queueReapply(const std::vector<std::string>& ids, Duration delay) {

@@ -64,10 +64,14 @@ struct LayoutsChange {
   bool structure = false;             // presets were added, removed or reordered
 };
 
-// The target of a window's last move and the frame it took.
+// The target of a window's last move and the frame it took. A window that missed the target's place
+// may have missed it for a passing reason (the window manager had not taken it in yet, or the move was
+// still under way when the frame was read): only a lasting refusal keeps it from being asked again.
 struct PlacedReport {
   Bounds target;
   Bounds frame;
+  int misses = 0;        // reports in a row in which the window missed this target's place
+  bool lasting = false;  // kept a size of its own at its place, or missed the same target again and again
 };
 
 // One size a window of an application was seen to take along one axis, and how far it was from the size
@@ -162,6 +166,10 @@ class MosaroController {
   // Arranging again after an application's windows changed, and the second pass after a launch.
   static constexpr Duration kReapplyDelay = std::chrono::milliseconds(300);
   static constexpr Duration kLaunchPass = std::chrono::milliseconds(1500);
+  // A window that missed its target's place is asked again this long after each miss times the misses
+  // so far, until it missed kLastingMisses times in a row.
+  static constexpr Duration kRetryPass = std::chrono::seconds(1);
+  static constexpr int kLastingMisses = 3;
   // Samples kept per application and axis for learning size steps.
   static constexpr std::size_t kSizeSamples = 6;
   // Quick zone corrections in a row before they wait kGrowthPause after the last.
@@ -584,6 +592,8 @@ class MosaroController {
   void _correctMinimums(const std::vector<WindowInfo>& windows);
   void _scheduleReapply(const std::string& bundle, bool launched = false);
   void _queueReapply(const std::vector<std::string>& ids, Duration delay);
+  // Arranges again, after `delay`, the active presets that hold any of these applications.
+  void _retryMissed(const std::set<std::string>& bundles, Duration delay);
   bool _checkAuto(const json::Json& reports);
   bool _dragInProgress() const;
   void _dropDesktopQuestion(const std::string& desktopKey);

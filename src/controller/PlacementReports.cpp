@@ -1,5 +1,6 @@
 // What the frames windows really took teach: size steps, minimums, and zones that must grow.
 #include <cmath>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "controller/MosaroController.h"
@@ -11,6 +12,7 @@
 namespace mosaro {
 namespace {
 
+constexpr double kInPlace = 1.0;       // a window this close to its target took it
 constexpr double kSmallestMiss = 0.5;   // a miss up to this is no miss
 constexpr double kLargestStepMiss = 20;  // a larger miss is a minimum, not a step
 constexpr double kGrowthMiss = 1.5;
@@ -25,6 +27,7 @@ struct Report {
   std::string key;
   Bounds target;
   Bounds frame;
+  bool settled = true;  // false: the window manager had not answered the move when the frame was read
 };
 
 // The reports that can be read; one with a number that is not finite teaches nothing and is left out.
@@ -34,10 +37,24 @@ std::vector<Report> readReports(const json::Json& reports) {
   for (const json::Json& item : reports) {
     const json::Reader report(item, "windows[" + std::to_string(index++) + "]");
     Report read{windowKey(report.integer<std::int64_t>("pid"), report.integer<std::int64_t>("wid")),
-                Bounds::fromJson(report.member("target")), Bounds::fromJson(report.member("frame"))};
+                Bounds::fromJson(report.member("target")), Bounds::fromJson(report.member("frame")),
+                report.boolean("settled", true)};
     if (finite(read.target) && finite(read.frame)) out.push_back(std::move(read));
   }
   return out;
+}
+
+// Whether a window went to its target's place along one axis: it starts where the target starts, or,
+// smaller, the host centred it in the target after it kept its own size.
+bool answeredAlong(double start, double length, double targetStart, double targetLength) {
+  if (std::abs(start - targetStart) <= kInPlace) return true;
+  return length < targetLength - kInPlace && std::abs(start + length / 2 - (targetStart + targetLength / 2)) <= kInPlace;
+}
+
+// "x,y w×h" in whole points.
+std::string rectText(const Bounds& b) {
+  const auto whole = [](double v) { return std::to_string(std::lround(v)); };
+  return whole(b.x) + "," + whole(b.y) + " " + whole(b.w) + "×" + whole(b.h);
 }
 
 const WindowInfo* findWindow(const std::vector<WindowInfo>& windows, const std::string& key) {
@@ -59,9 +76,44 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     return asked && !asked->closeTo(report.target, kOvertakenMiss);
   });
   const std::vector<WindowInfo> listed = engine.windows();
+  // A window that missed its target's place may have missed it for a passing reason (a window manager
+  // still taking in a crowd of new windows answers late): it is asked again a little later each time,
+  // and until then its frame teaches nothing about its sizes.
+  std::set<std::string> passing;
+  std::set<std::string> retry;  // the applications of those windows
+  int mostMisses = 0;
   for (const Report& report : read) {
-    placedReports[report.key] = PlacedReport{report.target, report.frame};
     const WindowInfo* window = findWindow(listed, report.key);
+    PlacedReport& entry = placedReports[report.key];
+    const bool took = report.frame.closeTo(report.target, kInPlace);
+    // A window at its place whose size is off by what a step explains, that is larger than asked (a
+    // minimum holds it) or at the largest size its application takes keeps that size: asking again
+    // changes nothing. One left elsewhere, read before the window manager answered, or at its place
+    // but far smaller (a busy window manager may still be growing it) may have missed it for a passing
+    // reason: only missing the same target again makes that lasting (twice at its place, kLastingMisses
+    // times elsewhere).
+    const bool placedThere = report.settled &&
+                             answeredAlong(report.frame.x, report.frame.w, report.target.x, report.target.w) &&
+                             answeredAlong(report.frame.y, report.frame.h, report.target.y, report.target.h);
+    const MaxSize* largest = window ? config.maxSizes.find(window->bundle) : nullptr;
+    const auto kept = [](double length, double wanted, double limit) {
+      return length > wanted - kLargestStepMiss || (limit > 0 && std::abs(length - limit) <= kInPlace);
+    };
+    const bool sizeKept = placedThere && kept(report.frame.w, report.target.w, largest ? largest->w : 0) &&
+                          kept(report.frame.h, report.target.h, largest ? largest->h : 0);
+    const int misses = took || sizeKept ? 0 : (entry.target.closeTo(report.target, kInPlace) ? entry.misses : 0) + 1;
+    const bool lasting = !took && (sizeKept || misses >= (placedThere ? 2 : kLastingMisses));
+    entry = PlacedReport{report.target, report.frame, misses, lasting};
+    if (lasting && !sizeKept) {
+      _log("arrange: window " + report.key + (window ? " of " + window->bundle : std::string()) + " missed " +
+           rectText(report.target) + " " + std::to_string(misses) + " times; left at " + rectText(report.frame) +
+           " until it moves");
+    } else if (!took && !lasting) {
+      passing.insert(report.key);
+      if (window) retry.insert(window->bundle);
+      mostMisses = std::max(mostMisses, misses);
+      continue;
+    }
     if (!window) continue;
     for (const SplitAxis axis : {SplitAxis::row, SplitAxis::column}) {
       const double obtained = axis == SplitAxis::row ? report.frame.w : report.frame.h;
@@ -71,6 +123,7 @@ void MosaroController::_onPlaced(const json::Json& reports) {
       }
     }
   }
+  if (!retry.empty()) _retryMissed(retry, kRetryPass * mostMisses);
   _checkQuickMove(reports, listed);
   if (_dragInProgress() || read.empty()) return;
   if (_checkAuto(reports)) return;
@@ -78,7 +131,9 @@ void MosaroController::_onPlaced(const json::Json& reports) {
   // A zone whose only window would not take the zone's size grows to the window, and the screen is
   // arranged again at once.
   std::map<std::string, const Report*> byKey;
-  for (const Report& report : read) byKey[report.key] = &report;
+  for (const Report& report : read) {
+    if (!passing.contains(report.key)) byKey[report.key] = &report;
+  }
   const OrderedMap<std::string> entries = activeLayouts;
   for (const auto& [uuid, id] : entries) {
     Layout* layout = layoutById(id);

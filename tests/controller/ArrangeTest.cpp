@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Scenario.h"
 #include "json/Reader.h"
 
@@ -91,29 +93,116 @@ TEST_F(Arrange, ApplyingFromThePanelHidesItAndGivesTheFocusBackFirst) {
   EXPECT_EQ(s.c().windowMode, WindowMode::hidden);
 }
 
-TEST_F(Arrange, ARefusedTargetIsNotAskedAgainUntilTheWindowMoves) {
-  // Two windows share the zone, so the zone does not grow to them.
-  open(1, "org.mail", Bounds(0, 0, 900, 900));
-  open(2, "org.mail", Bounds(0, 0, 900, 900));
-  s.world.behaviours["org.mail"].refuses = true;
-  start();
-  s.c().applyLayout("P");
-  s.settle();
-  s.c().applyLayout("P");
-  s.settle();
-  auto sent = batches(s);
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].moves.size(), 2u);
-  EXPECT_TRUE(sent[1].moves.empty()) << "same target, same frame as obtained";
-  EXPECT_EQ(sent[1].settle.size(), 2u);
+// How often each window was asked to move, by window number.
+std::map<std::int64_t, int> movesPerWindow(const Scenario& s) {
+  std::map<std::int64_t, int> out;
+  for (const Batch& batch : batches(s)) {
+    for (const auto& [wid, frame] : batch.moves) ++out[wid];
+  }
+  return out;
+}
 
-  s.world.moveByHand(1, Bounds(50, 50, 900, 900));
-  s.settle();
-  s.c().applyLayout("P");
-  s.settle();
-  sent = batches(s);
-  ASSERT_EQ(sent.back().moves.size(), 1u) << "moved by hand: asked again";
-  EXPECT_EQ(sent.back().moves[0].first, 1);
+TEST_F(Arrange, AWindowThatRefusesItsTargetForGoodIsNotAskedAgainUntilItMoves) {
+  struct Case {
+    const char* name;
+    AppBehaviour behaviour;
+    Json maxSizes;         // the largest sizes known, by application
+    int moves;             // asked of each window before the refusal counts as lasting
+    const char* giveUp;    // how the window is logged as given up, when it is
+  };
+  AppBehaviour keepsItsFrame;
+  keepsItsFrame.refuses = true;
+  AppBehaviour smaller;
+  smaller.max = MaxSize(500, 500);
+  AppBehaviour inCells;
+  inCells.widthStep = SizeStep(7, 3);
+  const Case cases[] = {
+      // Its first misses may have been passing: it is asked again 1 s, then 2 s later.
+      {"keeps its frame", keepsItsFrame, {}, MosaroController::kLastingMisses, "3 times; left at 0,0 900×900"},
+      // It went where it was sent, but its size may still have been on its way: asked once more.
+      {"takes its place but stays smaller", smaller, {}, 2, "2 times; left at 0,40 500×500"},
+      // Its size is the largest its application takes, or in the cells of its step: its own answer.
+      {"takes its place at its largest size", smaller, {{"org.mail", {500, 500}}}, 1, nullptr},
+      {"takes its place in cells of its step", inCells, {}, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].visible = Bounds(0, 0, 1440, 900);
+    // Two windows share the zone, so the zone does not grow to them.
+    s.world.windows = {s.window(1, 1, "org.mail", Bounds(0, 0, 900, 900)), s.window(2, 2, "org.mail", Bounds(0, 0, 900, 900))};
+    s.world.behaviours["org.mail"] = c.behaviour;
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}})},
+                                     c.maxSizes.empty() ? Json::object() : Json{{"maxSizes", c.maxSizes}}));
+    s.start();
+    s.c().applyLayout("P");
+    s.settle();
+    s.advance(MosaroController::kRetryPass * 3);
+    EXPECT_EQ(movesPerWindow(s), (std::map<std::int64_t, int>{{1, c.moves}, {2, c.moves}}));
+    EXPECT_EQ(s.logLines("arrange: window ").size(), c.giveUp ? 2u : 0u);
+    if (c.giveUp) {
+      EXPECT_EQ(s.logLines("arrange: window ")[0],
+                std::string("arrange: window 1:1 of org.mail missed 0,40 720×860 ") + c.giveUp + " until it moves");
+    }
+
+    // Neither later passes nor the user's own command ask again; the windows still settle.
+    s.advance(10s);
+    s.c().applyLayout("P");
+    s.settle();
+    EXPECT_EQ(movesPerWindow(s), (std::map<std::int64_t, int>{{1, c.moves}, {2, c.moves}}));
+    EXPECT_EQ(batches(s).back().settle.size(), 2u);
+    EXPECT_EQ(s.logLines("arrange: window ").size(), c.giveUp ? 2u : 0u) << "logged once";
+
+    s.world.moveByHand(1, Bounds(50, 50, 900, 900));
+    s.settle();
+    s.c().applyLayout("P");
+    s.settle();
+    EXPECT_EQ(movesPerWindow(s)[1], c.moves + 1) << "moved by hand: asked again";
+    EXPECT_EQ(movesPerWindow(s)[2], c.moves);
+  }
+}
+
+// A window the window manager was still taking in misses its first move. It is asked again a moment
+// later, without any event and whether or not windows are arranged as they change, or at once by the
+// user's next command, and ends in its zone.
+TEST(ArrangeRetry, AWindowThatMissedItsFirstMoveEndsInItsZone) {
+  struct Case {
+    const char* name;
+    bool autoMode;
+    bool command;
+  };
+  const Case cases[] = {{"the pass a moment later", true, false},
+                        {"the pass a moment later, windows not arranged as they change", false, false},
+                        {"the user's next command", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].visible = Bounds(0, 0, 1440, 900);
+    s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 300, 300))};
+    s.world.behaviours["org.mail"].refusesFirst = 1;
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}})},
+                                     {{"autoMode", c.autoMode}}));
+    s.start();
+    s.c().applyLayout("P");
+    s.settle();
+    ASSERT_EQ(s.world.window(1)->frame, Bounds(100, 100, 300, 300)) << "the first move missed";
+    if (c.command) {
+      s.c().applyLayout("P");
+      s.settle();
+    } else {
+      s.advance(MosaroController::kRetryPass - 1ms);
+      EXPECT_EQ(movesPerWindow(s)[1], 1);
+      s.advance(1ms);
+    }
+    EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 720, 900)) << "and its zone did not shrink to the missed frame";
+    s.advance(10s);
+    EXPECT_EQ(movesPerWindow(s)[1], 2) << "in place: asked no more";
+    EXPECT_TRUE(s.logLines("arrange: window ").empty()) << "nothing given up";
+  }
 }
 
 // A batch that glides answers when its glide ends, which may come after a later batch moved the window on.

@@ -37,13 +37,21 @@ class ControllerOnX11 : public ::testing::Test {
 
   // Runs host and library until `done` holds, waiting on the X server and the live mover between
   // turns; false when it does not within 20 s.
-  bool until(const std::function<bool()>& done) {
+  // With `clockFollows`, the library's clock moves on with the real time between turns, as in a real run
+  // (a window the window manager had not taken in yet is asked again a while later).
+  bool until(const std::function<bool()>& done, bool clockFollows = false) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto last = std::chrono::steady_clock::now();
+    const auto deadline = last + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
       settle();
       if (done()) return true;
       host.pump([&] { return loop.scheduler().pendingTasks() > 0 || done(); }, 100ms);
+      if (clockFollows) {
+        const auto now = std::chrono::steady_clock::now();
+        loop.advance(std::chrono::duration_cast<Duration>(now - last));
+        last = now;
+      }
     }
     settle();
     return done();

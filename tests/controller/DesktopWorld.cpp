@@ -161,7 +161,11 @@ void DesktopWorld::applyMoves(const Json& batch) {
     const Bounds target(move.at(2), move.at(3), move.at(4), move.at(5));
     const WindowInfo* moved = window(wid);
     if (!moved || moved->pid != pid) continue;
-    const Bounds frame = fit(*moved, target);
+    Bounds frame = fit(*moved, target);
+    if (const auto app = behaviours.find(moved->bundle); app != behaviours.end() && app->second.refusesFirst > 0) {
+      --app->second.refusesFirst;
+      frame = moved->frame;
+    }
     frames.emplace_back(wid, frame);
     placed.push_back({{"pid", pid}, {"wid", wid}, {"target", target.toJson()}, {"frame", frame.toJson()}});
   }

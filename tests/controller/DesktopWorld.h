@@ -36,6 +36,8 @@ struct AppBehaviour {
   std::optional<SizeStep> widthStep;    // sizes snap down to base + k x step, never below base
   std::optional<SizeStep> heightStep;
   bool refuses = false;                 // keeps its frame whatever it is asked
+  // Keeps its frame at this many moves first, as a window the window manager is still taking in.
+  int refusesFirst = 0;
   // The probe: answers `measured` after this delay, or never when none.
   std::optional<Duration> measureDelay = Duration::zero();
   bool measureFails = false;            // answers without sizes

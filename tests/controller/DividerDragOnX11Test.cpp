@@ -70,10 +70,11 @@ TEST_F(DividerDragOnX11, ALiveDragMovesTheWindowsAndDraftsThePresetOnLiveDone) {
   const ScreenInfo screen = controller->screens.at(0);
   const Bounds& visible = screen.visible;
   const double seam = visible.x + visible.w / 2;
-  // Both windows are placed beside the seam.
-  ASSERT_TRUE(until([&] {
-    return std::abs(frame(mail).right() - (seam - 4)) <= 1 && std::abs(frame(notes).x - (seam + 4)) <= 1;
-  })) << frame(mail).w;
+  // Both windows are placed beside the seam (a window missing its first move is asked again later).
+  ASSERT_TRUE(until(
+      [&] { return std::abs(frame(mail).right() - (seam - 4)) <= 1 && std::abs(frame(notes).x - (seam + 4)) <= 1; },
+      true))
+      << frame(mail).w;
   advance(200ms);
 
   // The divider's handle, as the overlay pass recorded it.

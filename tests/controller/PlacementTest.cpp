@@ -72,6 +72,46 @@ TEST_F(Placement, AMissTheStepCannotExplainTeachesNothingAndOnlyTheLastSixSample
   EXPECT_EQ(samples(), MosaroController::kSizeSamples);
 }
 
+// A miss that may have had a passing reason counts as lasting only once the window missed the same
+// target again; one a step or the application's largest size explains is lasting at once.
+TEST_F(Placement, AMissIsLastingOnlyWhenTheWindowAnsweredOrMissedTheSameTargetAgain) {
+  struct Case {
+    const char* name;
+    Bounds frame;        // taken when asked for 0,0 800×600
+    bool settled;        // the window manager had answered when the frame was read
+    int reportsToLast;   // reports in a row before the miss is lasting; 0: never
+  };
+  const Case cases[] = {
+      {"took it", Bounds(0.5, 0, 800.5, 600), true, 0},
+      {"at its place, in cells of a step", Bounds(0, 0, 803, 600), true, 1},
+      {"centred at the largest size of its application", Bounds(50, 50, 700, 500), true, 1},
+      {"centred, smaller than its largest size", Bounds(100, 100, 600, 400), true, 2},
+      {"at its place, far wider: a minimum holds it", Bounds(0, 0, 900, 700), true, 1},
+      {"at its place, far narrower", Bounds(0, 0, 500, 600), true, 2},
+      {"still where it was", Bounds(300, 200, 400, 300), true, MosaroController::kLastingMisses},
+      {"at its place, read before the window manager answered", Bounds(0, 0, 803, 600), false,
+       MosaroController::kLastingMisses},
+  };
+  s.c().config.maxSizes.set("org.term", MaxSize(700, 500));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.c().placedReports.clear();
+    const Bounds target(0, 0, 800, 600);
+    Json entry = report(1, target, c.frame);
+    if (!c.settled) entry["settled"] = false;
+    const int reports = c.reportsToLast == 0 ? MosaroController::kLastingMisses + 1 : c.reportsToLast;
+    for (int i = 1; i <= reports; ++i) {
+      s.raise({{"type", "placed"}, {"windows", {entry}}});
+      EXPECT_EQ(s.c().placedReports.at("1:1").lasting, i == c.reportsToLast) << "report " << i;
+    }
+  }
+  // A different target starts the count again.
+  s.c().placedReports.clear();
+  s.raise({{"type", "placed"}, {"windows", {report(1, Bounds(0, 0, 800, 600), Bounds(300, 200, 400, 300))}}});
+  s.raise({{"type", "placed"}, {"windows", {report(1, Bounds(0, 0, 810, 600), Bounds(300, 200, 400, 300))}}});
+  EXPECT_EQ(s.c().placedReports.at("1:1").misses, 1);
+}
+
 TEST_F(Placement, TheProbesGrowthsSetOrClearTheStepsAndAMalformedProbeChangesNothing) {
   placedWidth(800, 803);
   s.raise({{"type", "stepped"}, {"pid", 1}, {"wid", 1}, {"min", {406, 200}}, {"grow", {{21, 20}, {28, 27}}}});
@@ -228,12 +268,15 @@ TEST(ArrangeLoop, StubbornWindowsSettleAfterABoundedNumberOfBatches) {
               Scenario::configText({Scenario::preset("P", "P", {{"org.term"}, {"org.big"}, {"org.fixed"}, {"org.mail"}})},
                                    {{"desktopSets", {{"S1/desktop-1@S1", {{"set", "P"}, {"display", "S1"}, {"index", 1}}}}}}));
   s.start();
-  s.advance(3s);
+  // The first sync 2 s after the start, and the passes that ask the window that keeps its frame again
+  // (1 s, then 2 s after a miss) for its target and for the target of each zone correction.
+  s.advance(10s);
   ASSERT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
   const std::size_t early = s.world.callsOf("mosaro_apply_moves").size();
   EXPECT_LE(early, 8u);
   for (int second = 0; second < 120; ++second) s.advance(1s);
   EXPECT_EQ(s.world.callsOf("mosaro_apply_moves").size(), early) << "nothing more moves";
+
   // Arranging again on purpose moves nothing.
   s.c()._queueReapply({"P"}, 0ms);
   s.advance(1ms);

@@ -168,6 +168,20 @@ TEST_F(WindowFramesTest, AWindowThatTakesTheTargetGetsSizePositionSize) {
   EXPECT_EQ(writes(wid), (std::vector<std::string>{"AXSize 640x480", "AXPosition 0,25", "AXSize 640x480"}));
 }
 
+// A window still where it was, as one the window manager has not taken in yet reads back: no
+// centring, whose position would come with the old size and undo the size the window may still take.
+TEST_F(WindowFramesTest, AWindowThatNeitherMovedNorResizedIsNotCentred) {
+  SimWindow w;
+  w.frame = Rect::make(0, 30, 500, 400);
+  w.refusesSize = true;
+  w.refusesMove = true;
+  const std::uint32_t wid = window(w);
+  ASSERT_TRUE(windows().setFrame(pid, wid, Rect::make(100, 50, 800, 600)));
+  EXPECT_EQ(writes(wid), (std::vector<std::string>{"AXSize 800x600", "AXPosition 100,50", "AXSize 800x600"}));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].actual, w.frame);
+}
+
 TEST_F(WindowFramesTest, TargetsThatAreNoFrameAreSkippedWithoutATouch) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();

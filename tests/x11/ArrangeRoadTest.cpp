@@ -1,6 +1,7 @@
 // The real program arranges windows of other processes on Xvfb with openbox: a two-zone preset bound to
-// the monitor's current desktop takes its applications' windows at start and when they open, and a
-// zone grows to a window that will not be narrower than its minimum.
+// the monitor's current desktop takes its applications' windows at start and when they open, a zone
+// grows to a window that will not be narrower than its minimum, and a hundred windows opened at once all
+// end in their zone (also under fluxbox).
 #include <signal.h>
 
 #include <filesystem>
@@ -35,8 +36,9 @@ class ArrangeRoadTest : public EngineOnX11 {
     return parsed;
   }
 
-  // config.json with the preset "P" (Alpha left, Beta right) bound to the monitor's current desktop.
-  void writeConfig(const std::string& home) {
+  // config.json with the preset "P" (Alpha left, Beta right) bound to the monitor's current desktop. A
+  // zone's stacked windows take the whole zone when `stackInside`.
+  void writeConfig(const std::string& home, bool stackInside = false) {
     const json screen = take(mosaro_screens())[0];
     const std::string uuid = screen["uuid"];
     std::string desktop;
@@ -46,8 +48,10 @@ class ArrangeRoadTest : public EngineOnX11 {
     ASSERT_FALSE(desktop.empty()) << "no current desktop of the monitor";
     const json& v = screen["visible"];
     visible = Box{int(v["x"].get<double>()), int(v["y"].get<double>()), int(v["w"].get<double>()), int(v["h"].get<double>())};
-    const auto zone = [](const char* id, const char* app) {
-      return json{{"type", "zone"}, {"id", id}, {"weight", 1.0}, {"apps", json::array({app})}};
+    const auto zone = [&](const char* id, const char* app) {
+      json out{{"type", "zone"}, {"id", id}, {"weight", 1.0}, {"apps", json::array({app})}};
+      if (stackInside) out["stackIn"] = true;
+      return out;
     };
     json root = {{"type", "split"}, {"id", "root"}, {"axis", "row"}};
     root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
@@ -134,6 +138,51 @@ TEST_F(ArrangeRoadTest, TheBoundPresetTakesItsWindowsAndAZoneGrowsToAWideWindow)
   const Box alphaNow = frameOf(a1);
   const Box betaNow = frameOf(b3);
   EXPECT_FALSE(eventually([&] { return !(frameOf(a1) == alphaNow) || !(frameOf(b3) == betaNow); }, 3s));
+
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(30s), 0) << program->errorOutput();
+  const std::string log = fileText(home.path() + "/Library/Application Support/Mosaro/native.log");
+  EXPECT_EQ(log.find("app error"), std::string::npos) << log;
+}
+
+// Many windows of one application opened at once, as a restored session opens them: the window manager
+// is still taking some in while the program's first passes move them, yet every one ends in its zone.
+TEST_F(ArrangeRoadTest, AHundredWindowsOpenedAtOnceAllEndInTheirZone) {
+  constexpr int kWindows = 100;
+  mosaro::testing::TempDir home;
+  writeConfig(home.path(), true);
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+
+  auto alpha = startClient();
+  std::string commands;
+  for (int i = 0; i < kWindows; ++i) {
+    if (i > 0) commands += "\n";
+    commands += "window\tgtk=org.example.Alpha\ttitle=w" + std::to_string(i) + "\tgeometry=300x200+" +
+                std::to_string(40 + 13 * i) + "+" + std::to_string(60 + 7 * i);
+  }
+  alpha->send(commands);
+  std::vector<xcb_window_t> opened;
+  for (int i = 0; i < kWindows; ++i) {
+    const auto id = alpha->expect("window ", 30s);
+    ASSERT_TRUE(id) << "window " << i << " did not open";
+    opened.push_back(static_cast<xcb_window_t>(std::stoul(*id)));
+    x->selectEvents(opened.back(), XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+  }
+
+  const Box left = zones().first;
+  std::vector<xcb_window_t> out;
+  const auto allIn = [&] {
+    out.clear();
+    const auto facts = readWindowFacts(*x, opened, Geometry);
+    for (const WindowFacts& f : facts) {
+      if (!f.exists || !within1(f.frame(), left)) out.push_back(f.id);
+    }
+    return out.empty();
+  };
+  EXPECT_TRUE(eventually(allIn, 60s)) << out.size() << " of " << kWindows << " windows left out, the first at "
+                                      << frameOf(out.front()).x << "," << frameOf(out.front()).y;
 
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait(30s), 0) << program->errorOutput();
