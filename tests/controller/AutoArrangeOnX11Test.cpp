@@ -3,6 +3,7 @@
 // the report's undo puts them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -71,6 +72,13 @@ TEST_F(AutoArrangeOnX11, TheSmartPresetKeyArrangesTheWindowsAndUndoPutsThemBack)
   const std::vector<Placement> placements =
       solveLayout(made, screen.visible, bridge->windows(), controller->appMinimumFn());
   ASSERT_EQ(placements.size(), 2u);
+  // A window the busy window manager had not finished resizing is asked again a moment later.
+  const auto inTiles = [&] {
+    const auto now = frames();
+    return std::all_of(placements.begin(), placements.end(),
+                       [&](const Placement& p) { return now.contains(p.window.wid) && within1(now.at(p.window.wid), p.frame); });
+  };
+  EXPECT_TRUE(until(inTiles, true));
   const auto now = frames();
   for (const Placement& placement : placements) {
     const std::int64_t wid = placement.window.wid;
