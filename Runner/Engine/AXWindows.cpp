@@ -292,7 +292,9 @@ std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<s
   std::map<std::int32_t, std::vector<AXElement>> listed;  // each application's windows, listed once
   std::vector<std::optional<AXElement>> elements;
   std::vector<AXElement> found;
-  for (const auto& [pid, wid] : windows) {
+  for (const auto& window : windows) {
+    const std::int32_t pid = window.first;
+    const std::uint32_t wid = window.second;
     auto it = listed.find(pid);
     if (it == listed.end()) it = listed.emplace(pid, windowElements(ax_, applicationElement(ax_, pid))).first;
     std::optional<AXElement> element;
