@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "GuardRoadKit.h"
@@ -14,25 +15,35 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// On X11 the watchdog's session is the X session: when its server goes, it goes too.
-TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
-  mosaro::testing::TempDir home;
-  const std::string data = home.path() + "/Library/Application Support/Mosaro";
-  fs::create_directories(data);
-  std::ofstream(data + "/native.log");
-  const auto logText = [&] {
+// A home with an empty log, and an X server whose display the watchdog is given.
+class GuardOnX11 : public ::testing::Test {
+ protected:
+  GuardOnX11() {
+    fs::create_directories(data);
+    std::ofstream(data + "/native.log");
+    env = {"HOME=" + home.path()};
+    for (const std::string& entry : server->env()) {
+      if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+    }
+    env.emplace_back("MOSARO_PLATFORM=x11");
+  }
+
+  std::string logText() const {
     std::ifstream in(data + "/native.log");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-  };
-
-  auto server = std::make_unique<mosaro::testing::XServer>(mosaro::testing::XServer::Options{640, 480, false});
-  std::vector<std::string> env = {"HOME=" + home.path()};
-  for (const std::string& entry : server->env()) {
-    if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
   }
-  env.emplace_back("MOSARO_PLATFORM=x11");
+
+  mosaro::testing::TempDir home;
+  const std::string data = home.path() + "/Library/Application Support/Mosaro";
+  std::unique_ptr<mosaro::testing::XServer> server =
+      std::make_unique<mosaro::testing::XServer>(mosaro::testing::XServer::Options{640, 480, false});
+  std::vector<std::string> env;
+};
+
+// On X11 the watchdog's session is the X session: when its server goes, it goes too.
+TEST_F(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
   testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
   guard.send(".");
   ASSERT_TRUE(testing::waitUntil([&] { return logText().find("guard: watching Mosaro") != std::string::npos; }, 10s));
@@ -49,24 +60,7 @@ TEST(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
 // Started when its X server is already gone (its program ended with the session), the watchdog has no
 // screen to keep lit: it makes its one restart decision for the gone program and then leaves, instead of
 // outliving its session.
-TEST(GuardOnX11, WithoutItsXServerItLeavesAfterItsOneRestartDecision) {
-  mosaro::testing::TempDir home;
-  const std::string data = home.path() + "/Library/Application Support/Mosaro";
-  fs::create_directories(data);
-  std::ofstream(data + "/native.log");
-  const auto logText = [&] {
-    std::ifstream in(data + "/native.log");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-
-  auto server = std::make_unique<mosaro::testing::XServer>(mosaro::testing::XServer::Options{640, 480, false});
-  std::vector<std::string> env = {"HOME=" + home.path()};
-  for (const std::string& entry : server->env()) {
-    if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
-  }
-  env.emplace_back("MOSARO_PLATFORM=x11");
+TEST_F(GuardOnX11, WithoutItsXServerItLeavesAfterItsOneRestartDecision) {
   server.reset();
   // The home holds no bin/Mosaro: the restart is recorded and fails, as for a program that cannot start.
   testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
