@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include "Overlays/PanelPalette.h"
@@ -97,6 +100,10 @@ TEST(CardLayoutTest, PartsStackDownTheCard) {
          c.options = {{"a", "A", "sub", {}, false}, {"b", "B", "", {}, true}};
        }),
        false, 26 + 86 + 14, [](const CardLayout& l) { EXPECT_EQ(*l.options, QRectF(14, 26, 312, 86)); }},
+      {"more options than fit: the list scrolls", card([](ToastCard& c) {
+         c.options.assign(11, ToastOption{"a", "A", "sub", {}, false});
+       }),
+       false, 26 + 460 + 14, [](const CardLayout& l) { EXPECT_EQ(*l.options, QRectF(14, 26, 312, 460)); }},
       {"picture", card([](ToastCard& c) { c.picture = {{platform::Rect::make(0, 0, 1, 1), 0}}; }), false, 26 + 64 + 14,
        [](const CardLayout& l) { EXPECT_EQ(*l.picture, QRectF(14, 26, 312, 64)); }},
       {"tick box under a button", card([](ToastCard& c) {
@@ -167,6 +174,71 @@ TEST(TilesTest, TilesTakeTheirShareAndTheirTintOrTheGroupFill) {
   const QImage image = picture.grab().toImage();
   EXPECT_EQ(image.pixelColor(80, 32), PanelPalette::tints()[2].resolve(Appearance::light));
   EXPECT_EQ(image.pixelColor(230, 32), PanelPalette::group().resolve(Appearance::light)) << "tint 7 is no tint";
+}
+
+class OptionListTest : public PanelTest {};
+
+std::vector<ToastOption> numberedOptions(int count) {
+  std::vector<ToastOption> out;
+  for (int i = 0; i < count; ++i) {
+    out.push_back({text::concat("o", std::to_string(i)), text::concat("Preset ", std::to_string(i)), i % 2 ? "" : "sub",
+                   {}, false});
+  }
+  return out;
+}
+
+void releaseIn(QWidget* widget) {
+  const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+  QMouseEvent up(QEvent::MouseButtonRelease, inside, widget->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &up);
+}
+
+TEST_F(OptionListTest, ThousandsOfOptionsScrollThroughAFewRowsAndEachCanBeChosen) {
+  std::vector<std::string> chosen;
+  const auto options = numberedOptions(20000);
+  OptionList list(options, 312, [&](const std::string& id) { chosen.push_back(id); }, nullptr);
+  EXPECT_EQ(list.height(), 460);
+  ASSERT_TRUE(list.scrollBar());
+  EXPECT_LE(list.rows().size(), 12u) << "rows only for the options in view";
+  EXPECT_EQ(list.rows().front()->option().id, "o0");
+  EXPECT_EQ(list.rows().front()->y(), 0);
+
+  // In the middle: the rows follow each other without a gap, the first one cut by the top edge.
+  list.scrollBar()->setValue(10000 * 43 + 20);
+  const auto middle = list.rows();
+  ASSERT_FALSE(middle.empty());
+  EXPECT_EQ(middle.front()->option().id, "o10000");
+  EXPECT_EQ(middle.front()->y(), -20);
+  for (std::size_t i = 1; i < middle.size(); ++i) {
+    EXPECT_EQ(middle[i]->y(), middle[i - 1]->y() + middle[i - 1]->height());
+    EXPECT_EQ(middle[i]->option().id, text::concat("o", std::to_string(10000 + i)));
+  }
+  EXPECT_GE(middle.back()->geometry().bottom(), list.height() - 1) << "the view is filled";
+  releaseIn(middle[1]);
+
+  list.scrollBar()->setValue(list.scrollBar()->maximum());
+  const auto last = list.rows();
+  EXPECT_EQ(last.back()->option().id, "o19999");
+  EXPECT_EQ(last.back()->geometry().bottom(), list.height() - 1) << "the last row ends at the bottom";
+  releaseIn(last.back());
+  EXPECT_EQ(chosen, (std::vector<std::string>{"o10001", "o19999"})) << "a reused row reports the option it shows";
+
+  // The wheel scrolls too (a row leaves the wheel to the list).
+  list.scrollBar()->setValue(0);
+  QWheelEvent wheel(QPointF(10, 10), list.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&list, &wheel);
+  EXPECT_GT(list.scrollBar()->value(), 0);
+}
+
+TEST_F(OptionListTest, AListThatFitsShowsEveryRowWithoutAScrollBar) {
+  const auto options = numberedOptions(10);  // 5 × 46 + 5 × 40 = 430
+  OptionList list(options, 312, nullptr, nullptr);
+  EXPECT_EQ(list.height(), 430);
+  EXPECT_FALSE(list.scrollBar());
+  ASSERT_EQ(list.rows().size(), 10u);
+  EXPECT_EQ(list.rows().back()->option().id, "o9");
+  EXPECT_EQ(list.rows().back()->width(), 312);
 }
 
 class TimerBarTest : public PanelTest {};

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Overlays/PanelPalette.h"
@@ -81,7 +82,7 @@ CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& meas
   if (card.closable) out.close = QRectF(310, 11, 20, 20);
   if (!card.options.empty()) {
     y += kGap;
-    out.options = QRectF(kMargin, y, kColumn, optionListHeight(card.options));
+    out.options = QRectF(kMargin, y, kColumn, optionListViewHeight(card.options));
     y = out.options->bottom();
   }
   if (!card.picture.empty()) {
@@ -144,6 +145,10 @@ double optionListHeight(const std::vector<ToastOption>& options) {
   double h = 0;
   for (const auto& o : options) h += o.subtitle.empty() ? 40 : 46;
   return h;
+}
+
+double optionListViewHeight(const std::vector<ToastOption>& options) {
+  return std::min(optionListHeight(options), kMostOptionsHeight);
 }
 
 }  // namespace mosaro::host

@@ -58,6 +58,11 @@ struct OptionRowLayout {
   std::optional<QRectF> check;
 };
 OptionRowLayout layOutOptionRow(const ToastOption& option, double width);
+// The height of all rows of an option list.
 double optionListHeight(const std::vector<ToastOption>& options);
+// A card never grows past the screen with its options: beyond this height the list scrolls.
+inline constexpr double kMostOptionsHeight = 460;
+// The height the list takes on its card: all rows, at most kMostOptionsHeight.
+double optionListViewHeight(const std::vector<ToastOption>& options);
 
 }  // namespace mosaro::host

@@ -1,10 +1,15 @@
 #include "Overlays/Toasts/CardParts.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "Overlays/PanelPalette.h"
 #include "Overlays/Toasts/CardLayout.h"
@@ -113,6 +118,14 @@ OptionRow::OptionRow(ToastOption option, bool divider, double width, std::functi
   resize(static_cast<int>(width), static_cast<int>(layOutOptionRow(option_, width).height));
 }
 
+void OptionRow::setOption(const ToastOption& option, bool divider) {
+  if (option == option_ && divider == divider_) return;
+  option_ = option;
+  divider_ = divider;
+  resize(width(), static_cast<int>(layOutOptionRow(option_, width()).height));
+  update();
+}
+
 void OptionRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -143,23 +156,67 @@ void OptionRow::mouseReleaseEvent(QMouseEvent* event) {
 
 OptionList::OptionList(const std::vector<ToastOption>& options, double width,
                        std::function<void(const std::string&)> chosen, QWidget* parent)
-    : QWidget(parent) {
-  int y = 0;
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    auto* row = new OptionRow(options[i], i + 1 < options.size(), width,
-                              [chosen, id = options[i].id] {
-                                if (chosen) chosen(id);
-                              },
-                              this);
-    row->move(0, y);
-    y += row->height();
-    rows_.push_back(row);
+    : QWidget(parent), options_(options), chosen_(std::move(chosen)) {
+  tops_.reserve(options_.size() + 1);
+  tops_.push_back(0);
+  for (const ToastOption& option : options_) {
+    tops_.push_back(tops_.back() + static_cast<int>(layOutOptionRow(option, width).height));
   }
-  resize(static_cast<int>(width), y);
+  const int height = static_cast<int>(optionListViewHeight(options_));
+  resize(static_cast<int>(width), height);
+  rowWidth_ = width;
+  if (tops_.back() > height) {
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    const int barWidth = bar_->sizeHint().width();
+    bar_->setGeometry(static_cast<int>(width) - barWidth, 0, barWidth, height);
+    bar_->setRange(0, tops_.back() - height);
+    bar_->setPageStep(height);
+    bar_->setSingleStep(46);
+    rowWidth_ = width - barWidth;
+    QObject::connect(bar_, &QScrollBar::valueChanged, this, [this](int value) { _place(value); });
+  }
+  _place(0);
+  if (bar_) bar_->raise();
   // The rows' hover fills keep within the rounded corners.
   QPainterPath corners;
   corners.addRoundedRect(QRectF(rect()), 11, 11);
   setMask(QRegion(corners.toFillPolygon().toPolygon()));
+}
+
+std::vector<OptionRow*> OptionList::rows() const {
+  return std::vector<OptionRow*>(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(shown_));
+}
+
+void OptionList::_place(int offset) {
+  // The first option whose row reaches below the top of the view.
+  auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
+  std::size_t index = first == tops_.begin() ? 0 : static_cast<std::size_t>(first - tops_.begin() - 1);
+  std::size_t used = 0;
+  for (; index < options_.size() && tops_[index] < offset + height(); ++index, ++used) {
+    const bool divider = index + 1 < options_.size();
+    if (used == pool_.size()) {
+      const std::size_t slot = used;
+      pool_.push_back(new OptionRow(options_[index], divider, rowWidth_,
+                                    [this, slot] {
+                                      if (chosen_) chosen_(pool_[slot]->option().id);
+                                    },
+                                    this));
+    } else {
+      pool_[used]->setOption(options_[index], divider);
+    }
+    pool_[used]->move(0, tops_[index] - offset);
+    pool_[used]->show();
+  }
+  for (std::size_t rest = used; rest < shown_; ++rest) pool_[rest]->hide();
+  shown_ = used;
+}
+
+void OptionList::wheelEvent(QWheelEvent* event) {
+  if (!bar_) {
+    event->ignore();
+    return;
+  }
+  QCoreApplication::sendEvent(bar_, event);
 }
 
 void OptionList::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 
 #include "Overlays/Toasts/ToastCard.h"
 
+class QScrollBar;
 class QTextDocument;
 
 namespace mosaro::host {
@@ -71,12 +72,14 @@ class TilesPicture : public QWidget {
   std::vector<ToastTile> tiles_;
 };
 
-// One choice of an option list; a release of the button inside it runs `chosen`.
+// One choice of an option list; a release of the button inside it runs `chosen`. A scrolling list
+// gives its rows other options as they come into view.
 class OptionRow : public QWidget {
  public:
   OptionRow(ToastOption option, bool divider, double width, std::function<void()> chosen, QWidget* parent);
   const ToastOption& option() const { return option_; }
   bool hovered() const { return hovered_; }
+  void setOption(const ToastOption& option, bool divider);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -91,18 +94,34 @@ class OptionRow : public QWidget {
   std::function<void()> chosen_;
 };
 
-// The options of a card, one row each, on a rounded group fill; `chosen` gets the option's id.
+// The options of a card on a rounded group fill; `chosen` gets the option's id. Rows are made only for
+// the options in view: a list taller than kMostOptionsHeight scrolls (wheel or scroll bar), so that
+// thousands of options cost a handful of rows.
 class OptionList : public QWidget {
  public:
   OptionList(const std::vector<ToastOption>& options, double width, std::function<void(const std::string&)> chosen,
              QWidget* parent);
-  std::vector<OptionRow*> rows() const { return rows_; }
+  // The rows in view, top to bottom.
+  std::vector<OptionRow*> rows() const;
+  // Null when every option is in view.
+  QScrollBar* scrollBar() const { return bar_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  std::vector<OptionRow*> rows_;
+  // Shows the options under the scroll position in the rows, making rows only when more are in view
+  // than were before.
+  void _place(int offset);
+
+  std::vector<ToastOption> options_;
+  std::vector<int> tops_;  // each option's top in the whole list; the last entry is the whole height
+  double rowWidth_ = 0;
+  std::function<void(const std::string&)> chosen_;
+  QScrollBar* bar_ = nullptr;
+  std::vector<OptionRow*> pool_;
+  std::size_t shown_ = 0;  // the first `shown_` rows of the pool are in view
 };
 
 }  // namespace mosaro::host
