@@ -3,7 +3,9 @@
 // merged and started on the controller's scenario harness, everything on this one thread. Goal: linear,
 // 80,000 drafts within 2 s. It prints the thread CPU time of the whole start, of the reader's part (read
 // and decode the drafts, off the loop in the program) and of the rest, which the loop does, and how much
-// the resident memory grew.
+// the resident memory grew. Then one settings save of all those presets: the loop's part (the copy it
+// hands over) and the writer's part (the text and the files), which runs on the store's thread in the
+// program.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -75,7 +77,7 @@ void StartWithDrafts(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) kept.push_back(presetNumbered(i, "Kept "));
   const std::string config = Scenario::configText(kept);
   const std::string drafts = draftsText(count);
-  double start = 0, read = 0;
+  double start = 0, read = 0, saveLoop = 0, saveWriter = 0;
   long grown = 0;
   std::size_t presets = 0;
   for (auto _ : state) {
@@ -100,6 +102,13 @@ void StartWithDrafts(benchmark::State& state) {
       const Pending<std::vector<DraftPreset>> reading = s.store->loadDraftPresets();
       s.loop.runPending();
       read = reading.get().size() == static_cast<std::size_t>(count) ? threadCpuSeconds() - at : -1;
+
+      const double saveAt = threadCpuSeconds();
+      const Completion saved = s.store->save(s.c().config, s.c().drafts.toJson());
+      const double handedOver = threadCpuSeconds();
+      s.loop.runPending();
+      saveLoop = handedOver - saveAt;
+      saveWriter = saved.ready() && !saved.failed() ? threadCpuSeconds() - handedOver : -1;
     }
   }
   state.counters["drafts"] = count;
@@ -108,6 +117,8 @@ void StartWithDrafts(benchmark::State& state) {
   state.counters["reader_cpu_s"] = read;
   state.counters["loop_cpu_s"] = start - read;
   state.counters["rss_grown_MiB"] = static_cast<double>(grown) / 1024.0;
+  state.counters["save_loop_cpu_s"] = saveLoop;
+  state.counters["save_writer_cpu_s"] = saveWriter;
 }
 BENCHMARK(StartWithDrafts)->Arg(20000)->Arg(40000)->Arg(80000)->Iterations(1)->Unit(benchmark::kSecond);
 

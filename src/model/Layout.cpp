@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/Reader.h"
+#include "model/ConfigSnapshot.h"
 #include "model/Decoding.h"
 
 namespace mosaro {
@@ -47,6 +48,26 @@ NodePtr freshCopy(const LayoutNode& node) {
   children.reserve(split.children.size());
   for (const NodePtr& child : split.children) children.push_back(freshCopy(*child));
   return SplitNode::make(split.axis, std::move(children), std::nullopt, split.weight);
+}
+
+// The same tree with the same ids and members, sharing no node.
+NodePtr sameCopy(const LayoutNode& node) {
+  if (const ZoneNode* zone = node.asZone()) {
+    return ZoneNode::make({.id = zone->id,
+                           .weight = zone->weight,
+                           .apps = zone->apps,
+                           .stack = zone->stack,
+                           .stackSide = zone->stackSide,
+                           .stackPosition = zone->stackPosition,
+                           .stackInside = zone->stackInside,
+                           .places = zone->places,
+                           .titles = zone->titles});
+  }
+  const SplitNode& split = *node.asSplit();
+  std::vector<NodePtr> children;
+  children.reserve(split.children.size());
+  for (const NodePtr& child : split.children) children.push_back(sameCopy(*child));
+  return SplitNode::make(split.axis, std::move(children), split.id, split.weight);
 }
 
 bool isLineEnd(std::string_view text) {
@@ -162,6 +183,20 @@ Layout Layout::copy(std::string newName) const {
                  .saveEdits = saveEdits,
                  .edgeFollow = edgeFollow,
                  .autoName = false});
+}
+
+Layout snapshotOf(const Layout& layout) {
+  return Layout(layout.name, sameCopy(*layout.root),
+                {.id = layout.id,
+                 .display = layout.display,
+                 .autoApply = layout.autoApply,
+                 .collapseEmpty = layout.collapseEmpty,
+                 .gap = layout.gap,
+                 .desktop = layout.desktop,
+                 .saveEdits = layout.saveEdits,
+                 .edgeFollow = layout.edgeFollow,
+                 .autoName = layout.autoName,
+                 .unusedSince = layout.unusedSince});
 }
 
 json::Json Layout::toJson() const {

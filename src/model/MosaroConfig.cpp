@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/Reader.h"
+#include "model/ConfigSnapshot.h"
 #include "model/Decoding.h"
 
 namespace mosaro {
@@ -61,60 +62,65 @@ json::Json sizesJson(const auto& sizes) {
 MosaroConfig::MosaroConfig(std::vector<Layout> layouts) : layouts(std::move(layouts)) {}
 
 json::Json MosaroConfig::toJson() const {
+  json::Json out = settingsJson(*this);
+  json::Json& presets = out["layouts"];
+  for (const Layout& layout : layouts) presets.push_back(layout.toJson());
+  return out;
+}
+
+json::Json settingsJson(const MosaroConfig& config) {
   json::Json out = json::Json::object();
   out["version"] = 1;
-  out["gap"] = json::jd(gap);
-  out["autoMode"] = autoMode;
-  out["displayPolicy"] = name(displayPolicy);
-  out["animate"] = animate;
-  out["dividers"] = dividers;
-  out["liveDrag"] = liveDrag;
-  out["restoreWorkspace"] = restoreWorkspace;
-  if (!autoMeasure) out["autoMeasure"] = false;
-  if (tabBar != TabBarPlacement::lastUsed) out["tabBar"] = name(tabBar);
-  if (lastTabBarInside) out["lastTabBarInside"] = true;
-  if (usageTracking) out["usageTracking"] = *usageTracking;
-  if (appearance != Appearance::system) out["appearance"] = name(appearance);
-  if (language != AppLanguage::system) out["language"] = name(language);
-  if (!gestureHints) out["gestureHints"] = false;
-  if (!hintsDone.empty()) {
+  out["gap"] = json::jd(config.gap);
+  out["autoMode"] = config.autoMode;
+  out["displayPolicy"] = name(config.displayPolicy);
+  out["animate"] = config.animate;
+  out["dividers"] = config.dividers;
+  out["liveDrag"] = config.liveDrag;
+  out["restoreWorkspace"] = config.restoreWorkspace;
+  if (!config.autoMeasure) out["autoMeasure"] = false;
+  if (config.tabBar != TabBarPlacement::lastUsed) out["tabBar"] = name(config.tabBar);
+  if (config.lastTabBarInside) out["lastTabBarInside"] = true;
+  if (config.usageTracking) out["usageTracking"] = *config.usageTracking;
+  if (config.appearance != Appearance::system) out["appearance"] = name(config.appearance);
+  if (config.language != AppLanguage::system) out["language"] = name(config.language);
+  if (!config.gestureHints) out["gestureHints"] = false;
+  if (!config.hintsDone.empty()) {
     // std::set keeps the enumeration's order, whatever the order of insertion.
     json::Json hints = json::Json::array();
-    for (GestureHint hint : hintsDone) hints.push_back(name(hint));
+    for (GestureHint hint : config.hintsDone) hints.push_back(name(hint));
     out["hintsDone"] = std::move(hints);
   }
-  if (!hotkeys.empty()) {
+  if (!config.hotkeys.empty()) {
     json::Json groups = json::Json::object();
-    for (const auto& [group, hotkey] : hotkeys) {
+    for (const auto& [group, hotkey] : config.hotkeys) {
       groups[std::string(name(group))] = hotkey ? hotkey->toJson() : json::Json(nullptr);
     }
     out["hotkeys"] = std::move(groups);
   }
-  if (!usageExcluded.empty()) {
-    std::vector<std::string> sorted(usageExcluded.begin(), usageExcluded.end());
+  if (!config.usageExcluded.empty()) {
+    std::vector<std::string> sorted(config.usageExcluded.begin(), config.usageExcluded.end());
     std::sort(sorted.begin(), sorted.end());
     out["usageExcluded"] = sorted;
   }
-  out["minSizes"] = sizesJson(minSizes);
-  if (!maxSizes.empty()) out["maxSizes"] = sizesJson(maxSizes);
+  out["minSizes"] = sizesJson(config.minSizes);
+  if (!config.maxSizes.empty()) out["maxSizes"] = sizesJson(config.maxSizes);
   json::Json names = json::Json::object();
-  for (const auto& [desktop, desktopName] : desktopNames) json::addNewMember(names, desktop, desktopName);
+  for (const auto& [desktop, desktopName] : config.desktopNames) json::addNewMember(names, desktop, desktopName);
   out["desktopNames"] = std::move(names);
   json::Json sets = json::Json::object();
-  for (const auto& [key, binding] : desktopSets) json::addNewMember(sets, key, binding.toJson());
+  for (const auto& [key, binding] : config.desktopSets) json::addNewMember(sets, key, binding.toJson());
   out["desktopSets"] = std::move(sets);
   json::Json displays = json::Json::object();
-  for (const auto& [uuid, display] : knownDisplays) json::addNewMember(displays, uuid, display.toJson());
+  for (const auto& [uuid, display] : config.knownDisplays) json::addNewMember(displays, uuid, display.toJson());
   out["knownDisplays"] = std::move(displays);
-  json::Json presets = json::Json::array();
-  for (const Layout& layout : layouts) presets.push_back(layout.toJson());
-  out["layouts"] = std::move(presets);
-  if (!trash.empty()) {
+  out["layouts"] = json::Json::array();
+  if (!config.trash.empty()) {
     json::Json trashed = json::Json::array();
-    for (const TrashedSet& entry : trash) trashed.push_back(entry.toJson());
+    for (const TrashedSet& entry : config.trash) trashed.push_back(entry.toJson());
     out["trash"] = std::move(trashed);
   }
-  if (!steps.empty()) out["steps"] = sizesJson(steps);
+  if (!config.steps.empty()) out["steps"] = sizesJson(config.steps);
   return out;
 }
 

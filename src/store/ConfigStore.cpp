@@ -7,6 +7,7 @@
 
 #include "common/FileRead.h"
 #include "json/Reader.h"
+#include "model/ConfigSnapshot.h"
 
 namespace mosaro {
 namespace {
@@ -90,10 +91,19 @@ Completion ConfigStore::save(const MosaroConfig& config) { return save(config, j
 
 Completion ConfigStore::save(const MosaroConfig& config, const json::Json& drafts) {
   try {
-    json::Json tree = config.toJson();
+    // Serialising tens of thousands of presets takes a second: the loop only copies them, the writer
+    // turns the copies into text.
+    json::Json tree = settingsJson(config);
+    auto presets = std::make_shared<std::vector<Layout>>();
+    presets->reserve(config.layouts.size());
+    for (const Layout& layout : config.layouts) presets->push_back(snapshotOf(layout));
     json::Json copied = drafts.is_null() ? json::Json::object() : drafts;
     if (!copied.is_object()) throw json::EncodeError("drafts: expected an object");
-    return _inTurn([this, tree = std::move(tree), copied = std::move(copied)]() mutable {
+    return _inTurn([this, tree = std::move(tree), presets, copied = std::move(copied)]() mutable {
+      json::Json& layouts = tree["layouts"];
+      layouts.get_ref<json::Json::array_t&>().reserve(presets->size());
+      for (const Layout& layout : *presets) layouts.push_back(layout.toJson());
+      presets->clear();
       _write(std::move(tree), copied);
     });
   } catch (...) {
@@ -113,31 +123,28 @@ void ConfigStore::_write(json::Json config, const json::Json& drafts) {
     const auto found = draftOf.find(id->get_ref<const std::string&>());
     return found == draftOf.end() ? nullptr : found->second;
   };
+  // drafts.json takes the current form of each preset with a draft, config.json its kept form; each
+  // preset's JSON moves to where it goes instead of being copied.
   json::Json collected = json::Json::object();
   std::unordered_map<std::string, std::size_t> collectedAt;  // a repeated id keeps its first place
-  for (const json::Json& preset : layouts) {
-    if (!draftFor(preset)) continue;
-    const std::string& id = preset.find("id")->get_ref<const std::string&>();
+  json::Json kept = json::Json::array();
+  for (json::Json& preset : layouts) {
+    const json::Json* entry = draftFor(preset);
+    if (!entry) {
+      kept.push_back(std::move(preset));
+      continue;
+    }
+    if (!isNewPreset(*entry)) kept.push_back(*entry);
+    const std::string id = preset.find("id")->get<std::string>();
     const auto [at, added] = collectedAt.try_emplace(id, collected.size());
     if (added) {
-      json::addNewMember(collected, id, preset);
+      json::addNewMember(collected, id, std::move(preset));
     } else {
       json::Json::object_t::Container& members = collected.get_ref<json::Json::object_t&>();
-      members[at->second].second = preset;
+      members[at->second].second = std::move(preset);
     }
   }
-  if (!drafts.empty()) {
-    json::Json kept = json::Json::array();
-    for (json::Json& preset : layouts) {
-      const json::Json* entry = draftFor(preset);
-      if (!entry) {
-        kept.push_back(std::move(preset));
-      } else if (!isNewPreset(*entry)) {
-        kept.push_back(*entry);
-      }
-    }
-    layouts = std::move(kept);
-  }
+  layouts = std::move(kept);
   // Both texts are made and checked before anything is written, so a value that cannot be written, or
   // read back, changes nothing.
   const std::string draftsText = collected.empty() ? std::string() : json::dumpCompact(collected);

@@ -5,6 +5,7 @@
 #include "ModelTestSupport.h"
 #include "common/Utf8.h"
 #include "json/Ids.h"
+#include "model/ConfigSnapshot.h"
 #include "model/Layout.h"
 
 namespace mosaro {
@@ -41,6 +42,13 @@ TEST(LayoutJson, StoredPresetsComeBackByteForByte) {
     // The indented form the configuration file uses survives as well.
     const std::string indented = json::dumpIndented(json::parse(text));
     EXPECT_EQ(json::dumpIndented(read(indented).toJson()), indented);
+    // A save writes a snapshot on its own thread: the same bytes, and no node shared with the original.
+    Layout copy = snapshotOf(layout);
+    EXPECT_EQ(json::dumpCompact(copy.toJson()), text);
+    copy.zones().front()->apps.push_back("com.example.other");
+    copy.zones().back()->titles.set("com.example.other", "x");
+    copy.root->weight = 3;
+    EXPECT_EQ(json::dumpCompact(layout.toJson()), text);
   }
 }
 

@@ -278,8 +278,11 @@ TEST_F(ConfigStoreTest, SaveWritesWhatWasGivenAtTheCall) {
   json::Json drafts = json::Json::object();
   drafts["A"] = preset("A", "A kept").toJson();
   const Completion saved = store->save(config, drafts);
-  // The caller goes on changing both before the job runs.
+  // The caller goes on changing both before the job runs, its presets too, in place.
   config.gap = 16;
+  config.layouts[0].name = "A later";
+  config.layouts[0].zones().front()->apps.push_back("org.later");
+  config.layouts.push_back(preset("Z", "Z"));
   drafts.erase("A");
   UsageLog log;
   log.add("app", 10, json::Timestamp{});
@@ -293,6 +296,8 @@ TEST_F(ConfigStoreTest, SaveWritesWhatWasGivenAtTheCall) {
   EXPECT_EQ(fileJson("config.json")["gap"], 4.0);
   EXPECT_EQ(fileJson("config.json")["layouts"][0]["name"], "A kept");
   EXPECT_EQ(fileJson("drafts.json")["A"]["name"], "A edited");
+  EXPECT_EQ(fileJson("drafts.json")["A"]["root"], preset("A", "A edited").toJson()["root"]);
+  EXPECT_EQ(fileJson("config.json")["layouts"].size(), 1u);
   EXPECT_EQ(fileText("usage.json"), R"({"1970-01-01":{"app":10}})");
   EXPECT_EQ(fileText("state.json"), R"({"active":{}})");
   EXPECT_FALSE(usage.failed());
