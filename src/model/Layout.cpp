@@ -201,6 +201,9 @@ Layout snapshotOf(const Layout& layout) {
 
 json::Json Layout::toJson() const {
   json::Json out = json::Json::object();
+  // Room for every member first: a member of an ordered object is copied, subtree and all, each time
+  // the members grow.
+  out.get_ref<json::Json::object_t&>().reserve(12);
   out["id"] = id;
   out["name"] = name;
   out["root"] = root->toJson();

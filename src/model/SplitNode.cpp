@@ -19,6 +19,7 @@ int SplitNode::indexOf(const std::string& childId) const {
 
 json::Json SplitNode::toJson() const {
   json::Json out = json::Json::object();
+  out.get_ref<json::Json::object_t&>().reserve(5);  // as Layout::toJson
   out["type"] = "split";
   out["id"] = id;
   out["weight"] = json::jd(weight);

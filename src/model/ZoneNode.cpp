@@ -26,6 +26,7 @@ std::string ZoneNode::titleFor(const std::string& bundle) const {
 
 json::Json ZoneNode::toJson() const {
   json::Json out = json::Json::object();
+  out.get_ref<json::Json::object_t&>().reserve(10);  // as Layout::toJson
   out["type"] = "zone";
   out["id"] = id;
   out["weight"] = json::jd(weight);

@@ -126,6 +126,8 @@ void ConfigStore::_write(json::Json config, const json::Json& drafts) {
   // drafts.json takes the current form of each preset with a draft, config.json its kept form; each
   // preset's JSON moves to where it goes instead of being copied.
   json::Json collected = json::Json::object();
+  // Growing an ordered object copies its members whole: room for all of them first.
+  collected.get_ref<json::Json::object_t&>().reserve(draftOf.size());
   std::unordered_map<std::string, std::size_t> collectedAt;  // a repeated id keeps its first place
   json::Json kept = json::Json::array();
   for (json::Json& preset : layouts) {
