@@ -60,7 +60,10 @@ Timer QtScheduler::every(Duration interval, Task task) {
   auto state = std::make_shared<QtTimerState>();
   state->repeating = true;
   auto* timer = new QTimer(context_);
-  timer->setTimerType(Qt::PreciseTimer);
+  // Timers of whole seconds tick on the clock's whole seconds, the same marks for all of them, so that an
+  // idle program wakes once a second for all its once-a-second work (and realigns after a stall).
+  const bool wholeSeconds = interval >= std::chrono::seconds(1) && interval % std::chrono::seconds(1) == Duration::zero();
+  timer->setTimerType(wholeSeconds ? Qt::VeryCoarseTimer : Qt::PreciseTimer);
   state->timer = timer;
   QObject::connect(timer, &QTimer::timeout, timer, std::move(task));
   timer->start(std::max(1, toMilliseconds(interval)));

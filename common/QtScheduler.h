@@ -18,6 +18,8 @@ class QtScheduler {
   void post(Task task);
   // The scheduler's thread only.
   Timer after(Duration delay, Task task);
+  // A whole number of seconds ticks on the clock's whole seconds, together with every other such timer
+  // of the thread (the first tick comes within half a second of the interval); other intervals tick precisely.
   Timer every(Duration interval, Task task);
 
  private:

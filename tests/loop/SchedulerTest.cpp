@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +142,50 @@ TEST(QtLoops, PostTimersAndRunSyncOnTheMainThread) {
   std::sort(arrived.begin(), arrived.end());
   EXPECT_EQ(arrived, (std::vector<std::string>{"posted", "sync on main", "timer"}));
   EXPECT_GE(timerAfter, 30);
+}
+
+// Once-a-second timers started apart, in the host's loop and the library's, tick in the same wakeup; a
+// timer of another interval keeps its own time.
+TEST(QtLoops, WholeSecondTimersTickTogether) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QtLoop loop;
+  platform::QtMainLoop mainLoop;
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> first, second, odd;
+  Timer a, b, c;
+  const auto check = [&] {
+    if (first.size() >= 3 && second.size() >= 2) QCoreApplication::quit();
+  };
+  const Clock::time_point start = Clock::now();
+  a = mainLoop.every(1s, [&] {
+    first.push_back(Clock::now());
+    check();
+  });
+  mainLoop.after(370ms, [&] {
+    b = loop.every(1s, [&] {
+      second.push_back(Clock::now());
+      check();
+    });
+    c = loop.every(700ms, [&] { odd.push_back(Clock::now()); });
+  });
+  mainLoop.after(30s, [] { QCoreApplication::quit(); });  // a safety net, never reached when all is well
+  QCoreApplication::exec();
+  ASSERT_GE(first.size(), 3u);
+  ASSERT_GE(second.size(), 2u);
+  const auto ms = [](Clock::duration d) -> std::int64_t { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  // Each tick of the later timer falls in the same wakeup as one of the earlier's.
+  for (const Clock::time_point t : second) {
+    std::int64_t nearest = 1000;
+    for (const Clock::time_point f : first) nearest = std::min(nearest, std::abs(ms(t - f)));
+    EXPECT_LE(nearest, 5) << "a tick " << ms(t - start) << " ms after the start";
+  }
+  EXPECT_NEAR(ms(first[2] - first[1]), 1000, 100);
+  ASSERT_GE(odd.size(), 2u);
+  EXPECT_NEAR(ms(odd[1] - odd[0]), 700, 150);
+  a.cancel();
+  b.cancel();
+  c.cancel();
 }
 
 }  // namespace
