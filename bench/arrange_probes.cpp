@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -329,10 +330,15 @@ ProcessMeter ProcessMeter::read(pid_t pid) {
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   std::error_code failed;
   for (const auto& task : std::filesystem::directory_iterator(base, failed)) {
-    const std::string stat = readFile(task.path().string() + "/stat");
-    const auto close = stat.rfind(')');
-    if (close != std::string::npos) {
-      std::istringstream fields(stat.substr(close + 2));
+    // The time on a processor in nanoseconds where the kernel gives it: the clock ticks of stat are 10 ms
+    // per thread, more than an idle minute's whole budget.
+    const std::string schedstat = readFile(task.path().string() + "/schedstat");
+    if (!schedstat.empty() && std::isdigit(static_cast<unsigned char>(schedstat[0]))) {
+      m.cpuSeconds += std::stod(schedstat.substr(0, schedstat.find(' '))) / 1e9;
+    } else {
+      const std::string stat = readFile(task.path().string() + "/stat");
+      const auto close = stat.rfind(')');
+      std::istringstream fields(close == std::string::npos ? std::string() : stat.substr(close + 2));
       std::string field;
       for (int i = 3; i <= 15 && fields >> field; ++i) {
         if (i == 14 || i == 15) m.cpuSeconds += std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
