@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
@@ -18,6 +21,47 @@ namespace mosaro::kit {
 namespace {
 
 double phase(double t, double period) { return (1 - std::cos(2 * std::numbers::pi * t / period)) / 2; }
+
+// One blob of the backdrop at a time: where it is, its size and its colour.
+struct Blob {
+  QPointF centre;
+  double size;
+  QRgb argb;
+};
+
+// The three blobs for time `t` over a `w` x `h` area.
+std::array<Blob, 3> blobsAt(double w, double h, double t, bool dark) {
+  const double c1 = phase(t, 18);
+  const double c2 = phase(t, 22);
+  const double c3 = phase(t, 26);
+  return {{{{70 + 90 * c1, 40 + 50 * c1}, 420 * (1 + 0.18 * c1), dark ? 0x3D6B9BFFu : 0x3D0A6CFFu},
+           {{w - 50 - 80 * c2, 90 + 40 * c2}, 420 * (1.1 - 0.18 * c2), dark ? 0x339B8CFFu : 0x428C78FFu},
+           {{370 - 50 * c3, h + 50 - 60 * c3}, 420 * (1 + 0.2 * c3), dark ? 0x29FF8C64u : 0x4DFF966Eu}}};
+}
+
+// How far, in pixels, the farthest blob edge or centre lies between the pictures of times `a` and `b`.
+double drift(double a, double b) {
+  const auto from = blobsAt(0, 0, a, false);
+  const auto to = blobsAt(0, 0, b, false);
+  double most = 0;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    most = std::max({most, std::abs(from[i].centre.x() - to[i].centre.x()),
+                     std::abs(from[i].centre.y() - to[i].centre.y()), std::abs(from[i].size - to[i].size) / 2});
+  }
+  return most;
+}
+
+// Seconds until the picture can next have moved by a pixel: the blobs' fastest speed at `t` (each
+// blob's widest swing times its phase's speed), bounded so that a blob speeding up is never missed by
+// much and a fast one is not checked more than 60 times a second.
+double nextCheckIn(double t) {
+  constexpr std::array<std::pair<double, double>, 3> swings{{{90, 18}, {80, 22}, {60, 26}}};  // pixels, period
+  double fastest = 0;
+  for (const auto& [pixels, period] : swings) {
+    fastest = std::max(fastest, pixels * std::numbers::pi / period * std::abs(std::sin(2 * std::numbers::pi * t / period)));
+  }
+  return std::clamp(fastest > 0 ? 1.0 / fastest : 1.0, 0.016, 0.25);
+}
 
 void paintBlob(QPainter& painter, QPointF centre, double size, QRgb argb) {
   const double radius = size / 2 + 72;
@@ -77,7 +121,7 @@ DialogBackdrop::DialogBackdrop(QWidget* parent) : QWidget(parent) {
   auto monotonic = std::make_shared<QElapsedTimer>();
   monotonic->start();
   clock_ = [monotonic] { return static_cast<double>(monotonic->nsecsElapsed()) / 1e9; };
-  timer_.setInterval(16);
+  timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   onAnimationsSwitched(this, [this] { refreshTicker(); });
 }
@@ -104,7 +148,7 @@ void DialogBackdrop::refreshTicker() {
   if (run) {
     elapsedBefore_ = elapsed_;
     resumedAt_ = clock_();
-    timer_.start();
+    timer_.start(static_cast<int>(nextCheckIn(elapsed_) * 1000));
   } else {
     timer_.stop();
   }
@@ -112,12 +156,17 @@ void DialogBackdrop::refreshTicker() {
 
 void DialogBackdrop::tick() {
   elapsed_ = elapsedBefore_ + std::max(0.0, clock_() - resumedAt_);
-  update();
+  if (drift(shownAt_, elapsed_) >= 1) {
+    shownAt_ = elapsed_;
+    update();
+  }
+  timer_.start(static_cast<int>(nextCheckIn(elapsed_) * 1000));
 }
 
 void DialogBackdrop::paintEvent(QPaintEvent*) {
+  // The picture on screen, also where only part of it is painted again (under a changed child).
   QPainter painter(this);
-  paintAt(painter, QSizeF(size()), elapsed_, Theme::dark());
+  paintAt(painter, QSizeF(size()), shownAt_, Theme::dark());
 }
 
 void DialogBackdrop::paintAt(QPainter& painter, QSizeF size, double t, bool dark) {
@@ -127,12 +176,7 @@ void DialogBackdrop::paintAt(QPainter& painter, QSizeF size, double t, bool dark
   painter.save();
   painter.setClipRect(QRectF(0, 0, w, h));
   painter.setRenderHint(QPainter::Antialiasing);
-  const double c1 = phase(t, 18);
-  const double c2 = phase(t, 22);
-  const double c3 = phase(t, 26);
-  paintBlob(painter, {70 + 90 * c1, 40 + 50 * c1}, 420 * (1 + 0.18 * c1), dark ? 0x3D6B9BFF : 0x3D0A6CFF);
-  paintBlob(painter, {w - 50 - 80 * c2, 90 + 40 * c2}, 420 * (1.1 - 0.18 * c2), dark ? 0x339B8CFF : 0x428C78FF);
-  paintBlob(painter, {370 - 50 * c3, h + 50 - 60 * c3}, 420 * (1 + 0.2 * c3), dark ? 0x29FF8C64 : 0x4DFF966E);
+  for (const Blob& blob : blobsAt(w, h, t, dark)) paintBlob(painter, blob.centre, blob.size, blob.argb);
   // The lattice does not move: keep its layer for the last size and brightness.
   static QImage cached;
   static bool cachedDark = false;

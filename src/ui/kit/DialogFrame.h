@@ -15,7 +15,8 @@ class WidgetSlot;
 
 // The animated background of the start-up dialogs: three soft colour blobs drifting with periods of
 // 18, 22 and 26 s over a faded 32-point lattice. It ticks only while shown and while animations are on;
-// time stands still otherwise. Takes no pointer events.
+// time stands still otherwise. The blobs drift a few pixels a second, so it repaints only once one of
+// them has moved or grown by a pixel, and wakes no sooner than that can happen. Takes no pointer events.
 class DialogBackdrop : public QWidget {
   Q_OBJECT
 
@@ -27,8 +28,10 @@ class DialogBackdrop : public QWidget {
 
   // Replaces the clock (tests); the elapsed time keeps its value.
   void setClock(Clock clock);
-  // Seconds the backdrop has run, as last painted.
+  // Seconds the backdrop has run.
   double elapsed() const { return elapsed_; }
+  // The time of the picture on screen: the elapsed time when it last moved by a pixel.
+  double shownAt() const { return shownAt_; }
   bool ticking() const { return timer_.isActive(); }
 
   // Paints the picture for time `t` into `painter` over a `size` area.
@@ -46,6 +49,7 @@ class DialogBackdrop : public QWidget {
   Clock clock_;
   QTimer timer_;
   double elapsed_ = 0;
+  double shownAt_ = 0;
   double resumedAt_ = 0;     // clock reading when the ticker last started
   double elapsedBefore_ = 0;  // elapsed time when the ticker last started
 };

@@ -1,9 +1,12 @@
 #include "ui/onboarding/LoopArt.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "ui/kit/Animation.h"
@@ -15,6 +18,40 @@ double wrap(double t) {
   if (!std::isfinite(t)) return 0;
   const double w = t - std::floor(t);
   return w >= 1 ? 0 : w;
+}
+
+// The device pixels where two frames of one size differ, or nothing when they are the same.
+std::optional<QRect> changedPixels(const QImage& before, const QImage& after) {
+  const int width = after.width();
+  const int height = after.height();
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    if (std::memcmp(before.constScanLine(y), after.constScanLine(y), rowBytes) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return std::nullopt;
+  int left = width;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+    for (int x = 0; x < left; ++x) {
+      if (a[x] != b[x]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = width - 1; x > right; --x) {
+      if (a[x] != b[x]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace
@@ -29,7 +66,7 @@ LoopArt::LoopArt(Builder builder, double phase, int periodMs, QWidget* parent)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(16);
-  connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+  connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   kit::onAnimationsSwitched(this, [this] { follow(); });
 }
 
@@ -41,12 +78,48 @@ double LoopArt::t() const {
 void LoopArt::setT(double t) {
   from_ = wrap(t);
   if (timer_.isActive()) clock_.restart();
+  frame_ = QImage();
   update();
+}
+
+QImage LoopArt::render(double t) const {
+  const qreal ratio = devicePixelRatioF();
+  QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  if (builder_ && !image.isNull()) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    builder_(painter, t);
+  }
+  return image;
+}
+
+// Draws the frame of now aside and repaints what differs from the one on screen.
+void LoopArt::tick() {
+  QImage next = render(t());
+  if (frame_.isNull() || frame_.size() != next.size()) {
+    frame_ = std::move(next);
+    update();
+    return;
+  }
+  const std::optional<QRect> changed = changedPixels(frame_, next);
+  frame_ = std::move(next);
+  if (!changed) return;
+  // In widget coordinates, grown to whole pixels around the device pixels that changed.
+  const qreal ratio = frame_.devicePixelRatio();
+  const QRectF area(changed->x() / ratio, changed->y() / ratio, changed->width() / ratio, changed->height() / ratio);
+  update(area.toAlignedRect());
 }
 
 void LoopArt::paintEvent(QPaintEvent*) {
   if (!builder_) return;
   QPainter painter(this);
+  if (timer_.isActive()) {
+    if (frame_.isNull() || frame_.deviceIndependentSize() != QSizeF(size())) frame_ = render(t());
+    painter.drawImage(QPointF(0, 0), frame_);
+    return;
+  }
   painter.setRenderHint(QPainter::Antialiasing);
   builder_(painter, t());
 }
@@ -61,6 +134,17 @@ void LoopArt::hideEvent(QHideEvent* event) {
   stop();
 }
 
+void LoopArt::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Colours and texts follow the theme and the language: the frame drawn aside is stale.
+  frame_ = QImage();
+}
+
+void LoopArt::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  frame_ = QImage();
+}
+
 void LoopArt::follow() {
   if (kit::animationsEnabled() && isVisible()) {
     start();
@@ -72,6 +156,7 @@ void LoopArt::follow() {
 void LoopArt::start() {
   if (timer_.isActive()) return;
   clock_.start();
+  frame_ = QImage();
   timer_.start();
 }
 
@@ -79,6 +164,7 @@ void LoopArt::stop() {
   if (!timer_.isActive()) return;
   from_ = t();
   timer_.stop();
+  frame_ = QImage();
   update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,7 +12,8 @@ namespace mosaro::ui {
 // A picture that plays a story on a loop: `builder` paints it for a loop time t from 0 to 1, and t runs
 // from `phase` once round per `periodMs`, back to 0 at 1. It runs only while shown and while the kit's
 // animations are on; when they go off it stands where it is (at `phase` if it never ran) and runs on from
-// there when they come back.
+// there when they come back. While running, each frame is drawn aside first and only the pixels that
+// changed are repainted: the stories hold still for much of their loop.
 class LoopArt final : public QWidget {
  public:
   using Builder = std::function<void(QPainter& painter, double t)>;
@@ -32,11 +34,15 @@ class LoopArt final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void follow();
   void start();
   void stop();
+  void tick();
+  QImage render(double t) const;
 
   Builder builder_;
   double phase_;
@@ -44,6 +50,7 @@ class LoopArt final : public QWidget {
   double from_;  // t when the clock last started, or where it stands
   QElapsedTimer clock_;
   QTimer timer_;
+  QImage frame_;  // while running: the last frame drawn aside, which the paint shows
 };
 
 }  // namespace mosaro::ui
