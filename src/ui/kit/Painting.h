@@ -19,8 +19,12 @@ void paintRoundedBox(QPainter& painter, const QRectF& rect, double radius, const
                      const QColor& border = QColor(), double borderWidth = 0);
 
 // A soft shadow under a rounded rectangle: `color` spread by `blur` and moved down by `offsetY`.
+// Each shadow is drawn once into an image and kept for the next paints of its size (in a few MiB at
+// most), since the pictures that animate draw the same shadows every frame.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double blur,
                      double offsetY);
+// Frees the kept shadow images.
+void dropDrawnShadows();
 
 // The keyboard focus ring around a control.
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);

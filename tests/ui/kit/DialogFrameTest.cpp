@@ -7,6 +7,7 @@
 #include "KitTestSupport.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/DialogFrame.h"
+#include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 
 namespace mosaro::kit {
@@ -50,6 +51,67 @@ TEST_F(WithAnimations, BackdropTicksOnlyWhileShownAndAllowed) {
 
   frame.hide();
   EXPECT_FALSE(backdrop->ticking());
+}
+
+// The blobs crawl a few pixels a second: the picture on screen moves on only once one of them has moved
+// by a whole pixel, and still picks up the time of that moment.
+TEST_F(WithAnimations, BackdropShowsANewPictureOnlyOnceABlobMovedByAPixel) {
+  DialogFrame frame;
+  DialogBackdrop* backdrop = frame.backdrop();
+  double now = 0;
+  backdrop->setClock([&] { return now; });
+  showWindow(&frame, {640, 480});
+  ASSERT_TRUE(backdrop->ticking());
+  // At the start every blob turns round: a tenth of a second moves none of them by a pixel.
+  now = 0.1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backdrop->elapsed() >= 0.1; }, 2000));
+  EXPECT_DOUBLE_EQ(backdrop->shownAt(), 0);
+  now = 3;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backdrop->elapsed() >= 3; }, 2000));
+  EXPECT_DOUBLE_EQ(backdrop->shownAt(), 3);
+}
+
+// A shadow lies around its rectangle, spread by half its blur and moved down; it is drawn once and then
+// reused, so the same shadow elsewhere, and another colour or size, must still come out right.
+TEST(SoftShadows, LieAroundTheirRectangleWhereverAndHoweverDrawn) {
+  const auto drawn = [](const QRectF& rect, const QColor& color) {
+    QImage image(120, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSoftShadow(painter, rect, 6, color, 12, 4);
+    painter.end();
+    return image;
+  };
+  // The smallest rectangle holding every pixel the shadow touched.
+  const auto extent = [](const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, y)) > 0) box |= QRect(x, y, 1, 1);
+      }
+    }
+    return box;
+  };
+  const QImage first = drawn(QRectF(20, 20, 40, 30), QColor(0, 0, 0, 120));
+  const QRect box = extent(first);
+  // Spread by 6 (half of 12) around the rectangle moved down by 4; a pixel of antialiasing either way.
+  EXPECT_NEAR(box.left(), 20 - 6, 1);
+  EXPECT_NEAR(box.right() + 1, 60 + 6, 1);
+  EXPECT_NEAR(box.top(), 24 - 6, 1);
+  EXPECT_NEAR(box.bottom() + 1, 54 + 6, 1);
+  EXPECT_GT(qAlpha(first.pixel(40, 39)), 0) << "under the middle";
+
+  // The same shadow 30 right and 10 down is the same pixels moved.
+  const QImage moved = drawn(QRectF(50, 30, 40, 30), QColor(0, 0, 0, 120));
+  EXPECT_EQ(extent(moved), box.translated(30, 10));
+  EXPECT_EQ(moved.copy(box.translated(30, 10)), first.copy(box));
+
+  // Another colour and another size are not the first shadow again.
+  const QImage red = drawn(QRectF(20, 20, 40, 30), QColor(255, 0, 0, 120));
+  EXPECT_GT(qRed(red.pixel(40, 39)), 0);
+  EXPECT_EQ(qRed(first.pixel(40, 39)), 0);
+  const QImage wider = drawn(QRectF(20, 20, 70, 30), QColor(0, 0, 0, 120));
+  EXPECT_NEAR(extent(wider).right() + 1, 90 + 6, 1);
 }
 
 TEST(Backdrop, StandsAtTheFirstPictureWhileAnimationsAreOff) {
