@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui/kit/Animation.h"
+#include "ui/onboarding/Keyframes.h"
 
 namespace mosaro::ui {
 namespace {
@@ -65,21 +66,24 @@ LoopArt::LoopArt(Builder builder, double phase, int periodMs, QWidget* parent)
       timer_(this) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(16);
+  timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   kit::onAnimationsSwitched(this, [this] { follow(); });
 }
 
 double LoopArt::t() const {
-  if (!timer_.isActive()) return from_;
+  if (!running_) return from_;
   return wrap(from_ + static_cast<double>(clock_.elapsed()) / periodMs_);
 }
 
 void LoopArt::setT(double t) {
   from_ = wrap(t);
-  if (timer_.isActive()) clock_.restart();
   frame_ = QImage();
   update();
+  if (running_) {
+    clock_.restart();
+    timer_.start(0);  // the wait planned from the old time no longer holds
+  }
 }
 
 QImage LoopArt::render(double t) const {
@@ -95,9 +99,13 @@ QImage LoopArt::render(double t) const {
   return image;
 }
 
-// Draws the frame of now aside and repaints what differs from the one on screen.
+// Draws the frame of now aside, repaints what differs from the one on screen, and waits for the next
+// frame that can differ.
 void LoopArt::tick() {
-  QImage next = render(t());
+  const double now = t();
+  StillnessProbe probe;
+  QImage next = render(now);
+  planNext(probe.stillUntil(), now);
   if (frame_.isNull() || frame_.size() != next.size()) {
     frame_ = std::move(next);
     update();
@@ -112,10 +120,21 @@ void LoopArt::tick() {
   update(area.toAlignedRect());
 }
 
+void LoopArt::planNext(std::optional<double> stillUntil, double now) {
+  constexpr int kFrameMs = 16;
+  // A bound on a still wait, should a picture change with time other than through its keyframes.
+  constexpr int kLongestWaitMs = 500;
+  int wait = kFrameMs;
+  if (stillUntil && *stillUntil > now) {
+    wait = static_cast<int>(std::clamp(std::ceil((*stillUntil - now) * periodMs_), double(kFrameMs), double(kLongestWaitMs)));
+  }
+  timer_.start(wait);
+}
+
 void LoopArt::paintEvent(QPaintEvent*) {
   if (!builder_) return;
   QPainter painter(this);
-  if (timer_.isActive()) {
+  if (running_) {
     if (frame_.isNull() || frame_.deviceIndependentSize() != QSizeF(size())) frame_ = render(t());
     painter.drawImage(QPointF(0, 0), frame_);
     return;
@@ -136,8 +155,10 @@ void LoopArt::hideEvent(QHideEvent* event) {
 
 void LoopArt::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // Colours and texts follow the theme and the language: the frame drawn aside is stale.
+  // Colours and texts follow the theme and the language: the frame drawn aside is stale, and a still
+  // picture may not draw another for a while.
   frame_ = QImage();
+  update();
 }
 
 void LoopArt::resizeEvent(QResizeEvent* event) {
@@ -154,15 +175,17 @@ void LoopArt::follow() {
 }
 
 void LoopArt::start() {
-  if (timer_.isActive()) return;
+  if (running_) return;
+  running_ = true;
   clock_.start();
   frame_ = QImage();
-  timer_.start();
+  timer_.start(0);
 }
 
 void LoopArt::stop() {
-  if (!timer_.isActive()) return;
+  if (!running_) return;
   from_ = t();
+  running_ = false;
   timer_.stop();
   frame_ = QImage();
   update();

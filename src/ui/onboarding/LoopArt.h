@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace mosaro::ui {
 
@@ -13,7 +14,8 @@ namespace mosaro::ui {
 // from `phase` once round per `periodMs`, back to 0 at 1. It runs only while shown and while the kit's
 // animations are on; when they go off it stands where it is (at `phase` if it never ran) and runs on from
 // there when they come back. While running, each frame is drawn aside first and only the pixels that
-// changed are repainted: the stories hold still for much of their loop.
+// changed are repainted; and since the stories hold still for much of their loop, a frame whose timed
+// values all hold is followed by the next one only when one of them can move again.
 class LoopArt final : public QWidget {
  public:
   using Builder = std::function<void(QPainter& painter, double t)>;
@@ -23,7 +25,9 @@ class LoopArt final : public QWidget {
   double t() const;
   double phase() const { return phase_; }
   int periodMs() const { return periodMs_; }
-  bool running() const { return timer_.isActive(); }
+  bool running() const { return running_; }
+  // Milliseconds until the next frame is drawn while running (tests).
+  int nextFrameInMs() const { return timer_.remainingTime(); }
 
   // Stands at `t` (stills); a running loop goes on from there.
   void setT(double t);
@@ -42,6 +46,7 @@ class LoopArt final : public QWidget {
   void start();
   void stop();
   void tick();
+  void planNext(std::optional<double> stillUntil, double now);
   QImage render(double t) const;
 
   Builder builder_;
@@ -49,7 +54,8 @@ class LoopArt final : public QWidget {
   int periodMs_;
   double from_;  // t when the clock last started, or where it stands
   QElapsedTimer clock_;
-  QTimer timer_;
+  QTimer timer_;  // the next frame
+  bool running_ = false;
   QImage frame_;  // while running: the last frame drawn aside, which the paint shows
 };
 

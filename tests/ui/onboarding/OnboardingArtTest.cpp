@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,40 @@ TEST(Keyframes, ValueAtTimeTable) {
   }
   EXPECT_EQ(frames({}, 0.5), 0) << "no keys";
   EXPECT_EQ(frames(Keyframes{{0.5, 7}}, 0.9), 7) << "a single key";
+}
+
+// How long the values read at t hold: until the end of a run of equal keys, at once where one moves, to
+// the loop's end after the last key; the soonest of all values read wins.
+TEST(Keyframes, TheProbeSaysHowLongTheValuesHoldStill) {
+  const Keyframes keys{{0.2, 10}, {0.4, 10}, {0.5, 20}, {0.5, 30}, {0.7, 30}};
+  struct Row {
+    const char* name;
+    double t;
+    double stillUntil;
+  } rows[] = {
+      {"before the first key: until it", 0.1, 0.2},
+      {"between two equal keys: until the later", 0.3, 0.4},
+      {"at the end of the equal run: moving", 0.4, 0.4},
+      {"while easing: moving", 0.45, 0.45},
+      {"after a jump, between equal keys", 0.6, 0.7},
+      {"after the last key: to the loop's end", 0.8, 1},
+  };
+  for (const Row& row : rows) {
+    StillnessProbe probe;
+    frames(keys, row.t);
+    ASSERT_TRUE(probe.stillUntil()) << row.name;
+    EXPECT_DOUBLE_EQ(*probe.stillUntil(), row.stillUntil) << row.name;
+  }
+  StillnessProbe probe;
+  EXPECT_FALSE(probe.stillUntil()) << "nothing read yet";
+  frames(keys, 0.1);
+  frames(Keyframes{{0, 5}, {0.15, 5}, {0.3, 6}}, 0.1);
+  EXPECT_DOUBLE_EQ(*probe.stillUntil(), 0.15) << "the soonest";
+  {
+    StillnessProbe inner;
+    frames(keys, 0.45);
+  }
+  EXPECT_DOUBLE_EQ(*probe.stillUntil(), 0.15) << "an inner probe takes what is read in its time";
 }
 
 TEST(Keyframes, EasingStartsSlowAndEndsSoft) {
@@ -145,6 +180,28 @@ TEST(LoopingPictures, RunOnlyWhileShownAndWrapAround) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return loop->t() < 0.5; }, 5000)) << "back to 0 after 1";
   widget->hide();
   EXPECT_FALSE(loop->running());
+}
+
+// A picture whose values hold still draws its next frame only when they can move again, and then does.
+TEST(LoopingPictures, WaitWhileStillAndMoveOnTime) {
+  MotionOn motion;
+  // Red until 0.5 of a one-second loop, blue from 0.55.
+  const Keyframes blue{{0, 0}, {0.5, 0}, {0.55, 1}};
+  LoopArt loop(
+      [&](QPainter& painter, double t) {
+        painter.fillRect(QRect(0, 0, 20, 20), frames(blue, t) < 0.5 ? Qt::red : Qt::blue);
+      },
+      0.1, 1000);
+  loop.resize(20, 20);
+  loop.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&loop));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loop.nextFrameInMs() > 16; }, 5000)) << "a still frame was drawn";
+  EXPECT_LE(loop.nextFrameInMs(), 400) << "no later than where the value moves";
+  EXPECT_EQ(loop.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loop.grab().toImage().pixelColor(10, 10) == QColor(Qt::blue); }, 5000));
+  loop.setT(0.52);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loop.t() > 0.52; }, 5000));
+  EXPECT_LE(loop.nextFrameInMs(), 16) << "moving: every frame";
 }
 
 TEST(PresetArt, ANewModeRestartsAtItsPhase) {
