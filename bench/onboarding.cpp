@@ -125,7 +125,10 @@ void WizardShown(benchmark::State& state) {
     }
     PaintCounter backdropPaints, picturePaints;
     wizard->frame()->backdrop()->installEventFilter(&backdropPaints);
-    for (ui::LoopArt* picture : wizard->findChildren<ui::LoopArt*>()) picture->installEventFilter(&picturePaints);
+    // The pictures have no meta-object of their own, so findChildren<LoopArt*> would match every widget.
+    for (QWidget* child : wizard->findChildren<QWidget*>()) {
+      if (dynamic_cast<ui::LoopArt*>(child)) child->installEventFilter(&picturePaints);
+    }
     QTest::qWait(1000);  // past the first pictures and the pages' own transitions
     backdropPaints.paints = 0;
     picturePaints.paints = 0;
