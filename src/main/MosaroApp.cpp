@@ -6,14 +6,24 @@
 #include <QPixmap>
 #include <QStackedLayout>
 
+#include <malloc.h>
+
+#include <chrono>
+#include <utility>
+
 #include "controller/MosaroController.h"
 #include "ui/editor/EditorView.h"
+#include "ui/kit/Painting.h"
 #include "ui/kit/Theme.h"
 #include "ui/onboarding/AccountDialogView.h"
 #include "ui/panel/PanelView.h"
 
 namespace mosaro {
 namespace {
+
+// How long the editor is kept while the window is hidden or shows another view. The editor is the
+// largest view and rarely open; once released it is built again when next shown, with its choices.
+constexpr Duration kKeepIdleEditor = std::chrono::seconds(30);
 
 // A view whose part of the interface is not built yet.
 QWidget* placeholder(const char* name, QWidget* parent) {
@@ -56,7 +66,10 @@ MosaroApp::MosaroApp(MosaroController& controller, Views views, QWidget* parent)
   follow();
 }
 
-MosaroApp::~MosaroApp() { controller_.waitForFrame = nullptr; }
+MosaroApp::~MosaroApp() {
+  controller_.waitForFrame = nullptr;
+  editorRelease_.cancel();
+}
 
 QWidget* MosaroApp::viewFor(int index) {
   if (!made_[index]) {
@@ -64,6 +77,7 @@ QWidget* MosaroApp::viewFor(int index) {
     const ViewFactory& factory = index == 0 ? views_.panel : index == 1 ? views_.editor : views_.dialog;
     made_[index] = factory ? factory(controller_, this) : placeholder(names[index], this);
     stack_->addWidget(made_[index]);
+    if (index == 1 && restoreEditor_) std::exchange(restoreEditor_, {})(made_[index]);
   }
   return made_[index];
 }
@@ -74,7 +88,54 @@ void MosaroApp::follow() {
     return;
   }
   const int index = controller_.shownView == WindowMode::editor ? 1 : controller_.shownView == WindowMode::dialog ? 2 : 0;
-  stack_->setCurrentWidget(viewFor(index));
+  if (index == 1 && !made_[1] && controller_.windowMode == WindowMode::hidden) {
+    stack_->setCurrentWidget(empty_);  // released while hidden: built again when shown
+  } else {
+    stack_->setCurrentWidget(viewFor(index));
+  }
+  planEditorRelease();
+}
+
+void MosaroApp::planEditorRelease() {
+  const bool idle =
+      made_[1] && (controller_.windowMode == WindowMode::hidden || stack_->currentWidget() != made_[1]);
+  if (!idle) {
+    editorRelease_.cancel();
+    editorReleasePlanned_ = false;
+    return;
+  }
+  if (editorReleasePlanned_) return;
+  editorReleasePlanned_ = true;
+  editorRelease_ = controller_.loop.after(kKeepIdleEditor, [this] {
+    editorReleasePlanned_ = false;
+    releaseEditor();
+  });
+}
+
+void MosaroApp::releaseEditor() {
+  QWidget* editor = made_[1];
+  if (!editor) return;
+  const bool current = stack_->currentWidget() == editor;
+  if (current && controller_.windowMode != WindowMode::hidden) return;  // shown again meanwhile
+  // Presets, settings and names are the controller's, changed as they are typed; the view itself holds
+  // only its choices, which the next editor takes over when the window was merely hidden.
+  restoreEditor_ = nullptr;
+  if (const auto* view = dynamic_cast<const ui::EditorView*>(editor)) {
+    if (const std::optional<ui::EditorView::Choices> choices = view->choices()) {
+      restoreEditor_ = [choices = *choices](QWidget* next) {
+        if (auto* view = dynamic_cast<ui::EditorView*>(next)) view->takeChoices(choices);
+      };
+    }
+  }
+  made_[1] = nullptr;
+  if (current) stack_->setCurrentWidget(empty_);
+  stack_->removeWidget(editor);
+  // Its pictures' shadows go with it, and the freed heap goes back to the system.
+  QObject::connect(editor, &QObject::destroyed, [] {
+    kit::dropDrawnShadows();
+    malloc_trim(0);
+  });
+  editor->deleteLater();
 }
 
 QWidget* MosaroApp::shownView() const {

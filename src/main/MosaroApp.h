@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Timer.h"
 #include "controller/ChangeNotifier.h"
 
 class QStackedLayout;
@@ -41,6 +42,8 @@ class MosaroApp final : public QWidget {
   void follow();
   void relabel();
   QWidget* viewFor(int mode);
+  void planEditorRelease();
+  void releaseEditor();
 
   MosaroController& controller_;
   Views views_;
@@ -50,6 +53,10 @@ class MosaroApp final : public QWidget {
   Subscription changes_;
   Subscription language_;
   Subscription appearance_;
+  Timer editorRelease_;
+  bool editorReleasePlanned_ = false;
+  // Hands the choices of a released editor on to the next one.
+  std::function<void(QWidget* editor)> restoreEditor_;
 };
 
 }  // namespace mosaro

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 
 #include "Scenario.h"
 #include "main/MosaroApp.h"
+#include "ui/editor/EditorView.h"
 
 namespace mosaro::testing {
 namespace {
@@ -61,6 +63,68 @@ TEST_F(RootView, ShowsNothingBeforeStartThenTheViewOfTheShownMode) {
   s.c().showDialogWindow();
   EXPECT_EQ(root->shownView()->objectName(), "AccountDialogView");
   s.advance(120ms);
+}
+
+// The editor is the largest view: kept a while when the window hides or shows another view, then let go
+// and built again when it is next shown.
+TEST_F(RootView, AnIdleEditorIsReleasedAfterAWhileAndBuiltAgainWhenShown) {
+  s.start();
+  s.c().openEditor();
+  QPointer<QWidget> first = editor;
+  ASSERT_NE(first, nullptr);
+  s.c().hide();
+  s.advance(20s);
+  s.c().openEditor();
+  s.advance(20s);
+  s.c().hide();
+  s.advance(20s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(first, editor) << "shown again in time: kept, and its wait starts again at the next hide";
+  EXPECT_EQ(root->shownView(), first.data());
+
+  s.advance(11s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "released";
+  EXPECT_EQ(root->shownView(), nullptr) << "and not built again while the window is hidden";
+  s.c().openEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(root->shownView(), editor);
+
+  // Another view shown: released as well.
+  QPointer<QWidget> second = editor;
+  s.c().togglePanel();
+  s.advance(31s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(root->shownView()->objectName(), "PanelView");
+}
+
+// A released editor hands its choices to the next one when the window was only hidden.
+TEST(RootViewEditor, ComesBackOnThePresetItShowedBeforeItWasReleased) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json", Scenario::configText({Scenario::preset("P1", "One", {{"org.example.a"}}),
+                                                   Scenario::preset("P2", "Two", {{"org.example.b"}})}));
+  MosaroApp root(s.c(), {});
+  root.resize(900, 600);
+  s.start();
+  s.c().openEditor();
+  s.settle();
+  auto* first = dynamic_cast<ui::EditorView*>(root.shownView());
+  ASSERT_NE(first, nullptr);
+  first->selectPreset("P2");
+  s.settle();
+  ASSERT_EQ(first->selectedPreset(), "P2");
+  s.c().hide();
+  s.advance(31s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(root.shownView(), nullptr);
+  s.c().openEditor();
+  s.settle();
+  auto* second = dynamic_cast<ui::EditorView*>(root.shownView());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->selectedPreset(), "P2");
+  EXPECT_EQ(second->presetsState().preset, "P2");
 }
 
 TEST_F(RootView, ALanguageChangeTellsEveryViewBelowToReadItsTextsAgain) {

@@ -392,6 +392,21 @@ void EditorView::selectPreset(const std::string& id) {
   requestSync();
 }
 
+std::optional<EditorView::Choices> EditorView::choices() const {
+  if (afresh_) return std::nullopt;
+  return Choices{page_, selectedPreset_, selectedZone_, handTab_, chosenDesktopTab_};
+}
+
+void EditorView::takeChoices(const Choices& choices) {
+  afresh_ = false;
+  page_ = choices.page;
+  selectedPreset_ = choices.preset;
+  selectedZone_ = choices.zone;
+  handTab_ = choices.handTab;
+  chosenDesktopTab_ = choices.desktopTab;
+  requestSync();
+}
+
 void EditorView::selectZone(const std::optional<std::string>& zoneId) {
   selectedZone_ = zoneId;
   requestSync();

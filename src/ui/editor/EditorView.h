@@ -61,6 +61,18 @@ class EditorView final : public ControllerView {
   // The view of a page beside Presets; null until it was first shown, or when it has none.
   QWidget* pageView(EditorPage page) const { return pageViews_[static_cast<std::size_t>(page)]; }
 
+  // The view's own choices (page, preset, zone, tabs), to hand on to a new view of the editor when this
+  // one is released while the window is hidden. None once the view will open afresh.
+  struct Choices {
+    EditorPage page = EditorPage::spaces;
+    std::optional<std::string> preset;
+    std::optional<std::string> zone;
+    std::optional<DisplayTarget> handTab;
+    std::optional<std::string> desktopTab;
+  };
+  std::optional<Choices> choices() const;
+  void takeChoices(const Choices& choices);
+
   // The view's own choices, as its controls make them.
   void selectPreset(const std::string& id);
   void selectZone(const std::optional<std::string>& zoneId);
