@@ -193,7 +193,7 @@ class PanelsOnX11 : public ::testing::Test {
     xcb_test_fake_input(x->raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), static_cast<std::int16_t>(px),
                         static_cast<std::int16_t>(py), 0);
     const bool ok = eventually([&] { return underPointer() == frameOf(target); });
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(ok) << "under the pointer " << underPointer() << ", the frame of " << target << " is " << frameOf(target);
     xcb_test_fake_input(x->raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(x->raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x->roundTrip();
@@ -511,10 +511,13 @@ TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {
     const auto on = host::Desktops(*platform).desktops(wids);
     return on && std::all_of(on->begin(), on->end(), [&](const auto& entry) { return entry.second == std::set<std::string>{current}; });
   }));
-  // openbox may still be settling what it just mapped under load (a late move or property of a client
-  // window or a handle, which a pass then reads once more): at rest, a pass asks nothing.
-  ASSERT_TRUE(eventually([&] { return requestsDuring([&] { overlays.updateVisibility(); }) == 0; }))
-      << "the handles come to rest";
+  // openbox answers what the handles asked of it (their desktop, their state) in its own time, and the
+  // program reads each property it changes once more: under load such an answer may come long after the
+  // handles show. Once openbox has handled everything sent before, a pass at rest asks nothing.
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_TRUE(x->syncWithWindowManager(bound)) << "openbox answers";
+    return requestsDuring([&] { overlays.updateVisibility(); }) == 0;
+  })) << "the handles come to rest";
 
   EXPECT_EQ(requestsDuring([&] {
               for (int pass = 0; pass < 3; ++pass) overlays.updateVisibility();
