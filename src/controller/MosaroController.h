@@ -71,6 +71,7 @@ struct PlacedReport {
   Bounds target;
   Bounds frame;
   int misses = 0;        // reports in a row in which the window missed this target's place
+  int unanswered = 0;    // reports in a row read before the window manager answered the move
   bool lasting = false;  // kept a size of its own at its place, or missed the same target again and again
 };
 
@@ -170,6 +171,11 @@ class MosaroController {
   // so far, until it missed kLastingMisses times in a row.
   static constexpr Duration kRetryPass = std::chrono::seconds(1);
   static constexpr int kLastingMisses = 3;
+  // A move the window manager had not answered yet says nothing of the window: a window manager taking
+  // in a thousand new windows may be busy for many seconds. Such a window is asked again at most
+  // kLongestRetry apart, and given up only after kUnansweredMisses of them (about a minute).
+  static constexpr Duration kLongestRetry = std::chrono::seconds(4);
+  static constexpr int kUnansweredMisses = 16;
   // Samples kept per application and axis for learning size steps.
   static constexpr std::size_t kSizeSamples = 6;
   // Quick zone corrections in a row before they wait kGrowthPause after the last.

@@ -81,17 +81,19 @@ void MosaroController::_onPlaced(const json::Json& reports) {
   // and until then its frame teaches nothing about its sizes.
   std::set<std::string> passing;
   std::set<std::string> retry;  // the applications of those windows
-  int mostMisses = 0;
+  Duration retryAfter = Duration::zero();
   for (const Report& report : read) {
     const WindowInfo* window = findWindow(listed, report.key);
     PlacedReport& entry = placedReports[report.key];
     const bool took = report.frame.closeTo(report.target, kInPlace);
     // A window at its place whose size is off by what a step explains, that is larger than asked (a
     // minimum holds it) or at the largest size its application takes keeps that size: asking again
-    // changes nothing. One left elsewhere, read before the window manager answered, or at its place
-    // but far smaller (a busy window manager may still be growing it) may have missed it for a passing
-    // reason: only missing the same target again makes that lasting (twice at its place, kLastingMisses
-    // times elsewhere).
+    // changes nothing. One left elsewhere or at its place but far smaller (a busy window manager may
+    // still be growing it) may have missed it for a passing reason: only missing the same target
+    // kLastingMisses times makes that lasting. One read before the window manager answered has not
+    // missed anything yet: it is asked again for as long as the window manager plainly is busy.
+    const bool sameTarget = entry.target.closeTo(report.target, kInPlace);
+    const bool unanswered = !took && !report.settled;
     const bool placedThere = report.settled &&
                              answeredAlong(report.frame.x, report.frame.w, report.target.x, report.target.w) &&
                              answeredAlong(report.frame.y, report.frame.h, report.target.y, report.target.h);
@@ -101,17 +103,26 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     };
     const bool sizeKept = placedThere && kept(report.frame.w, report.target.w, largest ? largest->w : 0) &&
                           kept(report.frame.h, report.target.h, largest ? largest->h : 0);
-    const int misses = took || sizeKept ? 0 : (entry.target.closeTo(report.target, kInPlace) ? entry.misses : 0) + 1;
-    const bool lasting = !took && (sizeKept || misses >= (placedThere ? 2 : kLastingMisses));
-    entry = PlacedReport{report.target, report.frame, misses, lasting};
+    const int misses = took || sizeKept ? 0 : (sameTarget ? entry.misses : 0) + (unanswered ? 0 : 1);
+    const int unansweredInARow = unanswered ? (sameTarget ? entry.unanswered : 0) + 1 : 0;
+    const bool lasting =
+        !took && (sizeKept || misses >= kLastingMisses || unansweredInARow >= kUnansweredMisses);
+    entry = PlacedReport{report.target, report.frame, misses, unansweredInARow, lasting};
     if (lasting && !sizeKept) {
       _log("arrange: window " + report.key + (window ? " of " + window->bundle : std::string()) + " missed " +
-           rectText(report.target) + " " + std::to_string(misses) + " times; left at " + rectText(report.frame) +
-           " until it moves");
+           rectText(report.target) + " " + std::to_string(misses + unansweredInARow) + " times; left at " +
+           rectText(report.frame) + " until it moves");
     } else if (!took && !lasting) {
       passing.insert(report.key);
       if (window) retry.insert(window->bundle);
-      mostMisses = std::max(mostMisses, misses);
+      const Duration wait = unanswered ? std::min<Duration>(kRetryPass * unansweredInARow, kLongestRetry)
+                                       : kRetryPass * misses;
+      retryAfter = std::max(retryAfter, wait);
+      continue;
+    }
+    // Where a window the window manager never answered stands says nothing of its sizes.
+    if (unanswered) {
+      passing.insert(report.key);
       continue;
     }
     if (!window) continue;
@@ -123,7 +134,7 @@ void MosaroController::_onPlaced(const json::Json& reports) {
       }
     }
   }
-  if (!retry.empty()) _retryMissed(retry, kRetryPass * mostMisses);
+  if (!retry.empty()) _retryMissed(retry, retryAfter);
   _checkQuickMove(reports, listed);
   if (_dragInProgress() || read.empty()) return;
   if (_checkAuto(reports)) return;

@@ -119,8 +119,9 @@ TEST_F(Arrange, AWindowThatRefusesItsTargetForGoodIsNotAskedAgainUntilItMoves) {
   const Case cases[] = {
       // Its first misses may have been passing: it is asked again 1 s, then 2 s later.
       {"keeps its frame", keepsItsFrame, {}, MosaroController::kLastingMisses, "3 times; left at 0,0 900×900"},
-      // It went where it was sent, but its size may still have been on its way: asked once more.
-      {"takes its place but stays smaller", smaller, {}, 2, "2 times; left at 0,40 500×500"},
+      // It went where it was sent, but its size may still have been on its way: asked again as well.
+      {"takes its place but stays smaller", smaller, {}, MosaroController::kLastingMisses,
+       "3 times; left at 0,40 500×500"},
       // Its size is the largest its application takes, or in the cells of its step: its own answer.
       {"takes its place at its largest size", smaller, {{"org.mail", {500, 500}}}, 1, nullptr},
       {"takes its place in cells of its step", inCells, {}, 1, nullptr},
@@ -202,6 +203,54 @@ TEST(ArrangeRetry, AWindowThatMissedItsFirstMoveEndsInItsZone) {
     s.advance(10s);
     EXPECT_EQ(movesPerWindow(s)[1], 2) << "in place: asked no more";
     EXPECT_TRUE(s.logLines("arrange: window ").empty()) << "nothing given up";
+  }
+}
+
+// A window manager taking in a crowd of new windows answers no move for many seconds: the windows stay
+// where they are and every answer says it was read before the window manager answered. They are asked
+// again, a few seconds apart at most, until the window manager takes the moves; one it never answers is
+// given up on after about a minute, and asked no more.
+TEST(ArrangeRetry, WindowsTheBusyWindowManagerDidNotMoveAreAskedAgainUntilItTakesThem) {
+  struct Case {
+    const char* name;
+    Duration busy;
+    bool placed;
+  };
+  const Case cases[] = {{"busy for 20 s", 20s, true}, {"busy for good", 1h, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].visible = Bounds(0, 0, 1440, 900);
+    s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 300, 300)),
+                       s.window(2, 2, "org.notes", Bounds(200, 100, 300, 300))};
+    s.world.busyFor = c.busy;
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}})},
+                                     {{"autoMode", false}}));
+    s.start();
+    s.c().applyLayout("P");
+    s.settle();
+    s.advance(10s);
+    EXPECT_EQ(s.world.window(1)->frame, Bounds(100, 100, 300, 300)) << "the window manager is still busy";
+    EXPECT_TRUE(s.logLines("arrange: window ").empty()) << "nothing given up while it is busy";
+
+    s.advance(c.busy == 1h ? 5min : 20s - 10s + MosaroController::kLongestRetry);
+    const std::map<std::int64_t, int> moves = movesPerWindow(s);
+    if (c.placed) {
+      EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 720, 900));
+      EXPECT_EQ(s.world.window(2)->frame, Bounds(720, 0, 720, 900));
+      EXPECT_TRUE(s.logLines("arrange: window ").empty());
+      EXPECT_LE(moves.at(1), 10) << "a few seconds apart, not in a loop";
+    } else {
+      EXPECT_EQ(moves, (std::map<std::int64_t, int>{{1, MosaroController::kUnansweredMisses},
+                                                    {2, MosaroController::kUnansweredMisses}}));
+      ASSERT_EQ(s.logLines("arrange: window ").size(), 2u);
+      EXPECT_EQ(s.logLines("arrange: window ")[0],
+                "arrange: window 1:1 of org.mail missed 0,0 720×900 16 times; left at 100,100 300×300 until it moves");
+    }
+    s.advance(10min);
+    EXPECT_EQ(movesPerWindow(s), moves) << "asked no more, and no zone grew to a window that never moved";
   }
 }
 

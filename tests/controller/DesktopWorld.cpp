@@ -166,8 +166,11 @@ void DesktopWorld::applyMoves(const Json& batch) {
       --app->second.refusesFirst;
       frame = moved->frame;
     }
+    const bool busy = elapsed() < busyFor;
+    if (busy) frame = moved->frame;
     frames.emplace_back(wid, frame);
     placed.push_back({{"pid", pid}, {"wid", wid}, {"target", target.toJson()}, {"frame", frame.toJson()}});
+    if (busy) placed.back()["settled"] = false;
   }
   later(placeDelay, [this, frames, placed] {
     for (const auto& [wid, frame] : frames) {

@@ -79,6 +79,9 @@ class DesktopWorld final : public HostWorld {
   std::map<std::string, AppBehaviour> behaviours;                 // bundle id -> behaviour
   BuildInfo build{"1.0", "1", false};
   Duration placeDelay = Duration::zero();   // from mosaro_apply_moves to its `placed`
+  // Until this long after the world began the window manager is still taking in new windows: it takes
+  // no move, and each answer says it did not answer ("settled": false).
+  Duration busyFor = Duration::zero();
   // From a display mode switch to its `screens` event.
   Duration modeSwitchDelay = std::chrono::milliseconds(100);
 

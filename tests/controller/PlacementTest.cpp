@@ -85,12 +85,14 @@ TEST_F(Placement, AMissIsLastingOnlyWhenTheWindowAnsweredOrMissedTheSameTargetAg
       {"took it", Bounds(0.5, 0, 800.5, 600), true, 0},
       {"at its place, in cells of a step", Bounds(0, 0, 803, 600), true, 1},
       {"centred at the largest size of its application", Bounds(50, 50, 700, 500), true, 1},
-      {"centred, smaller than its largest size", Bounds(100, 100, 600, 400), true, 2},
+      {"centred, smaller than its largest size", Bounds(100, 100, 600, 400), true, MosaroController::kLastingMisses},
       {"at its place, far wider: a minimum holds it", Bounds(0, 0, 900, 700), true, 1},
-      {"at its place, far narrower", Bounds(0, 0, 500, 600), true, 2},
+      {"at its place, far narrower", Bounds(0, 0, 500, 600), true, MosaroController::kLastingMisses},
       {"still where it was", Bounds(300, 200, 400, 300), true, MosaroController::kLastingMisses},
       {"at its place, read before the window manager answered", Bounds(0, 0, 803, 600), false,
-       MosaroController::kLastingMisses},
+       MosaroController::kUnansweredMisses},
+      {"still where it was, read before the window manager answered", Bounds(300, 200, 400, 300), false,
+       MosaroController::kUnansweredMisses},
   };
   s.c().config.maxSizes.set("org.term", MaxSize(700, 500));
   for (const Case& c : cases) {
