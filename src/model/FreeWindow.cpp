@@ -1,6 +1,8 @@
 #include "model/FreeWindow.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "json/Reader.h"
@@ -103,6 +105,52 @@ Bounds _fit(const Bounds& frame, const Bounds& visible) {
   const double x = std::max(visible.x, std::min(frame.x, visible.x + visible.w - w));
   const double y = std::max(visible.y, std::min(frame.y, visible.y + visible.h - h));
   return Bounds(x, y, w, h);
+}
+
+RememberedFrame RememberedFrame::of(const Bounds& frame, const std::vector<ScreenInfo>& screens) {
+  RememberedFrame out{frame, {}};
+  const auto home = screenFor(frame, screens);
+  if (home) out.anchors.push_back({home->uuid, home->frame.x, home->frame.y});
+  for (const ScreenInfo& screen : screens) {
+    if (!home || screen.uuid != home->uuid) out.anchors.push_back({screen.uuid, screen.frame.x, screen.frame.y});
+  }
+  return out;
+}
+
+Bounds RememberedFrame::now(const std::vector<ScreenInfo>& screens) const {
+  Bounds moved = frame;
+  // Screens keep their places to one another when the origin moves: any one still connected tells how
+  // far, the frame's own screen first.
+  const auto connected = [&](const ScreenAnchor& anchor) {
+    return std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.uuid == anchor.uuid; });
+  };
+  const auto anchor = std::find_if(anchors.begin(), anchors.end(), [&](const ScreenAnchor& a) { return connected(a) != screens.end(); });
+  if (anchor != anchors.end()) {
+    const ScreenInfo& screen = *connected(*anchor);
+    moved.x += screen.frame.x - anchor->x;
+    moved.y += screen.frame.y - anchor->y;
+  }
+  if (screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) {
+        return s.visible.overlap(moved) > 0;
+      })) {
+    return moved;
+  }
+  // On no visible area (its display is gone, or the frame never was on one): onto the nearest.
+  const auto distance = [&](const Bounds& area) {
+    const double dx = std::max({area.x - moved.right(), moved.x - area.right(), 0.0});
+    const double dy = std::max({area.y - moved.bottom(), moved.y - area.bottom(), 0.0});
+    return std::hypot(dx, dy);
+  };
+  const ScreenInfo* nearest = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (const ScreenInfo& screen : screens) {
+    const double d = distance(screen.visible);
+    if (d < best) {
+      best = d;
+      nearest = &screen;
+    }
+  }
+  return nearest ? _fit(moved, nearest->visible) : moved;
 }
 
 }  // namespace mosaro

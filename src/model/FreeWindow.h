@@ -55,4 +55,29 @@ std::vector<FreeWindowMove> restoreFree(const ScreenInfo& screen, const std::vec
 // `frame` moved as little as possible, and shrunk only where it is larger, to lie inside `visible`.
 Bounds _fit(const Bounds& frame, const Bounds& visible);
 
+// Where a screen's frame began when a frame was remembered.
+struct ScreenAnchor {
+  std::string uuid;
+  double x = 0;
+  double y = 0;
+  bool operator==(const ScreenAnchor&) const = default;
+};
+
+// A window's frame kept to be put back later. Frames count from the first-listed screen's corner, which
+// moves when that screen comes or goes; so the frame keeps where the screens were then, and lands where
+// it was on its own display.
+struct RememberedFrame {
+  Bounds frame;
+  std::vector<ScreenAnchor> anchors;  // the screen the frame lay on most first, then the others
+
+  // `frame` among `screens` as they are now.
+  static RememberedFrame of(const Bounds& frame, const std::vector<ScreenInfo>& screens);
+  // Where the frame belongs among `screens` now: moved with the first of its screens still connected
+  // (as it was when none is); one that then lies on no screen's visible area is fitted into the
+  // nearest.
+  Bounds now(const std::vector<ScreenInfo>& screens) const;
+
+  bool operator==(const RememberedFrame&) const = default;
+};
+
 }  // namespace mosaro

@@ -155,6 +155,47 @@ TEST(FreeWindowFit, MovesAsLittleAsPossible) {
   }
 }
 
+// Frames count from the first-listed screen's corner: when that screen comes or goes the numbers of
+// every place change, and a remembered frame must follow its own display.
+TEST_F(FreeWindowTest, ARememberedFrameLandsWhereItWasOnItsDisplayAfterTheOriginMoved) {
+  const Bounds onMonitor(1500, 100, 400, 300);
+  const Bounds onLaptop(100, 200, 400, 300);
+  const auto at = [](ScreenInfo s, double x, double y) {
+    s.visible.x += x - s.frame.x;
+    s.visible.y += y - s.frame.y;
+    s.frame.x = x;
+    s.frame.y = y;
+    return s;
+  };
+  const ScreenInfo other = screen("N", Bounds(0, 0, 1280, 1024), Bounds(0, 0, 1280, 1024), false);
+  struct Case {
+    const char* name;
+    Bounds remembered;
+    std::vector<ScreenInfo> now;
+    Bounds expected;
+  };
+  const Case cases[] = {
+      {"nothing changed", onMonitor, screens, onMonitor},
+      {"the first screen left: the monitor is the origin", onMonitor, {at(monitor, 0, 0)}, Bounds(60, 100, 400, 300)},
+      {"a screen came first on the right: the others lie left of the origin", onMonitor,
+       {other, at(laptop, -3360, 0), at(monitor, -1920, 0)}, Bounds(-1860, 100, 400, 300)},
+      {"its display left, the other moved: onto the nearest visible area", onLaptop, {at(monitor, 0, 0)},
+       Bounds(0, 200, 400, 300)},
+      {"no display of then is connected: kept, being on a screen", onLaptop, {other}, onLaptop},
+      {"no display of then is connected and on none now: onto the nearest", onMonitor, {other},
+       Bounds(880, 100, 400, 300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RememberedFrame remembered = RememberedFrame::of(c.remembered, screens);
+    EXPECT_EQ(remembered.now(c.now), c.expected);
+  }
+  EXPECT_EQ(RememberedFrame::of(onMonitor, screens).anchors,
+            (std::vector<ScreenAnchor>{{"M", 1440, 0}, {"L", 0, 0}}))
+      << "its own screen first";
+  EXPECT_EQ(RememberedFrame::of(onMonitor, screens).now({}), onMonitor) << "without screens";
+}
+
 TEST(FreeWindowJson, HasFixedMemberOrderAndNeedsAFrame) {
   const FreeWindow remembered{"12:34", "app.notes", "Заметки", Bounds(1, 2, 300, 200)};
   EXPECT_EQ(remembered.toJson().dump(),
