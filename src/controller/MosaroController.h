@@ -278,6 +278,13 @@ class MosaroController {
   // Arranging: window key -> frame before the first move; window key -> the latest report; presets
   // taken off by clearLayouts(); presets waiting to be arranged again.
   OrderedMap<Bounds> originalFrames;
+  // Each of `originalFrames` with the screens it was taken among, and the frame last put back into
+  // `originalFrames` from it: a change of screens that moves the origin moves the frame with its display.
+  struct KeptFrame {
+    RememberedFrame kept;
+    Bounds placed;
+  };
+  std::map<std::string, KeptFrame> keptFrames;
   std::map<std::string, PlacedReport> placedReports;
   std::vector<std::string> clearedLayouts;
   OrderedSet<std::string> reapplyIds;
@@ -594,6 +601,8 @@ class MosaroController {
   void _onHotkey(std::int64_t id);
   void _onMenu(const std::string& id);
   void _onScreensChanged(bool woke = false);
+  // Brings `originalFrames`, counted among the screens `was`, to where they belong among `screens`.
+  void _keepFramesOnTheirDisplays(const std::vector<ScreenInfo>& was);
   void _noteFreeWindows(const std::optional<std::vector<WindowInfo>>& windows = std::nullopt);
   void _correctMinimums(const std::vector<WindowInfo>& windows);
   void _scheduleReapply(const std::string& bundle, bool launched = false);

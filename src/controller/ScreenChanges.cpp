@@ -1,6 +1,7 @@
 // Screens that come, go or wake: remembered displays, and the two passes that arrange once the screens
 // have settled.
 #include <set>
+#include <utility>
 
 #include "controller/MosaroController.h"
 
@@ -33,8 +34,9 @@ void MosaroController::_onScreensChanged(bool woke) {
   auto held = batch();
   // Against what the last event saw: a pass since may have read the new screens already.
   const std::set<std::string> before = uuidsOf(screensSeen);
-  screens = engine.screens();
-  screensSeen = screens;
+  const std::vector<ScreenInfo> was = std::exchange(screensSeen, engine.screens());
+  screens = screensSeen;
+  _keepFramesOnTheirDisplays(was);
   _rememberDisplays();
   refreshDisplayModes();
   const std::set<std::string> after = uuidsOf(screens);
@@ -74,6 +76,22 @@ void MosaroController::_onScreensChanged(bool woke) {
   secondPassTimer_.cancel();
   firstPassTimer_ = _after(kFirstScreenPass, [this] { _firstScreenPass(); });
   secondPassTimer_ = _after(kSecondScreenPass, [this] { _secondScreenPass(); });
+}
+
+void MosaroController::_keepFramesOnTheirDisplays(const std::vector<ScreenInfo>& was) {
+  std::erase_if(keptFrames, [&](const auto& entry) { return !originalFrames.contains(entry.first); });
+  std::vector<std::string> keys;
+  for (const auto& entry : originalFrames) keys.push_back(entry.first);
+  for (const std::string& key : keys) {
+    Bounds* frame = originalFrames.find(key);
+    auto kept = keptFrames.find(key);
+    // A frame taken since the last change counts among the screens that change left behind.
+    if (kept == keptFrames.end() || kept->second.placed != *frame) {
+      kept = keptFrames.insert_or_assign(key, KeptFrame{RememberedFrame::of(*frame, was), *frame}).first;
+    }
+    *frame = kept->second.kept.now(screens);
+    kept->second.placed = *frame;
+  }
 }
 
 void MosaroController::_arrangeAfterScreens() {

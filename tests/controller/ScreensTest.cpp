@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "Scenario.h"
 #include "strings/CurrentTexts.h"
@@ -393,6 +394,70 @@ TEST_F(Screens, TheOldLaptopScreenPolicyBecomesAChoiceOfItsAnchorMonitors) {
   EXPECT_EQ(count(s, "mosaro_toggle_builtin"), 1u);
   EXPECT_EQ(count(s, "mosaro_display_status"), reads + 1);
   EXPECT_GT(s.c().notifications(), notified);
+}
+
+// Places count from the first-listed screen's corner: when that screen goes, or another comes first,
+// every number changes while the windows stay where they are. The frames kept from before arranging must
+// bring each window back where it was on its own display; one whose display is gone comes onto the
+// nearest screen, and onto its own again once that returns.
+TEST(ScreensAndTheOrigin, ClearPutsWindowsBackWhereTheyWereOnTheirOwnDisplays) {
+  const auto at = [](ScreenInfo screen, double x, double y, bool main) {
+    screen.visible.x += x - screen.frame.x;
+    screen.visible.y += y - screen.frame.y;
+    screen.frame.x = x;
+    screen.frame.y = y;
+    screen.main = main;
+    return screen;
+  };
+  const Bounds onMonitor(1600, 100, 300, 200), onLaptop(100, 150, 320, 240);
+  struct Change {
+    std::vector<std::string> order;  // uuids, the first being the origin
+    std::vector<Bounds> frames;      // where those screens now are
+    double shift;                    // how far the numbers of every place moved along x
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    Bounds monitorWindow, laptopWindow;
+  };
+  const Case cases[] = {
+      {"the laptop screen went: the monitor is the origin",
+       {{{"S2"}, {Bounds(0, 0, 1920, 1080)}, -1440}},
+       Bounds(160, 100, 300, 200), Bounds(0, 150, 320, 240)},
+      {"a screen came first, left of both",
+       {{{"S0", "S1", "S2"}, {Bounds(0, 0, 1280, 1024), Bounds(1280, 0, 1440, 900), Bounds(2720, 0, 1920, 1080)}, 1280}},
+       Bounds(2880, 100, 300, 200), Bounds(1380, 150, 320, 240)},
+      {"the laptop screen went and came back after the monitor",
+       {{{"S2"}, {Bounds(0, 0, 1920, 1080)}, -1440},
+        {{"S2", "S1"}, {Bounds(0, 0, 1920, 1080), Bounds(-1440, 0, 1440, 900)}, 0}},
+       Bounds(160, 100, 300, 200), Bounds(-1340, 150, 320, 240)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.twoScreens();
+    std::map<std::string, ScreenInfo> all = {{"S0", Scenario::screen(3, "S0", Bounds(-1280, 0, 1280, 1024))},
+                                             {"S1", s.world.screens[0]}, {"S2", s.world.screens[1]}};
+    s.world.windows = {s.window(1, 1, "org.a", onMonitor), s.window(2, 2, "org.b", onLaptop)};
+    s.writeFile("config.json", Scenario::configText({Scenario::flat("P", "P", {{"org.a"}, {"org.b"}})}));
+    s.start();
+    s.c().applyLayout("P");
+    s.settle();
+    ASSERT_EQ(s.world.window(1)->frame, Bounds(0, 25, 720, 875)) << "arranged on the laptop screen";
+    for (const Change& change : c.changes) {
+      std::vector<ScreenInfo> now;
+      for (std::size_t i = 0; i < change.order.size(); ++i) {
+        now.push_back(at(all.at(change.order[i]), change.frames[i].x, change.frames[i].y, i == 0));
+      }
+      for (WindowInfo& window : s.world.windows) window.frame.x += change.shift;
+      s.world.changeScreens(now);
+      s.advance(5s);
+    }
+    s.c().clearLayouts();
+    s.settle();
+    EXPECT_EQ(s.world.window(1)->frame, c.monitorWindow);
+    EXPECT_EQ(s.world.window(2)->frame, c.laptopWindow);
+  }
 }
 
 }  // namespace
