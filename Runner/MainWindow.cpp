@@ -33,6 +33,9 @@ constexpr auto kFrameSettles = 300ms;
 constexpr int kResizeMargin = 6;
 
 constexpr const char* kEditorFrameKey = "editorFrame";
+// The display the editor's frame lay on and where that screen was: the frame follows its display when
+// the main screen's corner, which every place counts from, moves.
+constexpr const char* kEditorScreenKey = "editorScreen";
 constexpr const char* kDoubleClickKey = "AppleActionOnDoubleClick";
 
 // The panel floats above the others through its hints (_NET_WM_STATE_ABOVE), not Qt's stays-on-top flag:
@@ -222,11 +225,16 @@ platform::Rect MainWindow::panelFrame() const {
 
 platform::Rect MainWindow::editorFrame() const {
   std::optional<std::string> stored;
+  std::optional<shell::window::ScreenPlace> storedOn;
   try {
     stored = textValue(platform_->preferences().value(ownDomain(), kEditorFrameKey));
+    const auto place = platform_->preferences().value(ownDomain(), kEditorScreenKey);
+    if (const auto* texts = place ? std::get_if<std::vector<std::string>>(&*place) : nullptr) {
+      storedOn = shell::window::parsePlaceTexts(*texts);
+    }
   } catch (...) {
   }
-  return shell::window::editorFrame(screens(), stored, pointer());
+  return shell::window::editorFrame(screens(), stored, pointer(), storedOn);
 }
 
 platform::Rect MainWindow::centeredFrame(Size size) const {
@@ -287,7 +295,13 @@ void MainWindow::rememberEditorFrame() {
   if (mode_ != Mode::editor || !isVisible()) return;
   editorFrameWork_.cancel();
   try {
-    platform_->preferences().setValue(ownDomain(), kEditorFrameKey, shell::window::rectText(screenFrame()));
+    const Rect frame = screenFrame();
+    platform_->preferences().setValue(ownDomain(), kEditorFrameKey, shell::window::rectText(frame));
+    if (const auto place = shell::window::placeOf(screens(), frame)) {
+      platform_->preferences().setValue(ownDomain(), kEditorScreenKey, shell::window::placeTexts(*place));
+    } else {
+      platform_->preferences().removeValue(ownDomain(), kEditorScreenKey);
+    }
   } catch (const std::exception& error) {
     debugLog(std::string("window: could not store the editor frame: ") + error.what());
   }

@@ -90,12 +90,47 @@ Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& t
   return Rect::make(x, y, kPanelWidth, height);
 }
 
-Rect editorFrame(const std::vector<Screen>& screens, const std::optional<std::string>& stored, Point pointer) {
+std::optional<ScreenPlace> placeOf(const std::vector<Screen>& screens, const Rect& frame) {
+  const Rect f = frame.standardized();
+  const Screen* best = nullptr;
+  double most = 0;
+  for (const Screen& screen : screens) {
+    const Rect s = screen.frame.standardized();
+    const double w = std::min(f.maxX(), s.maxX()) - std::max(f.minX(), s.minX());
+    const double h = std::min(f.maxY(), s.maxY()) - std::max(f.minY(), s.minY());
+    if (w > 0 && h > 0 && w * h > most) {
+      most = w * h;
+      best = &screen;
+    }
+  }
+  if (!best || !best->uuid || best->uuid->empty()) return std::nullopt;
+  return ScreenPlace{*best->uuid, best->frame};
+}
+
+std::vector<std::string> placeTexts(const ScreenPlace& place) { return {place.uuid, rectText(place.frame)}; }
+
+std::optional<ScreenPlace> parsePlaceTexts(const std::vector<std::string>& texts) {
+  if (texts.size() != 2 || texts[0].empty()) return std::nullopt;
+  const auto frame = parseRectText(texts[1]);
+  if (!frame || std::abs(frame->origin.x) > kAbsurd || std::abs(frame->origin.y) > kAbsurd) return std::nullopt;
+  return ScreenPlace{texts[0], *frame};
+}
+
+Rect editorFrame(const std::vector<Screen>& screens, const std::optional<std::string>& stored, Point pointer,
+                 const std::optional<ScreenPlace>& storedOn) {
   const Rect fallback = centeredFrame(screens, pointer, kEditorDefault);
   if (!stored) return fallback;
-  const auto parsed = parseRectText(*stored);
+  auto parsed = parseRectText(*stored);
   if (!parsed) return fallback;
-  const Rect& r = *parsed;
+  Rect& r = *parsed;
+  if (storedOn) {
+    // Its own display, wherever the main screen's corner now puts it.
+    const auto same = std::find_if(screens.begin(), screens.end(), [&](const Screen& s) { return s.uuid == storedOn->uuid; });
+    if (same != screens.end()) {
+      r.origin.x += same->frame.origin.x - storedOn->frame.origin.x;
+      r.origin.y += same->frame.origin.y - storedOn->frame.origin.y;
+    }
+  }
   if (r.size.width < kEditorMinimum.width || r.size.height < kEditorMinimum.height) return fallback;
   if (std::abs(r.origin.x) > kAbsurd || std::abs(r.origin.y) > kAbsurd || r.size.width > kAbsurd ||
       r.size.height > kAbsurd) {

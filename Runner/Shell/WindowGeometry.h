@@ -33,10 +33,26 @@ Rect centeredFrame(const std::vector<Screen>& screens, Point pointer, Size wante
 // tray icon on a screen it is centred.
 Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& tray, Point pointer, double height);
 
-// The editor's frame from its stored text: kept where it lies more than half (by width) on a visible
-// frame, pulled inside that frame and shrunk to it. Too small, unreadable, absurd or on no screen: the
-// default size centred.
-Rect editorFrame(const std::vector<Screen>& screens, const std::optional<std::string>& stored, Point pointer);
+// The screen a frame was stored on: its display and where that screen's frame was then. Places count
+// from the main screen's corner, which moves when the main screen changes; the screen's old frame tells
+// how far.
+struct ScreenPlace {
+  std::string uuid;
+  Rect frame;
+  bool operator==(const ScreenPlace&) const = default;
+};
+// The screen whose frame holds most of `frame`; none when it lies on none, or that screen has no uuid.
+std::optional<ScreenPlace> placeOf(const std::vector<Screen>& screens, const Rect& frame);
+// Stored as the uuid and the rectangle text of its frame; anything else reads as none.
+std::vector<std::string> placeTexts(const ScreenPlace& place);
+std::optional<ScreenPlace> parsePlaceTexts(const std::vector<std::string>& texts);
+
+// The editor's frame from its stored text: moved as far as the screen it was stored on (`storedOn`) has
+// moved, when that display is still connected; then kept where it lies more than half (by width) on a
+// visible frame, pulled inside that frame and shrunk to it. Too small, unreadable, absurd or on no
+// screen: the default size centred.
+Rect editorFrame(const std::vector<Screen>& screens, const std::optional<std::string>& stored, Point pointer,
+                 const std::optional<ScreenPlace>& storedOn = std::nullopt);
 
 // "{{x, y}, {w, h}}", numbers in their shortest form.
 std::string rectText(const Rect& rect);

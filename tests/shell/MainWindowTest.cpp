@@ -235,6 +235,26 @@ TEST_F(MainWindowTest, TheEditorKeepsItsFrameAndComesBackToTheStoredOne) {
   EXPECT_EQ(window->geometry(), QRect(210, 160, 1000, 700));
 }
 
+TEST_F(MainWindowTest, TheEditorComesBackOnItsDisplayAfterTheMainScreenChanged) {
+  platform::sim::SimScreen main, side;
+  main.uuid = "MAIN";
+  main.menuBar = 25;
+  side.uuid = "SIDE";
+  side.frame = Rect::make(1440, 0, 1920, 1080);
+  desktop().setScreens({main, side});
+  window->setMode(Mode::editor);
+  window->setGeometry(1640, 150, 1000, 700);  // on the side screen
+  loop->advance(1s);
+  window->setMode(Mode::hidden);
+
+  // The main screen goes: the side screen's corner is where every place counts from now.
+  side.frame = Rect::make(0, 0, 1920, 1080);
+  desktop().setScreens({side});
+  window = std::make_shared<MainWindow>(platform);
+  window->setMode(Mode::editor);
+  EXPECT_EQ(window->geometry(), QRect(200, 150, 1000, 700));
+}
+
 TEST_F(MainWindowTest, ModeNumbersOutsideZeroToThreeHideWithoutAnEvent) {
   for (int number : {7, -1, 0}) {
     mosaro_set_mode(1);

@@ -120,6 +120,52 @@ TEST(EditorFrame, KeepsAStoredFrameOnAScreenElseTheCentredDefault) {
   for (const Case& c : cases) EXPECT_EQ(editorFrame(c.screens, c.stored, {10, 10}), c.expected) << c.name;
 }
 
+// Places count from the main screen's corner: when the main screen changes, a stored frame follows the
+// display it lay on by as far as that screen's frame moved.
+TEST(EditorFrame, FollowsTheDisplayItWasStoredOn) {
+  const auto with = [](Screen s, const std::string& uuid, double x, double y) {
+    s.uuid = uuid;
+    s.visibleFrame.origin.x += x - s.frame.origin.x;
+    s.visibleFrame.origin.y += y - s.frame.origin.y;
+    s.frame.origin = {x, y};
+    return s;
+  };
+  const Screen main = with(kTopBar, "T", 0, 0);
+  const Screen right = with(kRight, "R", 1440, 0);
+  const Rect centred = Rect::make(120, 47.5, 1200, 780);
+  const std::string onRight = "{{2000, 100}, {1000, 700}}";
+  const ScreenPlace storedOnRight{"R", right.frame};
+  struct Case {
+    const char* name;
+    std::vector<Screen> screens;
+    std::string stored;
+    std::optional<ScreenPlace> storedOn;
+    Rect expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", {main, right}, onRight, storedOnRight, Rect::make(2000, 100, 1000, 700)},
+      {"the main screen went: the other one is the corner", {with(kRight, "R", 0, 0)}, onRight, storedOnRight,
+       Rect::make(560, 100, 1000, 700)},
+      {"a screen came first, left of both", {with(kTopBar, "N", 0, 0), with(kTopBar, "T", 1440, 0), with(kRight, "R", 2880, 0)},
+       "{{100, 50}, {1000, 700}}", ScreenPlace{"T", main.frame}, Rect::make(1540, 50, 1000, 700)},
+      {"its display is gone: on no screen, the default", {main}, onRight, storedOnRight, centred},
+      {"stored before screens were kept with it", {main, right}, onRight, std::nullopt, Rect::make(2000, 100, 1000, 700)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(editorFrame(c.screens, c.stored, {10, 10}, c.storedOn), c.expected) << c.name;
+  }
+
+  // The screen holding most of the frame, stored as two texts that read back; nothing else reads.
+  EXPECT_EQ(placeOf({main, right}, Rect::make(1000, 100, 1000, 700)), storedOnRight);
+  EXPECT_EQ(placeOf({main, right}, Rect::make(5000, 100, 1000, 700)), std::nullopt) << "on no screen";
+  EXPECT_EQ(placeOf({kTopBar}, Rect::make(100, 100, 1000, 700)), std::nullopt) << "a screen without a uuid";
+  EXPECT_EQ(parsePlaceTexts(placeTexts(storedOnRight)), storedOnRight);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {}, {"R"}, {"", "{{0, 0}, {1, 1}}"}, {"R", "left"}, {"R", "{{0, 0}, {1, 1}}", "more"}, {"R", "{{1e300, 0}, {1, 1}}"}}) {
+    EXPECT_EQ(parsePlaceTexts(bad), std::nullopt) << ::testing::PrintToString(bad);
+  }
+}
+
 TEST(RectText, WritesTheShortFormAndReadsItBack) {
   EXPECT_EQ(rectText(Rect::make(10.5, -20, 1200, 780)), "{{10.5, -20}, {1200, 780}}");
   EXPECT_EQ(rectText(Rect::make(-0.0, 0, 1, 2)), "{{0, 0}, {1, 2}}");
