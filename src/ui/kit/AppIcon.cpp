@@ -39,7 +39,10 @@ const QPixmap& decoded(const AppIconFace& face, double size, double pixelRatio) 
   if (found != cache.end()) return found->second;
   QPixmap pixmap;
   QImage image;
-  if (!face.image.isEmpty() && image.loadFromData(face.image) && !image.isNull()) {
+  // Icons come as PNG; naming the format spares loading every image plugin just to probe the bytes.
+  const bool loaded = !face.image.isEmpty() &&
+                      (image.loadFromData(face.image, "PNG") || image.loadFromData(face.image));
+  if (loaded && !image.isNull()) {
     pixmap = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
   }
