@@ -74,6 +74,10 @@ std::unique_ptr<ConfigStore> ConfigStore::defaultLocation(Loop& loop) {
 
 Completion ConfigStore::_inTurn(std::function<void()> job) { return queue_.inTurn(std::move(job)); }
 
+Completion ConfigStore::_inTurn(const std::string& file, std::function<void(const WriteTurn&)> job) {
+  return queue_.inTurn(file, std::move(job));
+}
+
 template <class T>
 Pending<T> ConfigStore::_read(std::function<T()> read) {
   Promise<T> promise(&loop_);
@@ -99,19 +103,22 @@ Completion ConfigStore::save(const MosaroConfig& config, const json::Json& draft
     for (const Layout& layout : config.layouts) presets->push_back(snapshotOf(layout));
     json::Json copied = drafts.is_null() ? json::Json::object() : drafts;
     if (!copied.is_object()) throw json::EncodeError("drafts: expected an object");
-    return _inTurn([this, tree = std::move(tree), presets, copied = std::move(copied)]() mutable {
+    // Each save writes the whole configuration with its drafts: a newer one makes an older one moot.
+    return _inTurn(kConfigFile, [this, tree = std::move(tree), presets, copied = std::move(copied)](
+                                    const WriteTurn& turn) mutable {
+      turn.stopIfReplaced();
       json::Json& layouts = tree["layouts"];
       layouts.get_ref<json::Json::array_t&>().reserve(presets->size());
       for (const Layout& layout : *presets) layouts.push_back(layout.toJson());
       presets->clear();
-      _write(std::move(tree), copied);
+      _write(std::move(tree), copied, turn);
     });
   } catch (...) {
     return failedNow<Done>(loop_);
   }
 }
 
-void ConfigStore::_write(json::Json config, const json::Json& drafts) {
+void ConfigStore::_write(json::Json config, const json::Json& drafts, const WriteTurn& turn) {
   json::Json& layouts = config["layouts"];
   // Looked up by id, so that many presets with drafts are written in linear time.
   std::unordered_map<std::string_view, const json::Json*> draftOf;
@@ -147,23 +154,27 @@ void ConfigStore::_write(json::Json config, const json::Json& drafts) {
     }
   }
   layouts = std::move(kept);
+  turn.stopIfReplaced();
   // Both texts are made and checked before anything is written, so a value that cannot be written, or
   // read back, changes nothing.
   const std::string draftsText = collected.empty() ? std::string() : json::dumpCompact(collected);
   const std::string configText = json::dumpIndented(config);
   requireReadable(kDraftsFile, draftsText);
   requireReadable(kConfigFile, configText);
+  turn.stopIfReplaced();
 
+  // Stopping before a rename leaves each file whole, old or new; the newer save writes both.
+  const auto beforeRename = [&turn] { turn.stopIfReplaced(); };
   folder_.create();
   if (_clearWay(kDraftsFile)) {
     if (collected.empty()) {
       folder_.remove(kDraftsFile);
     } else {
       // Replaced in one step like the others: the edits under way are not lost to a crash mid-write.
-      folder_.replace(kDraftsFile, draftsText);
+      folder_.replace(kDraftsFile, draftsText, beforeRename);
     }
   }
-  folder_.replace(kConfigFile, configText);
+  folder_.replace(kConfigFile, configText, beforeRename);
 }
 
 void ConfigStore::_notice(const std::string& line) const {
@@ -367,14 +378,16 @@ Completion ConfigStore::saveUsage(const UsageLog& log) {
   try {
     std::string text = json::dumpCompact(log.toJson());
     requireReadable(kUsageFile, text);
-    return _inTurn([this, text = std::move(text)] { folder_.replace(kUsageFile, text); });
+    return _inTurn(kUsageFile, [this, text = std::move(text)](const WriteTurn& turn) {
+      folder_.replace(kUsageFile, text, [&turn] { turn.stopIfReplaced(); });
+    });
   } catch (...) {
     return failedNow<Done>(loop_);
   }
 }
 
 Completion ConfigStore::deleteUsage() {
-  return _inTurn([this] { folder_.remove(kUsageFile); });
+  return _inTurn(kUsageFile, [this](const WriteTurn&) { folder_.remove(kUsageFile); });
 }
 
 Pending<json::Json> ConfigStore::loadState() {
@@ -385,9 +398,9 @@ Completion ConfigStore::saveState(const json::Json& state) {
   try {
     std::string text = json::dumpCompact(state);
     requireReadable(kStateFile, text);
-    return _inTurn([this, text = std::move(text)] {
+    return _inTurn(kStateFile, [this, text = std::move(text)](const WriteTurn& turn) {
       folder_.create();
-      if (_clearWay(kStateFile)) folder_.replace(kStateFile, text);
+      if (_clearWay(kStateFile)) folder_.replace(kStateFile, text, [&turn] { turn.stopIfReplaced(); });
     });
   } catch (...) {
     return failedNow<Done>(loop_);

@@ -100,8 +100,11 @@ class ConfigStore {
 
  private:
   Completion _inTurn(std::function<void()> job);
+  // A queued job that writes the whole of `file`: replaced by a newer one of the same file, it is skipped
+  // or stops before renaming anything into place.
+  Completion _inTurn(const std::string& file, std::function<void(const WriteTurn&)> job);
   // The queued job of save(): drafts.json, then config.json.
-  void _write(json::Json config, const json::Json& drafts);
+  void _write(json::Json config, const json::Json& drafts, const WriteTurn& turn);
   // A job on the reader whose result is `read()`'s value.
   template <class T>
   Pending<T> _read(std::function<T()> read);

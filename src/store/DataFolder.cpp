@@ -151,12 +151,16 @@ std::optional<std::string> DataFolder::read(std::string_view name) const {
   }
 }
 
-void DataFolder::replace(std::string_view name, std::string_view bytes) const {
+void DataFolder::replace(std::string_view name, std::string_view bytes) const { replace(name, bytes, {}); }
+
+void DataFolder::replace(std::string_view name, std::string_view bytes,
+                         const std::function<void()>& beforeRename) const {
   const std::string path = fileFor(name);
   const std::string temporary = path + ".tmp";
   create();
   try {
     writeFile(temporary, bytes, true);
+    if (beforeRename) beforeRename();
     if (::rename(temporary.c_str(), path.c_str()) != 0) failWith("replace", path, errno);
   } catch (...) {
     ::unlink(temporary.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,9 @@ class DataFolder {
   // and that file is renamed over the real one; the folder is flushed after the rename. A crash or power
   // loss leaves the old or the new content, never a mix. Creates the folder when missing.
   void replace(std::string_view name, std::string_view bytes) const;
+  // The same, calling `beforeRename` once the temporary is on disk: when it throws, the temporary is
+  // deleted and the file stays as it was.
+  void replace(std::string_view name, std::string_view bytes, const std::function<void()>& beforeRename) const;
   // Writes the file in place (diagnostics, which need no such care). Creates the folder when missing.
   void write(std::string_view name, std::string_view bytes) const;
   // Deletes the file if it exists.

@@ -313,6 +313,7 @@ TEST_F(ConfigStoreTest, SavesRunInCallOrderAndAFailedOneDoesNotStopTheRest) {
   // A folder in the way of the drafts' temporary file makes only the first save fail.
   fs::create_directories(path("drafts.json.tmp") + "/blocked");
   const Completion one = store->save(first, drafts);
+  loop.runPending();  // the next saves would replace it before it ran
   MosaroConfig second;
   second.gap = 2;
   const Completion two = store->save(second);
@@ -328,6 +329,31 @@ TEST_F(ConfigStoreTest, SavesRunInCallOrderAndAFailedOneDoesNotStopTheRest) {
   EXPECT_EQ(reported, (std::vector<std::string>{"failed", "ok", "ok"}));
   EXPECT_NE(one.errorMessage().find("drafts.json.tmp"), std::string::npos) << one.errorMessage();
   EXPECT_EQ(fileJson("config.json")["gap"], 3.0);
+}
+
+// The end of a run writes what is pending and waits for the queue: of two saves still queued, the newest
+// reaches the disk, and the older is never written (written, it would fail on the blocked temporary).
+TEST_F(ConfigStoreTest, OfTwoQueuedSavesOnlyTheNewestIsWritten) {
+  MosaroConfig older;
+  older.gap = 1;
+  older.layouts.push_back(preset("A", "A"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = json::Json::object();
+  fs::create_directories(path("drafts.json.tmp") + "/blocked");
+  const Completion first = store->save(older, drafts);
+  MosaroConfig newest;
+  newest.gap = 2;
+  newest.layouts.push_back(preset("B", "B"));
+  const Completion second = store->save(newest);
+
+  finish(second);
+  EXPECT_TRUE(first.ready());
+  EXPECT_FALSE(first.failed()) << first.errorMessage();
+  EXPECT_FALSE(second.failed()) << second.errorMessage();
+  EXPECT_EQ(fileJson("config.json")["gap"], 2.0);
+  ASSERT_EQ(fileJson("config.json")["layouts"].size(), 1u);
+  EXPECT_EQ(fileJson("config.json")["layouts"][0]["id"], "B");
+  EXPECT_FALSE(exists("drafts.json"));
 }
 
 TEST_F(ConfigStoreTest, UsageSavesAndDeletionsKeepTheirOrder) {
