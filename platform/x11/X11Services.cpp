@@ -207,6 +207,10 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
 
 std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uint32_t options) {
   const auto windows = desktop_.windowsFrontToBack();
+  // Map state is read up to the last event, the current desktop only once its change is handled: a window
+  // of the desktop being switched to is not on screen before the switch is, or the old desktop's preset
+  // would take it.
+  const std::uint32_t current = desktop_.desktops().current;
   std::vector<WindowFacts> facts;
   for (const auto& g : desktop_.knownGeometry(windows)) facts.push_back(g ? g->facts : WindowFacts{});
   std::map<std::int32_t, std::string> names;
@@ -217,7 +221,7 @@ std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uin
     const bool desktopWindow =
         std::find(c->facts.types.begin(), c->facts.types.end(), Atom::_NET_WM_WINDOW_TYPE_DESKTOP) != c->facts.types.end();
     if ((options & WindowListOption::excludeDesktopElements) && desktopWindow) continue;
-    const bool onScreen = facts[i].mapped;
+    const bool onScreen = facts[i].mapped && (c->facts.sticky() || c->facts.desktop.value_or(current) == current);
     if ((options & WindowListOption::onScreenOnly) && !onScreen) continue;
     WindowListEntry entry;
     entry.number = windows[i];

@@ -146,7 +146,9 @@ TEST_F(DesktopRoadTest, ASwitchArrangesTheNewDesktopIntoItsPresetAndLeavesTheOth
   // Back on the first desktop nothing needs to move.
   const Box secondNow = frameOf(second);
   run({"xdotool", "set_desktop", "0"});
-  EXPECT_FALSE(eventually([&] { return !within1(frameOf(first), whole) || !(frameOf(second) == secondNow); }, 2s));
+  EXPECT_FALSE(eventually([&] { return !within1(frameOf(first), whole) || !(frameOf(second) == secondNow); }, 2s))
+      << text(frameOf(first)) << " / " << text(frameOf(second)) << ", before the switch " << text(secondNow)
+      << fileText(home.path() + "/Library/Application Support/Mosaro/native.log");
   stop(*program, home.path());
 }
 

@@ -236,9 +236,22 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   EXPECT_EQ(entry->ownerPid, client->pid());
   EXPECT_FALSE(entry->onScreen);
 
+  // The window manager shows the window as it switches; until the switch itself is handled here, the
+  // window still belongs to a desktop not shown, or the old desktop's preset would take it.
+  const auto listed = [&] {
+    const auto shown = platform->windowServer().windowList(WindowListOption::onScreenOnly);
+    return std::any_of(shown->begin(), shown->end(), [&](const auto& e) { return e.number == w; });
+  };
+  x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {3, 0, 0, 0, 0});
+  x->flush();
+  ASSERT_TRUE(eventually([&] { return readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].mapped; }));
+  EXPECT_FALSE(listed()) << "shown before its desktop is current";
+  EXPECT_TRUE(pump([&] { return switches == 2; }));
+  EXPECT_TRUE(listed());
+
   x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {0, 0, 0, 0, 0});
   x->flush();
-  EXPECT_TRUE(pump([&] { return switches == 2; }));
+  EXPECT_TRUE(pump([&] { return switches == 3; }));
 }
 
 TEST_F(EngineSystemTest, SizeLimitsAreTheHintsOfTheOuterFrame) {
