@@ -169,12 +169,13 @@ void ConfigStore::_write(json::Json config, const json::Json& drafts, const Writ
   if (_clearWay(kDraftsFile)) {
     if (collected.empty()) {
       folder_.remove(kDraftsFile);
-    } else {
+    } else if (!folder_.holds(kDraftsFile, draftsText)) {
       // Replaced in one step like the others: the edits under way are not lost to a crash mid-write.
+      // A file that holds these bytes already is left alone: tens of megabytes are not flushed again.
       folder_.replace(kDraftsFile, draftsText, beforeRename);
     }
   }
-  folder_.replace(kConfigFile, configText, beforeRename);
+  if (!folder_.holds(kConfigFile, configText)) folder_.replace(kConfigFile, configText, beforeRename);
 }
 
 void ConfigStore::_notice(const std::string& line) const {

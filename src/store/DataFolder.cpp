@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -167,6 +168,29 @@ void DataFolder::replace(std::string_view name, std::string_view bytes,
     throw;
   }
   flushFolder(path_);
+}
+
+bool DataFolder::holds(std::string_view name, std::string_view bytes) const {
+  if (!usable() || !isPlainName(name)) return false;
+  const std::string path = fileFor(name);
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat facts {};
+  if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+  if (static_cast<std::uint64_t>(facts.st_size) != bytes.size()) return false;
+  char chunk[1 << 16];
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return at == bytes.size();
+    const auto size = static_cast<std::size_t>(got);
+    if (size > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, size) != 0) return false;
+    at += size;
+  }
 }
 
 void DataFolder::write(std::string_view name, std::string_view bytes) const {

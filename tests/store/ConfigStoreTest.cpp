@@ -356,6 +356,60 @@ TEST_F(ConfigStoreTest, OfTwoQueuedSavesOnlyTheNewestIsWritten) {
   EXPECT_FALSE(exists("drafts.json"));
 }
 
+// A file that already holds what a save would write is not written again; one that differs, even by
+// bytes of the same length, is. A folder in the way of a file's temporary makes any write of it fail,
+// so a save that succeeds with it there has not written that file.
+TEST_F(ConfigStoreTest, FilesThatHoldWhatASaveWouldWriteAreLeftAlone) {
+  MosaroConfig config;
+  config.layouts.push_back(preset("A", "A edited"));
+  config.layouts.push_back(preset("B", "B"));
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  ASSERT_FALSE(finish(store->save(config, drafts)).failed());
+  const std::string draftsBefore = fileText("drafts.json");
+  const std::string configBefore = fileText("config.json");
+
+  struct Row {
+    const char* name;
+    std::function<void(MosaroConfig&, json::Json&)> change;
+    const char* written;  // the file the save must write, or null for none
+  };
+  const std::vector<Row> rows = {
+      {"nothing changed", [](MosaroConfig&, json::Json&) {}, nullptr},
+      {"a draft's name, same length", [](MosaroConfig& c, json::Json&) { c.layouts[0].name = "A edites"; },
+       "drafts.json"},
+      {"a kept preset", [](MosaroConfig& c, json::Json&) { c.layouts[1].name = "C"; }, "config.json"},
+      {"a kept version", [](MosaroConfig&, json::Json& d) { d["A"]["name"] = "A kepu"; }, "config.json"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MosaroConfig changed;
+    for (const Layout& layout : config.layouts) changed.layouts.push_back(Layout::fromJson(json::Reader(layout.toJson())));
+    json::Json changedDrafts = drafts;
+    row.change(changed, changedDrafts);
+    for (const char* name : {"drafts.json", "config.json"}) fs::create_directories(path(std::string(name) + ".tmp"));
+    const Completion blocked = finish(store->save(changed, changedDrafts));
+    if (row.written) {
+      EXPECT_TRUE(blocked.failed());
+      EXPECT_NE(blocked.errorMessage().find(std::string(row.written) + ".tmp"), std::string::npos)
+          << blocked.errorMessage();
+    } else {
+      EXPECT_FALSE(blocked.failed()) << blocked.errorMessage();
+    }
+    EXPECT_EQ(fileText("drafts.json"), draftsBefore);
+    EXPECT_EQ(fileText("config.json"), configBefore);
+    for (const char* name : {"drafts.json", "config.json"}) fs::remove_all(path(std::string(name) + ".tmp"));
+
+    // Unblocked, the change reaches its file; saving the first state again brings the old bytes back.
+    EXPECT_FALSE(finish(store->save(changed, changedDrafts)).failed());
+    EXPECT_EQ(fileText("drafts.json") != draftsBefore || fileText("config.json") != configBefore,
+              row.written != nullptr);
+    EXPECT_FALSE(finish(store->save(config, drafts)).failed());
+    EXPECT_EQ(fileText("drafts.json"), draftsBefore);
+    EXPECT_EQ(fileText("config.json"), configBefore);
+  }
+}
+
 TEST_F(ConfigStoreTest, UsageSavesAndDeletionsKeepTheirOrder) {
   UsageLog log;
   log.add("app", 30, json::Timestamp{});

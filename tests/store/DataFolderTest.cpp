@@ -129,6 +129,41 @@ TEST(DataFolder, FailedReplaceKeepsTheOldContent) {
   EXPECT_EQ(folder.read("state.json"), "old");
 }
 
+// Only a regular file with exactly the bytes counts as holding them; a pipe or a device answers at once.
+TEST(DataFolder, HoldsOnlyTheVeryBytesOfARegularFile) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path());
+  const std::string big(200000, 'x');  // longer than one read
+  std::string bigChangedAtTheEnd = big;
+  bigChangedAtTheEnd.back() = 'y';
+  folder.write("big", big);
+  folder.write("small", "{}");
+  folder.write("empty", "");
+  fs::create_symlink(folder.fileFor("small"), folder.fileFor("link"));
+  ASSERT_EQ(mkfifo(folder.fileFor("pipe").c_str(), 0644), 0);
+  fs::create_directory(folder.fileFor("folder"));
+  fs::create_symlink("/dev/zero", folder.fileFor("zero"));
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool held;
+  };
+  const std::vector<Row> rows = {
+      {"big", big, true},         {"big", bigChangedAtTheEnd, false},
+      {"big", big + "x", false},  {"big", big.substr(1), false},
+      {"small", "{}", true},      {"small", "{ ", false},
+      {"empty", "", true},        {"missing", "", false},
+      {"link", "{}", false},      {"pipe", "", false},
+      {"folder", "", false},      {"zero", "", false},
+      {"../small", "{}", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.bytes.size()));
+    EXPECT_EQ(folder.holds(row.name, row.bytes), row.held);
+  }
+  EXPECT_FALSE(DataFolder("relative").holds("small", "{}"));
+}
+
 TEST(DataFolder, FileOperationsReportWhatFailed) {
   testing::TempDir dir;
   const DataFolder folder(dir.path());
