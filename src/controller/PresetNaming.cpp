@@ -1,5 +1,7 @@
 // Names of presets: automatic names from their applications, and free names in a series.
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "controller/MosaroController.h"
 #include "strings/CurrentTexts.h"
@@ -29,16 +31,22 @@ bool MosaroController::_renameAuto() {
   // A candidate is checked against the names the user gave and the names given in this pass so far, never
   // against the old names of automatic presets: so the earlier of two presets with the same applications
   // takes the plain name, also right after the two changed places.
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
+  taken.reserve(config.layouts.size());
   for (const Layout& layout : config.layouts) {
     if (!layout.autoName) taken.insert(layout.name);
   }
+  // Names are only ever added to `taken`, so a base's search goes on where its last one ended: many
+  // presets of the same applications cost one step each, not one per preset before them.
+  std::unordered_map<std::string, int> nextNumber;  // base -> number to try next (1: the plain base)
   bool changed = false;
   for (Layout& layout : config.layouts) {
     if (!layout.autoName) continue;
-    const std::string base = _appsName(layout);
-    std::string candidate = base;
-    for (int n = 2; taken.contains(candidate); ++n) candidate = numbered(base, n);
+    std::string base = _appsName(layout);
+    int& n = nextNumber.try_emplace(base, 1).first->second;
+    std::string candidate = n == 1 ? base : numbered(base, n);
+    while (taken.contains(candidate)) candidate = numbered(base, ++n);
+    ++n;
     taken.insert(candidate);
     if (candidate != layout.name) {
       layout.name = std::move(candidate);

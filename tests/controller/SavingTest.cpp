@@ -76,20 +76,22 @@ TEST_F(Saving, AFailedWriteIsLoggedAndTheNextChangeSavesAgain) {
 TEST_F(Saving, AFailedSettingsSaveIsToldOnceForEachReason) {
   const auto toasts = [&] { return s.world.callsOf("mosaro_show_toast").size(); };
   const std::size_t before = toasts();
-  fs::create_directories(s.folder + "/config.json.tmp/blocked");
-  for (int i = 0; i < 2; ++i) {
+  // Each save has something new to write: a file that holds the settings already is not written.
+  double gap = 10;
+  const auto changeAndSave = [&] {
+    s.c().config.gap = ++gap;
     s.c()._save();
     s.advance(400ms);
-  }
+  };
+  fs::create_directories(s.folder + "/config.json.tmp/blocked");
+  for (int i = 0; i < 2; ++i) changeAndSave();
   EXPECT_EQ(toasts(), before + 1);
   ASSERT_EQ(s.world.shownToasts.count("settings-unsaved"), 1u);
   EXPECT_NE(s.world.shownToasts.at("settings-unsaved").value("text", "").find("config.json.tmp"), std::string::npos);
   fs::remove_all(s.folder + "/config.json.tmp");
-  s.c()._save();
-  s.advance(400ms);
+  changeAndSave();
   fs::create_directories(s.folder + "/config.json.tmp/blocked");
-  s.c()._save();
-  s.advance(400ms);
+  changeAndSave();
   EXPECT_EQ(toasts(), before + 2);
 }
 
