@@ -517,8 +517,33 @@ void ThousandWindows(benchmark::State& state) {
                (5 * k) % 600);
       }
     }
+    std::vector<xcb_window_t> thousand;
     for (int k = 0; k < kEach; ++k)
-      for (auto& c : clients) r.mapped(*c, kAlpha, false);
+      for (auto& c : clients) thousand.push_back(r.mapped(*c, kAlpha, false).id);
+    // Each window is read again only once its configure notifications said it changed: reading all
+    // thousand every few milliseconds would load the server more than the program does, and slow the
+    // window manager it waits for. Every 2 s all of them are read, in case a notification slipped past
+    // before its events were selected.
+    for (const xcb_window_t w : thousand) r.x->selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const auto wanted = r.targets();
+    std::map<xcb_window_t, int> heard;
+    auto lastFullRead = Clock::now();
+    const auto thousandPlaced = [&] {
+      r.count();
+      const bool full = Clock::now() - lastFullRead > 2s;
+      if (full) lastFullRead = Clock::now();
+      std::vector<xcb_window_t> changed;
+      for (const xcb_window_t w : thousand) {
+        if (!full && r.configures[w] == heard[w]) continue;
+        heard[w] = r.configures[w];
+        changed.push_back(w);
+      }
+      const auto facts = platform::x11::readWindowFacts(*r.x, changed, platform::x11::Geometry);
+      for (const auto& f : facts) {
+        if (f.exists && Road::near(f.frame(), wanted.at(f.id))) std::erase(thousand, f.id);
+      }
+      return thousand.empty() && r.allPlaced();
+    };
     // Links go out from a thread of their own, one every 100 ms until the windows stand.
     std::atomic<bool> done = false;
     std::mutex answersMutex;
@@ -536,7 +561,7 @@ void ThousandWindows(benchmark::State& state) {
     std::optional<Clock::time_point> placed;
     const auto deadline = begun + 60s;
     while (Clock::now() < deadline) {
-      if (r.allPlaced()) {
+      if (thousandPlaced()) {
         placed = Clock::now();
         break;
       }

@@ -14,8 +14,10 @@ constexpr std::uint32_t northWestGravity = 1;
 constexpr std::uint32_t allFourGiven = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
 constexpr std::uint32_t fromPager = 2u << 12;  // a request on the user's behalf: window managers obey it
 constexpr std::uint32_t stateRemove = 0;
-// How long a busy window manager may take to answer once the moves' own bound ran out.
-constexpr std::chrono::milliseconds kManagerBound{2000};
+// How long a busy window manager may take to answer once the moves' own bound ran out. The wait holds
+// the main loop, so it stays short: a window it did not answer in time is reported so ("settled":
+// false), and the library asks it again a moment later.
+constexpr std::chrono::milliseconds kManagerBound{500};
 
 std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
 
