@@ -32,6 +32,10 @@ class WindowServer {
   virtual ~WindowServer() = default;
   // Nothing when the server gives no list. `options` combines WindowListOption values.
   virtual std::optional<std::vector<WindowListEntry>> windowList(std::uint32_t options) = 0;
+  // Counts the changes of what the list shows and of the windows' desktops, the desktops and the
+  // screens: while it stands, a list read again says the same. Nothing where the server cannot tell
+  // (then every look must read). Any thread.
+  virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
 };
 
 }  // namespace mosaro::platform

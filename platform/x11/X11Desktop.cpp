@@ -142,6 +142,7 @@ void X11Desktop::readAll() {
   desktops_ = std::move(desktops);
   monitors_ = std::move(monitors);
   linkFramesLocked({}, {});
+  ++modelChanges_;
 }
 
 void X11Desktop::linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops) {
@@ -218,8 +219,10 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     for (const auto& [w, c] : clients_) known.insert(w);
   }
   const xcb_window_t root = x_.root();
+  bool heard = false;  // anything but input
   for (const auto& e : events) {
     const std::uint8_t type = eventType(*e);
+    heard = heard || !inputEvent(type);
     if (type == XCB_PROPERTY_NOTIFY) {
       const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(*e);
       const auto atom = x_.known(p.atom);
@@ -321,6 +324,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     changes.push_back(makeChange(DesktopChange::Kind::screensChanged));
   }
   changes.insert(changes.end(), saver.begin(), saver.end());
+  // Before the listeners hear it: what they read afresh is counted as read after the change.
+  if (heard) ++modelChanges_;
   deliver(changes);
 
   std::vector<std::shared_ptr<std::function<void(const xcb_generic_event_t&)>>> raw;

@@ -110,6 +110,11 @@ class X11Desktop {
   std::vector<Strut> struts() const;
   // Desktop entries, read again when they are older than half a minute.
   std::shared_ptr<const DesktopEntryIndex> desktopEntries() const;
+  // Bumped by every X event that may change the model or the windows' geometry, and again once the
+  // model took the events in: a value read before reading the model covers what was read. While it
+  // stands, the windows, their frames, states and desktops, the desktops and the screens are as they
+  // were. Any thread.
+  std::uint64_t changeCount() const { return x_.eventsHeard() + modelChanges_.load(); }
 
   // --- Coordinates: the origin of the windows' top-left space is the primary monitor's corner.
   Point toTopLeft(const Box& root) const;
@@ -197,6 +202,7 @@ class X11Desktop {
   Subscription input_;
   std::chrono::nanoseconds lastMonotonic_{}, lastBoottime_{};
 
+  std::atomic<std::uint64_t> modelChanges_{0};
   mutable std::mutex mutex_;
   std::map<xcb_window_t, ClientWindow> clients_;
   std::map<xcb_window_t, xcb_window_t> frames_;  // the child of the root that holds a client -> the client

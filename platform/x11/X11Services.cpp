@@ -205,7 +205,27 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
 
 // --- Window list
 
+std::optional<std::uint64_t> X11WindowServer::changeCount() {
+  desktop_.connection().readEvents();
+  return desktop_.changeCount();
+}
+
 std::optional<std::vector<WindowListEntry>> X11WindowServer::windowList(std::uint32_t options) {
+  // Counted before the read: a change during the read makes the list kept old at once.
+  const std::uint64_t count = *changeCount();
+  {
+    std::lock_guard lock(keptMutex_);
+    if (const auto it = kept_.find(options); it != kept_.end() && it->second.count == count) return it->second.list;
+  }
+  auto list = read(options);
+  std::lock_guard lock(keptMutex_);
+  // Two readers at once: the later count stays.
+  const auto [it, fresh] = kept_.try_emplace(options);
+  if (fresh || it->second.count <= count) it->second = Kept{count, list};
+  return list;
+}
+
+std::vector<WindowListEntry> X11WindowServer::read(std::uint32_t options) {
   const auto windows = desktop_.windowsFrontToBack();
   // Map state is read up to the last event, the current desktop only once its change is handled: a window
   // of the desktop being switched to is not on screen before the switch is, or the old desktop's preset

@@ -53,13 +53,24 @@ class X11Workspace final : public Workspace {
 
 // The managed windows front to back: layer 0 for application windows, other layers for panels and
 // desktops; bounds are the outer frames.
+// A list is kept with the change count it was read at and given again while the count stands.
 class X11WindowServer final : public WindowServer {
  public:
   explicit X11WindowServer(X11Desktop& desktop) : desktop_(desktop) {}
   std::optional<std::vector<WindowListEntry>> windowList(std::uint32_t options) override;
+  // Reads the events that came first, so that the count covers them.
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
+  struct Kept {
+    std::uint64_t count = 0;
+    std::vector<WindowListEntry> list;
+  };
+  std::vector<WindowListEntry> read(std::uint32_t options);
+
   X11Desktop& desktop_;
+  std::mutex keptMutex_;
+  std::map<std::uint32_t, Kept> kept_;  // by options
 };
 
 // RandR monitors, the primary first; the visible frame leaves out the work area's margins and panels.

@@ -26,6 +26,10 @@ using EventMatch = std::function<bool(const xcb_generic_event_t&)>;
 
 // The response type of an event without the "sent by another client" bit.
 inline std::uint8_t eventType(const xcb_generic_event_t& e) { return e.response_type & 0x7f; }
+// Pointer, keys and the extensions' generic events (XInput): nothing listed changes with them.
+inline bool inputEvent(std::uint8_t type) {
+  return (type >= XCB_KEY_PRESS && type <= XCB_LEAVE_NOTIFY) || type == XCB_GE_GENERIC;
+}
 
 class XConnection;
 
@@ -116,6 +120,10 @@ class XConnection {
   // client, which may hear nothing of it. Replaces the links set before. Any thread.
   void linkEpochs(std::unordered_map<xcb_window_t, xcb_window_t> links);
 
+  // Counts the events read that may change what the desktop shows: every event but input. While it
+  // stands, nothing was heard of any window, desktop or screen. Any thread.
+  std::uint64_t eventsHeard() const { return eventsHeard_.load(); }
+
   // The sequence number of the next request: differences count the requests made in between.
   std::uint64_t requestCounter();
 
@@ -146,6 +154,7 @@ class XConnection {
   bool readyPending_ = false;
   int readyRunning_ = 0;  // calls of ready_ under way
   std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
+  std::atomic<std::uint64_t> eventsHeard_{0};
   std::unordered_map<xcb_window_t, xcb_window_t> epochLinks_;
 
   std::mutex syncMutex_;

@@ -254,6 +254,57 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   EXPECT_TRUE(pump([&] { return switches == 3; }));
 }
 
+TEST_F(EngineSystemTest, TheWindowListIsKeptWhileNothingChangesAndReadAgainAfterEachChange) {
+  WindowServer& server = platform->windowServer();
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=kept\tgeometry=300x200+40+40");
+  const xcb_window_t other = window(*client, "title=other\tgeometry=300x200+500+300");
+  const auto entryOf = [&](xcb_window_t wid, std::uint32_t options) -> std::optional<WindowListEntry> {
+    const auto list = server.windowList(options);
+    if (!list) return std::nullopt;
+    for (const auto& e : *list)
+      if (e.number == wid) return e;
+    return std::nullopt;
+  };
+  // Reading the list, and a round trip with nothing happening, leave the count as it was: else every
+  // look would read the whole list again.
+  ASSERT_TRUE(pump([&] {
+    const auto before = server.changeCount();
+    server.windowList(WindowListOption::onScreenOnly);
+    platform->desktop().connection().roundTrip();
+    server.windowList(WindowListOption::all);
+    return before && server.changeCount() == before;
+  })) << "the count stands at rest";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> seen;  // the list shows it
+  };
+  const Change changes[] = {
+      {"moved",
+       [&] {
+         platform->desktop().writePosition(w, {260, 180});
+         platform->desktop().sendWrites({w});
+       },
+       [&] {
+         const auto e = entryOf(w, WindowListOption::all);
+         return e && e->bounds && e->bounds->origin == Point{260, 180};
+       }},
+      {"minimized", [&] { platform->desktop().minimize(w); },
+       [&] { return !entryOf(w, WindowListOption::onScreenOnly) && entryOf(w, WindowListOption::all); }},
+      {"closed", [&] { client->send("close\t" + std::to_string(other)); },
+       [&] { return !entryOf(other, WindowListOption::all); }},
+  };
+  for (const Change& c : changes) {
+    const auto before = server.changeCount();
+    ASSERT_FALSE(c.seen()) << c.what;
+    c.make();
+    EXPECT_TRUE(pump(c.seen)) << c.what << ": the list shows the change";
+    EXPECT_NE(server.changeCount(), before) << c.what;
+  }
+}
+
 TEST_F(EngineSystemTest, SizeLimitsAreTheHintsOfTheOuterFrame) {
   WindowConstraints* constraints = platform->windowConstraints();
   ASSERT_NE(constraints, nullptr);

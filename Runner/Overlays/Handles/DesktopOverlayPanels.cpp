@@ -72,6 +72,7 @@ std::vector<OverlayPanel*> DesktopOverlayPanels::panels(const std::string& group
 // --- Groups
 
 void DesktopOverlayPanels::set(const std::string& group, const std::vector<OverlayItem>& items) {
+  quietAt_.reset();
   const auto existing = groups_.find(group);
   const std::size_t now = existing == groups_.end() ? 0 : existing->second.size();
   if (now != items.size()) debugLog("overlays " + group + ": " + std::to_string(items.size()));
@@ -142,6 +143,8 @@ void DesktopOverlayPanels::set(const std::string& group, const std::vector<Overl
       const bool up = dragging_ && platform_->input().pressedMouseButtons() == 0;
       if (up && buttonSeenUp_) endLostDrag();
       buttonSeenUp_ = up && dragging_;
+      // Nothing changed since a pass that found nothing to do: this one would find the same.
+      if (quietAt_ && platform_->windowServer().changeCount() == quietAt_) return;
       updateVisibility();
     });
   }
@@ -149,6 +152,7 @@ void DesktopOverlayPanels::set(const std::string& group, const std::vector<Overl
 }
 
 void DesktopOverlayPanels::move(const std::string& id, const platform::Rect& rect, bool across) {
+  quietAt_.reset();
   for (auto& [key, group] : groups_) {
     const auto it = group.find(id);
     if (it == group.end() || !it->second) continue;
@@ -162,6 +166,7 @@ void DesktopOverlayPanels::move(const std::string& id, const platform::Rect& rec
 }
 
 void DesktopOverlayPanels::windowsChanged() {
+  quietAt_.reset();
   visibilityWork_.cancel();
   visibilityWork_ = platform_->mainLoop().after(seconds(kDebounce), [this, alive = alive_] {
     if (*alive) updateVisibility();
@@ -169,6 +174,7 @@ void DesktopOverlayPanels::windowsChanged() {
 }
 
 void DesktopOverlayPanels::parkAll() {
+  quietAt_.reset();
   // Hidden after the walk: hiding the dragged panel ends its drag, which applies the lists that waited
   // for it and so changes the groups under a walk.
   std::vector<QPointer<OverlayPanel>> hide;
@@ -189,6 +195,7 @@ void DesktopOverlayPanels::parkAll() {
 }
 
 void DesktopOverlayPanels::setMissionControl(bool shown) {
+  quietAt_.reset();
   missionControl_ = shown;
   for (const Held& h : held()) {
     if (!stillHeld(h)) continue;
@@ -252,6 +259,7 @@ bool DesktopOverlayPanels::stillHeld(const Held& h) const {
 }
 
 void DesktopOverlayPanels::updateVisibility() {
+  quietAt_.reset();
   if (dragging_ || groups_.empty()) return;
   // A pass asked for from inside a pass runs once that one is over, never in the middle of its walk.
   if (passing_) {
@@ -259,12 +267,17 @@ void DesktopOverlayPanels::updateVisibility() {
     return;
   }
   passing_ = true;
+  const auto count = platform_->windowServer().changeCount();
+  acted_ = false;
   for (int round = 0; round < 3; ++round) {
     passAgain_ = false;
     visibilityPass();
     if (!passAgain_ || dragging_ || groups_.empty()) break;
   }
   passing_ = false;
+  bool hover = false;
+  for (const Held& h : held()) hover = hover || (stillHeld(h) && h.panel->view().hovered());
+  if (!acted_ && !passAgain_ && !hover && !dragging_) quietAt_ = count;
 }
 
 void DesktopOverlayPanels::visibilityPass() {
@@ -303,8 +316,12 @@ void DesktopOverlayPanels::visibilityPass() {
     }
     if (covered) {
       p.forgetHover();
-      if (p.isOrderedIn()) p.orderOut();
+      if (p.isOrderedIn()) {
+        acted_ = true;
+        p.orderOut();
+      }
     } else if (!p.isOrderedIn()) {
+      acted_ = true;
       p.orderFront();
       if (stillHeld(h)) pin(p);
     }
@@ -351,6 +368,7 @@ void DesktopOverlayPanels::bringBackStrays() {
         p->pinAsks = 0;
       }
       if (p->pinAsks < kPinAsks) {
+        acted_ = true;
         ++p->pinAsks;
         desktops.pin({p->windowNumber()}, *p->desktop);
       }
@@ -358,6 +376,7 @@ void DesktopOverlayPanels::bringBackStrays() {
     }
     p->pinAskedOn = it->second;
     p->pinAsks = 0;
+    acted_ = true;
     if (desktops.pin({p->windowNumber()}, *p->desktop)) {
       std::vector<std::string> keys;
       for (const auto& k : it->second) keys.push_back(first8(k));
@@ -393,6 +412,7 @@ void DesktopOverlayPanels::watchPointer() {
 }
 
 void DesktopOverlayPanels::pointerMoved(platform::Point bottomLeft) {
+  quietAt_.reset();
   const double H = platform::mainScreenHeight(platform_->screens().screens());
   const platform::Point p = platform::toTopLeft(bottomLeft, H);
   for (const Held& h : held()) {
@@ -438,6 +458,7 @@ void DesktopOverlayPanels::report(const std::string& id, const char* phase, cons
 }
 
 void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event) {
+  quietAt_.reset();
   dragging_ = true;
   cancelled_ = false;
   buttonSeenUp_ = false;
@@ -456,6 +477,7 @@ void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event)
 }
 
 void DesktopOverlayPanels::ended(OverlayPanel& panel, const PointerEvent& event) {
+  quietAt_.reset();
   if (!dragging_) return;
   if (!cancelled_) report(panel.id, "up", event);
   dragging_ = false;
@@ -468,6 +490,7 @@ void DesktopOverlayPanels::ended(OverlayPanel& panel, const PointerEvent& event)
 }
 
 void DesktopOverlayPanels::endLostDrag() {
+  quietAt_.reset();
   if (!dragging_) return;
   if (!cancelled_) {
     cancelled_ = true;
@@ -493,6 +516,7 @@ void DesktopOverlayPanels::showAll() {
 }
 
 void DesktopOverlayPanels::panelHidden(OverlayPanel& panel) {
+  quietAt_.reset();
   if (dragging_ && dragged_.data() == &panel) endLostDrag();
 }
 

@@ -110,6 +110,11 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   Timer visibilityTimer_;
   bool passing_ = false;
   bool passAgain_ = false;
+  // The pass asked something of a panel or of the window system (it may have more to do next time).
+  bool acted_ = false;
+  // The window server's change count at the end of a pass that had nothing to do and saw no hover: the
+  // timer's passes are left out while it stands. Anything else that touches the panels clears it.
+  std::optional<std::uint64_t> quietAt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
