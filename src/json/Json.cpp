@@ -1,5 +1,6 @@
 #include "json/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -155,6 +156,17 @@ class MemberScanner {
   std::size_t at_ = 0;
 };
 
+// A member's name from its quoted text. Most names need no unescaping or repair: those are taken as
+// they stand instead of going through a whole parse.
+std::string memberName(std::string_view quoted) {
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  const bool plain = std::none_of(inner.begin(), inner.end(), [](char c) {
+    return c == '\\' || c == '"' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain && text::isValidUtf8(inner)) return std::string(inner);
+  return parse(quoted, 1).get<std::string>();
+}
+
 }  // namespace
 
 void parseMembers(std::string_view text, const std::function<void(std::string key, Json value)>& take,
@@ -169,7 +181,7 @@ void parseMembers(std::string_view text, const std::function<void(std::string ke
   if (maxDepth < 1) throw DecodeError("", "nested deeper than " + std::to_string(maxDepth) + " levels");
   if (!scan.take('}')) {
     do {
-      std::string key = parse(scan.string(), 1).get<std::string>();
+      std::string key = memberName(scan.string());
       if (!scan.take(':')) scan.fail();
       Json value = parse(scan.value(), maxDepth - 1);
       take(std::move(key), std::move(value));

@@ -35,38 +35,74 @@ Reader Reader::member(std::string_view key) const {
   return Reader(found == value_->end() ? nullJson() : *found, childPath(key));
 }
 
-bool Reader::has(std::string_view key) const {
-  if (value_->is_null()) return false;
+const Json* Reader::present(std::string_view key) const {
+  if (value_->is_null()) return nullptr;
   requireObject();
   const auto found = value_->find(key);
-  return found != value_->end() && !found->is_null();
+  return found == value_->end() || found->is_null() ? nullptr : &*found;
+}
+
+bool Reader::has(std::string_view key) const { return present(key) != nullptr; }
+
+std::string Reader::stringOf(const Json& value, std::string_view key) const {
+  if (!value.is_string()) Reader(value, childPath(key)).fail("expected a string");
+  return value.get_ref<const std::string&>();
+}
+
+bool Reader::booleanOf(const Json& value, std::string_view key) const {
+  if (!value.is_boolean()) Reader(value, childPath(key)).fail("expected a boolean");
+  return value.get<bool>();
+}
+
+double Reader::numberOf(const Json& value, std::string_view key) const {
+  if (!value.is_number()) Reader(value, childPath(key)).fail("expected a number");
+  return value.get<double>();
 }
 
 std::string Reader::string(std::string_view key, std::string fallback) const {
-  return has(key) ? member(key).asString() : fallback;
+  const Json* value = present(key);
+  return value ? stringOf(*value, key) : fallback;
 }
 
 bool Reader::boolean(std::string_view key, bool fallback) const {
-  return has(key) ? member(key).asBoolean() : fallback;
+  const Json* value = present(key);
+  return value ? booleanOf(*value, key) : fallback;
 }
 
 double Reader::number(std::string_view key, double fallback) const {
-  return has(key) ? member(key).asNumber() : fallback;
+  const Json* value = present(key);
+  return value ? numberOf(*value, key) : fallback;
 }
 
 std::optional<std::string> Reader::optionalString(std::string_view key) const {
-  if (!has(key)) return std::nullopt;
-  return member(key).asString();
+  const Json* value = present(key);
+  if (!value) return std::nullopt;
+  return stringOf(*value, key);
 }
 
 std::optional<bool> Reader::optionalBoolean(std::string_view key) const {
-  if (!has(key)) return std::nullopt;
-  return member(key).asBoolean();
+  const Json* value = present(key);
+  if (!value) return std::nullopt;
+  return booleanOf(*value, key);
 }
 
 std::optional<double> Reader::optionalNumber(std::string_view key) const {
-  if (!has(key)) return std::nullopt;
-  return member(key).asNumber();
+  const Json* value = present(key);
+  if (!value) return std::nullopt;
+  return numberOf(*value, key);
+}
+
+std::int64_t Reader::integerOf(const Json& value, std::string_view key, long double min, long double max) const {
+  const auto failWith = [&](const char* message) { Reader(value, childPath(key)).fail(message); };
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (static_cast<long double>(number) > max) failWith("out of range");
+    return static_cast<std::int64_t>(number);
+  }
+  if (!value.is_number_integer()) failWith("expected an integer");
+  const auto number = value.get<std::int64_t>();
+  if (static_cast<long double>(number) < min || static_cast<long double>(number) > max) failWith("out of range");
+  return number;
 }
 
 std::optional<Reader> Reader::object(std::string_view key) const {

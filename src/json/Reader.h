@@ -35,8 +35,10 @@ class Reader {
   double number(std::string_view key, double fallback = 0.0) const;
   template <std::integral T>
   T integer(std::string_view key, T fallback = 0) const {
-    if (!has(key)) return fallback;
-    return member(key).asInteger<T>();
+    const Json* value = present(key);
+    if (!value) return fallback;
+    return static_cast<T>(integerOf(*value, key, static_cast<long double>(std::numeric_limits<T>::min()),
+                                    static_cast<long double>(std::numeric_limits<T>::max())));
   }
 
   std::optional<std::string> optionalString(std::string_view key) const;
@@ -44,8 +46,10 @@ class Reader {
   std::optional<double> optionalNumber(std::string_view key) const;
   template <std::integral T>
   std::optional<T> optionalInteger(std::string_view key) const {
-    if (!has(key)) return std::nullopt;
-    return member(key).asInteger<T>();
+    const Json* value = present(key);
+    if (!value) return std::nullopt;
+    return static_cast<T>(integerOf(*value, key, static_cast<long double>(std::numeric_limits<T>::min()),
+                                    static_cast<long double>(std::numeric_limits<T>::max())));
   }
 
   // The member as a reader; absent or null gives a reader over null (every read of it gives defaults).
@@ -77,6 +81,13 @@ class Reader {
 
  private:
   std::int64_t asInteger64(long double min, long double max) const;
+  // The member's value when the object has it and it is not null. Scalars are read through it without
+  // a reader of their own: the path is only made for an error.
+  const Json* present(std::string_view key) const;
+  std::int64_t integerOf(const Json& value, std::string_view key, long double min, long double max) const;
+  std::string stringOf(const Json& value, std::string_view key) const;
+  bool booleanOf(const Json& value, std::string_view key) const;
+  double numberOf(const Json& value, std::string_view key) const;
   std::string childPath(std::string_view key) const;
 
   const Json* value_;

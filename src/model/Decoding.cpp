@@ -23,12 +23,14 @@ std::string requiredText(const json::Reader& object, std::string_view key) {
 }
 
 std::string text(const json::Reader& object, std::string_view key, std::string fallback) {
-  return object.has(key) ? asText(object.member(key)) : fallback;
+  std::optional<std::string> raw = object.optionalString(key);
+  return raw ? repaired(std::move(*raw)) : fallback;
 }
 
 std::optional<std::string> optionalText(const json::Reader& object, std::string_view key) {
-  if (!object.has(key)) return std::nullopt;
-  return asText(object.member(key));
+  std::optional<std::string> raw = object.optionalString(key);
+  if (!raw) return std::nullopt;
+  return repaired(std::move(*raw));
 }
 
 std::string asText(const json::Reader& value) { return repaired(value.asString()); }

@@ -41,8 +41,8 @@ double limited(double size, double minimum, double maximum) {
 
 Json JournalEntry::json(std::size_t index) const {
   if (index >= call.args.size()) return nullptr;
-  return Json::parse(call.args[index], nullptr, false).is_discarded() ? Json(nullptr)
-                                                                       : Json::parse(call.args[index]);
+  Json parsed = Json::parse(call.args[index], nullptr, false);  // read once: a menu of many presets is long
+  return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 
 DesktopWorld::DesktopWorld(ManualLoop& loop) : loop_(loop), began_(loop.now()) {}
