@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/FreeMemory.h"
 #include "controller/MosaroController.h"
 #include "store/ConfigStore.h"
 #include "controller/StoredState.h"
@@ -266,6 +267,8 @@ void MosaroController::_startBridge(const std::shared_ptr<StartRun>& run) {
     started = true;
     notify();
     if (!configWritable_) _step([&] { _offerFreshStart(); });
+    // What reading the files took (all of the drafts' text and trees) is free by now.
+    returnFreeMemory();
     run->done.complete(Done{});
   });
 }

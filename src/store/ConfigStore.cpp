@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/FileRead.h"
+#include "common/FreeMemory.h"
 #include "json/Reader.h"
 #include "model/ConfigSnapshot.h"
 
@@ -17,6 +18,8 @@ constexpr const char* kDraftsFile = "drafts.json";
 constexpr const char* kUsageFile = "usage.json";
 constexpr const char* kStateFile = "state.json";
 constexpr const char* kDumpFile = "dump.json";
+// From this many presets a save's copies and texts take megabytes, which go back to the system after it.
+constexpr std::size_t kManyPresets = 1000;
 
 // Work that fails before it is queued still answers through a completion.
 template <class T>
@@ -110,8 +113,14 @@ Completion ConfigStore::save(const MosaroConfig& config, const json::Json& draft
       json::Json& layouts = tree["layouts"];
       layouts.get_ref<json::Json::array_t&>().reserve(presets->size());
       for (const Layout& layout : *presets) layouts.push_back(layout.toJson());
+      const bool large = presets->size() + copied.size() >= kManyPresets;
       presets->clear();
+      presets->shrink_to_fit();
       _write(std::move(tree), copied, turn);
+      if (large) {
+        copied = json::Json();
+        returnFreeMemory();
+      }
     });
   } catch (...) {
     return failedNow<Done>(loop_);
