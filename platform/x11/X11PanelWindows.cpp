@@ -86,17 +86,25 @@ void X11PanelWindows::undecorate(std::uint32_t wid) {
 void X11PanelWindows::heard(const xcb_generic_event_t& event) {
   if (eventType(event) == XCB_PROPERTY_NOTIFY) {
     const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (change.atom != x_.atom(Atom::WM_STATE) || change.state != XCB_PROPERTY_NEW_VALUE) return;
     const auto owed = owedHints_.find(change.window);
-    if (owed == owedHints_.end() || change.atom != x_.atom(Atom::WM_STATE) || !managed(change.window)) return;
-    const PanelHints hints = owed->second;
-    owedHints_.erase(owed);
-    askStates(change.window, hints);
+    const auto shape = inputShapes_.find(change.window);
+    if ((owed == owedHints_.end() && shape == inputShapes_.end()) || !managed(change.window)) return;
+    if (owed != owedHints_.end()) {
+      const PanelHints hints = owed->second;
+      owedHints_.erase(owed);
+      askStates(change.window, hints);
+    }
+    if (shape != inputShapes_.end()) sendInputShape(change.window, shape->second);
     x_.flush();
     return;
   }
   if (eventType(event) == XCB_DESTROY_NOTIFY) {
     // Qt makes a new native window each time the main window changes kind: the old one owes nothing.
-    owedHints_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+    const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    owedHints_.erase(gone);
+    hinted_.erase(gone);
+    inputShapes_.erase(gone);
     return;
   }
   if (!xfixesEvents_ || eventType(event) != *xfixesEvents_ + XCB_XFIXES_SELECTION_NOTIFY) return;
@@ -151,6 +159,7 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   // asked for again the next time it takes the window.
   owedHints_[wid] = hints;
   x_.selectEvents(wid, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  hinted_.insert(wid);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.
   undecorate(wid);
   askStates(wid, hints);
@@ -195,22 +204,31 @@ void X11PanelWindows::placeOnCurrentDesktop(std::uint32_t wid) {
 
 void X11PanelWindows::setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) {
   if (!xfixes_) return;
-  xcb_connection_t* c = x_.raw();
   if (!shape) {
-    xcb_xfixes_set_window_shape_region(c, wid, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
-  } else {
-    std::vector<xcb_rectangle_t> rects;
-    for (const Rect& r : *shape) {
-      const Rect s = r.standardized();
-      if (!s.isFinite()) continue;
-      rects.push_back({coordinate(s.minX()), coordinate(s.minY()), extent(s.width()), extent(s.height())});
-    }
-    const xcb_xfixes_region_t region = xcb_generate_id(c);
-    xcb_xfixes_create_region(c, region, static_cast<std::uint32_t>(rects.size()), rects.data());
-    xcb_xfixes_set_window_shape_region(c, wid, XCB_SHAPE_SK_INPUT, 0, 0, region);
-    xcb_xfixes_destroy_region(c, region);
+    // The window's own shape again, which the window manager reads when it takes the window.
+    inputShapes_.erase(wid);
+    xcb_xfixes_set_window_shape_region(x_.raw(), wid, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+    x_.flush();
+    return;
   }
+  std::vector<xcb_rectangle_t> rects;
+  for (const Rect& r : *shape) {
+    const Rect s = r.standardized();
+    if (!s.isFinite()) continue;
+    rects.push_back({coordinate(s.minX()), coordinate(s.minY()), extent(s.width()), extent(s.height())});
+  }
+  sendInputShape(wid, rects);
+  // Kept for the windows the window manager takes: their hints tell us when it does and when they go.
+  if (hinted_.contains(wid)) inputShapes_[wid] = std::move(rects);
   x_.flush();
+}
+
+void X11PanelWindows::sendInputShape(std::uint32_t wid, const std::vector<xcb_rectangle_t>& rects) {
+  xcb_connection_t* c = x_.raw();
+  const xcb_xfixes_region_t region = xcb_generate_id(c);
+  xcb_xfixes_create_region(c, region, static_cast<std::uint32_t>(rects.size()), rects.data());
+  xcb_xfixes_set_window_shape_region(c, wid, XCB_SHAPE_SK_INPUT, 0, 0, region);
+  xcb_xfixes_destroy_region(c, region);
 }
 
 Point X11PanelWindows::windowOrigin() {

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/PanelWindows.h"
 #include "platform/x11/X11Desktop.h"
@@ -24,6 +26,9 @@ class X11PanelWindows final : public PanelWindows {
   // client messages too, so the hints hold whichever comes first.
   void setHints(std::uint32_t wid, const PanelHints& hints) override;
   void placeOnCurrentDesktop(std::uint32_t wid) override;
+  // A window given hints has its shape set again each time the window manager takes it: one reads a
+  // client's input shape only from the shape events it hears after it took the window, so a shape set
+  // before would leave its frame catching the clicks meant to pass through.
   void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override;
   // The primary monitor's corner in root coordinates.
   Point windowOrigin() override;
@@ -39,6 +44,7 @@ class X11PanelWindows final : public PanelWindows {
   // Asks the window manager for the hints' states and desktop through client messages.
   void askStates(std::uint32_t wid, const PanelHints& hints);
   void undecorate(std::uint32_t wid);
+  void sendInputShape(std::uint32_t wid, const std::vector<xcb_rectangle_t>& rects);
   xcb_atom_t intern(const char* name);
 
   X11Desktop& desktop_;
@@ -53,6 +59,8 @@ class X11PanelWindows final : public PanelWindows {
   std::uint64_t nextHandler_ = 1;
   std::map<std::uint64_t, std::shared_ptr<Task>> handlers_;
   std::map<std::uint32_t, PanelHints> owedHints_;  // asked again once the window manager takes the window
+  std::set<std::uint32_t> hinted_;  // the windows given hints, whose WM_STATE and end we hear of
+  std::map<std::uint32_t, std::vector<xcb_rectangle_t>> inputShapes_;  // set again when the window manager takes one
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,7 +3,9 @@
 // is and once under xcompmgr (MOSARO_TEST_COMPOSITOR=1), which gives panels an alpha channel.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <xcb/xcb.h>
+#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
@@ -12,6 +14,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -199,6 +203,24 @@ class PanelsOnX11 : public ::testing::Test {
     x->roundTrip();
   }
 
+  // A window's input shape as the server holds it; nothing when it cannot be read.
+  std::optional<std::vector<xcb_rectangle_t>> inputShape(xcb_window_t w) {
+    auto* r = xcb_shape_get_rectangles_reply(x->raw(), xcb_shape_get_rectangles(x->raw(), w, XCB_SHAPE_SK_INPUT), nullptr);
+    if (!r) return std::nullopt;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+    std::vector<xcb_rectangle_t> out(rects, rects + xcb_shape_get_rectangles_rectangles_length(r));
+    std::free(r);
+    return out;
+  }
+
+  // A process's state letter ('T' when stopped), or 0 when it cannot be read.
+  static char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+  }
+
   // Where a window of ours lies on the root.
   Box placeOf(xcb_window_t w) {
     auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), w), nullptr);
@@ -318,6 +340,49 @@ TEST_F(PanelsOnX11, ARingFloatsOverItsWindowWithoutTakingFocusOrClicks) {
   EXPECT_EQ(geometry->depth, composited() ? 32 : 24);
   std::free(geometry);
   EXPECT_EQ(ring.testAttribute(Qt::WA_TranslucentBackground), composited());
+}
+
+// The window manager held up (stopped) while a ring is shown, as a busy one is: it takes the ring only
+// after the ring's input shape was set, and the ring's frame still lets the clicks through.
+TEST_F(PanelsOnX11, ARingTakenLateByABusyWindowManagerStillLetsClicksThrough) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  const xcb_window_t window = focusedClientWindow(*client);  // 500 x 400 at 200, 200
+  ASSERT_NE(window, XCB_NONE);
+  const auto frame = platform->desktop().frame(window);
+  ASSERT_TRUE(frame);
+  const Rect topLeft = platform->desktop().rectTopLeft(*frame);
+  nlohmann::json list = nlohmann::json::array();
+  list.push_back({{"x", topLeft.origin.x}, {"y", topLeft.origin.y}, {"w", topLeft.size.width}, {"h", topLeft.size.height}});
+
+  const pid_t manager = server->windowManagerPid();
+  ASSERT_GT(manager, 0);
+  ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+  // Continued whatever happens below: the other tests share the window manager.
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{manager};
+  ASSERT_TRUE(eventually([&] { return processState(manager) == 'T'; }));
+  mosaro_highlight_windows(list.dump().c_str());
+  ASSERT_EQ(host::WindowHighlight::shared().rings().size(), 1u);
+  const xcb_window_t panel = host::WindowHighlight::shared().rings()[0]->windowNumber();
+  ASSERT_TRUE(eventually([&] { return inputShape(panel) && inputShape(panel)->empty(); }))
+      << "the ring's input shape is set before the window manager takes the ring";
+  EXPECT_FALSE(viewable(panel)) << "the stopped window manager has not taken the ring";
+
+  ::kill(manager, SIGCONT);
+  ASSERT_TRUE(eventually([&] { return viewable(panel) && frameOf(panel) != panel; }));
+  // The frame takes no input, wherever the ring paints (without a compositor its painted band is also
+  // the frame's bounding shape, which lets the clicks inside it through anyway).
+  EXPECT_TRUE(eventually([&] {
+    const auto shape = inputShape(frameOf(panel));
+    return shape && shape->empty();
+  })) << "the frame around the ring takes no input";
+  const Box root = *frame;
+  click(root.x + root.w / 2, root.y + root.h / 2, window);
+  EXPECT_TRUE(client->expect("button 1", bound));
 }
 
 TEST_F(PanelsOnX11, AToastHangsAtTheTopRightAndItsButtonReportsOnceWithoutTakingFocus) {

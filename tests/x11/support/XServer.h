@@ -28,6 +28,8 @@ class XServer {
   const std::string& display() const { return display_; }  // ":N"
   // The environment entries a program on this server needs.
   std::vector<std::string> env() const;
+  // The window manager's process (none without one), for a test that holds it up as a busy one would be.
+  pid_t windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }
   // Starts a program on this server.
   std::unique_ptr<Process> start(std::vector<std::string> argv, Process::Options options = {}) const;
 
