@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -108,10 +109,15 @@ class GuardRoad : public ::testing::Test {
     return static_cast<std::size_t>(std::count(all.begin(), all.end(), line));
   }
   bool logged(const std::string& line) const { return count(line) > 0; }
+  // The log, and how the first stand-in ended if it did: a stand-in that ends without "q" tells its
+  // watchdog it crashed, and only a signal from outside ends it so.
   std::string logText() const {
     std::ifstream in(log);
     std::ostringstream text;
     text << in.rdbuf();
+    if (const auto status = first ? first->wait(0ms) : std::nullopt) {
+      text << "the first stand-in ended with " << (*status < 0 ? "signal " : "status ") << std::abs(*status) << "\n";
+    }
     return text.str();
   }
 
