@@ -4,6 +4,9 @@ function(mosaro_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
+option(MOSARO_TEST_UNITY "Compile the files of each test program in batches" ON)
+set(MOSARO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch")
+
 # A unit test executable registered with CTest; extra arguments are libraries to link. With GROUPS
 # ("test_name=gtest filter" each) it is registered as one test per group instead of a single one, so
 # that the groups run side by side.
@@ -17,6 +20,11 @@ function(mosaro_test name)
   target_compile_options(${name} PRIVATE -fPIC)
   set_property(GLOBAL APPEND PROPERTY MOSARO_TEST_PROGRAMS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test files repeat the same headers and template instances (gtest, gmock, json, Qt): compiled in
+  # batches they are parsed and instantiated once per batch. A file that must stay apart sets
+  # SKIP_UNITY_BUILD_INCLUSION.
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ${MOSARO_TEST_UNITY} UNITY_BUILD_BATCH_SIZE ${MOSARO_TEST_UNITY_BATCH})
   set(tests)
   if(T_GROUPS)
     foreach(group IN LISTS T_GROUPS)

@@ -15,13 +15,6 @@ std::vector<Bounds> previewZones(const Json& preview) {
   return out;
 }
 
-// The share of the first of two children.
-double leftShare(const Json& split) {
-  const double a = split["children"][0]["weight"];
-  const double b = split["children"][1]["weight"];
-  return a / (a + b);
-}
-
 TEST(DividerDrags, TheWindowsFollowLiveOrAPreviewShowsTheZonesUntilTheyGlide) {
   for (const bool live : {true, false}) {
     SCOPED_TRACE(live ? "live" : "preview");

@@ -6,12 +6,6 @@
 namespace mosaro::testing {
 namespace {
 
-double leftShare(const Json& split) {
-  const double a = split["children"][0]["weight"];
-  const double b = split["children"][1]["weight"];
-  return a / (a + b);
-}
-
 // Mail and Notes side by side; an edit drags the seam between them to a new x.
 class Drafts : public HandleScenario {
  protected:

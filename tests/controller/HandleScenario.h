@@ -112,4 +112,11 @@ class HandleWorld {
 
 class HandleScenario : public ::testing::Test, public HandleWorld {};
 
+// The share of the first of two children of a split.
+inline double leftShare(const Json& split) {
+  const double a = split["children"][0]["weight"];
+  const double b = split["children"][1]["weight"];
+  return a / (a + b);
+}
+
 }  // namespace mosaro::testing

@@ -11,7 +11,7 @@
 namespace mosaro {
 namespace {
 
-Layout read(const std::string& text) {
+Layout readLayout(const std::string& text) {
   const json::Json value = json::parse(text);
   return Layout::fromJson(json::Reader(value));
 }
@@ -43,15 +43,15 @@ std::vector<std::string> zoneIds(const Layout& layout) {
 class TreeOperations : public ::testing::Test {
  protected:
   // A 2x2 grid: two rows in a column, and a two-column preset.
-  Layout grid = read(R"({"id": "grid", "name": "Grid", "root": {"type": "split", "id": "g", "axis": "column",
+  Layout grid = readLayout(R"({"id": "grid", "name": "Grid", "root": {"type": "split", "id": "g", "axis": "column",
       "children": [
         {"type": "split", "id": "top", "axis": "row", "weight": 2, "children": [
           {"id": "tl", "apps": ["a"]}, {"id": "tr", "apps": ["b"], "weight": 3}]},
         {"type": "split", "id": "bot", "axis": "row", "children": [
           {"id": "bl", "apps": ["c", "a"]}, {"id": "br"}]}]}})");
-  Layout columns = read(R"({"id": "cols", "name": "Columns", "root": {"type": "split", "id": "r", "axis": "row",
+  Layout columns = readLayout(R"({"id": "cols", "name": "Columns", "root": {"type": "split", "id": "r", "axis": "row",
       "weight": 4, "children": [{"id": "left", "apps": ["a"], "weight": 2}, {"id": "right", "apps": ["b"]}]}})");
-  Layout single = read(R"({"id": "one", "name": "One", "root": {"id": "only", "weight": 3}})");
+  Layout single = readLayout(R"({"id": "one", "name": "One", "root": {"id": "only", "weight": 3}})");
 };
 
 TEST_F(TreeOperations, WalksZonesInDepthFirstOrder) {
@@ -138,7 +138,7 @@ TEST_F(TreeOperations, RemovingTheRootASplitOrAnUnknownIdRemovesNothing) {
 }
 
 TEST_F(TreeOperations, CopyKeepsSettingsWeightsAndAppsButNothingElse) {
-  Layout source = read(R"({"id": "src", "name": "Плитки", "display": "external", "auto": "externalConnected",
+  Layout source = readLayout(R"({"id": "src", "name": "Плитки", "display": "external", "auto": "externalConnected",
       "collapseEmpty": false, "gap": 4, "desktop": "space-2", "saveEdits": true, "edgeFollow": false,
       "unusedSince": "2026-01-15T10:20:30.000",
       "root": {"type": "split", "id": "s", "axis": "column", "weight": 2, "children": [
