@@ -13,12 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::sim::AXCall;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 class CInterfaceTest : public HostTest {
  protected:
   CInterfaceTest() {

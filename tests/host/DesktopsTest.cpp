@@ -11,12 +11,6 @@ namespace {
 using platform::DisplaySpaces;
 using platform::SpaceRecord;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 SpaceRecord space(std::optional<std::string> uuid, std::optional<std::int64_t> managed,
                   std::optional<std::int64_t> type = 0, std::optional<std::int64_t> id64 = std::nullopt) {
   return SpaceRecord{std::move(uuid), managed, id64 ? id64 : managed, type};

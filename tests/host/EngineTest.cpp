@@ -13,12 +13,6 @@ namespace {
 using platform::ActivationPolicy;
 using EngineTest = HostTest;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 TEST(HostJson, RectanglesAreStandardizedDoubles) {
   EXPECT_EQ(jsonText(rectJSON(Rect::make(100, 50, -20, 10))), R"({"x":80.0,"y":50.0,"w":20.0,"h":10.0})");
   EXPECT_EQ(jsonText(rectJSON(Rect::make(0, 0, std::nan(""), 5))), R"({"x":0.0,"y":0.0,"w":0.0,"h":5.0})");

@@ -8,11 +8,19 @@
 #include <vector>
 
 #include "Engine/MosaroEngine.h"
+#include "Engine/MosaroInterface.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "support/ChildProcess.h"
 
 namespace mosaro::host::testing {
+
+// The text of a string the library handed over, freed; "<NULL>" for none.
+inline std::string owned(char* text) {
+  std::string out = text ? text : "<NULL>";
+  mosaro_free(text);
+  return out;
+}
 
 using platform::Rect;
 using platform::sim::SimApp;

@@ -11,12 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::sim::SimMenuElement;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 SimMenuElement item(const char* title, std::optional<std::string> id = std::nullopt) {
   SimMenuElement e;
   e.title = title;

@@ -14,12 +14,6 @@ using namespace std::chrono_literals;
 using platform::Size;
 using platform::sim::AXCall;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 std::vector<JsonValue> takeEvents() {
   std::vector<JsonValue> out;
   for (const std::string& text : EventSink::take()) out.push_back(JsonValue::parse(text));

@@ -14,12 +14,6 @@ namespace {
 using platform::sim::SimInstalledApp;
 using platform::sim::SimScreen;
 
-std::string owned(char* text) {
-  std::string out = text ? text : "<NULL>";
-  mosaro_free(text);
-  return out;
-}
-
 class SystemQueriesTest : public HostTest {
  protected:
   void install(const std::string& path, std::optional<std::string> bundle, const std::string& name = "") {

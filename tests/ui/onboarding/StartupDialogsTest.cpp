@@ -124,7 +124,7 @@ class StartupDialogs : public ViewFixture {
   AccountScope* scope = nullptr;
 };
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // What cannot be read counts as no step, and is kept aside (and logged) when the next step is stored.
 TEST_F(StartupDialogs, StoredStepIsReadLeniently) {
@@ -242,7 +242,7 @@ TEST_F(StartupDialogs, LeavingDialogModeClearsTheDialogAndTheBannerResumes) {
 
   auto* banner = below<AccountBanner>(panel, true).at(0);
   ASSERT_TRUE(banner->showing());
-  auto* resume = one<kit::PushButton>(banner, q(accountTexts().continueSetup()));
+  auto* resume = one<kit::PushButton>(banner, qs(accountTexts().continueSetup()));
   ASSERT_NE(resume, nullptr);
   saveScreenshot(panel, "setup-banner");
   click(s, resume);
@@ -325,7 +325,7 @@ TEST_F(StartupDialogs, FailedMoveExplainsAndRevealsInstead) {
     pump(s);
     if (c.answer == "permission") saveScreenshot(view, "first-open-offer");
     fake.moveAnswer = c.answer;
-    click(s, one<kit::PushButton>(view, q(t.moveAndOpen())));
+    click(s, one<kit::PushButton>(view, qs(t.moveAndOpen())));
     EXPECT_EQ(view->error(), std::optional<std::string>(c.note));
     // The offer and its failure keep every text whole in both languages.
     for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
@@ -336,9 +336,9 @@ TEST_F(StartupDialogs, FailedMoveExplainsAndRevealsInstead) {
       EXPECT_EQ(cutTexts(view), std::vector<std::string>{});
     }
     auto* note = view->findChild<kit::TextLabel*>(QStringLiteral("moveNote"));
-    EXPECT_EQ(note->text(), q(c.note));
+    EXPECT_EQ(note->text(), qs(c.note));
     if (c.answer == "permission") saveScreenshot(view, "first-open-failed");
-    auto* reveal = one<kit::PushButton>(view, q(t.showInFinder()));
+    auto* reveal = one<kit::PushButton>(view, qs(t.showInFinder()));
     ASSERT_NE(reveal, nullptr);
     click(s, reveal);
     click(s, reveal);
