@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-std::string fileText(const std::string& path) {
+std::string guardFileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -50,7 +50,7 @@ class GuardLinkTest : public host::testing::HostTest {
 
   bool pumpUntil(const std::function<bool()>& done) { return loop->scheduler().pumpUntil(done, 10s); }
 
-  std::string bytesOf(pid_t pid) { return fileText(temp.path() + "/bytes." + std::to_string(pid)); }
+  std::string bytesOf(pid_t pid) { return guardFileText(temp.path() + "/bytes." + std::to_string(pid)); }
 
   // Kills the running watchdog and waits until a new one runs (or none is started again).
   pid_t killWatchdog(GuardLink& link) {
@@ -111,8 +111,8 @@ TEST_F(GuardLinkTest, TheWatchdogHearsBeatsThenOneQuitAndTheEndOfItsInput) {
   const pid_t watchdog = link->watchdog();
   ASSERT_GT(watchdog, 0);
   // The shell makes the file before it writes the line: wait for the whole line.
-  EXPECT_TRUE(pumpUntil([&] { return fileText(temp.path() + "/args." + std::to_string(watchdog)).ends_with('\n'); }));
-  EXPECT_EQ(fileText(temp.path() + "/args." + std::to_string(watchdog)),
+  EXPECT_TRUE(pumpUntil([&] { return guardFileText(temp.path() + "/args." + std::to_string(watchdog)).ends_with('\n'); }));
+  EXPECT_EQ(guardFileText(temp.path() + "/args." + std::to_string(watchdog)),
             std::to_string(::getpid()) + " " + folder + "\n");
   loop->advance(2s);
   link->quit();
@@ -134,7 +134,7 @@ TEST_F(GuardLinkTest, AfterAQuitTheWatchdogFinishesItsLastWordsBeforeTheLinkGoes
   ASSERT_GT(watchdog, 0);
   link->quit();
   link.reset();
-  EXPECT_EQ(fileText(temp.path() + "/noted." + std::to_string(watchdog)), "noted\n");
+  EXPECT_EQ(guardFileText(temp.path() + "/noted." + std::to_string(watchdog)), "noted\n");
 }
 
 TEST_F(GuardLinkTest, AWatchdogThatOutstaysItsQuitIsStopped) {
@@ -173,8 +173,8 @@ TEST_F(GuardLinkTest, TheProgramsLinkTakesTheWatchdogAndItsFolderFromThePlatform
   ASSERT_GT(watchdog, 0);
   const std::string args = temp.path() + "/args." + std::to_string(watchdog);
   // The stand-in's shell makes the file before it writes the line: wait for the whole line.
-  EXPECT_TRUE(pumpUntil([&] { return fs::exists(args) && fileText(args).ends_with("\n"); }));
-  EXPECT_EQ(fileText(args), std::to_string(::getpid()) + " " + folder + "\n");
+  EXPECT_TRUE(pumpUntil([&] { return fs::exists(args) && guardFileText(args).ends_with("\n"); }));
+  EXPECT_EQ(guardFileText(args), std::to_string(::getpid()) + " " + folder + "\n");
 }
 
 TEST_F(GuardLinkTest, WithoutAWatchdogProgramNothingIsStartedOrWritten) {

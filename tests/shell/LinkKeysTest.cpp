@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 const std::string kKey(64, 'k');
 const std::string kOldKey = std::string(63, 'o') + "1";
 
-std::string fileText(const std::string& path) {
+std::string keysFileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -121,12 +121,12 @@ TEST_F(LinkKeysTest, AFailedRandomSourceLeavesLinksOffAndTheKeyFileUntouched) {
   });
   failing.setUp();
   EXPECT_EQ(draws, 1);
-  EXPECT_EQ(fileText(folder() + "/link-key"), kOldKey);
+  EXPECT_EQ(keysFileText(folder() + "/link-key"), kOldKey);
   // Neither a link signed with the previous launch's key nor one with an empty key gets through.
   EXPECT_FALSE(failing.verify(link("clear", "", "clear", seconds() + 30, kOldKey)));
   EXPECT_FALSE(failing.verify(link("clear", "", "clear", seconds() + 30, "")));
   EXPECT_EQ(draws, 1) << "set up once";
-  EXPECT_EQ(fileText(folder() + "/link-key"), kOldKey);
+  EXPECT_EQ(keysFileText(folder() + "/link-key"), kOldKey);
 }
 
 TEST_F(LinkKeysTest, FilesAreWrittenWithTheirModesAndNeverThroughAPlantedLink) {
@@ -138,14 +138,14 @@ TEST_F(LinkKeysTest, FilesAreWrittenWithTheirModesAndNeverThroughAPlantedLink) {
   std::ofstream(home.path() + "/victim") << "untouched";
   fs::create_symlink(home.path() + "/victim", keys.keyFile() + ".tmp");
   keys.setUp();
-  const std::string key = fileText(keys.keyFile());
+  const std::string key = keysFileText(keys.keyFile());
   EXPECT_EQ(key.size(), 64u);
   EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(modeOf(keys.keyFile()), 0600u);
   EXPECT_EQ(modeOf(keys.commandFile()), 0700u);
-  EXPECT_EQ(fileText(home.path() + "/victim"), "untouched");
+  EXPECT_EQ(keysFileText(home.path() + "/victim"), "untouched");
   EXPECT_FALSE(fs::exists(keys.keyFile() + ".tmp"));
-  const std::string script = fileText(keys.commandFile());
+  const std::string script = keysFileText(keys.commandFile());
   EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 20) << "21 lines, none after the last";
   EXPECT_EQ(script, LinkKeys::script("/opt/mosaro/bin/Mosaro"));
   EXPECT_NE(script.find("exec '/opt/mosaro/bin/Mosaro' --open"), std::string::npos);
@@ -157,7 +157,7 @@ std::pair<int, std::string> runScript(const std::string& script, const std::stri
   const std::string err = home + "/err";
   const std::string command = "HOME='" + home + "' sh '" + script + "' " + args + " 2>'" + err + "'";
   const int status = std::system(command.c_str());
-  return {WEXITSTATUS(status), fileText(err)};
+  return {WEXITSTATUS(status), keysFileText(err)};
 }
 
 TEST_F(LinkKeysTest, TheScriptSignsLinksThatVerifyAccepts) {
@@ -178,7 +178,7 @@ TEST_F(LinkKeysTest, TheScriptSignsLinksThatVerifyAccepts) {
 
   const auto call = runScript(real.commandFile(), home.path(), "layout 'Код' 1");
   ASSERT_EQ(call.first, 0) << call.second;
-  const std::string got = fileText(bin.path() + "/got");
+  const std::string got = keysFileText(bin.path() + "/got");
   ASSERT_TRUE(got.starts_with("--open mosaro://layout/%d0%9a%d0%be%d0%b4/%31?t=")) << got;
   EXPECT_TRUE(real.verify(got.substr(7))) << got;
 
