@@ -13,6 +13,7 @@ function(mosaro_header_check)
   endforeach()
   add_library(mosaro_header_check OBJECT EXCLUDE_FROM_ALL ${sources})
   mosaro_target_defaults(mosaro_header_check)
+  set_target_properties(mosaro_header_check PROPERTIES UNITY_BUILD OFF)
   target_include_directories(mosaro_header_check PRIVATE
     ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/Runner)
   target_compile_definitions(mosaro_header_check PRIVATE QT_NO_KEYWORDS)
