@@ -568,7 +568,6 @@ void ThousandWindows(benchmark::State& state) {
       std::this_thread::sleep_for(50ms);
     }
     placedAtEnd = static_cast<double>(r.placedCount());
-    const auto windowsAtEnd = static_cast<int>(r.windows.size());
     r.pass(2s);
     done = true;
     linker.join();
@@ -584,8 +583,6 @@ void ThousandWindows(benchmark::State& state) {
     std::erase_if(r.windows, [alphaPid](const Window& w) { return w.bundle == kAlpha && w.pid != alphaPid; });
     if (!placed) {
       r.tellWhy();
-      std::fprintf(stderr, "placed at the deadline: %g of %d; links answered %g, the longest after %g ms; longest heartbeat gap %g ms\n",
-                   placedAtEnd, windowsAtEnd, links, longestLink, longestBeat);
       state.SkipWithError("the thousand windows were never all placed");
       return;
     }

@@ -47,10 +47,6 @@ class Platform {
   virtual SystemHotkeys* hotkeys() { return nullptr; }
   virtual PictureService* pictures() { return nullptr; }
 
-  // Whether a move may wait for another program that takes its time to answer (a window manager): the
-  // engine then sends batches from a queue of its own, so that the main loop never waits for one.
-  virtual bool movesWaitForOthers() const { return false; }
-
   // Calls `handler` once, on the main thread, when the connection to the desktop is gone for good (the
   // X server went away): nothing of the desktop can be had any more. A backend that cannot lose it
   // never calls.

@@ -57,13 +57,6 @@ LiveMover& MosaroEngine::liveMover() {
   return *liveMover_;
 }
 
-platform::SerialQueue* MosaroEngine::moveQueue() {
-  std::lock_guard lock(lazyLock_);
-  if (!std::exchange(moveQueueMade_, true) && platform_->movesWaitForOthers())
-    moveQueue_ = platform_->mainLoop().makeSerialQueue("mosaro.moves");
-  return moveQueue_.get();
-}
-
 WindowDrags& MosaroEngine::windowDrags() {
   std::lock_guard lock(lazyLock_);
   if (!windowDrags_) windowDrags_ = std::make_unique<WindowDrags>(*platform_, windows);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,17 +84,6 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   UserEdits& userEdits();
   LiveMover& liveMover();
   WindowDrags& windowDrags();
-  // The queue that sends batches of moves where a move may wait for another program; null where moves
-  // are answered at once. Any thread.
-  platform::SerialQueue* moveQueue();
-  // The newest send on the move queue of each window, as (pid, window number): an older send still
-  // waiting there leaves the window to it.
-  struct QueuedSends {
-    std::mutex mutex;
-    std::uint64_t last = 0;
-    std::map<std::pair<std::int32_t, std::uint32_t>, std::uint64_t> newest;
-  };
-  QueuedSends queuedSends;
   // Whether the user is moving or resizing this window by hand now: a button is held and the press has
   // dragged or resized it. Main thread.
   bool heldByHand(std::int32_t pid, std::uint32_t wid);
@@ -143,10 +131,6 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   std::unique_ptr<UserEdits> userEdits_;
   std::unique_ptr<LiveMover> liveMover_;
   std::unique_ptr<WindowDrags> windowDrags_;
-  // After the windows and the platform, so that it goes before them: what it still holds runs (finding
-  // no engine) and its thread ends first.
-  std::unique_ptr<platform::SerialQueue> moveQueue_;
-  bool moveQueueMade_ = false;
   std::vector<platform::Subscription> observers_;
   // A timer that goes with the engine.
   struct OwnedTimer {

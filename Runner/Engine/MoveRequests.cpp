@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -77,108 +76,45 @@ using HeldWindows = std::set<WindowRef>;
 // A window the user moves or resizes is not moved under the hand: the write would fight the window
 // manager, and the frame read back would teach a false minimum. The hand's edit or drop arranges again
 // after the release.
-bool buttonsHeld(MosaroEngine& engine) { return engine.platform().input().pressedMouseButtons() != 0; }
-
-// `buttons`: whether a mouse button is held, asked once for the whole batch (each ask is a round trip).
-bool leaveToHand(MosaroEngine& engine, bool buttons, const WindowMove& m, HeldWindows& held) {
-  if (!buttons || !engine.heldByHand(m.pid, m.wid)) return false;
+bool leaveToHand(MosaroEngine& engine, const WindowMove& m, HeldWindows& held) {
+  if (!engine.heldByHand(m.pid, m.wid)) return false;
   if (held.insert({m.pid, m.wid}).second) {
     debugLog("window " + std::to_string(m.pid) + ":" + std::to_string(m.wid) + " is held by hand; not moved");
   }
   return true;
 }
 
-// One batch on its way: the moves handed over and not sent yet go out together. Main thread.
+// One batch on its way: the moves handed over and not sent yet go out together.
 struct Batch {
   std::vector<WindowMove> queued;
   bool sendPosted = false;
   HeldWindows held;
   std::set<WindowRef> unsettled;  // windows whose moves were not answered in time
-  // Sent from the engine's move queue, and answered from there: the main loop goes on meanwhile.
-  bool fromQueue = false;
 };
 
-// The queue a batch goes through, with the engine held weakly by the work: null for a batch sent from
-// the main thread.
-platform::SerialQueue* queueOf(MosaroEngine& engine, const Batch& batch) {
-  if (!batch.fromQueue || engine.weak_from_this().expired()) return nullptr;
-  return engine.moveQueue();
-}
-
-void record(Batch& batch, const std::vector<FrameRequest>& requests, const std::vector<FrameOutcome>& outcomes) {
-  for (std::size_t i = 0; i < requests.size() && i < outcomes.size(); ++i) {
+void sendQueued(MosaroEngine& engine, Batch& batch) {
+  std::vector<FrameRequest> requests;
+  for (const WindowMove& m : std::exchange(batch.queued, {})) {
+    if (!leaveToHand(engine, m, batch.held)) requests.push_back({m.pid, m.wid, m.to});
+  }
+  if (requests.empty()) return;
+  const std::vector<FrameOutcome> outcomes = engine.windows.setFrames(requests);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
     const WindowRef ref{requests[i].pid, requests[i].wid};
     if (outcomes[i].set && !outcomes[i].settled) batch.unsettled.insert(ref);
     else batch.unsettled.erase(ref);
   }
 }
 
-void sendQueued(MosaroEngine& engine, const std::shared_ptr<Batch>& batch) {
-  std::vector<FrameRequest> requests;
-  const bool buttons = !batch->queued.empty() && buttonsHeld(engine);
-  for (const WindowMove& m : std::exchange(batch->queued, {})) {
-    if (!leaveToHand(engine, buttons, m, batch->held)) requests.push_back({m.pid, m.wid, m.to});
-  }
-  if (requests.empty()) return;
-  if (platform::SerialQueue* queue = queueOf(engine, *batch)) {
-    std::uint64_t send = 0;
-    {
-      MosaroEngine::QueuedSends& sends = engine.queuedSends;
-      std::lock_guard lock(sends.mutex);
-      send = ++sends.last;
-      for (const FrameRequest& r : requests) sends.newest[{r.pid, r.wid}] = send;
-    }
-    // The outcomes come back to the main loop in order, before the batch's answer does. The engine's
-    // last hold goes with them, so that it never ends on the queue's own thread.
-    queue->async([weak = engine.weak_from_this(), batch, requests, send] {
-      auto e = weak.lock();
-      if (!e) return;
-      // While a busy window manager keeps the queue waiting, the library may ask again: a window that a
-      // later send moves is left to it, and this batch answers it as not settled yet.
-      std::vector<FrameRequest> now;
-      std::vector<std::size_t> at;
-      {
-        MosaroEngine::QueuedSends& sends = e->queuedSends;
-        std::lock_guard lock(sends.mutex);
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-          const auto it = sends.newest.find({requests[i].pid, requests[i].wid});
-          if (it == sends.newest.end() || it->second != send) continue;
-          sends.newest.erase(it);
-          now.push_back(requests[i]);
-          at.push_back(i);
-        }
-      }
-      // The outcomes go back even when the sending failed: the engine's last hold must not end here.
-      std::vector<FrameOutcome> outcomes(requests.size(), FrameOutcome{true, false, {}});
-      try {
-        const auto sent = e->windows.setFrames(now);
-        for (std::size_t k = 0; k < at.size() && k < sent.size(); ++k) outcomes[at[k]] = sent[k];
-      } catch (const std::exception& error) {
-        debugLog(std::string("moves: sending a batch failed: ") + error.what());
-      }
-      if (now.size() < requests.size())
-        debugLog("moves: " + std::to_string(requests.size() - now.size()) + " of " + std::to_string(requests.size()) +
-                 " windows left to a later batch");
-      platform::MainLoop& loop = e->platform().mainLoop();
-      loop.post([e = std::move(e), batch, requests, outcomes = std::move(outcomes)] { record(*batch, requests, outcomes); });
-    });
-    return;
-  }
-  record(*batch, requests, engine.windows.setFrames(requests));
-}
-
-std::vector<WindowRef> refsOf(const std::vector<WindowMove>& moves) {
+// Answers every move in order; a held window as placed where it stands, which teaches nothing.
+void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
+                     const Batch& batch) {
+  engine.settle(settle);
+  if (moves.empty()) return;
   std::vector<WindowRef> refs;
   refs.reserve(moves.size());
   for (const WindowMove& m : moves) refs.emplace_back(m.pid, m.wid);
-  return refs;
-}
-
-// Answers every move in order; a held window as placed where it stands, which teaches nothing.
-void answer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
-            const Batch& batch, const std::vector<std::optional<Rect>>& frames) {
-  engine.settle(settle);
-  if (moves.empty()) return;
+  const std::vector<std::optional<Rect>> frames = engine.windows.frames(refs);
   std::vector<events::PlacedWindow> placed;
   placed.reserve(moves.size());
   for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -191,31 +127,6 @@ void answer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const st
     placed.push_back({m.pid, m.wid, m.to, frames[i].value_or(m.to), !batch.unsettled.contains({m.pid, m.wid})});
   }
   engine.emit(events::placed(placed));
-}
-
-// Reads the frames obtained once the batch's moves went out (after them on the queue where they went
-// from there) and answers.
-void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
-                     const std::shared_ptr<Batch>& batch) {
-  if (platform::SerialQueue* queue = queueOf(engine, *batch)) {
-    queue->async([weak = engine.weak_from_this(), moves, settle, batch] {
-      auto e = weak.lock();
-      if (!e) return;
-      std::vector<std::optional<Rect>> frames(moves.size());
-      try {
-        if (!moves.empty()) frames = e->windows.frames(refsOf(moves));
-      } catch (const std::exception& error) {
-        debugLog(std::string("moves: reading a batch's frames failed: ") + error.what());
-      }
-      frames.resize(moves.size());
-      platform::MainLoop& loop = e->platform().mainLoop();
-      loop.post([e = std::move(e), moves, settle, batch, frames = std::move(frames)] {
-        answer(*e, moves, settle, *batch, frames);
-      });
-    });
-    return;
-  }
-  answer(engine, moves, settle, *batch, moves.empty() ? std::vector<std::optional<Rect>>{} : engine.windows.frames(refsOf(moves)));
 }
 
 }  // namespace
@@ -270,17 +181,13 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
   }
   const auto state = std::make_shared<Batch>();
   std::vector<WindowMove> free;
-  const bool buttons = !moves.empty() && buttonsHeld(engine);
   for (const WindowMove& m : moves) {
-    if (!leaveToHand(engine, buttons, m, state->held)) free.push_back(m);
+    if (!leaveToHand(engine, m, state->held)) free.push_back(m);
   }
-  // A batch that jumps goes from the move queue where there is one. A glide sends from the main loop:
-  // the pictures it blends in are taken of windows that must stand where they were sent.
-  state->fromQueue = engine.moveQueue() != nullptr;
   if (!batch.animate || free.empty()) {
     state->queued = std::move(free);
-    sendQueued(engine, state);
-    settleAndAnswer(engine, moves, batch.settle, state);
+    sendQueued(engine, *state);
+    settleAndAnswer(engine, moves, batch.settle, *state);
     return;
   }
   // The animator hands the windows over one by one as each is to take its target; they go out together
@@ -288,7 +195,6 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
   // A glide may end after the call; its callbacks hold the engine weakly. A window the hand takes during
   // the glide is left to it as well.
   const std::weak_ptr<MosaroEngine> weak = engine.weak_from_this();
-  auto answered = std::make_shared<bool>(false);
   engine.animator->apply(
       free, batch.choreography,
       [weak, state](const WindowMove& m) {
@@ -298,24 +204,21 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
         if (std::exchange(state->sendPosted, true)) return;
         e->platform().mainLoop().post([weak, state] {
           state->sendPosted = false;
-          if (auto e = weak.lock()) sendQueued(*e, state);
+          if (auto e = weak.lock()) sendQueued(*e, *state);
         });
       },
       [weak, state](const WindowMove& m) -> std::optional<Rect> {
         auto e = weak.lock();
         if (!e) return std::nullopt;
-        sendQueued(*e, state);
+        sendQueued(*e, *state);
         return currentFrame(e->windows, m.pid, m.wid);
       },
-      [weak, moves, settle = batch.settle, state, answered] {
-        *answered = true;
+      [weak, moves, settle = batch.settle, state] {
         auto e = weak.lock();
         if (!e) return;
-        sendQueued(*e, state);
-        settleAndAnswer(*e, moves, settle, state);
+        sendQueued(*e, *state);
+        settleAndAnswer(*e, moves, settle, *state);
       });
-  // Not answered yet: it glides.
-  if (!*answered) state->fromQueue = false;
 }
 
 void measureMinSize(MosaroEngine& engine, std::int32_t pid, std::uint32_t wid) {

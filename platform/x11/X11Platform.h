@@ -49,8 +49,6 @@ class X11Platform final : public Platform {
   WindowConstraints* windowConstraints() override { return constraints_.get(); }
   SystemHotkeys* hotkeys() override { return hotkeys_.get(); }
   PanelWindows* panelWindows() override { return panels_.get(); }
-  // Moves wait for the window manager, which may be busy taking in windows for seconds.
-  bool movesWaitForOthers() const override { return true; }
   // Started on first use, main thread; none when the server cannot give pictures.
   PictureService* pictures() override;
   Subscription onConnectionLost(std::function<void()> handler) override;

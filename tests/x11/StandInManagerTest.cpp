@@ -128,8 +128,6 @@ TEST_F(StandInManagerTest, AWindowTheManagerDoesNotAnswerInTimeIsPlacedAsNotSett
   const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(plain) + ",100,100,500,400],[" +
                             std::to_string(pid) + "," + std::to_string(busy) + ",700,100,500,400]]";
   mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
-  // The call leaves the waiting to the move queue: the loop answers links and heartbeats meanwhile.
-  for (const auto& e : takeEvents()) EXPECT_NE(e.value("type", ""), "placed") << "answered inside the call";
   const auto placed = nextEvent("placed");
   ASSERT_TRUE(placed);
   const nlohmann::json& list = (*placed)["windows"];
