@@ -129,7 +129,12 @@ bool MosaroController::_record(const WindowInfo& window, const Bounds& target) {
                                                     report->second.frame.closeTo(window.frame, kInPlace)) {
     return false;
   }
-  if (!originalFrames.contains(key)) originalFrames.set(key, window.frame);
+  if (!originalFrames.contains(key)) {
+    originalFrames.set(key, window.frame);
+    // Among the screens this pass read with the window: a change whose event is still to come must not
+    // move the frame a second time.
+    keptFrames.insert_or_assign(key, KeptFrame{RememberedFrame::of(window.frame, screens), window.frame});
+  }
   return true;
 }
 

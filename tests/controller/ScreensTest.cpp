@@ -460,5 +460,30 @@ TEST(ScreensAndTheOrigin, ClearPutsWindowsBackWhereTheyWereOnTheirOwnDisplays) {
   }
 }
 
+// A pass between a change of screens and its event reads frames that already count from the new
+// origin: they must not be moved again when the event comes.
+TEST(ScreensAndTheOrigin, AFrameTakenBeforeTheChangesEventStaysWhereItWas) {
+  Scenario s;
+  s.twoScreens();
+  s.world.windows = {s.window(1, 1, "org.a", Bounds(1600, 100, 300, 200)), s.window(2, 2, "org.b", Bounds(100, 150, 320, 240))};
+  s.writeFile("config.json", Scenario::configText({Scenario::flat("P", "P", {{"org.a"}, {"org.b"}})}));
+  s.start();
+  s.advance(5s);
+  ScreenInfo monitor = s.world.screens[1];
+  monitor.visible.x -= monitor.frame.x;
+  monitor.frame.x = 0;
+  monitor.main = true;
+  s.world.screens = {monitor};  // the laptop screen went; its event comes after the pass
+  for (WindowInfo& window : s.world.windows) window.frame.x -= 1440;
+  s.c().applyLayout("P");
+  s.settle();
+  s.raise({{"type", "screens"}});
+  s.advance(5s);
+  s.c().clearLayouts();
+  s.settle();
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(160, 100, 300, 200));
+  EXPECT_EQ(s.world.window(2)->frame, Bounds(0, 150, 320, 240)) << "its display gone: onto the nearest";
+}
+
 }  // namespace
 }  // namespace mosaro::testing
