@@ -247,6 +247,8 @@ int DataFolder::writeAside(std::string_view name, std::string_view bytes) const 
   fileFor(name);
   create();
   for (int number = 1; number <= kMaxAside; ++number) {
+    // An earlier run kept the same bytes already: another copy at every start would only pile up.
+    if (holds(asideName(name, number), bytes)) return number;
     if (!writeNewFile(fileFor(asideName(name, number)), bytes)) continue;
     flushFolder(path_);
     return number;

@@ -66,7 +66,8 @@ class DataFolder {
   // "<name>.broken", "<name>.broken-2", "<name>.broken-3", ... starting at number `from`, never replacing
   // anything. Answers the number used (1 for ".broken"), so that a companion file can take the same one.
   int moveAside(std::string_view name, int from = 1) const;
-  // Writes `bytes` to a new file at the first free name of that same series; answers its number.
+  // Writes `bytes` to a new file at the first free name of that same series; answers its number, or the
+  // number of a file of the series that holds them already.
   int writeAside(std::string_view name, std::string_view bytes) const;
   // The name in that series for `number`: "config.json.broken", "config.json.broken-2", ...
   static std::string asideName(std::string_view name, int number);

@@ -584,8 +584,10 @@ TEST_F(ConfigStoreTest, SettingTheConfigurationAsideAndKeepingDataAsideLoseNothi
   EXPECT_FALSE(finish(store->keepAside("drafts.json", unusable)).failed());
   EXPECT_EQ(fileJson("drafts.json.broken-2"), unusable);
   EXPECT_EQ(fileText("drafts.json.broken"), R"({"A": {}})");
+  EXPECT_FALSE(finish(store->keepAside("drafts.json", unusable)).failed()) << "as at the next start";
+  EXPECT_FALSE(exists("drafts.json.broken-3")) << "kept once";
   const auto lines = notices();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "config.json set aside to start afresh: moved to config.json.broken");
   EXPECT_EQ(lines[2], "kept what could not be used in drafts.json.broken-2");
 }
