@@ -13,6 +13,8 @@ function(mosaro_target_defaults target)
 endfunction()
 
 option(MOSARO_TEST_UNITY "Compile the files of each test program in batches" ON)
+# scripts/test runs the unit tests in its sanitizer build only; its optimised build leaves them out.
+option(MOSARO_UNIT_TESTS_IN_ALL "Build the unit test programs with the default target" ON)
 set(MOSARO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch")
 
 # A unit test executable registered with CTest; extra arguments are libraries to link. With GROUPS
@@ -53,6 +55,9 @@ function(mosaro_test name)
   endif()
   if("unit" IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY MOSARO_UNIT_TESTS ${name})
+    if(NOT MOSARO_UNIT_TESTS_IN_ALL)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endif()
   if("road" IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY MOSARO_ROAD_TESTS ${name})
