@@ -164,7 +164,7 @@ void ProgramRoad::focus(xcb_window_t w) {
 }
 
 void ProgramRoad::beginDrag(xcb_window_t w, int& px, int& py, int dx, int dy) {
-  ASSERT_TRUE(focused(w)) << "the window has the focus before the drag";
+  ASSERT_TRUE(focused(w)) << "the window has the focus before the drag; " << pointerReport(w);
   auto grabbed = x->watch([w](const xcb_generic_event_t& e) {
     if (eventType(e) != XCB_FOCUS_OUT) return false;
     const auto& f = reinterpret_cast<const xcb_focus_out_event_t&>(e);
