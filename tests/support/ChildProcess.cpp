@@ -43,6 +43,11 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     // holding the test runner's output pipe: it is asked to quit, as by a user, when the test process
     // dies, and writes nothing to the test's own standard output.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A group of its own, whose parent (the test) stays outside it: a test that stops the program would
+    // otherwise see it hung up by the kernel whenever another member of a shared group that counts as
+    // orphaned (a test runner started without job control) ends, as a stopped process there is sent
+    // SIGHUP.
+    setpgid(0, 0);
     if (getppid() != parent) _exit(127);
     dup2(fds[1], STDOUT_FILENO);
     dup2(fds[1], STDERR_FILENO);
