@@ -4,9 +4,9 @@ option(MOSARO_UNITY "Compile the files of our libraries and programs in batches,
 function(mosaro_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  # In an unoptimised build (the sanitizers') most of a file's time goes to parsing the headers it
-  # shares with its neighbours; a batch parses them once. A file whose local names clash with a
-  # neighbour's sets SKIP_UNITY_BUILD_INCLUSION.
+  # Much of a file's time goes to parsing the headers it shares with its neighbours (most of it in an
+  # unoptimised build); a batch parses them once. A file whose local names clash with a neighbour's
+  # sets SKIP_UNITY_BUILD_INCLUSION.
   if(MOSARO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
