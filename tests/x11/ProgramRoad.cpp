@@ -164,7 +164,9 @@ void ProgramRoad::focus(xcb_window_t w) {
 }
 
 void ProgramRoad::beginDrag(xcb_window_t w, int& px, int& py, int dx, int dy) {
-  ASSERT_TRUE(focused(w)) << "the window has the focus before the drag; " << pointerReport(w);
+  // The drag shows as the focus leaving the window for the grab, so the window must hold it: a press on
+  // its border focuses it, once the window manager has taken the press.
+  ASSERT_TRUE(eventually([&] { return focused(w); })) << "the window has the focus before the drag; " << pointerReport(w);
   auto grabbed = x->watch([w](const xcb_generic_event_t& e) {
     if (eventType(e) != XCB_FOCUS_OUT) return false;
     const auto& f = reinterpret_cast<const xcb_focus_out_event_t&>(e);
