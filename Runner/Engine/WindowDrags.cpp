@@ -74,7 +74,10 @@ void WindowDrags::motion(std::int32_t pid, std::uint32_t wid, bool resized) {
   const bool isDragged = dragged_ && dragged_->first == pid && dragged_->second == wid;
   if (resized) {
     resized_.insert(key);
-    if (isDragged && showing_) send("cancel");
+    if (isDragged && showing_) {
+      debugLog("window drag: " + name(pid) + " " + std::to_string(wid) + " resized, no drop");
+      send("cancel");
+    }
     return;
   }
   if (resized_.contains(key)) return;
@@ -164,8 +167,16 @@ void WindowDrags::pressed(const platform::InputEvent& event) {
 
 void WindowDrags::released(const platform::InputEvent& event) {
   // The release's own flags: Option let go just after the button, before the release is heard, still
-  // drops.
-  if (dragged_ && showing_) send((event.modifierFlags & option) ? "drop" : "cancel");
+  // drops. They also say Option was held where a program that fell behind read the keys only after the
+  // user had let go, and so never showed the preview: the drop is still the user's, unless a resize
+  // made the press no drag.
+  const bool withOption = (event.modifierFlags & option) != 0;
+  if (dragged_ && showing_) {
+    send(withOption ? "drop" : "cancel");
+  } else if (dragged_ && withOption && !resized_.contains(windowKey(dragged_->first, dragged_->second))) {
+    debugLog("window drag: dropped with no preview shown");
+    send("drop");
+  }
   resetPress();
   pressOpen_ = false;
 }

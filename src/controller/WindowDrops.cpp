@@ -151,10 +151,16 @@ void MosaroController::_onWindowDrag(const json::Json& event) {
     dragWindows.reset();
     const std::optional<PresetRef> previewed = std::exchange(dropPreset, std::nullopt);
     engine.setPreview({});
-    if (!plan) return;
+    if (!plan) {
+      _log("window drop: " + key + (window ? " over no zone" : " not listed"));
+      return;
+    }
     // The preset shown at the last move left the list, or was read anew: the drop would change
     // something the user did not see.
-    if (previewed && !_resolve(*previewed)) return;
+    if (previewed && !_resolve(*previewed)) {
+      _log("window drop: " + key + " onto a preset that changed under the drag");
+      return;
+    }
     auto held = batch();
     _gestureDone(GestureHint::drag);
     if (plan->newStack) _gestureDone(GestureHint::stack);

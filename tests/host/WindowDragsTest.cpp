@@ -242,6 +242,30 @@ TEST_F(WindowDragsTest, OptionLetGoBeforeTheReleaseIsHeardStillDrops) {
   EXPECT_EQ(phases(), Strings{"drop"});
 }
 
+// A program that fell behind reads the keys of now, after the user let go of Option; the release's own
+// flags still say it was held, so the drop happens without a preview. A resize keeps the press no drag.
+TEST_F(WindowDragsTest, ADragReadLateDropsWhenItsReleaseSaysOptionWasHeld) {
+  for (const bool resized : {false, true}) {
+    SCOPED_TRACE(resized ? "resized" : "moved");
+    modifiers(option);
+    press();
+    events();
+    desktop().setModifiers(0);  // what the late reads find
+    dragBy(10);
+    if (resized) {
+      const Rect frame = desktop().window(wid)->frame;
+      desktop().moveByUser(wid, Rect::make(frame.origin.x, frame.origin.y, frame.size.width + 40, frame.size.height));
+      loop->runPending();
+    }
+    EXPECT_EQ(phases(), Strings{"plain"});
+    desktop().setModifiers(option);
+    release();
+    EXPECT_EQ(phases(), resized ? Strings{} : Strings{"drop"});
+    modifiers(0);
+    loop->advance(1s);
+  }
+}
+
 TEST_F(WindowDragsTest, ApplicationsHiddenByTheOptionClickComeBackWhenItBecomesADrag) {
   const std::int32_t front = launch("org.example.Front", "Front");
   open(front, Rect::make(900, 500, 300, 300));
