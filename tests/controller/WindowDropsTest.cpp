@@ -303,6 +303,17 @@ TEST_F(Drops, ADropSwapsTwoTiledWindowsAsADraft) {
   EXPECT_EQ(frameOf(1), Bounds(0, 25, 360, 875));
 }
 
+// The host drops without a move first when it heard the drag too late to show a preview.
+TEST_F(Drops, ADropWithNoMoveBeforeItLandsAsWithAPreview) {
+  startQuad();
+  dragEvent("drop", 1, 540, kMid);
+  s.advance(1s);
+  EXPECT_EQ(appsOf("P-z1"), Json({"org.notes"}));
+  EXPECT_EQ(appsOf("P-z2"), Json({"org.mail"}));
+  EXPECT_EQ(frameOf(1), Bounds(360, 25, 360, 875));
+  EXPECT_FALSE(s.c().dragWindows);
+}
+
 TEST(DropStacks, ATabPutsTheNewStacksBarWhereTheTabBarSettingSays) {
   struct Case {
     const char* name;
