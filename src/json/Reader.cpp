@@ -10,6 +10,20 @@ const Json& nullJson() {
   return value;
 }
 
+// The integer `value` holds within min...max; anything else goes to `fail`, which throws.
+template <class Fail>
+std::int64_t integerWithin(const Json& value, long double min, long double max, const Fail& fail) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (static_cast<long double>(number) > max) fail("out of range");
+    return static_cast<std::int64_t>(number);
+  }
+  if (!value.is_number_integer()) fail("expected an integer");
+  const auto number = value.get<std::int64_t>();
+  if (static_cast<long double>(number) < min || static_cast<long double>(number) > max) fail("out of range");
+  return number;
+}
+
 }  // namespace
 
 Reader::Reader(const Json& value, std::string path) : value_(&value), path_(std::move(path)) {}
@@ -93,16 +107,7 @@ std::optional<double> Reader::optionalNumber(std::string_view key) const {
 }
 
 std::int64_t Reader::integerOf(const Json& value, std::string_view key, long double min, long double max) const {
-  const auto failWith = [&](const char* message) { Reader(value, childPath(key)).fail(message); };
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (static_cast<long double>(number) > max) failWith("out of range");
-    return static_cast<std::int64_t>(number);
-  }
-  if (!value.is_number_integer()) failWith("expected an integer");
-  const auto number = value.get<std::int64_t>();
-  if (static_cast<long double>(number) < min || static_cast<long double>(number) > max) failWith("out of range");
-  return number;
+  return integerWithin(value, min, max, [&](const char* message) { Reader(value, childPath(key)).fail(message); });
 }
 
 std::optional<Reader> Reader::object(std::string_view key) const {
@@ -138,15 +143,7 @@ double Reader::asNumber() const {
 }
 
 std::int64_t Reader::asInteger64(long double min, long double max) const {
-  if (value_->is_number_unsigned()) {
-    const auto value = value_->get<std::uint64_t>();
-    if (static_cast<long double>(value) > max) fail("out of range");
-    return static_cast<std::int64_t>(value);
-  }
-  if (!value_->is_number_integer()) fail("expected an integer");
-  const auto value = value_->get<std::int64_t>();
-  if (static_cast<long double>(value) < min || static_cast<long double>(value) > max) fail("out of range");
-  return value;
+  return integerWithin(*value_, min, max, [this](const char* message) { fail(message); });
 }
 
 std::vector<Reader> Reader::asArray() const {
