@@ -8,12 +8,16 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/x11/FrameGeometry.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace mosaro::platform::x11 {
 namespace {
+
+// How long programs get to paint what a redirect exposed before the first picture is taken.
+constexpr auto kRepaintSpan = std::chrono::milliseconds(40);
 
 template <class Reply>
 struct Freed {
@@ -53,6 +57,8 @@ struct X11Pictures::Worker {
   xcb_atom_t rootPixmapAtom = XCB_NONE;
   bool swapBytes = false;
   std::set<std::uint8_t> depths32;  // depths whose pixels take 32 bits
+  bool redirected = false;
+  std::chrono::steady_clock::time_point lastUse;
 
   ~Worker() {
     if (c) xcb_disconnect(c);
@@ -62,6 +68,29 @@ struct X11Pictures::Worker {
   // Errors of requests whose replies were not asked for come as events; nothing here reads them.
   void drain() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+  }
+
+  // Has the root's children keep their pixels in pixmaps of their own while pictures are taken; false when
+  // the server refuses. Automatic: the server goes on showing the windows itself. Held all the time, it
+  // would have the server allocate and copy a pixmap at every resize of every window.
+  bool holdPixels() {
+    lastUse = std::chrono::steady_clock::now();
+    if (redirected) return true;
+    Freed<xcb_generic_error_t> refused{
+        xcb_request_check(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))};
+    if (refused) return false;
+    redirected = true;
+    // What others covered is exposed in the new pixmaps; give the windows' programs a moment to paint it.
+    std::this_thread::sleep_for(kRepaintSpan);
+    return true;
+  }
+
+  // Lets the windows go back to the screen once no picture was taken for a while.
+  void letGoIfUnused(std::chrono::steady_clock::duration unused) {
+    if (!redirected || std::chrono::steady_clock::now() - lastUse < unused) return;
+    xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(c);
+    redirected = false;
   }
 
   // The child of the root that holds `w`; none when it is gone.
@@ -119,7 +148,7 @@ struct X11Pictures::Worker {
   }
 
   std::optional<Picture> windowPicture(PictureBytes& bytes, xcb_window_t window, const Box& frame) {
-    if (!alive()) return std::nullopt;
+    if (!alive() || !holdPixels()) return std::nullopt;
     const xcb_window_t top = topOf(window);
     if (top == XCB_NONE) return std::nullopt;
     Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr)};
@@ -135,7 +164,7 @@ struct X11Pictures::Worker {
   }
 
   std::optional<Picture> displayPicture(PictureBytes& bytes, const Box& area, const std::vector<xcb_window_t>& without) {
-    if (!alive() || area.empty()) return std::nullopt;
+    if (!alive() || area.empty() || !holdPixels()) return std::nullopt;
     Picture picture = bytes.allocate(area.w, area.h, true);
     if (picture.isNull()) return std::nullopt;
     auto* out = const_cast<std::uint8_t*>(picture.bits.get());
@@ -248,7 +277,7 @@ struct X11Pictures::Worker {
 };
 
 std::unique_ptr<X11Pictures> X11Pictures::open(X11Desktop& desktop, MainLoop& loop, const std::string& display,
-                                               std::string* error) {
+                                               std::string* error, Duration linger) {
   auto fail = [&](const char* why) -> std::unique_ptr<X11Pictures> {
     if (error) *error = why;
     return nullptr;
@@ -271,20 +300,21 @@ std::unique_ptr<X11Pictures> X11Pictures::open(X11Desktop& desktop, MainLoop& lo
       worker->c, xcb_composite_query_version(worker->c, 0, 4), nullptr)};
   if (!version || (version->major_version == 0 && version->minor_version < 2))
     return fail("the X server's Composite extension is older than 0.2");
-  // Automatic: the server goes on showing the windows; they only keep their pixels.
-  Freed<xcb_generic_error_t> refused{xcb_request_check(
-      worker->c, xcb_composite_redirect_subwindows_checked(worker->c, worker->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))};
-  if (refused) return fail("the X server refused to redirect the windows");
   worker->pidAtom = intern(worker->c, "_NET_WM_PID");
   worker->rootPixmapAtom = intern(worker->c, "_XROOTPMAP_ID");
-  return std::unique_ptr<X11Pictures>(new X11Pictures(desktop, loop, std::move(worker)));
+  return std::unique_ptr<X11Pictures>(new X11Pictures(desktop, loop, std::move(worker), linger));
 }
 
-X11Pictures::X11Pictures(X11Desktop& desktop, MainLoop& loop, std::shared_ptr<Worker> worker)
-    : desktop_(desktop), loop_(loop), worker_(std::move(worker)), queue_(std::make_unique<ThreadQueue>("mosaro-pictures")) {}
+X11Pictures::X11Pictures(X11Desktop& desktop, MainLoop& loop, std::shared_ptr<Worker> worker, Duration linger)
+    : desktop_(desktop),
+      loop_(loop),
+      linger_(linger),
+      worker_(std::move(worker)),
+      queue_(std::make_unique<ThreadQueue>("mosaro-pictures")) {}
 
 X11Pictures::~X11Pictures() {
   *alive_ = false;
+  release_.cancel();
   queue_.reset();  // runs what is queued, then joins: the worker's connection is unused afterwards
 }
 
@@ -332,6 +362,18 @@ void X11Pictures::windowPicture(std::uint32_t window, Size, Answer<Picture> answ
   queue_->async([this, worker = worker_, window, frame, answer = std::move(answer)]() mutable {
     answerOnMain(std::move(answer), worker->windowPicture(bytes_, window, frame));
   });
+  letGoLater();
+}
+
+void X11Pictures::letGoLater() {
+  release_.cancel();
+  release_ = loop_.after(linger_, [this, alive = std::weak_ptr<bool>(alive_)] {
+    const auto a = alive.lock();
+    if (!a || !*a) return;
+    // Measured on the worker: a picture asked for just before this ran may be taken only now. Half the
+    // span leaves room for the worker's queue.
+    queue_->async([worker = worker_, unused = linger_ / 2] { worker->letGoIfUnused(unused); });
+  });
 }
 
 void X11Pictures::displayPicture(std::uint32_t displayId, Rect region, Size, std::vector<std::uint32_t> without,
@@ -348,6 +390,7 @@ void X11Pictures::displayPicture(std::uint32_t displayId, Rect region, Size, std
   queue_->async([this, worker = worker_, area, left = std::move(left), answer = std::move(answer)]() mutable {
     answerOnMain(std::move(answer), worker->displayPicture(bytes_, area, left));
   });
+  letGoLater();
 }
 
 }  // namespace mosaro::platform::x11

@@ -2,6 +2,7 @@
 // covered windows, glides that leave the windows at their targets with one "placed" and overlays the
 // window manager never saw, and a click that ends a glide.
 #include <gtest/gtest.h>
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -25,6 +26,7 @@
 #include "QtOnXServer.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
+#include "platform/x11/X11Pictures.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
 
@@ -223,6 +225,46 @@ TEST_F(AnimationOnX11, APictureOfACoveredWindowShowsItsOwnColourAndTheDesktopLea
   EXPECT_EQ(pixel(**desk, inside, top).rgb(), QColor(Qt::black).rgb());
   EXPECT_EQ(pixel(**desk, static_cast<int>(aboveFrame.maxX()) - 30, static_cast<int>(aboveFrame.maxY()) - 30).rgb(),
             QColor(0x20, 0x40, 0xe0).rgb());
+}
+
+// Whether the server keeps the frame that holds `w` in a pixmap of its own: only then can one be named.
+bool redirected(XConnection& x, xcb_window_t w) {
+  xcb_connection_t* c = x.raw();
+  for (;;) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!tree) return false;
+    const bool top = tree->parent == tree->root;
+    if (!top) w = tree->parent;
+    std::free(tree);
+    if (top) break;
+  }
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, w, pixmap));
+  if (error) {
+    std::free(error);
+    return false;
+  }
+  xcb_free_pixmap(c, pixmap);
+  return true;
+}
+
+TEST_F(AnimationOnX11, WindowsKeepTheirOwnPixmapsOnlyWhilePicturesAreTaken) {
+  const xcb_window_t below = window("300x200+100+100", "d02020");
+  window("300x200+250+180", "2040e0");
+  const Rect frame = frameOf(below);
+  EXPECT_FALSE(redirected(*x, below)) << "no picture asked for yet: the server draws the windows as ever";
+
+  std::string error;
+  auto pictures = X11Pictures::open(platform->desktop(), *loop, server->display(), &error, 300ms);
+  ASSERT_TRUE(pictures) << error;
+  std::optional<std::optional<Picture>> shot;
+  pictures->windowPicture(below, {frame.width(), frame.height()}, [&](std::optional<Picture> p) { shot = std::move(p); });
+  ASSERT_TRUE(eventually([&] { return shot.has_value(); }));
+  ASSERT_TRUE(*shot);
+  const int px = static_cast<int>(frame.width()) - 20, py = static_cast<int>(frame.height()) - 20;
+  EXPECT_EQ(pixel(**shot, px, py).rgb(), QColor(0xd0, 0x20, 0x20).rgb()) << "the covered corner, as the window has it";
+  EXPECT_TRUE(redirected(*x, below));
+  EXPECT_TRUE(eventually([&] { return !redirected(*x, below); })) << "given back once no picture was taken for a while";
 }
 
 TEST_F(AnimationOnX11, AGlideLeavesTheWindowsAtTheirTargetsWithOnePlacedAndUnmanagedOverlays) {
