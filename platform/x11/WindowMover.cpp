@@ -105,21 +105,28 @@ void WindowMover::liftStates(std::span<const xcb_window_t> windows, std::span<co
 
 std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
                                             bool direct) {
-  std::vector<xcb_window_t> windows;
-  for (const auto& o : orders) windows.push_back(o.window);
+  std::vector<xcb_window_t> windows, frames;
+  for (const auto& o : orders) {
+    windows.push_back(o.window);
+    if (o.frame != XCB_NONE && o.frame != o.window) frames.push_back(o.frame);
+  }
+  const xcb_window_t root = x_.root();
   // The watch is made before the requests, so no configure notification can slip past it.
-  auto watch = x_.watch([&windows](const xcb_generic_event_t& e) {
-    return eventType(e) == XCB_CONFIGURE_NOTIFY &&
-           contains(windows, reinterpret_cast<const xcb_configure_notify_event_t&>(e).window);
+  auto watch = x_.watch([&windows, &frames, root](const xcb_generic_event_t& e) {
+    if (eventType(e) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+    return contains(windows, c.window) || (c.event == root && contains(frames, c.window));
   });
 
   struct Pending {
     std::size_t index;
     Box expected;  // the client area, root coordinates
     Box seen;      // what the notifications say so far
-    bool placeSeen = false;  // `seen` has a root position from a synthetic notification
+    bool placeSeen = false;  // `seen` has a root position, from a synthetic notification or the frame's
     bool news = false;       // a notification came since `seen` was last weighed
     bool heard = false;      // any notification came
+    std::optional<std::pair<int, int>> inner;    // the client's corner inside its frame, from a real one
+    std::optional<std::pair<int, int>> frameAt;  // the frame's inner corner on the root, from its own
   };
   std::vector<MoveOutcome> finals(orders.size());
   std::vector<Pending> pending;
@@ -142,7 +149,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false, false});
+    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt});
   }
   if (pending.empty()) return finals;
   x_.flush();
@@ -160,17 +167,32 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     for (const auto& p : pending) epochs[orders[p.index].window] = x_.epoch(orders[p.index].window);
     for (const auto& e : watch->take()) {
       const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
+      const std::pair<int, int> corner{c.x + c.border_width, c.y + c.border_width};
       for (auto& p : pending) {
-        if (orders[p.index].window != c.window) continue;
-        p.news = p.heard = true;
-        p.seen.w = c.width;
-        p.seen.h = c.height;
-        if (e->response_type & 0x80) {
-          p.seen.x = c.x + c.border_width;
-          p.seen.y = c.y + c.border_width;
-          p.placeSeen = true;
-        } else {
+        const MoveOrder& o = orders[p.index];
+        if (o.window == c.window) {
+          p.news = p.heard = true;
+          p.seen.w = c.width;
+          p.seen.h = c.height;
+          if (e->response_type & 0x80) {
+            p.seen.x = corner.first;
+            p.seen.y = corner.second;
+            p.placeSeen = true;
+            continue;
+          }
+          p.inner = corner;
           p.placeSeen = false;
+        } else if (o.frame == c.window && c.event == root && o.frame != o.window) {
+          p.news = true;
+          p.frameAt = corner;
+        } else {
+          continue;
+        }
+        // A real notification gives the corner inside the frame; the frame's own, where the frame stands.
+        if (p.inner && p.frameAt) {
+          p.seen.x = p.frameAt->first + p.inner->first;
+          p.seen.y = p.frameAt->second + p.inner->second;
+          p.placeSeen = true;
         }
       }
     }
@@ -188,6 +210,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
       return true;
     });
     if (confirm.empty()) continue;
+    confirmReads_ += confirm.size();
     const auto read = geometry(confirm);
     std::erase_if(pending, [&](const Pending& p) {
       const auto at = std::find(confirm.begin(), confirm.end(), orders[p.index].window);

@@ -22,6 +22,9 @@ class EventWatch;
 struct MoveOrder {
   xcb_window_t window = XCB_NONE;
   Box target;  // the outer frame asked for, root coordinates
+  // The child of the root that holds the window, where known: its notifications and the window's own
+  // tell where the window stands without a read.
+  xcb_window_t frame = XCB_NONE;
 };
 
 struct MoveResult {
@@ -74,6 +77,8 @@ class WindowMover {
   void watchWindows(std::span<const xcb_window_t> windows);
   // How many move requests were sent so far, for the benchmark.
   std::uint64_t moveRequests() const { return moveRequests_.load(); }
+  // Windows whose place after a move had to be read, as the notifications did not tell it.
+  std::uint64_t confirmReads() const { return confirmReads_.load(); }
 
  private:
   std::vector<MoveOutcome> place(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts, bool direct);
@@ -92,6 +97,7 @@ class WindowMover {
   std::mutex mutex_;
   std::unordered_set<xcb_window_t> watched_;
   std::atomic<std::uint64_t> moveRequests_{0};
+  std::atomic<std::uint64_t> confirmReads_{0};
 };
 
 }  // namespace mosaro::platform::x11

@@ -817,10 +817,13 @@ std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& window
     const auto known = knownGeometry(targets);
     std::vector<MoveOrder> orders;
     std::vector<WindowFacts> facts;
+    std::map<xcb_window_t, xcb_window_t> frameOf;  // client -> the child of the root that holds it
     bool direct = false;
     {
       std::lock_guard lock(mutex_);
       direct = direct_;
+      for (const auto& [frame, client] : frames_)
+        if (pending.contains(client)) frameOf[client] = frame;
       for (std::size_t i = 0; i < targets.size(); ++i) {
         auto c = clients_.find(targets[i]);
         if (!known[i] || c == clients_.end()) continue;
@@ -842,7 +845,8 @@ std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& window
       Rect target = rectTopLeft(known[i]->facts.frame());
       if (p.position) target.origin = *p.position;
       if (p.size) target.size = *p.size;
-      orders.push_back({targets[i], toRoot(target)});
+      const auto frame = frameOf.find(targets[i]);
+      orders.push_back({targets[i], toRoot(target), frame == frameOf.end() ? xcb_window_t{XCB_NONE} : frame->second});
     }
     if (!orders.empty()) {
       const auto finals = mover_.moveKnown(orders, facts, direct);

@@ -91,6 +91,52 @@ TEST_F(WindowMoverTest, AMoveToWhereTheWindowStandsSendsNoRequest) {
   EXPECT_LE(after - before - 1, 20u);
 }
 
+// The child of the root that holds `w`.
+xcb_window_t frameOf(XConnection& x, xcb_window_t w) {
+  for (;;) {
+    auto* tree = xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), w), nullptr);
+    if (!tree) return XCB_NONE;
+    const bool top = tree->parent == tree->root;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (top) return w;
+    w = parent;
+  }
+}
+
+TEST_F(WindowMoverTest, TheFramesNotificationsTellWhereAResizedWindowWentWithoutARead) {
+  auto client = startClient();
+  const xcb_window_t a = makeWindow(*client, "title=a\tgeometry=300x200+10+10");
+  const xcb_window_t b = makeWindow(*client, "title=b\tgeometry=300x200+400+10");
+  // The backend hears the frames' notifications through the root.
+  x->selectEvents(x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+  const xcb_window_t frameA = frameOf(*x, a), frameB = frameOf(*x, b);
+  ASSERT_NE(frameA, a) << "openbox reparents its clients";
+
+  struct Case {
+    const char* what;
+    MoveOrder order;
+    bool readsNothing;
+  };
+  const Case cases[] = {
+      {"its own frame", {a, {100, 120, 640, 480}, frameA}, true},
+      {"no frame given", {a, {200, 220, 500, 400}, XCB_NONE}, false},
+      {"another window's frame", {b, {700, 300, 520, 330}, frameA}, false},
+  };
+  for (const Case& c : cases) {
+    WindowMover mover(*x);
+    const auto results = mover.move(std::vector<MoveOrder>{c.order});
+    ASSERT_EQ(results.size(), 1u) << c.what;
+    EXPECT_TRUE(near(results[0].frame, c.order.target)) << c.what << ": " << describe(results[0].frame);
+    EXPECT_EQ(mover.frames(std::vector<xcb_window_t>{c.order.window})[0], results[0].frame) << c.what;
+    // openbox holds the client directly in its frame; another window manager may nest it deeper.
+    if (c.readsNothing && !std::getenv("MOSARO_TEST_WM")) {
+      EXPECT_EQ(mover.confirmReads(), 0u) << c.what;
+    }
+  }
+  EXPECT_EQ(frameOf(*x, b), frameB);
+}
+
 TEST_F(WindowMoverTest, AWindowThatIsGoneIsReportedAtItsTarget) {
   WindowMover mover(*x);
   const Box target{10, 20, 30, 40};
