@@ -185,8 +185,9 @@ TEST(LoopingPictures, RunOnlyWhileShownAndWrapAround) {
 // A picture whose values hold still draws its next frame only when they can move again, and then does.
 TEST(LoopingPictures, WaitWhileStillAndMoveOnTime) {
   MotionOn motion;
-  // Red until 0.5 of a one-second loop, blue from 0.55.
-  const Keyframes blue{{0, 0}, {0.5, 0}, {0.55, 1}};
+  // Still until 0.5 of a one-second loop, then moving until 0.9: red until 0.7, blue after. The long
+  // move leaves a loaded machine time to look at the picture while it moves.
+  const Keyframes blue{{0, 0}, {0.5, 0}, {0.9, 1}};
   LoopArt loop(
       [&](QPainter& painter, double t) {
         painter.fillRect(QRect(0, 0, 20, 20), frames(blue, t) < 0.5 ? Qt::red : Qt::blue);
