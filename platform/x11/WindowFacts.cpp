@@ -316,6 +316,24 @@ void takeFacts(WindowFacts& into, const WindowFacts& read, unsigned parts, XConn
   if (parts & Struts) into.strut = read.strut;
 }
 
+std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window_t>& windows) {
+  std::vector<xcb_window_t> current = windows, out(windows.size(), XCB_NONE);
+  // Frames nest a few levels at most; the bound keeps a changing tree from looping.
+  for (int depth = 0; depth < 8; ++depth) {
+    std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asks;
+    for (std::size_t i = 0; i < current.size(); ++i)
+      if (current[i] != XCB_NONE) asks.emplace_back(i, xcb_query_tree(x.raw(), current[i]));
+    if (asks.empty()) break;
+    for (const auto& [i, cookie] : asks) {
+      auto* reply = xcb_query_tree_reply(x.raw(), cookie, nullptr);
+      if (reply && reply->parent == reply->root) out[i] = current[i];
+      current[i] = reply && reply->parent != reply->root ? reply->parent : XCB_NONE;
+      std::free(reply);
+    }
+  }
+  return out;
+}
+
 std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list) {
   bool answered = false;
   auto p = take(x, ask(x, x.root(), x.atom(list)), answered);

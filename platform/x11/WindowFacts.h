@@ -91,6 +91,10 @@ void takeFacts(WindowFacts& into, const WindowFacts& read, unsigned parts, XConn
 // Reads the WM_CLASS value "instance\0class\0" (Latin-1).
 std::pair<std::string, std::string> parseWmClass(std::string_view bytes);
 
+// The child of the root that holds each window (the window manager's frame, or the window itself); none
+// for a window that is gone.
+std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window_t>& windows);
+
 // Root window state.
 std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list);
 xcb_window_t readActiveWindow(XConnection& x);

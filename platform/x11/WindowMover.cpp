@@ -182,7 +182,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
           }
           p.inner = corner;
           p.placeSeen = false;
-        } else if (o.frame == c.window && c.event == root && o.frame != o.window) {
+        } else if (o.frame == c.window && c.event == root) {
           p.news = true;
           p.frameAt = corner;
         } else {

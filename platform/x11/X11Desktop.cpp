@@ -42,26 +42,6 @@ std::chrono::nanoseconds clockNow(clockid_t clock) {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-// The child of the root that holds each window (the window manager's frame, or the window itself); none
-// for a window that is gone.
-std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window_t>& windows) {
-  std::vector<xcb_window_t> current = windows, out(windows.size(), XCB_NONE);
-  // Frames nest a few levels at most; the bound keeps a changing tree from looping.
-  for (int depth = 0; depth < 8; ++depth) {
-    std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asks;
-    for (std::size_t i = 0; i < current.size(); ++i)
-      if (current[i] != XCB_NONE) asks.emplace_back(i, xcb_query_tree(x.raw(), current[i]));
-    if (asks.empty()) break;
-    for (const auto& [i, cookie] : asks) {
-      auto* reply = xcb_query_tree_reply(x.raw(), cookie, nullptr);
-      if (reply && reply->parent == reply->root) out[i] = current[i];
-      current[i] = reply && reply->parent != reply->root ? reply->parent : XCB_NONE;
-      std::free(reply);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool sleptBetween(std::chrono::nanoseconds monotonic, std::chrono::nanoseconds boottime) {

@@ -26,6 +26,7 @@
 #include "QtOnXServer.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
+#include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Pictures.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
@@ -230,14 +231,8 @@ TEST_F(AnimationOnX11, APictureOfACoveredWindowShowsItsOwnColourAndTheDesktopLea
 // Whether the server keeps the frame that holds `w` in a pixmap of its own: only then can one be named.
 bool redirected(XConnection& x, xcb_window_t w) {
   xcb_connection_t* c = x.raw();
-  for (;;) {
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (!tree) return false;
-    const bool top = tree->parent == tree->root;
-    if (!top) w = tree->parent;
-    std::free(tree);
-    if (top) break;
-  }
+  w = topLevels(x, {w})[0];
+  if (w == XCB_NONE) return false;
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
   xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, w, pixmap));
   if (error) {

@@ -91,26 +91,14 @@ TEST_F(WindowMoverTest, AMoveToWhereTheWindowStandsSendsNoRequest) {
   EXPECT_LE(after - before - 1, 20u);
 }
 
-// The child of the root that holds `w`.
-xcb_window_t frameOf(XConnection& x, xcb_window_t w) {
-  for (;;) {
-    auto* tree = xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), w), nullptr);
-    if (!tree) return XCB_NONE;
-    const bool top = tree->parent == tree->root;
-    const xcb_window_t parent = tree->parent;
-    std::free(tree);
-    if (top) return w;
-    w = parent;
-  }
-}
-
 TEST_F(WindowMoverTest, TheFramesNotificationsTellWhereAResizedWindowWentWithoutARead) {
   auto client = startClient();
   const xcb_window_t a = makeWindow(*client, "title=a\tgeometry=300x200+10+10");
   const xcb_window_t b = makeWindow(*client, "title=b\tgeometry=300x200+400+10");
   // The backend hears the frames' notifications through the root.
   x->selectEvents(x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-  const xcb_window_t frameA = frameOf(*x, a), frameB = frameOf(*x, b);
+  const auto frames = topLevels(*x, {a, b});
+  const xcb_window_t frameA = frames[0], frameB = frames[1];
   ASSERT_NE(frameA, a) << "openbox reparents its clients";
 
   struct Case {
@@ -134,7 +122,7 @@ TEST_F(WindowMoverTest, TheFramesNotificationsTellWhereAResizedWindowWentWithout
       EXPECT_EQ(mover.confirmReads(), 0u) << c.what;
     }
   }
-  EXPECT_EQ(frameOf(*x, b), frameB);
+  EXPECT_EQ(topLevels(*x, {b})[0], frameB);
 }
 
 TEST_F(WindowMoverTest, AWindowThatIsGoneIsReportedAtItsTarget) {
