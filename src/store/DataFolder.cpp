@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,30 +44,52 @@ class Descriptor {
   int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+void writeAll(int fd, std::span<const std::string_view> pieces, const std::string& path) {
+  // Many small pieces go out a batch at a time.
+  constexpr std::size_t kBatch = 256;
+  iovec batch[kBatch];
+  std::size_t next = 0;
+  std::size_t skip = 0;  // bytes of pieces[next] already written
+  while (next < pieces.size()) {
+    std::size_t count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+      const std::string_view piece = pieces[i].substr(i == next ? skip : 0);
+      if (piece.empty()) continue;
+      batch[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    }
+    if (count == 0) break;
+    const ssize_t written = ::writev(fd, batch, static_cast<int>(count));
     if (written < 0) {
       if (errno == EINTR) continue;
       failWith("write", path, errno);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].size() - skip) {
+      left -= pieces[next].size() - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += left;
   }
 }
 
 // Enough for every broken file a user will ever collect; past it something is wrong, not worth a loop.
 constexpr int kMaxAside = 1000;
 
-void fill(Descriptor& file, const std::string& path, std::string_view bytes, bool flush) {
-  writeAll(file.get(), bytes, path);
+void fill(Descriptor& file, const std::string& path, std::span<const std::string_view> pieces, bool flush) {
+  writeAll(file.get(), pieces, path);
   if (flush && ::fsync(file.get()) != 0) failWith("flush", path, errno);
   if (file.close() != 0) failWith("close", path, errno);
 }
 
-void writeFile(const std::string& path, std::string_view bytes, bool flush) {
+void writeFile(const std::string& path, std::span<const std::string_view> pieces, bool flush) {
   Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (file.get() < 0) failWith("open", path, errno);
-  fill(file, path, bytes, flush);
+  fill(file, path, pieces, flush);
+}
+
+void writeFile(const std::string& path, std::string_view bytes, bool flush) {
+  writeFile(path, std::span(&bytes, 1), flush);
 }
 
 // Writes a file that must not exist yet; false when something lies at `path` already.
@@ -77,7 +100,7 @@ bool writeNewFile(const std::string& path, std::string_view bytes) {
     failWith("create", path, errno);
   }
   try {
-    fill(file, path, bytes, true);
+    fill(file, path, std::span(&bytes, 1), true);
   } catch (...) {
     ::unlink(path.c_str());
     throw;
@@ -156,11 +179,16 @@ void DataFolder::replace(std::string_view name, std::string_view bytes) const { 
 
 void DataFolder::replace(std::string_view name, std::string_view bytes,
                          const std::function<void()>& beforeRename) const {
+  replace(name, std::span(&bytes, 1), beforeRename);
+}
+
+void DataFolder::replace(std::string_view name, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeRename) const {
   const std::string path = fileFor(name);
   const std::string temporary = path + ".tmp";
   create();
   try {
-    writeFile(temporary, bytes, true);
+    writeFile(temporary, pieces, true);
     if (beforeRename) beforeRename();
     if (::rename(temporary.c_str(), path.c_str()) != 0) failWith("replace", path, errno);
   } catch (...) {
@@ -171,25 +199,41 @@ void DataFolder::replace(std::string_view name, std::string_view bytes,
 }
 
 bool DataFolder::holds(std::string_view name, std::string_view bytes) const {
+  return holds(name, std::span(&bytes, 1));
+}
+
+bool DataFolder::holds(std::string_view name, std::span<const std::string_view> pieces) const {
   if (!usable() || !isPlainName(name)) return false;
   const std::string path = fileFor(name);
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return false;
   struct stat facts {};
   if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
-  if (static_cast<std::uint64_t>(facts.st_size) != bytes.size()) return false;
+  std::uint64_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (static_cast<std::uint64_t>(facts.st_size) != size) return false;
   char chunk[1 << 16];
-  std::size_t at = 0;
+  std::size_t next = 0;  // the piece the file's next byte must match, and how far into it
+  std::size_t into = 0;
   for (;;) {
     const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (got == 0) return at == bytes.size();
-    const auto size = static_cast<std::size_t>(got);
-    if (size > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, size) != 0) return false;
-    at += size;
+    std::string_view read(chunk, static_cast<std::size_t>(got));
+    if (read.empty()) {
+      while (next < pieces.size() && into == pieces[next].size()) ++next, into = 0;
+      return next == pieces.size();
+    }
+    while (!read.empty()) {
+      if (next == pieces.size()) return false;  // the file grew meanwhile
+      const std::string_view expected = pieces[next].substr(into, read.size());
+      if (read.substr(0, expected.size()) != expected) return false;
+      read.remove_prefix(expected.size());
+      into += expected.size();
+      if (into == pieces[next].size()) ++next, into = 0;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,9 +50,15 @@ class DataFolder {
   // The same, calling `beforeRename` once the temporary is on disk: when it throws, the temporary is
   // deleted and the file stays as it was.
   void replace(std::string_view name, std::string_view bytes, const std::function<void()>& beforeRename) const;
+  // The same for bytes given as pieces, written one after another: a text of tens of megabytes is never
+  // joined in memory.
+  void replace(std::string_view name, std::span<const std::string_view> pieces,
+               const std::function<void()>& beforeRename) const;
   // True when `name` is a regular file (not a link) holding exactly `bytes`; false for anything else,
   // a file that cannot be read included. Reads only as far as the first difference.
   bool holds(std::string_view name, std::string_view bytes) const;
+  // The same for bytes given as pieces.
+  bool holds(std::string_view name, std::span<const std::string_view> pieces) const;
   // Writes the file in place (diagnostics, which need no such care). Creates the folder when missing.
   void write(std::string_view name, std::string_view bytes) const;
   // Deletes the file if it exists.

@@ -164,6 +164,34 @@ TEST(DataFolder, HoldsOnlyTheVeryBytesOfARegularFile) {
   EXPECT_FALSE(DataFolder("relative").holds("small", "{}"));
 }
 
+// Large files are written and compared from pieces: more pieces than one write takes, empty ones, and
+// one longer than a read, wherever the reads and the pieces happen to split the bytes.
+TEST(DataFolder, PiecesAreWrittenAndComparedAsTheBytesTheyJoinInto) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path());
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1000; ++i) texts.push_back(i % 7 == 0 ? "" : std::string(i % 50, static_cast<char>('a' + i % 26)));
+  texts[500] = std::string(100000, 'L');
+  const auto viewsOf = [](const std::vector<std::string>& from) {
+    return std::vector<std::string_view>(from.begin(), from.end());
+  };
+  std::string joined;
+  for (const std::string& text : texts) joined += text;
+  folder.replace("drafts.json", viewsOf(texts), {});
+  EXPECT_EQ(folder.read("drafts.json"), joined);
+  EXPECT_TRUE(folder.holds("drafts.json", viewsOf(texts)));
+  EXPECT_TRUE(folder.holds("drafts.json", std::vector<std::string_view>{joined.substr(0, 7), joined.substr(7)}));
+
+  std::vector<std::string> changed = texts;
+  changed[900].back() = '!';
+  EXPECT_FALSE(folder.holds("drafts.json", viewsOf(changed)));
+  std::vector<std::string> longer = texts;
+  longer.push_back("x");
+  EXPECT_FALSE(folder.holds("drafts.json", viewsOf(longer)));
+  std::vector<std::string> shorter(texts.begin(), texts.end() - 2);
+  EXPECT_FALSE(folder.holds("drafts.json", viewsOf(shorter)));
+}
+
 TEST(DataFolder, FileOperationsReportWhatFailed) {
   testing::TempDir dir;
   const DataFolder folder(dir.path());
