@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "common/FileRead.h"
 #include "common/FreeMemory.h"
+#include "common/InRuns.h"
 #include "json/Reader.h"
 #include "model/ConfigSnapshot.h"
 
@@ -20,6 +22,8 @@ constexpr const char* kStateFile = "state.json";
 constexpr const char* kDumpFile = "dump.json";
 // From this many presets a save's copies and texts take megabytes, which go back to the system after it.
 constexpr std::size_t kManyPresets = 1000;
+// A save copies and writes that many presets on up to this many threads.
+constexpr unsigned kMostSavingThreads = 4;
 
 // Work that fails before it is queued still answers through a completion.
 template <class T>
@@ -42,9 +46,9 @@ std::string sizeInMiB(std::size_t bytes) {
 }
 
 // A text the reader of the next start would refuse is never written.
-void requireReadable(const std::string& name, const std::string& text) {
-  if (text.size() <= files::limit::dataFile) return;
-  throw StoreError(name + " would be " + sizeInMiB(text.size()) + ", more than the " +
+void requireReadable(const std::string& name, std::size_t size) {
+  if (size <= files::limit::dataFile) return;
+  throw StoreError(name + " would be " + sizeInMiB(size) + ", more than the " +
                    sizeInMiB(files::limit::dataFile) + " a start can read: not written");
 }
 
@@ -52,6 +56,91 @@ bool isNewPreset(const json::Json& entry) {
   if (!entry.is_object()) return false;
   const auto found = entry.find("new");
   return found != entry.end() && found->is_boolean() && found->get<bool>();
+}
+
+// config.json is written indented; its presets are made into text one at a time, each as the element
+// of the top-level "layouts" list it becomes: four spaces in, on lines of its own.
+void appendElement(std::string& elements, const json::Json& preset) {
+  const std::string text = json::dumpIndented(preset);
+  if (!elements.empty()) elements += ",\n";
+  elements += "    ";
+  // Strings never hold a line break of their own (it is escaped), so every one starts a line.
+  std::size_t from = 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+    elements.append(text, from, at + 1 - from);
+    elements += "    ";
+    from = at + 1;
+  }
+  elements.append(text, from);
+}
+
+// The current form of a preset with a draft as a member of drafts.json after the one before it:
+// `,"id":{...}`.
+struct DraftText {
+  std::string_view id;
+  std::string member;
+};
+
+// One run of presets as text: the kept forms as elements of config.json's list, joined, and the
+// presets with a draft in order (an id may come more than once).
+struct PresetTexts {
+  std::string kept;
+  std::vector<DraftText> drafts;
+};
+
+PresetTexts presetTexts(const std::vector<Layout>& presets,
+                        const std::unordered_map<std::string_view, const json::Json*>& draftOf, const WriteTurn& turn) {
+  // Each preset becomes text as soon as its tree is made: tens of thousands of trees held at once took
+  // most of a save's time in allocating them.
+  PresetTexts out;
+  for (const Layout& layout : presets) {
+    turn.stopIfReplaced();
+    const json::Json preset = layout.toJson();
+    const auto found = draftOf.find(layout.id);
+    if (found == draftOf.end()) {
+      appendElement(out.kept, preset);
+      continue;
+    }
+    if (!isNewPreset(*found->second)) appendElement(out.kept, *found->second);
+    std::string member = "," + json::dumpCompact(json::Json(layout.id));
+    member += ':';
+    member += json::dumpCompact(preset);
+    out.drafts.push_back({layout.id, std::move(member)});
+  }
+  return out;
+}
+
+// The indented settings, whose "layouts" is an empty list, with `elements` in it: the text
+// dumpIndented() makes of the whole configuration.
+std::string withLayouts(std::string settings, const std::string& elements) {
+  if (elements.empty()) return settings;
+  // A top-level member's name is the only text that follows a line break and two spaces.
+  const std::string_view member = "\n  \"layouts\": []";
+  const std::size_t at = settings.find(member);
+  if (at == std::string::npos) throw json::EncodeError("layouts: missing from the settings");
+  std::string list = "[\n";
+  list.reserve(elements.size() + 8);
+  list += elements;
+  list += "\n  ]";
+  settings.replace(at + member.size() - 2, 2, list);
+  return settings;
+}
+
+// drafts.json in pieces, as dumpCompact() makes the object of these members: none for no member.
+std::vector<std::string_view> objectPieces(const std::vector<std::string_view>& members) {
+  if (members.empty()) return {};
+  std::vector<std::string_view> pieces;
+  pieces.reserve(members.size() + 2);
+  pieces.push_back("{");
+  for (std::string_view member : members) pieces.push_back(pieces.size() == 1 ? member.substr(1) : member);
+  pieces.push_back("}");
+  return pieces;
+}
+
+std::size_t sizeOf(const std::vector<std::string_view>& pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  return size;
 }
 
 }  // namespace
@@ -96,28 +185,30 @@ Pending<T> ConfigStore::_read(std::function<T()> read) {
 
 Completion ConfigStore::save(const MosaroConfig& config) { return save(config, json::Json()); }
 
-Completion ConfigStore::save(const MosaroConfig& config, const json::Json& drafts) {
+Completion ConfigStore::save(const MosaroConfig& config, json::Json drafts) {
   try {
     // Serialising tens of thousands of presets takes a second: the loop only copies them, the writer
     // turns the copies into text.
     json::Json tree = settingsJson(config);
-    auto presets = std::make_shared<std::vector<Layout>>();
-    presets->reserve(config.layouts.size());
-    for (const Layout& layout : config.layouts) presets->push_back(snapshotOf(layout));
-    json::Json copied = drafts.is_null() ? json::Json::object() : drafts;
+    // The loop waits for the copy, a quit among others: many presets are copied side by side.
+    std::vector<std::vector<Layout>> copies(kMostSavingThreads);
+    copies.resize(inRuns(config.layouts.size(), kManyPresets, kMostSavingThreads,
+                         [&](std::size_t run, std::size_t from, std::size_t to) {
+                           copies[run].reserve(to - from);
+                           for (std::size_t i = from; i < to; ++i) copies[run].push_back(snapshotOf(config.layouts[i]));
+                         }));
+    auto presets = std::make_shared<std::vector<std::vector<Layout>>>(std::move(copies));
+    json::Json copied = drafts.is_null() ? json::Json::object() : std::move(drafts);
     if (!copied.is_object()) throw json::EncodeError("drafts: expected an object");
     // Each save writes the whole configuration with its drafts: a newer one makes an older one moot.
-    return _inTurn(kConfigFile, [this, tree = std::move(tree), presets, copied = std::move(copied)](
+    const bool large = config.layouts.size() + copied.size() >= kManyPresets;
+    return _inTurn(kConfigFile, [this, tree = std::move(tree), presets, copied = std::move(copied), large](
                                     const WriteTurn& turn) mutable {
       turn.stopIfReplaced();
-      json::Json& layouts = tree["layouts"];
-      layouts.get_ref<json::Json::array_t&>().reserve(presets->size());
-      for (const Layout& layout : *presets) layouts.push_back(layout.toJson());
-      const bool large = presets->size() + copied.size() >= kManyPresets;
-      presets->clear();
-      presets->shrink_to_fit();
-      _write(std::move(tree), copied, turn);
+      _write(tree, *presets, copied, turn);
       if (large) {
+        presets->clear();
+        presets->shrink_to_fit();
         copied = json::Json();
         returnFreeMemory();
       }
@@ -127,56 +218,53 @@ Completion ConfigStore::save(const MosaroConfig& config, const json::Json& draft
   }
 }
 
-void ConfigStore::_write(json::Json config, const json::Json& drafts, const WriteTurn& turn) {
-  json::Json& layouts = config["layouts"];
+void ConfigStore::_write(const json::Json& settings, const std::vector<std::vector<Layout>>& presets,
+                         const json::Json& drafts, const WriteTurn& turn) {
   // Looked up by id, so that many presets with drafts are written in linear time.
   std::unordered_map<std::string_view, const json::Json*> draftOf;
   draftOf.reserve(drafts.size());
   for (const auto& [id, entry] : drafts.get_ref<const json::Json::object_t&>()) draftOf.emplace(id, &entry);
-  const auto draftFor = [&](const json::Json& preset) -> const json::Json* {
-    const auto id = preset.find("id");
-    if (id == preset.end() || !id->is_string()) return nullptr;
-    const auto found = draftOf.find(id->get_ref<const std::string&>());
-    return found == draftOf.end() ? nullptr : found->second;
-  };
-  // drafts.json takes the current form of each preset with a draft, config.json its kept form; each
-  // preset's JSON moves to where it goes instead of being copied.
-  json::Json collected = json::Json::object();
-  // Growing an ordered object copies its members whole: room for all of them first.
-  collected.get_ref<json::Json::object_t&>().reserve(draftOf.size());
-  std::unordered_map<std::string, std::size_t> collectedAt;  // a repeated id keeps its first place
-  json::Json kept = json::Json::array();
-  for (json::Json& preset : layouts) {
-    const json::Json* entry = draftFor(preset);
-    if (!entry) {
-      kept.push_back(std::move(preset));
-      continue;
+  // Tens of thousands of presets take a second to become text on one core, and a quit waits for the
+  // save: the runs copied side by side are made into text side by side, and joined in order.
+  std::vector<PresetTexts> parts(presets.size());
+  inRuns(presets.size(), 1, kMostSavingThreads, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t run = from; run < to; ++run) parts[run] = presetTexts(presets[run], draftOf, turn);
+  });
+  std::string kept;
+  std::vector<std::string_view> collected;
+  std::unordered_map<std::string_view, std::size_t> collectedAt;  // a repeated id keeps its first place
+  for (const PresetTexts& part : parts) {
+    if (!part.kept.empty()) {
+      if (!kept.empty()) kept += ",\n";
+      kept += part.kept;
     }
-    if (!isNewPreset(*entry)) kept.push_back(*entry);
-    const std::string id = preset.find("id")->get<std::string>();
-    const auto [at, added] = collectedAt.try_emplace(id, collected.size());
-    if (added) {
-      json::addNewMember(collected, id, std::move(preset));
-    } else {
-      json::Json::object_t::Container& members = collected.get_ref<json::Json::object_t&>();
-      members[at->second].second = std::move(preset);
+    for (const DraftText& draft : part.drafts) {
+      const auto [at, added] = collectedAt.try_emplace(draft.id, collected.size());
+      if (added) {
+        collected.push_back(draft.member);
+      } else {
+        collected[at->second] = draft.member;
+      }
     }
   }
-  layouts = std::move(kept);
   turn.stopIfReplaced();
   // Both texts are made and checked before anything is written, so a value that cannot be written, or
   // read back, changes nothing.
-  const std::string draftsText = collected.empty() ? std::string() : json::dumpCompact(collected);
-  const std::string configText = json::dumpIndented(config);
-  requireReadable(kDraftsFile, draftsText);
-  requireReadable(kConfigFile, configText);
+  // drafts.json is written from the presets' texts as they are: tens of megabytes are not joined.
+  const std::vector<std::string_view> draftsText = objectPieces(collected);
+  collected.clear();
+  const std::string configText = withLayouts(json::dumpIndented(settings), kept);
+  kept.clear();
+  kept.shrink_to_fit();
+  requireReadable(kDraftsFile, sizeOf(draftsText));
+  requireReadable(kConfigFile, configText.size());
   turn.stopIfReplaced();
 
   // Stopping before a rename leaves each file whole, old or new; the newer save writes both.
   const auto beforeRename = [&turn] { turn.stopIfReplaced(); };
   folder_.create();
   if (_clearWay(kDraftsFile)) {
-    if (collected.empty()) {
+    if (draftsText.empty()) {
       folder_.remove(kDraftsFile);
     } else if (!folder_.holds(kDraftsFile, draftsText)) {
       // Replaced in one step like the others: the edits under way are not lost to a crash mid-write.
@@ -387,7 +475,7 @@ Pending<UsageLog> ConfigStore::loadUsage() {
 Completion ConfigStore::saveUsage(const UsageLog& log) {
   try {
     std::string text = json::dumpCompact(log.toJson());
-    requireReadable(kUsageFile, text);
+    requireReadable(kUsageFile, text.size());
     return _inTurn(kUsageFile, [this, text = std::move(text)](const WriteTurn& turn) {
       folder_.replace(kUsageFile, text, [&turn] { turn.stopIfReplaced(); });
     });
@@ -407,7 +495,7 @@ Pending<json::Json> ConfigStore::loadState() {
 Completion ConfigStore::saveState(const json::Json& state) {
   try {
     std::string text = json::dumpCompact(state);
-    requireReadable(kStateFile, text);
+    requireReadable(kStateFile, text.size());
     return _inTurn(kStateFile, [this, text = std::move(text)](const WriteTurn& turn) {
       folder_.create();
       if (_clearWay(kStateFile)) folder_.replace(kStateFile, text, [&turn] { turn.stopIfReplaced(); });

@@ -55,13 +55,14 @@ class ConfigStore {
   void onNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
   // Saves the configuration with the drafts: `drafts` maps the id of each preset under edit to its kept
-  // JSON, or to {"new": true} for a preset never kept. config.json receives only kept versions,
+  // JSON, or to {"new": true} for a preset never kept (taken over: tens of thousands of them are not
+  // copied on the loop). config.json receives only kept versions,
   // drafts.json the current form of every preset with a draft (it is deleted when there is none). The
   // configuration and the drafts are copied at the call; the queued job writes the copies. A
   // configuration or drafts text larger than the next start would read fails the save, writing nothing.
   // A drafts.json this run could not read is moved aside first, never deleted or replaced; a folder of
   // that name is left alone and the drafts are not written while it is there.
-  Completion save(const MosaroConfig& config, const json::Json& drafts);
+  Completion save(const MosaroConfig& config, json::Json drafts);
   // The same without drafts.
   Completion save(const MosaroConfig& config);
   // The configuration. A missing file, or one that is not valid JSON, gives the defaults, saved at once
@@ -103,8 +104,10 @@ class ConfigStore {
   // A queued job that writes the whole of `file`: replaced by a newer one of the same file, it is skipped
   // or stops before renaming anything into place.
   Completion _inTurn(const std::string& file, std::function<void(const WriteTurn&)> job);
-  // The queued job of save(): drafts.json, then config.json.
-  void _write(json::Json config, const json::Json& drafts, const WriteTurn& turn);
+  // The queued job of save(): drafts.json, then config.json. `settings` holds an empty "layouts"; the
+  // presets come in runs, written in turn.
+  void _write(const json::Json& settings, const std::vector<std::vector<Layout>>& presets,
+              const json::Json& drafts, const WriteTurn& turn);
   // A job on the reader whose result is `read()`'s value.
   template <class T>
   Pending<T> _read(std::function<T()> read);

@@ -241,6 +241,36 @@ TEST_F(ConfigStoreTest, DraftsKeepTheEditsWhileTheConfigurationKeepsTheKeptVersi
   EXPECT_EQ(fileJson("config.json")["layouts"].size(), 3u);
 }
 
+// The presets become text one at a time; the files must still read exactly as the whole configuration
+// dumped at once would: other starts compare the bytes before writing, and people read config.json.
+TEST_F(ConfigStoreTest, SavedTextsAreTheWholeConfigurationIndentedAndTheDraftsCompact) {
+  MosaroConfig config;
+  config.layouts.push_back(preset("A", R"(A \"edited\"\nover two lines)"));
+  config.layouts.push_back(preset("B", "B new"));
+  config.layouts.push_back(Layout::fromJson(json::Reader(json::parse(R"({"id":"C","name":"Заметки","root":
+      {"type":"split","axis":"column","children":[{"type":"zone","apps":["org.one"]},
+       {"type":"zone","apps":["org.two"],"titles":{"org.two":"]\n  \"layouts\": []"}}]}})"))));
+  config.layouts.push_back(preset("A", "A again"));
+  config.trash.push_back({preset("T", "trashed"), json::Timestamp{}});
+  json::Json drafts = json::Json::object();
+  drafts["A"] = preset("A", "A kept").toJson();
+  drafts["B"] = json::Json::parse(R"({"new": true})");
+  ASSERT_FALSE(finish(store->save(config, drafts)).failed());
+
+  json::Json expectedConfig = config.toJson();
+  expectedConfig["layouts"] = json::Json::array({drafts["A"], config.layouts[2].toJson(), drafts["A"]});
+  json::Json expectedDrafts = json::Json::object();
+  expectedDrafts["A"] = config.layouts[3].toJson();  // a repeated id keeps its first place, its last form
+  expectedDrafts["B"] = config.layouts[1].toJson();
+  EXPECT_EQ(fileText("config.json"), json::dumpIndented(expectedConfig));
+  EXPECT_EQ(fileText("drafts.json"), json::dumpCompact(expectedDrafts));
+
+  // Every preset kept: config.json alone, the same as a whole dump.
+  ASSERT_FALSE(finish(store->save(config)).failed());
+  EXPECT_EQ(fileText("config.json"), json::dumpIndented(config.toJson()));
+  EXPECT_FALSE(exists("drafts.json"));
+}
+
 // Decoded drafts come in the file's order, each preset taking its key as id; a key met again keeps its
 // first place with its last value, and a draft that does not decode says why without the others failing.
 TEST_F(ConfigStoreTest, DraftPresetsAreDecodedInOrderOneByOne) {
