@@ -1,11 +1,11 @@
 // Start-up with many drafts: a data folder whose drafts.json holds 20,000, 40,000 or 80,000 presets under
 // edit (each a two-zone preset; the ten presets of config.json among them, the rest never kept), read,
 // merged and started on the controller's scenario harness, everything on this one thread. Goal: linear,
-// 80,000 drafts within 2 s. It prints the thread CPU time of the whole start, of the reader's part (read
-// and decode the drafts, off the loop in the program) and of the rest, which the loop does, and how much
-// the resident memory grew. Then one settings save of all those presets: the loop's part (the copy it
-// hands over) and the writer's part (the text and the files), which runs on the store's thread in the
-// program.
+// 80,000 drafts within 2 s. It prints the CPU time of the whole start, of the reader's part (read and
+// decode the drafts, off the loop in the program) and of the rest, which the loop does, and how much the
+// resident memory grew. Then one settings save of all those presets: the seconds of the loop's part (the
+// copy it hands over) and of the writer's part (the text and the files, on the store's thread in the
+// program), and the CPU time of both, which several threads share.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -34,10 +34,15 @@ using namespace mosaro;
 using mosaro::testing::Json;
 using mosaro::testing::Scenario;
 
-double threadCpuSeconds() {
+// The process's CPU time: a large save copies and writes on several threads at once.
+double cpuSeconds() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 long residentKiB() {
@@ -77,7 +82,7 @@ void StartWithDrafts(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) kept.push_back(presetNumbered(i, "Kept "));
   const std::string config = Scenario::configText(kept);
   const std::string drafts = draftsText(count);
-  double start = 0, read = 0, saveLoop = 0, saveWriter = 0;
+  double start = 0, read = 0, saveLoop = 0, saveWriter = 0, saveCpu = 0;
   long grown = 0;
   std::size_t presets = 0;
   for (auto _ : state) {
@@ -87,28 +92,30 @@ void StartWithDrafts(benchmark::State& state) {
       s.writeFile("config.json", config);
       s.writeFile("drafts.json", drafts);
       const long residentBefore = residentKiB();
-      const double began = threadCpuSeconds();
+      const double began = cpuSeconds();
       // The scenario's own start would check its invariants after every step, reading the files again;
       // the loop is run by hand instead.
       const Future<Done> done = s.c().start();
       s.loop.runPending();
       for (int i = 0; i < 1000 && !done.done(); ++i) s.loop.advance(std::chrono::milliseconds(10));
-      start = done.done() ? threadCpuSeconds() - began : -1;
+      start = done.done() ? cpuSeconds() - began : -1;
       grown = residentKiB() - residentBefore;
       presets = s.c().config.layouts.size();
 
       // The reader's part on its own: in the program it runs on the store's thread, off the loop.
-      const double at = threadCpuSeconds();
+      const double at = cpuSeconds();
       const Pending<std::vector<DraftPreset>> reading = s.store->loadDraftPresets();
       s.loop.runPending();
-      read = reading.get().size() == static_cast<std::size_t>(count) ? threadCpuSeconds() - at : -1;
+      read = reading.get().size() == static_cast<std::size_t>(count) ? cpuSeconds() - at : -1;
 
-      const double saveAt = threadCpuSeconds();
+      const double saveAt = wallSeconds();
+      const double saveCpuAt = cpuSeconds();
       const Completion saved = s.store->save(s.c().config, s.c().drafts.toJson());
-      const double handedOver = threadCpuSeconds();
+      const double handedOver = wallSeconds();
       s.loop.runPending();
       saveLoop = handedOver - saveAt;
-      saveWriter = saved.ready() && !saved.failed() ? threadCpuSeconds() - handedOver : -1;
+      saveWriter = saved.ready() && !saved.failed() ? wallSeconds() - handedOver : -1;
+      saveCpu = cpuSeconds() - saveCpuAt;
     }
   }
   state.counters["drafts"] = count;
@@ -117,8 +124,9 @@ void StartWithDrafts(benchmark::State& state) {
   state.counters["reader_cpu_s"] = read;
   state.counters["loop_cpu_s"] = start - read;
   state.counters["rss_grown_MiB"] = static_cast<double>(grown) / 1024.0;
-  state.counters["save_loop_cpu_s"] = saveLoop;
-  state.counters["save_writer_cpu_s"] = saveWriter;
+  state.counters["save_loop_s"] = saveLoop;
+  state.counters["save_writer_s"] = saveWriter;
+  state.counters["save_cpu_s"] = saveCpu;
 }
 BENCHMARK(StartWithDrafts)->Arg(20000)->Arg(40000)->Arg(80000)->Iterations(1)->Unit(benchmark::kSecond);
 
