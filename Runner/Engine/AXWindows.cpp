@@ -213,6 +213,13 @@ void AXWindows::handle(const AXElement& element, const std::string& name) {
     if (known != knownWindows_.end() && known->second == windows) return;
     knownWindows_[pid] = std::move(windows);
   }
+  if (name == "AXWindowCreated" || name == "AXUIElementDestroyed") {
+    // The focus a window manager gives a new window a moment later compares with this set: it must not
+    // start the wait over.
+    std::set<std::uint32_t> windows = countWindows(pid);
+    std::lock_guard lock(mutex_);
+    knownWindows_[pid] = std::move(windows);
+  }
   if (name == "AXWindowCreated") {
     std::shared_ptr<platform::AXObserver> observer;
     {

@@ -205,6 +205,26 @@ TEST_F(AXWindowsTest, FocusChangesAmongTheSameWindowsCauseNoChange) {
   EXPECT_EQ(calls.take(), (std::vector<std::string>{"focus " + pid, "change " + pid}));
 }
 
+// Window managers give a new window the focus a moment after it appears, and take it from a closed one:
+// that focus belongs to the same change and does not put it off.
+TEST_F(AXWindowsTest, TheFocusThatFollowsANewOrClosedWindowDoesNotPutTheChangeOff) {
+  Calls calls;
+  calls.attach(windows());
+  windows().observe(editor);
+  const std::string pid = std::to_string(editor);
+  const std::uint32_t fresh = open(editor, Rect::make(0, 30, 200, 200));
+  loop->advance(5ms);
+  desktop().setFocusedWindow(editor, fresh);
+  loop->advance(245ms);
+  EXPECT_EQ(calls.take(), (std::vector<std::string>{"focus " + pid, "change " + pid}));
+
+  desktop().closeWindow(fresh);
+  loop->advance(5ms);
+  desktop().setFocusedWindow(editor, main);
+  loop->advance(245ms);
+  EXPECT_EQ(calls.take(), (std::vector<std::string>{"focus " + pid, "change " + pid}));
+}
+
 TEST_F(AXWindowsTest, UnobservingCancelsThePendingChangeAndStopsTheNotifications) {
   Calls calls;
   calls.attach(windows());
