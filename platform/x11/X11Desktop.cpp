@@ -261,8 +261,16 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
         std::lock_guard lock(mutex_);
         if (auto frame = frames_.find(c.window); frame != frames_.end()) moved.insert(frame->second);
       }
+    } else if (type == XCB_CREATE_NOTIFY) {
+      const auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(*e);
+      if (c.parent == root) parents_[c.window] = root;
+    } else if (type == XCB_REPARENT_NOTIFY) {
+      // The root hears of a window moved from it or onto it: a client going into its frame, mostly.
+      const auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(*e);
+      if (r.event == root) parents_[r.window] = r.parent;
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
+      if (d.event == root) parents_.erase(d.window);
       if (d.event == root && !known.contains(d.window)) {
         // Frames and other windows at the top: no client is gone, only a frame's number is free again.
         std::lock_guard lock(mutex_);
@@ -381,7 +389,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   // Their frames count for their epochs before their geometry is read.
-  const auto tops = topLevels(x_, added);
+  const auto tops = topLevelsOf(added);
   if (!added.empty()) {
     std::lock_guard lock(mutex_);
     linkFramesLocked(added, tops);
@@ -424,6 +432,35 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (xcb_window_t w : list)
     if (clients_.contains(w) && !stacked.contains(w)) stacking_.push_back(w);
   if (!added.empty() || !removed.empty()) linkFramesLocked({}, {});
+  // A window moved off the root tells the root nothing when it goes: only the clients' parents are kept,
+  // and a window not listed yet is asked about when it is.
+  std::erase_if(parents_, [this](const auto& entry) {
+    return entry.second != x_.root() && !clients_.contains(entry.first);
+  });
+}
+
+std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t>& windows) {
+  const xcb_window_t root = x_.root();
+  const auto parentOf = [&](xcb_window_t w) {
+    const auto found = parents_.find(w);
+    return found == parents_.end() ? XCB_NONE : found->second;
+  };
+  std::vector<xcb_window_t> out(windows.size(), XCB_NONE), unknown;
+  std::vector<std::size_t> unknownAt;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const xcb_window_t parent = parentOf(windows[i]);
+    if (parent == root) {
+      out[i] = windows[i];
+    } else if (parent != XCB_NONE && parentOf(parent) == root) {
+      out[i] = parent;
+    } else {
+      unknown.push_back(windows[i]);
+      unknownAt.push_back(i);
+    }
+  }
+  const auto read = topLevels(x_, unknown);
+  for (std::size_t k = 0; k < read.size(); ++k) out[unknownAt[k]] = read[k];
+  return out;
 }
 
 void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes) {
@@ -872,6 +909,13 @@ std::optional<xcb_window_t> X11Desktop::activationAsked(std::int32_t pid) const 
   if (it == activations_.end() || std::chrono::steady_clock::now() - it->second.second > young) return std::nullopt;
   if (!clients_.contains(it->second.first) || active_ == it->second.first) return std::nullopt;
   return it->second.first;
+}
+
+std::optional<xcb_window_t> X11Desktop::holderOf(xcb_window_t client) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [frame, held] : frames_)
+    if (held == client) return frame;
+  return std::nullopt;
 }
 
 std::vector<xcb_window_t> X11Desktop::stackingNow(bool listed) {

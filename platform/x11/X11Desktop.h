@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Timer.h"
@@ -122,6 +123,9 @@ class X11Desktop {
   Box toRoot(const Rect& topLeft) const;
 
   // --- Frames (any thread)
+  // The child of the root that holds a known client: its window manager's frame, or the client itself;
+  // nothing when unknown.
+  std::optional<xcb_window_t> holderOf(xcb_window_t client) const;
   // The outer frame now, after sending what was written to it; nothing when the window is gone.
   std::optional<Box> frame(xcb_window_t wid);
   std::vector<std::optional<Box>> frames(const std::vector<xcb_window_t>& windows);
@@ -175,6 +179,9 @@ class X11Desktop {
   void linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops);
   // `listChanged`: the client list is read again; else only the stacking order.
   void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged);
+  // The child of the root that holds each window: from what the root's events told of the windows'
+  // parents, and from the server for the rest.
+  std::vector<xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& windows);
   // `changed`: the active window is read again; else the value read last is looked at again.
   void syncActive(std::vector<DesktopChange>& changes, bool changed);
   // Tells a wake when the clocks show the computer slept since the last look. Main thread.
@@ -218,6 +225,9 @@ class X11Desktop {
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
   bool lossTold_ = false;  // main thread
+  // The parents the root's events told of: of the windows made on the root (frames among them), and of
+  // the windows the window manager moved from the root into a frame. Main thread.
+  std::unordered_map<xcb_window_t, xcb_window_t> parents_;
   // What the kernel told of each application's process, read once while the application lives.
   mutable std::map<std::int32_t, std::optional<ProcessFacts>> processes_;
   mutable std::shared_ptr<const DesktopEntryIndex> entries_;

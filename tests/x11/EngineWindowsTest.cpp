@@ -3,6 +3,8 @@
 #include "EngineOnX11.h"
 #include "Engine/MosaroInterface.h"
 #include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/XConnection.h"
 #include "platform/x11/WindowMover.h"
 
 namespace mosaro::platform::x11 {
@@ -30,6 +32,27 @@ class EngineWindowsTest : public EngineOnX11 {
            std::abs(a.size.width - b.size.width) <= 1 && std::abs(a.size.height - b.size.height) <= 1;
   }
 };
+
+// The desktop learns which child of the root holds a new window from the root's events; it must be the
+// one the server names, under each window manager, for windows made before the desktop and after it.
+TEST_F(EngineWindowsTest, EachWindowIsHeldByTheChildOfTheRootTheServerNames) {
+  auto client = startClient();
+  std::vector<xcb_window_t> windows;
+  for (const char* options : {"title=one", "title=two\tgeometry=300x200+50+50", "type=dialog\ttitle=three"})
+    windows.push_back(window(*client, options));
+  std::vector<xcb_window_t> held;
+  for (xcb_window_t w : windows) held.push_back(platform->desktop().holderOf(w).value_or(XCB_NONE));
+  EXPECT_EQ(held, topLevels(*x, windows));
+  EXPECT_NE(held[0], windows[0]) << "the window manager puts its windows into frames";
+
+  // Known from the start: read from the server.
+  const auto connection = XConnection::open(server().display());
+  ASSERT_TRUE(connection);
+  sim::VirtualMainLoop otherLoop;
+  X11Desktop started(*connection, otherLoop);
+  started.start();
+  for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(started.holderOf(windows[i]), held[i]) << i;
+}
 
 TEST_F(EngineWindowsTest, ListsExactlyTheStandardWindowsWithTheirMembers) {
   auto client = startClient();
