@@ -21,6 +21,8 @@ constexpr std::uint32_t fromPager = 2;  // EWMH source indication: a request on 
 constexpr auto entriesLifetime = std::chrono::seconds(30);
 // How long a window manager may take to restack a window before the raise counts as refused.
 constexpr auto raiseBound = std::chrono::milliseconds(150);
+// Parents heard of beyond the clients' that may wait for the clients to be listed.
+constexpr std::size_t kParentsKept = 1024;
 
 bool contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
@@ -405,6 +407,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     const auto app = applicationLocked(pid);
     clients_.erase(w);
     geometry_.erase(w);
+    parents_.erase(w);
     std::erase_if(frames_, [w](const auto& entry) { return entry.second == w; });
     // A new window may take the number; its activation must not pass for this one's.
     if (active_ == w) active_ = XCB_NONE;
@@ -432,11 +435,14 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (xcb_window_t w : list)
     if (clients_.contains(w) && !stacked.contains(w)) stacking_.push_back(w);
   if (!added.empty() || !removed.empty()) linkFramesLocked({}, {});
-  // A window moved off the root tells the root nothing when it goes: only the clients' parents are kept,
-  // and a window not listed yet is asked about when it is.
-  std::erase_if(parents_, [this](const auto& entry) {
-    return entry.second != x_.root() && !clients_.contains(entry.first);
-  });
+  // A window moved off the root tells the root nothing when it goes (an icon docked into a tray, a
+  // client whose frame is destroyed with it): now and then only the clients' parents are kept. A window
+  // not listed yet is then asked about when it is.
+  if (parents_.size() > 2 * clients_.size() + kParentsKept) {
+    std::erase_if(parents_, [this](const auto& entry) {
+      return entry.second != x_.root() && !clients_.contains(entry.first);
+    });
+  }
 }
 
 std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t>& windows) {
