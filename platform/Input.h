@@ -74,9 +74,6 @@ class Input {
   virtual Point mouseLocation() = 0;
   // Bit 0 is the left button, bit 1 the right one. Any thread.
   virtual std::uint32_t pressedMouseButtons() = 0;
-  // The same for a caller that reacts to the window system's events, such as a window that moved: a
-  // system that hears its input in order with them may answer "none held" without asking. Any thread.
-  virtual std::uint32_t pressedMouseButtonsHeard() { return pressedMouseButtons(); }
   virtual std::uint64_t modifierFlags() = 0;
   // Posts one key event to the system, or to one process; false when the event could not be made.
   virtual bool postKey(const KeyEvent& event, std::optional<std::int32_t> toPid) = 0;

@@ -44,7 +44,7 @@ void UserEdits::start() {
 
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
-  if (input.pressedMouseButtonsHeard() == 0) return;
+  if (input.pressedMouseButtons() == 0) return;
   const std::string k = key(pid, wid);
   if (!touched_.contains(k)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
   touched_[k] = {pid, wid};

@@ -68,7 +68,7 @@ std::string WindowDrags::name(std::int32_t pid) {
 }
 
 void WindowDrags::motion(std::int32_t pid, std::uint32_t wid, bool resized) {
-  if ((platform_.input().pressedMouseButtonsHeard() & 1) == 0) return;
+  if (!leftButtonDown()) return;
   if (paused && paused()) return;
   const std::string key = windowKey(pid, wid);
   const bool isDragged = dragged_ && dragged_->first == pid && dragged_->second == wid;

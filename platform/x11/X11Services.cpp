@@ -318,17 +318,6 @@ Point X11Input::mouseLocation() {
   return bottomLeft(p->x, p->y);
 }
 
-std::uint32_t X11Input::pressedMouseButtonsHeard() {
-  {
-    // Every move of a window asks whether a drag moved it: the raw buttons come on the same connection
-    // as the moves, in order with them. A held button is still confirmed by the server, so that a
-    // release the raw events missed cannot keep it down.
-    std::lock_guard lock(mutex_);
-    if (xinputOpcode_ && heldButtons_ == 0) return 0;
-  }
-  return pressedMouseButtons();
-}
-
 std::uint32_t X11Input::pressedMouseButtons() {
   const auto p = input_.pointer();
   if (!p) return 0;
@@ -372,11 +361,7 @@ bool X11Input::startRawEvents() {
   xcb_input_xi_select_events(x.raw(), x.root(), 1, &select.head);
   x.flush();
   xinputOpcode_ = ext->major_opcode;
-  if (const auto pointer = input_.pointer()) {
-    heldFlags_ = macFlagsFromX(pointer->state) & ~macflags::capsLock;
-    for (const auto mask : {XCB_BUTTON_MASK_1, XCB_BUTTON_MASK_2, XCB_BUTTON_MASK_3})
-      heldButtons_ += (pointer->state & mask) ? 1 : 0;
-  }
+  if (const auto pointer = input_.pointer()) heldFlags_ = macFlagsFromX(pointer->state) & ~macflags::capsLock;
   raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { rawEvent(e); });
   return true;
 }
@@ -465,10 +450,6 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
     }
     if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS || ge.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
       event.clickCount = clicks_;
-    if (raw.detail >= 1 && raw.detail <= 3) {
-      if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS) ++heldButtons_;
-      else if (ge.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) heldButtons_ = std::max(heldButtons_ - 1, 0);
-    }
     for (const auto& [id, m] : monitors_)
       if (m->mask & eventMask(*type)) wanted.push_back(m);
   }

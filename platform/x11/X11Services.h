@@ -92,7 +92,6 @@ class X11Input final : public Input {
   ~X11Input() override { *alive_ = false; }
   Point mouseLocation() override;
   std::uint32_t pressedMouseButtons() override;
-  std::uint32_t pressedMouseButtonsHeard() override;
   std::uint64_t modifierFlags() override;
   // To a process: through XTEST when it owns the active window, else sent to its front window.
   bool postKey(const KeyEvent& event, std::optional<std::int32_t> toPid) override;
@@ -118,9 +117,6 @@ class X11Input final : public Input {
   Subscription raw_;
   // The modifier keys held, from the key events themselves: the pointer's state is read too late.
   std::uint64_t heldFlags_ = 0;
-  // Presses less releases of the three buttons since the raw events started: while none is held, the
-  // buttons need no question to the server.
-  int heldButtons_ = 0;
   // Click counting.
   std::uint32_t lastButton_ = 0;
   std::chrono::steady_clock::time_point lastDown_{};

@@ -120,30 +120,6 @@ TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLef
   EXPECT_TRUE(heard.empty());
 }
 
-// Every move of a window asks whether a button is held (a drag): while the raw events heard say none is,
-// the answer costs no request. A button held when they start, and one pressed later, are held until released.
-TEST_F(EngineSystemTest, HeldButtonsFollowTheRawEventsAndNoneHeldAsksNothing) {
-  XConnection& backend = platform->desktop().connection();
-  const auto button = [&](std::uint8_t type, std::uint8_t which) {
-    xcb_test_fake_input(x->raw(), type, which, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x->roundTrip();
-  };
-  button(XCB_BUTTON_PRESS, 1);
-  auto monitor = platform->input().addGlobalMonitor(eventMask(InputEventType::leftMouseUp), [](const InputEvent&) {});
-  ASSERT_TRUE(monitor);
-  EXPECT_EQ(platform->input().pressedMouseButtonsHeard(), 1u) << "held before the raw events started";
-  button(XCB_BUTTON_PRESS, 3);
-  button(XCB_BUTTON_RELEASE, 1);
-  ASSERT_TRUE(pump([&] { return platform->input().pressedMouseButtonsHeard() == 2u; }));
-  button(XCB_BUTTON_RELEASE, 3);
-  ASSERT_TRUE(pump([&] { return platform->input().pressedMouseButtonsHeard() == 0u; }));
-
-  // Other threads of the backend may ask something meanwhile, but not a hundred times.
-  const std::uint64_t before = backend.requestCounter();
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(platform->input().pressedMouseButtonsHeard(), 0u);
-  EXPECT_LT(backend.requestCounter() - before, 50u);
-}
-
 TEST_F(EngineSystemTest, PostedKeysFollowANewKeyboardMap) {
   constexpr std::uint32_t keysymB = 0x62;
   constexpr std::uint16_t evdevB = 48;
