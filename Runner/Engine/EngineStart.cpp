@@ -64,8 +64,10 @@ WindowDrags& MosaroEngine::windowDrags() {
 }
 
 bool MosaroEngine::heldByHand(std::int32_t pid, std::uint32_t wid) {
-  if (platform_->input().pressedMouseButtons() == 0) return false;
-  return userEdits().holds(pid, wid) || windowDrags().holds(pid, wid);
+  // Asked of every window a batch moves: the server is asked for the buttons only about a window the
+  // hand took hold of.
+  if (!userEdits().holds(pid, wid) && !windowDrags().holds(pid, wid)) return false;
+  return platform_->input().pressedMouseButtons() != 0;
 }
 
 std::string MosaroEngine::bundleOf(std::int32_t pid) {
