@@ -183,7 +183,7 @@ TEST(DataFolder, PiecesAreWrittenAndComparedAsTheBytesTheyJoinInto) {
   EXPECT_TRUE(folder.holds("drafts.json", std::vector<std::string_view>{joined.substr(0, 7), joined.substr(7)}));
 
   std::vector<std::string> changed = texts;
-  changed[900].back() = '!';
+  changed[901].back() = '!';  // one of the short pieces late in the file
   EXPECT_FALSE(folder.holds("drafts.json", viewsOf(changed)));
   std::vector<std::string> longer = texts;
   longer.push_back("x");
