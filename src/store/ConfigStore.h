@@ -55,11 +55,11 @@ class ConfigStore {
   void onNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
   // Saves the configuration with the drafts: `drafts` maps the id of each preset under edit to its kept
-  // JSON, or to {"new": true} for a preset never kept (taken over: tens of thousands of them are not
-  // copied on the loop). config.json receives only kept versions,
+  // JSON, or to {"new": true} for a preset never kept. config.json receives only kept versions,
   // drafts.json the current form of every preset with a draft (it is deleted when there is none). The
-  // configuration and the drafts are copied at the call; the queued job writes the copies. A
-  // configuration or drafts text larger than the next start would read fails the save, writing nothing.
+  // configuration is copied at the call and the drafts are taken over (tens of thousands of them are
+  // not copied on the loop); the queued job writes them. A configuration or drafts text larger than the
+  // next start would read fails the save, writing nothing.
   // A drafts.json this run could not read is moved aside first, never deleted or replaced; a folder of
   // that name is left alone and the drafts are not written while it is there.
   Completion save(const MosaroConfig& config, json::Json drafts);
