@@ -35,7 +35,21 @@ MoveRequest requestOf(const MoveOrder& order, const WindowFacts& f) {
 
 }  // namespace
 
-WindowMover::WindowMover(XConnection& x, std::chrono::milliseconds settleBound) : x_(x), settleBound_(settleBound) {}
+WindowMover::WindowMover(XConnection& x, std::chrono::milliseconds settleBound, std::chrono::milliseconds askAgainAfter)
+    : x_(x), settleBound_(settleBound), askAgainAfter_(askAgainAfter) {}
+
+std::optional<std::chrono::steady_clock::time_point> WindowMover::stillOnItsWay(
+    xcb_window_t window, const Box& asked, std::chrono::steady_clock::time_point now) {
+  const std::uint64_t epoch = x_.epoch(window);
+  std::lock_guard lock(mutex_);
+  const auto it = unanswered_.find(window);
+  if (it == unanswered_.end()) return std::nullopt;
+  if (it->second.asked != asked || it->second.epoch != epoch || now - it->second.sent >= askAgainAfter_) {
+    unanswered_.erase(it);
+    return std::nullopt;
+  }
+  return it->second.sent;
+}
 
 void WindowMover::watchWindows(std::span<const xcb_window_t> windows) {
   std::lock_guard lock(mutex_);
@@ -127,9 +141,11 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     bool heard = false;      // any notification came
     std::optional<std::pair<int, int>> inner;    // the client's corner inside its frame, from a real one
     std::optional<std::pair<int, int>> frameAt;  // the frame's inner corner on the root, from its own
+    std::chrono::steady_clock::time_point sent;  // when the request went out, maybe in an earlier batch
   };
   std::vector<MoveOutcome> finals(orders.size());
   std::vector<Pending> pending;
+  const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
@@ -137,6 +153,13 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     const Box client{r.x + f.decorations.left, r.y + f.decorations.top, r.clientW, r.clientH};
     if (client == f.client) {
       finals[i].geometry = KnownGeometry{f, x_.epoch(f.id)};
+      continue;
+    }
+    // A window manager behind on its queue has not come to the same request sent before: another copy
+    // would only lengthen the queue it works through, and in a flood of windows it would work through
+    // every copy.
+    if (const auto sent = direct ? std::nullopt : stillOnItsWay(f.id, client, now)) {
+      pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, *sent});
       continue;
     }
     if (direct) {
@@ -149,7 +172,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt});
+    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now});
   }
   if (pending.empty()) return finals;
   x_.flush();
@@ -231,9 +254,13 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);
+    std::lock_guard lock(mutex_);
+    std::erase_if(unanswered_, [&](const auto& u) { return now - u.second.sent >= askAgainAfter_; });
     for (std::size_t k = 0; k < pending.size(); ++k) {
       const bool there = read[k] && read[k]->facts.client == pending[k].expected;
-      finals[pending[k].index] = MoveOutcome{read[k], handled || pending[k].heard || there || !read[k]};
+      const bool answered = handled || pending[k].heard || there || !read[k];
+      finals[pending[k].index] = MoveOutcome{read[k], answered};
+      if (!answered && !direct) unanswered_[rest[k]] = {pending[k].expected, read[k]->epoch, pending[k].sent};
     }
   }
   return finals;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,7 +54,10 @@ struct MoveOutcome {
 // Moves and resizes the outer frames of managed windows through the window manager.
 class WindowMover {
  public:
-  explicit WindowMover(XConnection& x, std::chrono::milliseconds settleBound = std::chrono::milliseconds(150));
+  // `askAgainAfter`: how long a request the window manager has not come to is left to it before the same
+  // request is sent once more.
+  explicit WindowMover(XConnection& x, std::chrono::milliseconds settleBound = std::chrono::milliseconds(150),
+                       std::chrono::milliseconds askAgainAfter = std::chrono::seconds(2));
 
   // Reads what it needs and moves: see moveKnown(). Any thread.
   std::vector<MoveResult> move(std::span<const MoveOrder> orders);
@@ -92,10 +96,23 @@ class WindowMover {
   void askRefusedAgain(std::span<const MoveOrder> orders, std::span<const WindowFacts> facts,
                        std::vector<MoveOutcome>& finals);
 
+  // A request that neither a notification nor the window manager's answer showed handled when its wait
+  // ran out: the client area asked for, the window's epoch then, and when it was sent.
+  struct Unanswered {
+    Box asked;
+    std::uint64_t epoch = 0;
+    std::chrono::steady_clock::time_point sent;
+  };
+  // Whether the same request went out to the window lately and nothing has been heard of the window since.
+  std::optional<std::chrono::steady_clock::time_point> stillOnItsWay(xcb_window_t window, const Box& asked,
+                                                                     std::chrono::steady_clock::time_point now);
+
   XConnection& x_;
   std::chrono::milliseconds settleBound_;
+  std::chrono::milliseconds askAgainAfter_;
   std::mutex mutex_;
   std::unordered_set<xcb_window_t> watched_;
+  std::unordered_map<xcb_window_t, Unanswered> unanswered_;
   std::atomic<std::uint64_t> moveRequests_{0};
   std::atomic<std::uint64_t> confirmReads_{0};
 };

@@ -141,6 +141,35 @@ TEST_F(StandInManagerTest, AWindowTheManagerDoesNotAnswerInTimeIsPlacedAsNotSett
   EXPECT_TRUE(minimums.empty()) << "a frame still on its way teaches no minimum";
 }
 
+// A manager far behind on its queue, as when a thousand windows open at once: it has not come to a
+// request yet, and a copy of it would only be one more for it to work through.
+TEST_F(StandInManagerTest, ARequestTheManagerHasNotComeToIsNotSentAgainUntilItsBoundRunsOut) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=queued\tgeometry=400x300+50+50");
+  tell("mute\t" + std::to_string(w), "muted");
+  const Box there{300, 200, 400, 300}, elsewhere{600, 200, 400, 300};
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds askAgainAfter;
+    std::vector<Box> targets;
+    std::uint64_t requests;
+  } cases[] = {
+      {"the same target again", 10s, {there, there, there}, 1},
+      {"another target", 10s, {there, elsewhere}, 2},
+      {"the same target once its bound ran out", 0ms, {there, there}, 2},
+  };
+  for (const Case& c : cases) {
+    WindowMover mover(*x, 50ms, c.askAgainAfter);
+    for (const Box& target : c.targets) {
+      const auto results = mover.move(std::vector<MoveOrder>{{w, target}});
+      ASSERT_EQ(results.size(), 1u) << c.name;
+      EXPECT_FALSE(results[0].answered) << c.name;
+      EXPECT_EQ(results[0].frame, (Box{50, 50, 400, 300})) << c.name << ": still where it stood";
+    }
+    EXPECT_EQ(mover.moveRequests(), c.requests) << c.name;
+  }
+}
+
 TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) {
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=bordered\tgeometry=400x300+50+50");
