@@ -291,6 +291,33 @@ TEST_F(HandlesTest, MarksFollowTheHandlesSizeAndShowWhileHovered) {
   EXPECT_FALSE(view.pushedCursor());
 }
 
+// A window manager that takes the press for a moment sends the handle a leave while the button is
+// down; where the release comes decides the hover, as without a compositor a handle not hovered is
+// shaped away and a second click at once would fall through it.
+TEST_F(HandlesTest, AReleaseOverTheHandleKeepsItsHoverAfterALeaveDuringThePress) {
+  struct Case {
+    const char* name;
+    QPointF release;
+    bool hovered;
+  } cases[] = {{"released over it", {6, 400}, true}, {"released beside it", {60, 400}, false}};
+  for (const Case& c : cases) {
+    overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+    OverlayPanel& a = *overlays().panel(group, "a");
+    OverlayView& view = a.view();
+    view.pointerEntered();
+    const auto cursor = view.pushedCursor();
+    mouse(a, QEvent::MouseButtonPress, {6, 400});
+    view.pointerLeft();
+    mouse(a, QEvent::MouseButtonRelease, c.release, Qt::NoButton);
+    EXPECT_EQ(view.hovered(), c.hovered) << c.name;
+    EXPECT_EQ(view.pushedCursor(), c.hovered ? cursor : std::nullopt) << c.name;
+    const auto* opacity = view.mark()->animation("opacity");
+    const double shown = opacity ? std::get<double>(*opacity->to) : view.mark()->model().opacity;
+    EXPECT_DOUBLE_EQ(shown, c.hovered ? 1 : 0) << c.name;
+    overlays().set(group, {});
+  }
+}
+
 TEST_F(HandlesTest, AStackIsClickedWithinFourPointsAndDraggedBeyond) {
   const auto pid = launch("org.example.Editor", "Editor");
   const auto w1 = open(pid, Rect::make(0, 25, 720, 875)), w2 = open(pid, Rect::make(0, 25, 720, 875));

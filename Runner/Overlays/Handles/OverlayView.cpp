@@ -192,12 +192,14 @@ void OverlayView::forgetHover() {
 
 // --- Pointer rules
 
+Qt::CursorShape OverlayView::hoverCursor() const {
+  return kind_.isStack() || kind_.isKnob() ? Qt::OpenHandCursor : kind_.flag ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
 void OverlayView::pointerEntered() {
   if (hovered_) return;
   hovered_ = true;
-  setPushed(kind_.isStack() || kind_.isKnob() ? Qt::OpenHandCursor
-            : kind_.flag                      ? Qt::SizeHorCursor
-                                              : Qt::SizeVerCursor);
+  setPushed(hoverCursor());
   showMark();
   if (!kind_.isStack() && panel)
     if (DesktopOverlayPanels* owner = panel->owner()) owner->hovered(*panel);
@@ -257,6 +259,15 @@ void OverlayView::pointerReleased(QPointF point, const PointerEvent& event) {
   // The owner may close this panel here; it goes later, so the rest of this still runs on a live view.
   if (panel)
     if (DesktopOverlayPanels* owner = panel->owner()) owner->ended(*panel, event);
+  // A leave heard while the button was down (a window manager taking the press for a moment sends one)
+  // says nothing of where the pointer is now. Released over the handle, the hover stays: without a
+  // compositor a handle not hovered is shaped away, and a second click at once would go to the window
+  // below.
+  if (!hovered_ && rect().contains(point.toPoint())) {
+    hovered_ = true;
+    setPushed(hoverCursor());
+    if (panel) panel->reshape();
+  }
   if (!hovered_) popCursor();
   showMark();
 }

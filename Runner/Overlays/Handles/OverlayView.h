@@ -80,6 +80,7 @@ class OverlayView : public layers::LayerCanvas {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  Qt::CursorShape hoverCursor() const;
   void setPushed(Qt::CursorShape shape);
   void popCursor();
   void drawStack(QPainter& painter);
