@@ -6,6 +6,7 @@
 #include "Engine/EngineComponents.h"
 #include "Engine/LiveMover.h"
 #include "Engine/MissionControl.h"
+#include "Engine/MoveRequests.h"
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
@@ -61,6 +62,11 @@ WindowDrags& MosaroEngine::windowDrags() {
   std::lock_guard lock(lazyLock_);
   if (!windowDrags_) windowDrags_ = std::make_unique<WindowDrags>(*platform_, windows);
   return *windowDrags_;
+}
+
+MoveSender& MosaroEngine::moveSender() {
+  if (!moveSender_) moveSender_ = std::make_unique<MoveSender>(*this);
+  return *moveSender_;
 }
 
 bool MosaroEngine::heldByHand(std::int32_t pid, std::uint32_t wid) {

@@ -7,6 +7,7 @@
 
 #include "Engine/LiveMover.h"
 #include "Engine/MissionControl.h"
+#include "Engine/MoveRequests.h"
 #include "Engine/NativeLog.h"
 #include "Engine/OptionClicks.h"
 #include "Engine/SystemTiling.h"
@@ -47,7 +48,7 @@ MosaroEngine::MosaroEngine(std::shared_ptr<platform::Platform> platform, EngineC
       optionClicks(std::make_unique<OptionClicks>(*platform_)),
       missionControl(std::make_unique<MissionControl>(*platform_)) {}
 
-MosaroEngine::~MosaroEngine() = default;
+MosaroEngine::~MosaroEngine() { moveSender_.reset(); }
 
 std::shared_ptr<MosaroEngine> MosaroEngine::shared() {
   SharedSlot& s = slot();

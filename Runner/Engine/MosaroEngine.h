@@ -18,6 +18,7 @@
 namespace mosaro::host {
 
 class LiveMover;
+class MoveSender;
 class MissionControl;
 class OptionClicks;
 class SystemTiling;
@@ -87,6 +88,8 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   // Whether the user is moving or resizing this window by hand now: a button is held and the press has
   // dragged or resized it. Main thread.
   bool heldByHand(std::int32_t pid, std::uint32_t wid);
+  // Sends the batches of moves that do not glide. Main thread.
+  MoveSender& moveSender();
 
   // Handlers of the workspace's and the screens' notifications. Main thread.
   void appActivated(const platform::WorkspaceNotification& note);
@@ -131,6 +134,7 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   std::unique_ptr<UserEdits> userEdits_;
   std::unique_ptr<LiveMover> liveMover_;
   std::unique_ptr<WindowDrags> windowDrags_;
+  std::unique_ptr<MoveSender> moveSender_;  // let go first: the batch on its way uses the engine
   std::vector<platform::Subscription> observers_;
   // A timer that goes with the engine.
   struct OwnedTimer {

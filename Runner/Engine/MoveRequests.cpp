@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -88,6 +89,7 @@ bool leaveToHand(MosaroEngine& engine, const WindowMove& m, HeldWindows& held) {
 struct Batch {
   std::vector<WindowMove> queued;
   bool sendPosted = false;
+  bool sent = false;  // some of its moves went out
   HeldWindows held;
   std::set<WindowRef> unsettled;  // windows whose moves were not answered in time
 };
@@ -98,6 +100,7 @@ void sendQueued(MosaroEngine& engine, Batch& batch) {
     if (!leaveToHand(engine, m, batch.held)) requests.push_back({m.pid, m.wid, m.to});
   }
   if (requests.empty()) return;
+  batch.sent = true;
   const std::vector<FrameOutcome> outcomes = engine.windows.setFrames(requests);
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const WindowRef ref{requests[i].pid, requests[i].wid};
@@ -106,27 +109,37 @@ void sendQueued(MosaroEngine& engine, Batch& batch) {
   }
 }
 
-// Answers every move in order; a held window as placed where it stands, which teaches nothing.
-void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
-                     const Batch& batch) {
-  engine.settle(settle);
-  if (moves.empty()) return;
-  std::vector<WindowRef> refs;
-  refs.reserve(moves.size());
-  for (const WindowMove& m : moves) refs.emplace_back(m.pid, m.wid);
-  const std::vector<std::optional<Rect>> frames = engine.windows.frames(refs);
+// The answer to every move in order from the frames read after the batch; a held window as placed where
+// it stands, which teaches nothing.
+std::vector<events::PlacedWindow> placedOf(const std::vector<WindowMove>& moves,
+                                           const std::vector<std::optional<Rect>>& frames, const HeldWindows& held,
+                                           const std::set<WindowRef>& unsettled) {
   std::vector<events::PlacedWindow> placed;
   placed.reserve(moves.size());
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const WindowMove& m = moves[i];
-    if (batch.held.contains({m.pid, m.wid})) {
+    if (held.contains({m.pid, m.wid})) {
       const Rect here = frames[i].value_or(m.from);
       placed.push_back({m.pid, m.wid, here, here});
       continue;
     }
-    placed.push_back({m.pid, m.wid, m.to, frames[i].value_or(m.to), !batch.unsettled.contains({m.pid, m.wid})});
+    placed.push_back({m.pid, m.wid, m.to, frames[i].value_or(m.to), !unsettled.contains({m.pid, m.wid})});
   }
-  engine.emit(events::placed(placed));
+  return placed;
+}
+
+std::vector<WindowRef> refsOf(const std::vector<WindowMove>& moves) {
+  std::vector<WindowRef> refs;
+  refs.reserve(moves.size());
+  for (const WindowMove& m : moves) refs.emplace_back(m.pid, m.wid);
+  return refs;
+}
+
+void settleAndAnswer(MosaroEngine& engine, const std::vector<WindowMove>& moves, const std::vector<WindowRef>& settle,
+                     const Batch& batch) {
+  engine.settle(settle);
+  if (moves.empty()) return;
+  engine.emit(events::placed(placedOf(moves, engine.windows.frames(refsOf(moves)), batch.held, batch.unsettled)));
 }
 
 }  // namespace
@@ -184,10 +197,12 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
   for (const WindowMove& m : moves) {
     if (!leaveToHand(engine, m, state->held)) free.push_back(m);
   }
-  if (!batch.animate || free.empty()) {
-    state->queued = std::move(free);
-    sendQueued(engine, *state);
+  if (free.empty()) {
     settleAndAnswer(engine, moves, batch.settle, *state);
+    return;
+  }
+  if (!batch.animate) {
+    engine.moveSender().send(std::move(moves), std::move(state->held), batch.settle);
     return;
   }
   // The animator hands the windows over one by one as each is to take its target; they go out together
@@ -216,9 +231,98 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
       [weak, moves, settle = batch.settle, state] {
         auto e = weak.lock();
         if (!e) return;
+        // Without a glide nothing went out yet: the batch goes off the main thread as one without.
+        if (!state->sent) {
+          state->queued.clear();
+          e->moveSender().send(moves, state->held, settle);
+          return;
+        }
         sendQueued(*e, *state);
         settleAndAnswer(*e, moves, settle, *state);
       });
+}
+
+MoveSender::MoveSender(MosaroEngine& engine)
+    : engine_(engine), queue_(engine.platform().mainLoop().makeSerialQueue("mosaro.moves")) {}
+
+MoveSender::~MoveSender() {
+  {
+    std::lock_guard lock(lock_);
+    closed_ = true;
+    waiting_.clear();
+  }
+  queue_.reset();
+}
+
+void MoveSender::send(std::vector<WindowMove> moves, std::set<WindowRef> held, std::vector<WindowRef> settle) {
+  {
+    std::lock_guard lock(lock_);
+    if (closed_) return;
+    waiting_.push_back({std::move(moves), std::move(held), std::move(settle)});
+    if (std::exchange(draining_, true)) return;
+  }
+  queue_->async([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) drain();
+  });
+}
+
+void MoveSender::drain() {
+  for (;;) {
+    std::vector<Queued> batches;
+    {
+      std::lock_guard lock(lock_);
+      if (closed_ || waiting_.empty()) {
+        draining_ = false;
+        return;
+      }
+      batches.swap(waiting_);
+    }
+    sendTogether(std::move(batches));
+  }
+}
+
+void MoveSender::sendTogether(std::vector<Queued> batches) {
+  // Each window goes once, to the newest target asked of it; an older batch's answer then tells of a
+  // target overtaken, which the library knows to pass over.
+  std::map<WindowRef, std::size_t> requested;
+  std::vector<FrameRequest> requests;
+  std::map<WindowRef, std::size_t> read;
+  std::vector<WindowRef> refs;
+  for (const Queued& b : batches) {
+    for (const WindowMove& m : b.moves) {
+      const WindowRef ref{m.pid, m.wid};
+      if (read.try_emplace(ref, refs.size()).second) refs.push_back(ref);
+      if (b.held.contains(ref)) continue;
+      const auto [at, first] = requested.try_emplace(ref, requests.size());
+      if (first) requests.push_back({m.pid, m.wid, m.to});
+      else requests[at->second].target = m.to;
+    }
+  }
+  std::set<WindowRef> unsettled;
+  const std::vector<FrameOutcome> outcomes = engine_.windows.setFrames(requests);
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    if (outcomes[i].set && !outcomes[i].settled) unsettled.emplace(requests[i].pid, requests[i].wid);
+  const std::vector<std::optional<Rect>> frames = engine_.windows.frames(refs);
+
+  struct Answer {
+    std::vector<WindowRef> settle;
+    std::vector<events::PlacedWindow> placed;
+  };
+  std::vector<Answer> answers;
+  for (Queued& b : batches) {
+    std::vector<std::optional<Rect>> own;
+    own.reserve(b.moves.size());
+    for (const WindowMove& m : b.moves) own.push_back(frames[read.at({m.pid, m.wid})]);
+    answers.push_back({std::move(b.settle), placedOf(b.moves, own, b.held, unsettled)});
+  }
+  engine_.platform().mainLoop().post([weak = engine_.weak_from_this(), answers = std::move(answers)] {
+    const auto engine = weak.lock();
+    if (!engine) return;
+    for (const Answer& a : answers) {
+      engine->settle(a.settle);
+      engine->emit(events::placed(a.placed));
+    }
+  });
 }
 
 void measureMinSize(MosaroEngine& engine, std::int32_t pid, std::uint32_t wid) {

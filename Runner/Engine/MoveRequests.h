@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "Engine/HostJson.h"
 #include "Engine/WindowAnimator.h"
 #include "platform/Geometry.h"
+#include "platform/MainLoop.h"
 
 namespace mosaro::host {
 
@@ -42,10 +47,45 @@ Choreography releaseChoreography(std::vector<platform::Rect> outlines);
 // id or window number does not fit its type. Never throws on any JSON value.
 MoveBatch readMoveBatch(const JsonValue& request);
 
+// Sends the batches of moves that do not glide off the main thread: a batch waits for the window
+// manager, which a crowd of new windows can keep busy for seconds, and the main thread meanwhile keeps
+// answering (the watchdog's heartbeat, command links, the interface). Batches handed over while one is on
+// its way go out together, each window to its newest target; each batch is still answered on its own, in
+// order, on the main thread.
+class MoveSender {
+ public:
+  explicit MoveSender(MosaroEngine& engine);
+  // Drops the batches not begun and waits for the one on its way. Main thread.
+  ~MoveSender();
+  MoveSender(const MoveSender&) = delete;
+  MoveSender& operator=(const MoveSender&) = delete;
+
+  // `moves`: every move of the batch, answered in order; `held`: those of them left to the hand, which
+  // are not sent. Main thread.
+  void send(std::vector<WindowMove> moves, std::set<WindowRef> held, std::vector<WindowRef> settle);
+
+ private:
+  struct Queued {
+    std::vector<WindowMove> moves;
+    std::set<WindowRef> held;
+    std::vector<WindowRef> settle;
+  };
+  void drain();
+  void sendTogether(std::vector<Queued> batches);
+
+  MosaroEngine& engine_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex lock_;  // guards the members up to `queue_`
+  std::vector<Queued> waiting_;
+  bool draining_ = false;
+  bool closed_ = false;
+  std::unique_ptr<platform::SerialQueue> queue_;
+};
+
 // Moves the windows of the batch (gliding when the animator can), settles the windows to settle, and
 // answers "placed" with the target and the frame obtained of every move, in order; an empty batch answers
 // nothing. A window the user is moving or resizing by hand is not moved: it is answered with the frame
-// it stands in as both target and frame. Main thread; a glide finishes later on the main thread.
+// it stands in as both target and frame. Main thread; the answer comes later on the main thread.
 void applyMoves(MosaroEngine& engine, const MoveBatch& batch);
 
 // Probes one window's smallest and largest size and answers "stepped" (when both growth probes read

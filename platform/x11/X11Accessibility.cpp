@@ -323,7 +323,7 @@ std::vector<AXError> X11Accessibility::finishWrites(const std::vector<AXElement>
     where.push_back(i);
   }
   if (wids.empty()) return out;
-  const std::vector<bool> answered = desktop_.sendWrites(wids);
+  const std::vector<bool> answered = desktop_.sendWrites(wids, true);
   // The frames that are read next are known then, from one read of all of them.
   desktop_.knownGeometry(wids);
   for (std::size_t k = 0; k < wids.size(); ++k)

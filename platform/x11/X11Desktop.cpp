@@ -169,7 +169,23 @@ void X11Desktop::systemSleep(bool sleeping) {
 }
 
 void X11Desktop::handleEvents(bool queuedOnly) {
-  const auto events = x_.alive() ? x_.takeEvents(queuedOnly) : std::vector<Event>{};
+  auto events = x_.alive() ? x_.takeEvents(queuedOnly) : std::vector<Event>{};
+  if (x_.alive() && batchesUnderWay_.load() > 0) {
+    held_.insert(held_.end(), events.begin(), events.end());
+    return;
+  }
+  if (!held_.empty()) {
+    events.insert(events.begin(), std::make_move_iterator(held_.begin()), std::make_move_iterator(held_.end()));
+    held_.clear();
+  }
+  // A long backlog (a thousand windows opening) is handled a slice per turn of the loop, so that timers
+  // and the interface are not kept waiting behind all of it.
+  constexpr std::size_t kSlice = 256;
+  if (events.size() > kSlice) {
+    held_.assign(std::make_move_iterator(events.begin() + kSlice), std::make_move_iterator(events.end()));
+    events.resize(kSlice);
+    postHandling();
+  }
   if (!x_.alive()) {
     if (!std::exchange(lossTold_, true)) {
       // A closed connection stays readable: stop looking at it.
@@ -821,7 +837,13 @@ std::vector<std::optional<Box>> X11Desktop::frames(const std::vector<xcb_window_
   return out;
 }
 
-std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
+void X11Desktop::postHandling() {
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) handleEvents(true);
+  });
+}
+
+std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows, bool batch) {
   const QueuedEventsHandedOn handOn(x_);
   std::vector<bool> answered(windows.size(), true);
   std::map<xcb_window_t, PendingFrame> pending;
@@ -872,7 +894,10 @@ std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& window
       orders.push_back({targets[i], toRoot(target), frame == frameOf.end() ? xcb_window_t{XCB_NONE} : frame->second});
     }
     if (!orders.empty()) {
+      const bool hold = batch && !loop_.isMainThread();
+      if (hold) ++batchesUnderWay_;
       const auto finals = mover_.moveKnown(orders, facts, direct);
+      if (hold && --batchesUnderWay_ == 0) postHandling();
       std::lock_guard lock(mutex_);
       for (std::size_t i = 0; i < orders.size(); ++i) {
         if (finals[i].geometry) geometry_[orders[i].window] = *finals[i].geometry;

@@ -136,8 +136,10 @@ class X11Desktop {
   void flushWrites();
   // Sends what was written to these windows, all together, and waits, bounded, until the window manager
   // placed them. Answers for each window whether the window manager answered within the bound (a window
-  // with nothing to send counts as answered).
-  std::vector<bool> sendWrites(const std::vector<xcb_window_t>& windows);
+  // with nothing to send counts as answered). A `batch` sent from another thread than the main loop's
+  // holds the loop's handling of events until it is done: what its moves bring is then handled
+  // together, as one look at the windows instead of one for every few notifications.
+  std::vector<bool> sendWrites(const std::vector<xcb_window_t>& windows, bool batch = false);
   // The windows' geometry, from what is known while nothing changed it, else read now (writes waiting
   // for them are not sent).
   std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);
@@ -165,6 +167,8 @@ class X11Desktop {
   Subscription listenRaw(std::function<void(const xcb_generic_event_t&)> listener);
 
  private:
+  // Handles the events read and not handled yet on the next turn of the loop.
+  void postHandling();
   struct PendingFrame {
     std::optional<Point> position;  // top-left space
     std::optional<Size> size;
@@ -225,6 +229,8 @@ class X11Desktop {
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
   bool lossTold_ = false;  // main thread
+  std::atomic<int> batchesUnderWay_{0};  // batches that hold the handling of events
+  std::vector<Event> held_;              // events read and not handled yet; main thread
   // The parents the root's events told of: of the windows made on the root (frames among them), and of
   // the windows the window manager moved from the root into a frame. Main thread.
   std::unordered_map<xcb_window_t, xcb_window_t> parents_;

@@ -11,6 +11,7 @@ namespace mosaro::host::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::AXValue;
 using platform::Size;
 using platform::sim::AXCall;
 
@@ -115,13 +116,17 @@ class RecordingAnimator final : public WindowAnimator {
  public:
   explicit RecordingAnimator(AnimatorLog& log) : log_(log) {}
   void apply(const std::vector<WindowMove>& moves, const std::optional<Choreography>& choreography,
-             std::function<void(const WindowMove&)> move, std::function<std::optional<Rect>(const WindowMove&)>,
+             std::function<void(const WindowMove&)> move, std::function<std::optional<Rect>(const WindowMove&)> frame,
              std::function<void()> done) override {
     log_.batches.push_back(moves);
     log_.choreographies.push_back(choreography);
     if (log_.hold) {
-      log_.heldDone = [moves, move, done] {
-        for (const WindowMove& m : moves) move(m);
+      // A glide hands each window over and reads where it stands before it ends.
+      log_.heldDone = [moves, move, frame, done] {
+        for (const WindowMove& m : moves) {
+          move(m);
+          frame(m);
+        }
         done();
       };
       return;
@@ -194,9 +199,11 @@ TEST_F(MoveRequestsTest, APlacedEventAnswersEveryMoveInOrderWithTargetAndObtaine
 
   const Rect target = Rect::make(0, 25, 720, 430);
   mosaro_apply_moves(moves({{d, target}, {a, target}, {gone, target}, {b, target}, {c, target}}, R"(, "animate": false)").c_str());
+  EXPECT_TRUE(takeEvents().empty()) << "sent off the main thread: the call does not wait for the windows";
+  loop->runPending();
 
   const auto events = takeEvents();
-  ASSERT_EQ(events.size(), 1u) << "one answer, within the call";
+  ASSERT_EQ(events.size(), 1u) << "one answer";
   EXPECT_EQ(events[0]["type"], "placed");
   const JsonValue& placed = events[0]["windows"];
   ASSERT_EQ(placed.size(), 5u);
@@ -227,6 +234,7 @@ TEST_F(MoveRequestsTest, AWindowWhoseMoveIsNotAnsweredInTimeIsPlacedAsNotSettled
   for (const char* more : {R"(, "animate": false)", ""}) {
     SCOPED_TRACE(*more ? "at once" : "through the animator");
     mosaro_apply_moves(moves({{a, Rect::make(0, 25, 720, 430)}, {b, Rect::make(730, 25, 700, 430)}}, more).c_str());
+    loop->runPending();
     const auto events = takeEvents();
     ASSERT_EQ(events.size(), 1u);
     const JsonValue& placed = events[0]["windows"];
@@ -235,6 +243,54 @@ TEST_F(MoveRequestsTest, AWindowWhoseMoveIsNotAnsweredInTimeIsPlacedAsNotSettled
     EXPECT_EQ(placed[1]["settled"], false);
     EXPECT_EQ(placed[1]["frame"], rect(730, 25, 700, 430)) << "what it stands in when the answer is built";
   }
+}
+
+TEST_F(MoveRequestsTest, BatchesHandedOverWhileOneIsOnItsWayGoOutTogetherAndAreAnsweredEachInOrder) {
+  SimWindow plain;
+  plain.frame = Rect::make(10, 40, 500, 400);
+  const std::uint32_t a = window(plain), b = window(plain);
+  const Rect left = Rect::make(0, 25, 700, 430), right = Rect::make(710, 25, 700, 430);
+  desktop().clearCalls();
+  EventSink::clear();
+  mosaro_apply_moves(moves({{a, left}, {b, right}}, R"(, "animate": false)").c_str());
+  mosaro_apply_moves(moves({{a, right}}, R"(, "animate": false, "settle": [[)" + std::to_string(pid) + ", " +
+                                             std::to_string(a) + "]]")
+                         .c_str());
+  loop->runPending();
+
+  const auto positions = [&](std::uint32_t wid) {
+    std::vector<AXValue> out;
+    for (const AXCall& call : desktop().callsTo(wid))
+      if (call.kind == AXCall::Kind::write && call.name == "AXPosition") out.push_back(*call.value);
+    return out;
+  };
+  EXPECT_EQ(positions(a), std::vector<AXValue>{AXValue{right.origin}}) << "only its newest target is sent";
+  EXPECT_EQ(positions(b), std::vector<AXValue>{AXValue{right.origin}});
+
+  const auto events = takeEvents();
+  ASSERT_EQ(events.size(), 2u) << "each batch has its own answer";
+  ASSERT_EQ(events[0]["windows"].size(), 2u);
+  EXPECT_EQ(events[0]["windows"][0]["target"], rect(0, 25, 700, 430)) << "the overtaken target, as asked";
+  EXPECT_EQ(events[0]["windows"][0]["frame"], rect(710, 25, 700, 430));
+  EXPECT_EQ(events[0]["windows"][1]["frame"], rect(710, 25, 700, 430));
+  ASSERT_EQ(events[1]["windows"].size(), 1u);
+  EXPECT_EQ(events[1]["windows"][0]["target"], rect(710, 25, 700, 430));
+  EXPECT_EQ(events[1]["windows"][0]["frame"], rect(710, 25, 700, 430));
+}
+
+TEST_F(MoveRequestsTest, ABatchNotBegunWhenTheEngineGoesIsDropped) {
+  SimWindow plain;
+  plain.frame = Rect::make(10, 40, 500, 400);
+  const std::uint32_t a = window(plain);
+  desktop().clearCalls();
+  EventSink::clear();
+  mosaro_apply_moves(moves({{a, Rect::make(0, 25, 700, 430)}}, R"(, "animate": false)").c_str());
+  MosaroEngine::uninstall();
+  engine.reset();
+  loop->runPending();
+  const std::vector<AXCall> calls = desktop().callsTo(a);
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const AXCall& c) { return c.kind == AXCall::Kind::write; }));
+  EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_F(MoveRequestsTest, AnAnimatedBatchGoesThroughTheAnimatorWithFromAndTo) {
@@ -251,6 +307,8 @@ TEST_F(MoveRequestsTest, AnAnimatedBatchGoesThroughTheAnimatorWithFromAndTo) {
   EXPECT_EQ(animator.batches[0][0].to, Rect::make(0, 25, 800, 600));
   ASSERT_TRUE(animator.choreographies[0]);
   EXPECT_EQ(animator.choreographies[0]->order, std::vector<std::uint32_t>{wid});
+  EXPECT_TRUE(takeEvents().empty()) << "not glided: it goes out off the main thread, as a batch without glide";
+  loop->runPending();
   const auto events = takeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["windows"][0]["frame"], rect(0, 25, 800, 600));
@@ -267,7 +325,7 @@ TEST_F(MoveRequestsTest, AGlideThatEndsLaterAnswersWhenItEnds) {
   EXPECT_EQ(desktop().window(wid)->frame, Rect::make(10, 40, 500, 400));
   animator.heldDone();
   const auto events = takeEvents();
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 1u) << "a glide's windows went out as it ran: it answers as it ends";
   EXPECT_EQ(events[0]["windows"][0]["frame"], rect(0, 25, 800, 600));
 }
 
