@@ -90,6 +90,10 @@ class Accessibility {
     return std::vector<AXError>(windows.size(), AXError::success);
   }
   AXError finishWrites(const AXElement& window) { return finishWrites(std::vector<AXElement>{window}).front(); }
+  // With `true`, the calling thread sends the positions and sizes it writes from then on itself, with
+  // finishWrites(), and nobody else sends them meanwhile: a batch written window by window goes out whole.
+  // Backends that carry out each write before it returns ignore it.
+  virtual void sendOwnWrites(bool) {}
 
   virtual AXError pid(const AXElement& element, std::int32_t& pid) = 0;
   // The window server's number of a window element.

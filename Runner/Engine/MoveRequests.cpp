@@ -267,18 +267,22 @@ void MoveSender::send(std::vector<WindowMove> moves, std::set<WindowRef> held, s
 }
 
 void MoveSender::drain() {
+  // The writes of a batch go out together once it is written whole, not as the main loop comes round.
+  platform::Accessibility& ax = engine_.platform().accessibility();
+  ax.sendOwnWrites(true);
   for (;;) {
     std::vector<Queued> batches;
     {
       std::lock_guard lock(lock_);
       if (closed_ || waiting_.empty()) {
         draining_ = false;
-        return;
+        break;
       }
       batches.swap(waiting_);
     }
     sendTogether(std::move(batches));
   }
+  ax.sendOwnWrites(false);
 }
 
 void MoveSender::sendTogether(std::vector<Queued> batches) {

@@ -323,13 +323,15 @@ std::vector<AXError> X11Accessibility::finishWrites(const std::vector<AXElement>
     where.push_back(i);
   }
   if (wids.empty()) return out;
-  const std::vector<bool> answered = desktop_.sendWrites(wids, true);
+  const std::vector<bool> answered = desktop_.sendWrites(wids);
   // The frames that are read next are known then, from one read of all of them.
   desktop_.knownGeometry(wids);
   for (std::size_t k = 0; k < wids.size(); ++k)
     if (!answered[k]) out[where[k]] = AXError::cannotComplete;
   return out;
 }
+
+void X11Accessibility::sendOwnWrites(bool on) { desktop_.sendOwnWrites(on); }
 
 AXError X11Accessibility::pid(const AXElement& element, std::int32_t& pid) {
   // A destroyed window still names its process, so that its notification can be handled.

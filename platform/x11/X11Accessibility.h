@@ -30,6 +30,7 @@ class X11Accessibility final : public Accessibility {
   // nothing of within its bound answers cannotComplete.
   std::vector<AXError> finishWrites(const std::vector<AXElement>& windows) override;
   using Accessibility::finishWrites;
+  void sendOwnWrites(bool on) override;
   AXError pid(const AXElement& element, std::int32_t& pid) override;
   AXError windowNumber(const AXElement& element, std::uint32_t& wid) override;
   std::shared_ptr<AXObserver> createObserver(std::int32_t pid, AXObserverCallback callback, AXError& error) override;

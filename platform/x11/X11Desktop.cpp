@@ -771,20 +771,37 @@ Box X11Desktop::toRoot(const Rect& topLeft) const {
 
 // --- Frames
 
+namespace {
+
+// Whether this thread sends its own writes.
+thread_local bool sendsOwnWrites = false;
+
+std::thread::id senderOfWrites() { return sendsOwnWrites ? std::this_thread::get_id() : std::thread::id{}; }
+
+bool sentByAnyone(std::thread::id sender) { return sender == std::thread::id{} || sender == std::this_thread::get_id(); }
+
+}  // namespace
+
+void X11Desktop::sendOwnWrites(bool on) { sendsOwnWrites = on; }
+
 void X11Desktop::writePosition(xcb_window_t wid, Point topLeft) {
   {
     std::lock_guard lock(mutex_);
-    pending_[wid].position = topLeft;
+    PendingFrame& p = pending_[wid];
+    p.position = topLeft;
+    p.sender = senderOfWrites();
   }
-  scheduleFlush();
+  if (!sendsOwnWrites) scheduleFlush();
 }
 
 void X11Desktop::writeSize(xcb_window_t wid, Size size) {
   {
     std::lock_guard lock(mutex_);
-    pending_[wid].size = size;
+    PendingFrame& p = pending_[wid];
+    p.size = size;
+    p.sender = senderOfWrites();
   }
-  scheduleFlush();
+  if (!sendsOwnWrites) scheduleFlush();
 }
 
 void X11Desktop::scheduleFlush() {
@@ -843,14 +860,14 @@ void X11Desktop::postHandling() {
   });
 }
 
-std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows, bool batch) {
+std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& windows) {
   const QueuedEventsHandedOn handOn(x_);
   std::vector<bool> answered(windows.size(), true);
   std::map<xcb_window_t, PendingFrame> pending;
   {
     std::lock_guard lock(mutex_);
     for (xcb_window_t w : windows) {
-      if (auto it = pending_.find(w); it != pending_.end()) {
+      if (auto it = pending_.find(w); it != pending_.end() && sentByAnyone(it->second.sender)) {
         pending.insert(*it);
         pending_.erase(it);
       }
@@ -894,7 +911,7 @@ std::vector<bool> X11Desktop::sendWrites(const std::vector<xcb_window_t>& window
       orders.push_back({targets[i], toRoot(target), frame == frameOf.end() ? xcb_window_t{XCB_NONE} : frame->second});
     }
     if (!orders.empty()) {
-      const bool hold = batch && !loop_.isMainThread();
+      const bool hold = sendsOwnWrites;
       if (hold) ++batchesUnderWay_;
       const auto finals = mover_.moveKnown(orders, facts, direct);
       if (hold && --batchesUnderWay_ == 0) postHandling();
@@ -916,7 +933,8 @@ void X11Desktop::flushWrites() {
   std::vector<xcb_window_t> windows;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [w, p] : pending_) windows.push_back(w);
+    for (const auto& [w, p] : pending_)
+      if (sentByAnyone(p.sender)) windows.push_back(w);
   }
   if (!windows.empty()) frames(windows);
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -136,10 +137,12 @@ class X11Desktop {
   void flushWrites();
   // Sends what was written to these windows, all together, and waits, bounded, until the window manager
   // placed them. Answers for each window whether the window manager answered within the bound (a window
-  // with nothing to send counts as answered). A `batch` sent from another thread than the main loop's
-  // holds the loop's handling of events until it is done: what its moves bring is then handled
-  // together, as one look at the windows instead of one for every few notifications.
-  std::vector<bool> sendWrites(const std::vector<xcb_window_t>& windows, bool batch = false);
+  // with nothing to send counts as answered). Writes another thread sends itself are left to it.
+  std::vector<bool> sendWrites(const std::vector<xcb_window_t>& windows);
+  // From now on the calling thread (not the main loop's) sends its writes itself, or no longer. While it
+  // sends a batch, the loop holds its handling of events: what the moves bring is then handled together,
+  // as one look at the windows instead of one for every few notifications.
+  void sendOwnWrites(bool on);
   // The windows' geometry, from what is known while nothing changed it, else read now (writes waiting
   // for them are not sent).
   std::vector<std::optional<KnownGeometry>> knownGeometry(const std::vector<xcb_window_t>& windows);
@@ -172,6 +175,7 @@ class X11Desktop {
   struct PendingFrame {
     std::optional<Point> position;  // top-left space
     std::optional<Size> size;
+    std::thread::id sender;  // the thread that sends it itself; none: whoever comes first
   };
 
   void readAll();

@@ -1,4 +1,7 @@
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "EngineOnX11.h"
 #include "Engine/MosaroInterface.h"
@@ -164,6 +167,47 @@ TEST_F(EngineWindowsTest, SetFrameLandsOuterFramesAndReportsWhatEachWindowTook) 
     ASSERT_TRUE(element);
     EXPECT_EQ(engine->windows.frame(*element), placed[i].actual) << i;
   }
+}
+
+// A batch written window by window on another thread goes out whole when that thread sends it: neither
+// the main loop's flush nor a read of the frame sends part of it first.
+TEST_F(EngineWindowsTest, WritesOfAThreadThatSendsItsOwnAreLeftToIt) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=batched\tgeometry=300x200+10+10");
+  X11Desktop& desktop = platform->desktop();
+  const json before = frameOf(w);
+
+  std::mutex lock;
+  std::condition_variable changed;
+  int step = 0;  // 1: written, 2: may send, 3: sent
+  const auto reach = [&](int s) {
+    std::unique_lock l(lock);
+    changed.wait(l, [&] { return step >= s; });
+  };
+  const auto go = [&](int s) {
+    std::lock_guard l(lock);
+    step = s;
+    changed.notify_all();
+  };
+  std::thread batch([&] {
+    desktop.sendOwnWrites(true);
+    desktop.writePosition(w, {400, 300});
+    go(1);
+    reach(2);
+    desktop.sendWrites({w});
+    desktop.sendOwnWrites(false);
+    go(3);
+  });
+  reach(1);
+  loop->runPending();
+  desktop.flushWrites();
+  desktop.frames({w});
+  EXPECT_EQ(frameOf(w), before) << "left to the thread that wrote it";
+  go(2);
+  reach(3);
+  batch.join();
+  EXPECT_EQ(frameOf(w)["x"], 400.0);
+  EXPECT_EQ(frameOf(w)["y"], 300.0);
 }
 
 TEST_F(EngineWindowsTest, MeasuringFindsTheMinimumAndTheStepsAndRestoresTheWindow) {
