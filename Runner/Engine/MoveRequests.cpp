@@ -202,7 +202,7 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
     return;
   }
   if (!batch.animate) {
-    engine.moveSender().send(std::move(moves), std::move(state->held), batch.settle);
+    engine.moveSender().send(std::move(moves), std::move(free), std::move(state->held), batch.settle);
     return;
   }
   // The animator hands the windows over one by one as each is to take its target; they go out together
@@ -233,8 +233,7 @@ void applyMoves(MosaroEngine& engine, const MoveBatch& batch) {
         if (!e) return;
         // Without a glide nothing went out yet: the batch goes off the main thread as one without.
         if (!state->sent) {
-          state->queued.clear();
-          e->moveSender().send(moves, state->held, settle);
+          e->moveSender().send(moves, std::exchange(state->queued, {}), state->held, settle);
           return;
         }
         sendQueued(*e, *state);
@@ -254,11 +253,12 @@ MoveSender::~MoveSender() {
   queue_.reset();
 }
 
-void MoveSender::send(std::vector<WindowMove> moves, std::set<WindowRef> held, std::vector<WindowRef> settle) {
+void MoveSender::send(std::vector<WindowMove> moves, std::vector<WindowMove> toSend, std::set<WindowRef> held,
+                      std::vector<WindowRef> settle) {
   {
     std::lock_guard lock(lock_);
     if (closed_) return;
-    waiting_.push_back({std::move(moves), std::move(held), std::move(settle)});
+    waiting_.push_back({std::move(moves), std::move(toSend), std::move(held), std::move(settle)});
     if (std::exchange(draining_, true)) return;
   }
   queue_->async([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -296,8 +296,9 @@ void MoveSender::sendTogether(std::vector<Queued> batches) {
     for (const WindowMove& m : b.moves) {
       const WindowRef ref{m.pid, m.wid};
       if (read.try_emplace(ref, refs.size()).second) refs.push_back(ref);
-      if (b.held.contains(ref)) continue;
-      const auto [at, first] = requested.try_emplace(ref, requests.size());
+    }
+    for (const WindowMove& m : b.toSend) {
+      const auto [at, first] = requested.try_emplace({m.pid, m.wid}, requests.size());
       if (first) requests.push_back({m.pid, m.wid, m.to});
       else requests[at->second].target = m.to;
     }

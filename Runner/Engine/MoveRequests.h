@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,13 +59,15 @@ class MoveSender {
   MoveSender(const MoveSender&) = delete;
   MoveSender& operator=(const MoveSender&) = delete;
 
-  // `moves`: every move of the batch, answered in order; `held`: those of them left to the hand, which
-  // are not sent. Main thread.
-  void send(std::vector<WindowMove> moves, std::set<WindowRef> held, std::vector<WindowRef> settle);
+  // `moves`: every move of the batch, answered in order; `toSend`: those of them to send; `held`: those
+  // left to the hand, answered as placed where they stand. Main thread.
+  void send(std::vector<WindowMove> moves, std::vector<WindowMove> toSend, std::set<WindowRef> held,
+            std::vector<WindowRef> settle);
 
  private:
   struct Queued {
     std::vector<WindowMove> moves;
+    std::vector<WindowMove> toSend;
     std::set<WindowRef> held;
     std::vector<WindowRef> settle;
   };
