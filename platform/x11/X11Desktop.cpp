@@ -78,11 +78,7 @@ void X11Desktop::start() {
   lastBoottime_ = clockNow(CLOCK_BOOTTIME);
   // Events that a thread waiting for its answer read come through the loop; so do those that came while we
   // read the desktop.
-  x_.setEventsReady([this, alive = std::weak_ptr<bool>(alive_)] {
-    loop_.post([this, alive] {
-      if (alive.lock()) handleEvents(true);
-    });
-  });
+  x_.setEventsReady([this] { postHandling(); });
   input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] {
     noticeWake();
     handleEvents(true);
