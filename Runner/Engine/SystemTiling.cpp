@@ -91,6 +91,8 @@ void SystemTiling::guardPlacement(std::int32_t pid, std::uint32_t wid) {
   const auto frame = windows_.frame(*element);
   if (!frame) return;
   if (close(*frame, it->second.actual)) return;
+  // Where this program just wrote it: its own move, whose answer may still be on its way.
+  if (windows_.placedByProgram(pid, wid)) return;
   if (platform_.input().pressedMouseButtons() != 0) return;
 
   const MonoTime now = platform_.mainLoop().now();

@@ -123,6 +123,19 @@ TEST_F(SystemTilingTest, AWindowTheSystemKeepsMovingIsGivenUpAfterTwoPutBacksInT
   EXPECT_EQ(frame(), target);
 }
 
+// The program's own move back to where the window stood, sent from another thread whose answer has not
+// reached the guard yet (the user reverted while a glide held the windows): no window manager did it.
+TEST_F(SystemTilingTest, TheProgramsOwnMoveIsNotPutBackBeforeItsAnswerArrives) {
+  loop->advance(5s);
+  auto answer = std::exchange(engine->windows.onPlaced, nullptr);
+  ASSERT_TRUE(engine->windows.setFrame(editor, wid, before));
+  engine->windows.onPlaced = std::move(answer);
+  loop->runPending();
+  loop->advance(300ms);
+  EXPECT_EQ(frame(), before);
+  EXPECT_EQ(guardLines(), std::vector<std::string>{});
+}
+
 TEST_F(SystemTilingTest, PutBacksOlderThanThreeSecondsDoNotCount) {
   for (int i = 0; i < 4; ++i) {
     systemMoves(leftHalf);
