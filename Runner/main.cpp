@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDBusConnection>
 #include <QDir>
 #include <csignal>
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mosaro"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // What is still posted when the program ends is dropped while the application is whole: Qt drops the
+  // rest only after its windowing is gone, where a dropped glide would close its windows.
+  const auto dropPosted = qScopeGuard([] { QCoreApplication::removePostedEvents(nullptr); });
   // Connected to aboutToQuit before the library connects its own saving.
   shell::AppDelegate delegate(&app);
   host::quitOnSignals([&delegate] { delegate.terminate(); });

@@ -1,5 +1,6 @@
 #include "common/QtScheduler.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,9 @@ struct QtTimerState final : Timer::State {
   bool fired = false;
 
   void cancel() override {
-    if (timer) {
+    // While the application goes, the timer never fires again and is deleted with its parent: a deleteLater
+    // now would wait on the lock Qt holds while it drops what was left posted.
+    if (timer && !QCoreApplication::closingDown()) {
       timer->stop();
       timer->deleteLater();
     }
@@ -37,6 +40,12 @@ QtScheduler::QtScheduler() : context_(new QObject) {}
 QtScheduler::~QtScheduler() { delete context_; }
 
 void QtScheduler::post(Task task) {
+  // Nothing runs a task once the application goes. Qt drops what is left posted under a lock that a post
+  // from a dropped task's destructor waits on for good, so this task is kept, never run.
+  if (QCoreApplication::closingDown()) {
+    new Task(std::move(task));
+    return;
+  }
   QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
 }
 

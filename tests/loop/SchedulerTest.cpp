@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,6 +143,26 @@ TEST(QtLoops, PostTimersAndRunSyncOnTheMainThread) {
   std::sort(arrived.begin(), arrived.end());
   EXPECT_EQ(arrived, (std::vector<std::string>{"posted", "sync on main", "timer"}));
   EXPECT_GE(timerAfter, 30);
+}
+
+// A task still posted when the application goes is dropped by Qt under a lock; one whose destructor cancels
+// a timer and posts again must not wait on that lock.
+TEST(QtLoops, ATaskDroppedWithTheApplicationMayCancelAndPost) {
+  int argc = 0;
+  auto app = std::make_unique<QCoreApplication>(argc, nullptr);
+  platform::QtMainLoop mainLoop;
+  struct Tidy {
+    platform::QtMainLoop& loop;
+    Timer timer;
+    ~Tidy() {
+      timer.cancel();
+      loop.post([] {});
+    }
+  };
+  auto tidy = std::shared_ptr<Tidy>(new Tidy{mainLoop, mainLoop.after(1h, [] {})});
+  mainLoop.post([tidy = std::move(tidy)] {});
+  app.reset();
+  SUCCEED() << "the application went";
 }
 
 // Once-a-second timers started apart, in the host's loop and the library's, tick in the same wakeup; a
