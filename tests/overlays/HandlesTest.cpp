@@ -452,6 +452,28 @@ TEST_F(HandlesTest, ADragWhoseReleaseIsLostEndsAsEscapeThenReleaseWould) {
   EXPECT_FALSE(overlays().dragging());
 }
 
+// A busy program hears of the press after the pointer has moved on: each report tells where its event
+// happened, or a drag measured from the press would leave the seam short of the pointer.
+TEST_F(HandlesTest, AGesturesReportsTellWhereEachEventHappened) {
+  overlays().set(group, {divider("a", Rect::make(716, 25, 8, 875))});
+  OverlayPanel& p = *overlays().panel(group, "a");
+  const auto late = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    desktop().setMouseLocation({1000, 600});  // where the pointer is by the time the event is handled
+    const QPointF global(p.frame().origin.x + at.x(), p.frame().origin.y + at.y());
+    QMouseEvent e(type, at, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.view(), &e);
+  };
+  late(QEvent::MouseButtonPress, {4, 400}, Qt::LeftButton);
+  late(QEvent::MouseMove, {40, 410}, Qt::LeftButton);
+  late(QEvent::MouseButtonRelease, {90, 420}, Qt::NoButton);
+  ASSERT_EQ(phases(), (std::vector<std::string>{"down", "move", "up"}));
+  const double xs[] = {720, 756, 806}, ys[] = {425, 435, 445};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(grips[i]["x"], xs[i]) << phases()[i];
+    EXPECT_EQ(grips[i]["y"], ys[i]) << phases()[i];
+  }
+}
+
 TEST_F(HandlesTest, HidingTheDraggedPanelWhileParkingAppliesTheWaitingListSafely) {
   // The drag's end applies the list that waited for it, which removes the very group being walked.
   overlays().set("nodesk", {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});

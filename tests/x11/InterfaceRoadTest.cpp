@@ -7,6 +7,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -410,19 +411,30 @@ TEST_F(InterfaceRoad, ADividerDraggedOverTwoTiledWindowsIsRevertedAndKeptFromThe
         if (panel.box.x <= seam && seam <= panel.box.right() && (!divider || panel.box.h > divider.box.h)) divider = panel;
       }
     }
-    ASSERT_TRUE(divider) << "the divider's handle over the seam at " << seam << "\n" << listing();
+    ASSERT_TRUE(divider) << "the divider's handle over the seam at " << seam << "; alpha " << describe(frameOf(a))
+                         << " beta " << describe(frameOf(b)) << "\n" << listing() << fileText(folder + "/native.log");
     ASSERT_NO_FATAL_FAILURE(drag(divider, 100, 0));
+    // The seam ends where the pointer let go, or on a snap target near it; each step of the drag
+    // showed on the way there.
+    const int letGo = pointer().first;
+    constexpr int kSnapDistance = 10;
     const auto followed = [&] {
       draggedA = frameOf(a);
       draggedB = frameOf(b);
       return draggedA.x == left.x && draggedA.w > left.w + 60 && draggedB.x == draggedA.right() + kGap &&
-             draggedB.right() == right.right();
+             draggedB.right() == right.right() && std::abs(draggedA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
     };
     ASSERT_TRUE(eventually(followed, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b))
-        << " divider " << describe(divider.box) << "\n" << fileText(folder + "/native.log") << listing();
-    ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/drafts.json").contains("P"); }));
-    EXPECT_NEAR(leftShare(readJson(folder + "/drafts.json")["P"]["root"]), double(draggedA.w) / (draggedA.w + draggedB.w),
-                0.005);
+        << " divider " << describe(divider.box) << " let go at " << letGo << "\n" << fileText(folder + "/native.log")
+        << listing();
+    // drafts.json may still hold a step of the drag for a moment.
+    const double shown = double(draggedA.w) / (draggedA.w + draggedB.w);
+    double drafted = 0;
+    EXPECT_TRUE(untilWritten(folder, [&] {
+      const json drafts = readJson(folder + "/drafts.json");
+      drafted = drafts.contains("P") ? leftShare(drafts["P"]["root"]) : 0;
+      return std::abs(drafted - shown) <= 0.005;
+    })) << "drafts.json holds " << drafted << ", the windows show " << shown;
     EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root) << "the kept version stays";
   };
 

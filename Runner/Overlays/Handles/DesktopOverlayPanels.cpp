@@ -446,7 +446,16 @@ void DesktopOverlayPanels::hovered(OverlayPanel& panel) {
 
 void DesktopOverlayPanels::report(const std::string& id, const char* phase, const PointerEvent& event) {
   if (!onGrip) return;
-  const platform::Point p = pointerTopLeft();
+  // Where the event happened: a busy program hears of a press after the pointer has moved on, and a
+  // drag measured from there would leave the seam short of the pointer.
+  platform::Point p;
+  if (event.at) {
+    platform::Point origin;
+    if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
+    p = {event.at->x - origin.x, event.at->y - origin.y};
+  } else {
+    p = pointerTopLeft();
+  }
   JsonValue report = JsonValue::object();
   report["id"] = id;
   report["phase"] = phase;
@@ -469,7 +478,7 @@ void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event)
       platform::eventMask(platform::InputEventType::keyDown), [this, alive = alive_](const platform::InputEvent& e) {
         if (!*alive || e.keyCode != kEscape || !dragging_ || cancelled_) return;
         cancelled_ = true;
-        report(draggedId_, "cancel", {0, (e.modifierFlags & platform::ModifierFlag::option) != 0});
+        report(draggedId_, "cancel", PointerEvent::key((e.modifierFlags & platform::ModifierFlag::option) != 0));
       });
   for (const Held& h : held())
     if (stillHeld(h) && h.panel.data() != &panel) h.panel->setAlpha(0);
@@ -494,12 +503,12 @@ void DesktopOverlayPanels::endLostDrag() {
   if (!dragging_) return;
   if (!cancelled_) {
     cancelled_ = true;
-    report(draggedId_, "cancel", {0, false});
+    report(draggedId_, "cancel", PointerEvent::key());
   }
   QPointer<OverlayPanel> panel = dragged_;
   if (panel) panel->view().abandonGesture();
   if (panel) {
-    ended(*panel, {0, false});
+    ended(*panel, PointerEvent::key());
   } else {
     // The panel itself is gone: end the drag all the same.
     dragging_ = false;

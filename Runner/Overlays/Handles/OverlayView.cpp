@@ -21,7 +21,10 @@
 namespace mosaro::host {
 namespace {
 
-PointerEvent eventOf(const QMouseEvent& e, int clicks) { return {clicks, (e.modifiers() & Qt::AltModifier) != 0}; }
+PointerEvent eventOf(const QMouseEvent& e, int clicks) {
+  const QPointF at = e.globalPosition();
+  return {clicks, (e.modifiers() & Qt::AltModifier) != 0, platform::Point{at.x(), at.y()}};
+}
 
 QImage iconFor(platform::Platform& platform, const std::string& bundle) {
   platform::Workspace& workspace = platform.workspace();

@@ -18,6 +18,10 @@ class OverlayPanel;
 struct PointerEvent {
   int clicks = 1;     // 0 for a key press
   bool alt = false;   // the Option (Alt) key was held
+  // Where the pointer was at the event, in the widget toolkit's global coordinates; none for a key press.
+  std::optional<platform::Point> at;
+
+  static PointerEvent key(bool alt = false) { return {0, alt, std::nullopt}; }
 };
 
 // The content of a handle panel. A divider or knob shows a mark (a layer) that fades and grows in while
