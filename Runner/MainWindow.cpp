@@ -271,6 +271,8 @@ void MainWindow::setFrame(const Rect& bottomLeft) {
                    std::min(static_cast<int>(std::lround(minimum_.height)), frame.height()));
   }
   setMaximumSize(mode_ == Mode::dialog ? frame.size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  placed_ = frame;
+  reasserted_ = false;
   setGeometry(frame);
 }
 
@@ -385,8 +387,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) becameKey_ = true;
+  // Notices about the native window that a change of kind replaced may still be on their way when the
+  // panel shows: the focus that window had, and its loss, are not the panel's. A press elsewhere still
+  // closes the panel at once.
   if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mode_ == Mode::panel && becameKey_ &&
-      !pointerInTray()) {
+      platform_->mainLoop().now() - panelShownAt_ > kActivationGrace && !pointerInTray()) {
     resignedKey();
   }
   if (event->type() == QEvent::WindowStateChange) placeWindowButtons();
@@ -549,6 +554,14 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The size of the native window a change of kind replaced may reach Qt after the panel's own was asked
+  // for: the panel is asked for its size once more, or its content would be laid out for the old one.
+  if (mode_ == Mode::panel && !placed_.isEmpty() && size() != placed_.size() && !reasserted_) {
+    reasserted_ = true;
+    platform_->mainLoop().post([this, alive = alive_] {
+      if (*alive && mode_ == Mode::panel && size() != placed_.size()) setGeometry(placed_);
+    });
+  }
   if (mode_ == Mode::panel) applyCorners();
   placeWindowButtons();
   scheduleEditorFrame();

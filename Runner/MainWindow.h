@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -147,6 +148,8 @@ class MainWindow final : public QWidget, public HostWindow {
   Timer editorFrameWork_;
   int dragsStarted_ = 0;
   bool becameKey_ = false;  // the window had the focus since its mode was last set
+  QRect placed_;             // the frame last asked for
+  bool reasserted_ = false;   // the frame was asked for once more since
   QPointer<QWindow> filtered_;
   bool awake_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -322,11 +322,23 @@ TEST_F(MainWindowTest, LosingTheFocusHidesThePanelUnlessThePointerIsOnTheIcon) {
     desktop().setMouseLocation(onIcon ? Point{1010, 10} : Point{50, 50});
     window->setMode(Mode::panel);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    loop->advance(700ms);
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
     EXPECT_EQ(hiddenEvents(), onIcon ? 0 : 1) << onIcon;
     EXPECT_EQ(window->mode(), onIcon ? Mode::panel : Mode::hidden) << onIcon;
   }
+  // Within 0.6 s of showing, the loss may be that of the native window a change of kind replaced.
+  window->setMode(Mode::editor);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  desktop().setMouseLocation(Point{50, 50});
+  window->setMode(Mode::panel);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }));
+  EXPECT_EQ(window->mode(), Mode::panel);
+  window->setMode(Mode::hidden);
+  hiddenEvents();
   // The editor stays when another window takes the focus.
   window->setMode(Mode::editor);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

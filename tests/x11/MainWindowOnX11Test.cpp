@@ -80,6 +80,22 @@ class Properties {
     std::free(r);
     return out;
   }
+  // The window's map state (0 unmapped, 1 unviewable, 2 viewable), WM_STATE and _NET_WM_STATE, for failure
+  // messages.
+  std::string describe(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    std::string out = "window " + std::to_string(w) + " map state " + (r ? std::to_string(r->map_state) : "none");
+    std::free(r);
+    out += ", WM_STATE";
+    for (std::uint32_t v : values(w, "WM_STATE")) out += " " + std::to_string(v);
+    out += ", _NET_WM_STATE";
+    for (std::uint32_t v : values(w, "_NET_WM_STATE")) {
+      auto* name = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, v), nullptr);
+      out += " " + (name ? std::string(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)) : std::to_string(v));
+      std::free(name);
+    }
+    return out;
+  }
   // Starts listening to the window's focus changes.
   void watchFocus(xcb_window_t w) {
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
@@ -298,7 +314,8 @@ TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
   for (const Mode mode : {Mode::panel, Mode::editor, Mode::panel, Mode::dialog, Mode::panel}) {
     SCOPED_TRACE("step " + std::to_string(++step) + ", mode " + std::to_string(static_cast<int>(mode)));
     window->setMode(mode);
-    ASSERT_TRUE(pump([&] { return window->isVisible() && properties.viewable(wid()); }));
+    ASSERT_TRUE(pump([&] { return window->isVisible() && properties.viewable(wid()); }))
+        << "shown " << window->isVisible() << ", " << properties.describe(wid());
     const bool panel = mode == Mode::panel;
     const auto states = [&] {
       std::vector<bool> out;
@@ -313,7 +330,8 @@ TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
     if (panel) {
       EXPECT_TRUE(pump([&] { return properties.values(wid(), "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xFFFFFFFFu}; }))
           << "on every desktop";
-      EXPECT_EQ(window->width(), 360);
+      // A size of the window that the change of kind replaced may reach Qt late; the panel's own follows.
+      EXPECT_TRUE(pump([&] { return window->width() == 360; })) << window->width() << " wide";
     }
     // This server has no compositor: the panel is cut to its rounded corners, the others are whole.
     EXPECT_TRUE(pump([&] { return (properties.shapeRectangles(wid()) > 1) == panel; }))
