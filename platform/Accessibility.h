@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -98,6 +99,19 @@ class Accessibility {
   virtual AXError pid(const AXElement& element, std::int32_t& pid) = 0;
   // The window server's number of a window element.
   virtual AXError windowNumber(const AXElement& element, std::uint32_t& wid) = 0;
+  // The window numbered `wid` among the windows ("AXWindows") of the application element `app`; nothing
+  // when it has none of that number. Backends that know the element from the number need not list them.
+  virtual std::optional<AXElement> windowWithNumber(const AXElement& app, std::uint32_t wid) {
+    AXValue value;
+    if (copyAttributeValue(app, "AXWindows", value) != AXError::success) return std::nullopt;
+    const auto* windows = std::get_if<std::vector<AXElement>>(&value);
+    if (!windows || wid == 0) return std::nullopt;
+    for (const AXElement& window : *windows) {
+      std::uint32_t number = 0;
+      if (windowNumber(window, number) == AXError::success && number == wid) return window;
+    }
+    return std::nullopt;
+  }
 
   // An observer of the application `pid`; null (with `error` set) when none can be made.
   virtual std::shared_ptr<AXObserver> createObserver(std::int32_t pid, AXObserverCallback callback,

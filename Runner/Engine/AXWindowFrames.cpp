@@ -82,15 +82,14 @@ std::vector<FrameOutcome> AXWindows::setFrames(const std::vector<FrameRequest>& 
   };
   std::vector<FrameOutcome> out(requests.size());
   std::vector<Work> work;
-  std::map<std::int32_t, std::vector<AXElement>> windowsOf;  // each application's windows, listed once
+  std::map<std::int32_t, AXElement> apps;  // the applications of the windows moved
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const FrameRequest& r = requests[i];
     if (isUnresponsive(r.pid) || !usableTarget(r.target)) continue;
-    auto listed = windowsOf.find(r.pid);
-    if (listed == windowsOf.end()) listed = windowsOf.emplace(r.pid, windowElements(ax_, applicationElement(ax_, r.pid))).first;
-    const auto found = std::find_if(listed->second.begin(), listed->second.end(),
-                                    [&](const AXElement& w) { return windowNumberOf(ax_, w) == r.wid; });
-    if (found == listed->second.end()) continue;
+    auto app = apps.find(r.pid);
+    if (app == apps.end()) app = apps.emplace(r.pid, applicationElement(ax_, r.pid)).first;
+    const std::optional<AXElement> found = r.wid == 0 ? std::nullopt : ax_.windowWithNumber(app->second, r.wid);
+    if (!found) continue;
     Work w;
     w.index = i;
     w.window = *found;
@@ -100,8 +99,7 @@ std::vector<FrameOutcome> AXWindows::setFrames(const std::vector<FrameRequest>& 
   }
   if (work.empty()) return out;
   std::vector<AXElement> enhanced;  // applications whose enhanced interface is off while we write
-  for (const auto& [pid, windows] : windowsOf) {
-    const AXElement app = applicationElement(ax_, pid);
+  for (const auto& [pid, app] : apps) {
     if (turnOffEnhancedUI(app)) enhanced.push_back(app);
   }
   // Sends one round of writes for the windows of `round` and waits for all of them once.

@@ -296,20 +296,13 @@ std::optional<Rect> AXWindows::frame(const AXElement& element) {
 }
 
 std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows) {
-  std::map<std::int32_t, std::vector<AXElement>> listed;  // each application's windows, listed once
+  std::map<std::int32_t, AXElement> apps;
   std::vector<std::optional<AXElement>> elements;
   std::vector<AXElement> found;
-  for (const auto& window : windows) {
-    const std::int32_t pid = window.first;
-    const std::uint32_t wid = window.second;
-    auto it = listed.find(pid);
-    if (it == listed.end()) it = listed.emplace(pid, windowElements(ax_, applicationElement(ax_, pid))).first;
-    std::optional<AXElement> element;
-    if (wid != 0) {
-      const auto at = std::find_if(it->second.begin(), it->second.end(),
-                                   [&](const AXElement& w) { return windowNumberOf(ax_, w) == wid; });
-      if (at != it->second.end()) element = *at;
-    }
+  for (const auto& [pid, wid] : windows) {
+    auto app = apps.find(pid);
+    if (app == apps.end()) app = apps.emplace(pid, applicationElement(ax_, pid)).first;
+    const std::optional<AXElement> element = wid == 0 ? std::nullopt : ax_.windowWithNumber(app->second, wid);
     if (element) found.push_back(*element);
     elements.push_back(element);
   }
@@ -322,11 +315,7 @@ std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<s
 
 std::optional<AXElement> AXWindows::window(std::int32_t pid, std::uint32_t wid) {
   if (wid == 0) return std::nullopt;
-  const AXElement appElement = applicationElement(ax_, pid);
-  for (const AXElement& window : windowElements(ax_, appElement)) {
-    if (windowNumberOf(ax_, window) == wid) return window;
-  }
-  return std::nullopt;
+  return ax_.windowWithNumber(applicationElement(ax_, pid), wid);
 }
 
 std::optional<std::uint32_t> AXWindows::mainWindowId(std::int32_t pid) {

@@ -346,6 +346,12 @@ AXError X11Accessibility::windowNumber(const AXElement& element, std::uint32_t& 
   return AXError::success;
 }
 
+std::optional<AXElement> X11Accessibility::windowWithNumber(const AXElement& app, std::uint32_t wid) {
+  // An application's windows are the clients its process owns: the number names the element.
+  if (app.pid <= 0 || !app.isApplication() || wid == 0 || desktop_.ownerOf(wid) != app.pid) return std::nullopt;
+  return AXElement{app.pid, wid, 0};
+}
+
 std::shared_ptr<AXObserver> X11Accessibility::createObserver(std::int32_t pid, AXObserverCallback callback,
                                                              AXError& error) {
   if (!callback || pid <= 0) {

@@ -33,6 +33,7 @@ class X11Accessibility final : public Accessibility {
   void sendOwnWrites(bool on) override;
   AXError pid(const AXElement& element, std::int32_t& pid) override;
   AXError windowNumber(const AXElement& element, std::uint32_t& wid) override;
+  std::optional<AXElement> windowWithNumber(const AXElement& app, std::uint32_t wid) override;
   std::shared_ptr<AXObserver> createObserver(std::int32_t pid, AXObserverCallback callback, AXError& error) override;
 
  private:

@@ -57,6 +57,37 @@ TEST_F(EngineWindowsTest, EachWindowIsHeldByTheChildOfTheRootTheServerNames) {
   for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(started.holderOf(windows[i]), held[i]) << i;
 }
 
+// A window is found by its number as the application's list of windows holds it, and only among its own
+// application's windows.
+TEST_F(EngineWindowsTest, AWindowIsFoundByItsNumberAmongItsApplicationsWindowsOnly) {
+  auto first = startClient();
+  auto second = startClient();
+  const xcb_window_t a = window(*first, "title=a"), b = window(*first, "type=dialog\ttitle=b");
+  const xcb_window_t c = window(*second, "title=c");
+  Accessibility& ax = platform->accessibility();
+  const auto pidOf = [&](xcb_window_t w) { return static_cast<std::int32_t>(platform->desktop().client(w)->facts.pid); };
+  const AXElement one = ax.createApplication(pidOf(a)), two = ax.createApplication(pidOf(c));
+  ASSERT_NE(one.pid, two.pid);
+
+  AXValue listed;
+  ASSERT_EQ(ax.copyAttributeValue(one, "AXWindows", listed), AXError::success);
+  const auto& elements = std::get<std::vector<AXElement>>(listed);
+  ASSERT_EQ(elements.size(), 2u);
+  for (const AXElement& element : elements) {
+    std::uint32_t number = 0;
+    ASSERT_EQ(ax.windowNumber(element, number), AXError::success);
+    EXPECT_EQ(ax.windowWithNumber(one, number), element) << number;
+    // The way every backend can: through the list.
+    EXPECT_EQ(ax.Accessibility::windowWithNumber(one, number), element) << number;
+  }
+  EXPECT_TRUE(ax.windowWithNumber(one, b));
+  EXPECT_EQ(ax.windowWithNumber(two, a), std::nullopt) << "another application's window";
+  EXPECT_EQ(ax.windowWithNumber(two, c), (AXElement{two.pid, c, 0}));
+  EXPECT_EQ(ax.windowWithNumber(one, 0), std::nullopt);
+  EXPECT_EQ(ax.windowWithNumber(one, x->root()), std::nullopt) << "no client";
+  EXPECT_EQ(ax.Accessibility::windowWithNumber(two, a), std::nullopt);
+}
+
 TEST_F(EngineWindowsTest, ListsExactlyTheStandardWindowsWithTheirMembers) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
