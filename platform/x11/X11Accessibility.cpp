@@ -180,32 +180,37 @@ AXError X11Accessibility::readApp(std::int32_t pid, std::string_view attribute, 
   return AXError::success;
 }
 
-AXError X11Accessibility::readWindow(const AXElement& element, const ClientWindow& window, std::string_view attribute,
-                                     AXValue& value) {
-  const auto wid = static_cast<xcb_window_t>(element.id);
+std::optional<AXError> X11Accessibility::readFacts(const WindowFacts& facts, std::string_view attribute, AXValue& value) {
   if (attribute == "AXRole") {
     value = std::string("AXWindow");
   } else if (attribute == "AXSubrole") {
-    value = std::string(subroleOf(window.facts.kind()));
+    value = std::string(subroleOf(facts.kind()));
   } else if (attribute == "AXTitle") {
-    value = window.facts.title;
-  } else if (attribute == "AXPosition" || attribute == "AXSize") {
+    value = facts.title;
+  } else if (attribute == "AXMinimumSize") {
+    // What the window's size hints allow: a frame larger than this is not the application's doing.
+    const auto [w, h] = facts.hints ? facts.hints->constrain(1, 1) : std::pair<int, int>{1, 1};
+    const Extents& d = facts.decorations;
+    const Extents& s = facts.shadows;
+    value = Size{double(w + d.left + d.right - s.left - s.right), double(h + d.top + d.bottom - s.top - s.bottom)};
+  } else if (attribute == "AXMinimized") {
+    value = facts.minimized();
+  } else if (attribute == "AXFullScreen") {
+    value = facts.fullscreen();
+  } else {
+    return std::nullopt;
+  }
+  return AXError::success;
+}
+
+AXError X11Accessibility::readWindow(const AXElement& element, std::string_view attribute, AXValue& value) {
+  const auto wid = static_cast<xcb_window_t>(element.id);
+  if (attribute == "AXPosition" || attribute == "AXSize") {
     const auto frame = desktop_.frame(wid);
     if (!frame) return AXError::invalidUIElement;
     const Rect r = desktop_.rectTopLeft(*frame);
     if (attribute == "AXPosition") value = r.origin;
     else value = r.size;
-  } else if (attribute == "AXMinimumSize") {
-    // What the window's size hints allow: a frame larger than this is not the application's doing.
-    const WindowFacts& f = window.facts;
-    const auto [w, h] = f.hints ? f.hints->constrain(1, 1) : std::pair<int, int>{1, 1};
-    const Extents& d = f.decorations;
-    const Extents& s = f.shadows;
-    value = Size{double(w + d.left + d.right - s.left - s.right), double(h + d.top + d.bottom - s.top - s.bottom)};
-  } else if (attribute == "AXMinimized") {
-    value = window.facts.minimized();
-  } else if (attribute == "AXFullScreen") {
-    value = window.facts.fullscreen();
   } else if (attribute == "AXMain") {
     value = mainWindow(element.pid, true) == wid;
   } else if (attribute == "AXFocused") {
@@ -219,9 +224,15 @@ AXError X11Accessibility::readWindow(const AXElement& element, const ClientWindo
 AXError X11Accessibility::copyAttributeValue(const AXElement& element, std::string_view attribute, AXValue& value) {
   if (element.pid <= 0) return AXError::illegalArgument;
   if (element.isApplication()) return readApp(element.pid, attribute, value);
-  const auto window = desktop_.client(static_cast<xcb_window_t>(element.id));
-  if (!window || static_cast<std::int32_t>(window->facts.pid) != element.pid) return AXError::invalidUIElement;
-  return readWindow(element, *window, attribute, value);
+  // What the window says of itself is read in place; the rest asks the desktop once the model is let go.
+  bool ours = false;
+  std::optional<AXError> read;
+  desktop_.readClients({static_cast<xcb_window_t>(element.id)}, [&](std::size_t, const ClientWindow& window) {
+    ours = static_cast<std::int32_t>(window.facts.pid) == element.pid;
+    if (ours) read = readFacts(window.facts, attribute, value);
+  });
+  if (!ours) return AXError::invalidUIElement;
+  return read ? *read : readWindow(element, attribute, value);
 }
 
 AXError X11Accessibility::copyAttributeNames(const AXElement& element, std::vector<std::string>& names) {

@@ -38,8 +38,9 @@ class X11Accessibility final : public Accessibility {
 
  private:
   AXError readApp(std::int32_t pid, std::string_view attribute, AXValue& value);
-  AXError readWindow(const AXElement& element, const ClientWindow& window, std::string_view attribute,
-                     AXValue& value);
+  // An attribute the window's facts answer alone; nothing for one that asks more of the desktop.
+  static std::optional<AXError> readFacts(const WindowFacts& facts, std::string_view attribute, AXValue& value);
+  AXError readWindow(const AXElement& element, std::string_view attribute, AXValue& value);
   // The window a user would call the application's main one: its active window, else its frontmost
   // visible normal window.
   std::optional<xcb_window_t> mainWindow(std::int32_t pid, bool normalOnly);

@@ -623,6 +623,13 @@ std::optional<ClientWindow> X11Desktop::client(xcb_window_t wid) const {
   return it->second;
 }
 
+void X11Desktop::readClients(const std::vector<xcb_window_t>& windows,
+                             const std::function<void(std::size_t, const ClientWindow&)>& read) const {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    if (const auto it = clients_.find(windows[i]); it != clients_.end()) read(i, it->second);
+}
+
 std::vector<xcb_window_t> X11Desktop::windowsOf(std::int32_t pid) const {
   std::vector<xcb_window_t> out;
   if (pid <= 0) return out;
@@ -820,24 +827,28 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
   const QueuedEventsHandedOn handOn(x_);
   std::vector<std::optional<KnownGeometry>> out(windows.size());
   std::vector<xcb_window_t> stale;
+  std::vector<std::size_t> staleAt;  // where each stale window stands in `windows`
   // What came meanwhile counts: a window moved since stands elsewhere than we know.
   x_.readEvents();
   {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < windows.size(); ++i) {
       auto it = geometry_.find(windows[i]);
-      if (it != geometry_.end() && it->second.epoch == x_.epoch(windows[i])) out[i] = it->second;
-      else stale.push_back(windows[i]);
+      if (it != geometry_.end() && it->second.epoch == x_.epoch(windows[i])) {
+        out[i] = it->second;
+      } else {
+        stale.push_back(windows[i]);
+        staleAt.push_back(i);
+      }
     }
   }
   if (stale.empty()) return out;
-  const auto read = mover_.geometry(stale);
+  auto read = mover_.geometry(stale);
   std::lock_guard lock(mutex_);
   for (std::size_t k = 0; k < stale.size(); ++k) {
     if (read[k]) geometry_[stale[k]] = *read[k];
     else geometry_.erase(stale[k]);
-    for (std::size_t i = 0; i < windows.size(); ++i)
-      if (windows[i] == stale[k]) out[i] = read[k];
+    out[staleAt[k]] = std::move(read[k]);
   }
   return out;
 }

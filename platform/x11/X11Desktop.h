@@ -100,6 +100,10 @@ class X11Desktop {
   // Managed windows, front to back.
   std::vector<xcb_window_t> windowsFrontToBack() const;
   std::optional<ClientWindow> client(xcb_window_t wid) const;
+  // Calls `read` with each of `windows` that is a client, in order, with the model locked: it reads what it
+  // needs without copying the whole client, and must not call the desktop.
+  void readClients(const std::vector<xcb_window_t>& windows,
+                   const std::function<void(std::size_t index, const ClientWindow&)>& read) const;
   // The windows of one process, front to back.
   std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
   xcb_window_t activeWindow() const;

@@ -231,35 +231,51 @@ std::vector<WindowListEntry> X11WindowServer::read(std::uint32_t options) {
   // of the desktop being switched to is not on screen before the switch is, or the old desktop's preset
   // would take it.
   const std::uint32_t current = desktop_.desktops().current;
-  std::vector<WindowFacts> facts;
-  for (const auto& g : desktop_.knownGeometry(windows)) facts.push_back(g ? g->facts : WindowFacts{});
+  const auto geometry = desktop_.knownGeometry(windows);
+  // What the list tells of each client, read in one go.
+  struct Listed {
+    bool client = false;
+    bool desktopWindow = false;
+    bool onCurrentDesktop = false;
+    std::int64_t layer = 0;
+    std::int32_t pid = 0;
+  };
+  std::vector<Listed> listed(windows.size());
+  desktop_.readClients(windows, [&](std::size_t i, const ClientWindow& c) {
+    const WindowFacts& f = c.facts;
+    Listed& l = listed[i];
+    l.client = true;
+    l.desktopWindow = std::find(f.types.begin(), f.types.end(), Atom::_NET_WM_WINDOW_TYPE_DESKTOP) != f.types.end();
+    l.onCurrentDesktop = f.sticky() || f.desktop.value_or(current) == current;
+    // Windows kept above the others (our panels among them) float, so they never count as covering.
+    l.layer = f.kind() == WindowKind::Other ? (l.desktopWindow ? -2147483623LL : 25)
+              : f.hasState(Atom::_NET_WM_STATE_ABOVE) ? 3 : 0;
+    l.pid = static_cast<std::int32_t>(f.pid);
+  });
   std::map<std::int32_t, std::string> names;
   std::vector<WindowListEntry> out;
+  out.reserve(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    const auto c = desktop_.client(windows[i]);
-    if (!c || !facts[i].exists) continue;
-    const bool desktopWindow =
-        std::find(c->facts.types.begin(), c->facts.types.end(), Atom::_NET_WM_WINDOW_TYPE_DESKTOP) != c->facts.types.end();
-    if ((options & WindowListOption::excludeDesktopElements) && desktopWindow) continue;
-    const bool onScreen = facts[i].mapped && (c->facts.sticky() || c->facts.desktop.value_or(current) == current);
+    const Listed& l = listed[i];
+    if (!l.client || !geometry[i] || !geometry[i]->facts.exists) continue;
+    const WindowFacts& g = geometry[i]->facts;
+    if ((options & WindowListOption::excludeDesktopElements) && l.desktopWindow) continue;
+    const bool onScreen = g.mapped && l.onCurrentDesktop;
     if ((options & WindowListOption::onScreenOnly) && !onScreen) continue;
     WindowListEntry entry;
     entry.number = windows[i];
-    // Windows kept above the others (our panels among them) float, so they never count as covering.
-    entry.layer = c->facts.kind() == WindowKind::Other ? (desktopWindow ? -2147483623LL : 25)
-                  : c->facts.hasState(Atom::_NET_WM_STATE_ABOVE) ? 3 : 0;
-    const auto pid = static_cast<std::int32_t>(c->facts.pid);
-    if (pid > 0) {
-      entry.ownerPid = pid;
-      auto name = names.find(pid);
+    entry.layer = l.layer;
+    if (l.pid > 0) {
+      entry.ownerPid = l.pid;
+      auto name = names.find(l.pid);
       if (name == names.end()) {
-        const auto app = desktop_.application(pid);
-        name = names.emplace(pid, app && app->localizedName ? *app->localizedName : std::string()).first;
+        const auto app = desktop_.application(l.pid);
+        name = names.emplace(l.pid, app && app->localizedName ? *app->localizedName : std::string()).first;
       }
       entry.ownerName = name->second;
     }
     entry.alpha = 1.0;
-    entry.bounds = desktop_.rectTopLeft(facts[i].frame());
+    entry.bounds = desktop_.rectTopLeft(g.frame());
     entry.onScreen = onScreen;
     out.push_back(std::move(entry));
   }
