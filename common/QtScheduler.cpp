@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace mosaro {
 namespace {
@@ -33,6 +35,14 @@ struct QtTimerState final : Timer::State {
   bool active() const override { return timer && (repeating || !fired); }
 };
 
+// Keeps a task that will never run, without destroying it.
+void keepForGood(Task task) {
+  static std::mutex lock;
+  static auto* kept = new std::vector<Task>();
+  std::lock_guard guard(lock);
+  kept->push_back(std::move(task));
+}
+
 }  // namespace
 
 QtScheduler::QtScheduler() : context_(new QObject) {}
@@ -43,7 +53,7 @@ void QtScheduler::post(Task task) {
   // Nothing runs a task once the application goes. Qt drops what is left posted under a lock that a post
   // from a dropped task's destructor waits on for good, so this task is kept, never run.
   if (QCoreApplication::closingDown()) {
-    new Task(std::move(task));
+    keepForGood(std::move(task));
     return;
   }
   QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
