@@ -66,7 +66,9 @@ class AppMoverTest : public host::testing::HostTest {
     fs::create_directories(temp.path() + "/home");
     // A stand-in shell that records the job it was given.
     shell = temp.path() + "/sh";
-    std::ofstream(shell) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << temp.path() << "/job'\n";
+    // Written aside and then renamed: the job is there whole or not at all.
+    std::ofstream(shell) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << temp.path()
+                         << "/job.part' && mv '" << temp.path() << "/job.part' '" << temp.path() << "/job'\n";
     fs::permissions(shell, fs::perms::owner_all);
   }
 
@@ -115,7 +117,6 @@ TEST_F(AppMoverTest, TheCopyGoesToApplicationsTheOldOneToTheTrashAndTheJobGetsOu
   EXPECT_TRUE(trashed);
   EXPECT_EQ(quits, 1);
   ASSERT_TRUE(loop->scheduler().pumpUntil([&] { return fs::exists(temp.path() + "/job"); }, 10s));
-  ASSERT_TRUE(loop->scheduler().pumpUntil([&] { return fileText(temp.path() + "/job").ends_with("\n"); }, 10s));
   EXPECT_EQ(fileText(temp.path() + "/job"), "-c\n" + std::string(AppMover::relaunchJob()) + "\nmosaro-mover\n4242\n" +
                                                  image.substr(0, image.size()) + "\n/dev/loop3\n" + target +
                                                  "/bin/Mosaro\n");
