@@ -329,7 +329,8 @@ TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
     EXPECT_EQ(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"), panel);
     if (panel) {
       EXPECT_TRUE(pump([&] { return properties.values(wid(), "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xFFFFFFFFu}; }))
-          << "on every desktop";
+          << "on every desktop; _NET_WM_DESKTOP " << ::testing::PrintToString(properties.values(wid(), "_NET_WM_DESKTOP"))
+          << ", " << properties.describe(wid());
       // A size of the window that the change of kind replaced may reach Qt late; the panel's own follows.
       EXPECT_TRUE(pump([&] { return window->width() == 360; })) << window->width() << " wide";
     }
