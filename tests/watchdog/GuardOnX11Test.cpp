@@ -62,6 +62,9 @@ TEST_F(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
 // outliving its session.
 TEST_F(GuardOnX11, WithoutItsXServerItLeavesAfterItsOneRestartDecision) {
   server.reset();
+  // Another test's server may take its number at once: the watchdog is given a socket no server has.
+  for (std::string& entry : env)
+    if (entry.rfind("DISPLAY=", 0) == 0) entry = "DISPLAY=/nonexistent/mosaro-x11:0";
   // The home holds no bin/Mosaro: the restart is recorded and fails, as for a program that cannot start.
   testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
   guard.closeInput();
