@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/x11/AppIdentity.h"
@@ -207,11 +206,15 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
-  std::set<xcb_window_t> known, destroyed;
+  std::set<xcb_window_t> destroyed;
+  // The clients known before these events, in order: looked up once or more per event.
+  std::vector<xcb_window_t> clients;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [w, c] : clients_) known.insert(w);
+    clients.reserve(clients_.size());
+    for (const auto& [w, c] : clients_) clients.push_back(w);
   }
+  const auto known = [&clients](xcb_window_t w) { return std::binary_search(clients.begin(), clients.end(), w); };
   const xcb_window_t root = x_.root();
   bool heard = false;  // anything but input
   for (const auto& e : events) {
@@ -240,7 +243,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
         }
         continue;
       }
-      if (!known.contains(p.window)) continue;
+      if (!known(p.window)) continue;
       // Only the property that changed is read again.
       unsigned part = 0;
       if (p.atom == XCB_ATOM_WM_NAME) part = WmName;
@@ -269,7 +272,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       const auto& c = reinterpret_cast<const xcb_configure_notify_event_t&>(*e);
       if (c.window == root) {
         screens = true;
-      } else if (known.contains(c.window)) {
+      } else if (known(c.window)) {
         moved.insert(c.window);
       } else if (c.event == root) {
         std::lock_guard lock(mutex_);
@@ -285,14 +288,14 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
       if (d.event == root) parents_.erase(d.window);
-      if (d.event == root && !known.contains(d.window)) {
+      if (d.event == root && !known(d.window)) {
         // Frames and other windows at the top: no client is gone, only a frame's number is free again.
         std::lock_guard lock(mutex_);
         frames_.erase(d.window);
         continue;
       }
       clientList = true;
-      if (known.contains(d.window)) destroyed.insert(d.window);
+      if (known(d.window)) destroyed.insert(d.window);
     } else if (randrEvents_ && (type == *randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 type == *randrEvents_ + XCB_RANDR_NOTIFY)) {
       screens = true;
@@ -391,7 +394,11 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   }
   auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   if (stacking.empty()) stacking = list;
-  const std::unordered_set<xcb_window_t> listed(list.begin(), list.end());
+  std::vector<xcb_window_t> listedInOrder = list;
+  std::sort(listedInOrder.begin(), listedInOrder.end());
+  const auto listed = [&listedInOrder](xcb_window_t w) {
+    return std::binary_search(listedInOrder.begin(), listedInOrder.end(), w);
+  };
   std::vector<xcb_window_t> added, removed;
   {
     std::lock_guard lock(mutex_);
@@ -399,7 +406,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     for (xcb_window_t w : list)
       if (!clients_.contains(w) || destroyed.contains(w)) added.push_back(w);
     for (const auto& [w, c] : clients_)
-      if (!listed.contains(w) || destroyed.contains(w)) removed.push_back(w);
+      if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   // Their frames count for their epochs before their geometry is read.
@@ -443,9 +450,10 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   }
   stacking_ = std::move(stacking);
   std::erase_if(stacking_, [&](xcb_window_t w) { return !clients_.contains(w); });
-  const std::unordered_set<xcb_window_t> stacked(stacking_.begin(), stacking_.end());
+  std::vector<xcb_window_t> stacked = stacking_;
+  std::sort(stacked.begin(), stacked.end());
   for (xcb_window_t w : list)
-    if (clients_.contains(w) && !stacked.contains(w)) stacking_.push_back(w);
+    if (clients_.contains(w) && !std::binary_search(stacked.begin(), stacked.end(), w)) stacking_.push_back(w);
   if (!added.empty() || !removed.empty()) linkFramesLocked({}, {});
   // A window moved off the root tells the root nothing when it goes (an icon docked into a tray, a
   // client whose frame is destroyed with it): now and then only the clients' parents are kept. A window
