@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,7 +198,18 @@ std::string ProgramRoad::pointerReport(xcb_window_t w) {
   }
   std::free(q);
   auto* f = xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr);
-  if (f) out += ", focus on " + std::to_string(f->focus);
+  if (f) {
+    out += ", focus on " + std::to_string(f->focus);
+    // Whose window it is: its class names say which program holds it.
+    auto* c = xcb_get_property_reply(x->raw(), xcb_get_property(x->raw(), 0, f->focus, XCB_ATOM_WM_CLASS,
+                                                                 XCB_ATOM_STRING, 0, 64), nullptr);
+    if (c && xcb_get_property_value_length(c) > 0) {
+      std::string names(static_cast<const char*>(xcb_get_property_value(c)), xcb_get_property_value_length(c));
+      std::replace(names.begin(), names.end(), '\0', ' ');
+      out += " (" + names + ")";
+    }
+    std::free(c);
+  }
   std::free(f);
   auto* g = xcb_grab_keyboard_reply(x->raw(), xcb_grab_keyboard(x->raw(), 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
   if (g) out += ", keyboard grab status " + std::to_string(g->status);
