@@ -201,7 +201,11 @@ TEST_F(EngineEventsOnX11Test, MonitorChangesRaiseOneScreensAfterTheirDebounce) {
 
   xrandr({"--delmonitor", "LEFT"});
   xrandr({"--delmonitor", "RIGHT"});
-  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 1; }));
+  // One monitor is left after the first deletion too: wait for the whole output to be the screen again.
+  ASSERT_TRUE(pump([&] {
+    const auto s = platform->screens().screens();
+    return s.size() == 1 && s[0].uuid != uuidText("LEFT") && s[0].uuid != uuidText("RIGHT");
+  }));
   settleDebounces();
   EXPECT_EQ(takeEvents(), (std::vector<json>{{{"type", "screens"}}}));
 }
