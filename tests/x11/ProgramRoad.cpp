@@ -209,6 +209,28 @@ std::string ProgramRoad::pointerReport(xcb_window_t w) {
       out += " (" + names + ")";
     }
     std::free(c);
+    // Which of its windows: what it is called, its kind, whether it takes the focus, where it stands.
+    if (f->focus != XCB_NONE && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+      const auto facts = readWindowFacts(*x, std::vector<xcb_window_t>{f->focus}, AllFacts)[0];
+      out += " titled \"" + facts.title + "\", " + (facts.mapped ? "mapped" : "unmapped") + " at " +
+             describe(facts.frame()) + ", types";
+      for (const Atom type : facts.types) {
+        auto* n = xcb_get_atom_name_reply(x->raw(), xcb_get_atom_name(x->raw(), x->atom(type)), nullptr);
+        if (n) out += " " + std::string(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
+        std::free(n);
+      }
+      if (facts.hints) out += ", size hints read";
+      auto* h = xcb_get_property_reply(x->raw(), xcb_get_property(x->raw(), 0, f->focus, XCB_ATOM_WM_HINTS,
+                                                                  XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+      if (h && xcb_get_property_value_length(h) >= 8) {
+        const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(h));
+        out += ", WM_HINTS flags " + std::to_string(words[0]) + " input " + std::to_string(words[1]);
+      }
+      std::free(h);
+      auto* t = xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), f->focus), nullptr);
+      if (t) out += ", parent " + std::to_string(t->parent) + (t->parent == x->root() ? " (the root)" : "");
+      std::free(t);
+    }
   }
   std::free(f);
   auto* g = xcb_grab_keyboard_reply(x->raw(), xcb_grab_keyboard(x->raw(), 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
