@@ -86,6 +86,7 @@ struct Road {
   std::unique_ptr<mosaro::testing::ChildProcess> program;
   std::unique_ptr<bench::XTrafficCounter> counter;  // while the program runs through it
   Clock::time_point started;
+  Clock::time_point libraryStarted;  // the 2 s start-up sync counts from here
   std::string presetText;
   Bounds visible;
   std::vector<Window> windows;
@@ -162,6 +163,10 @@ struct Road {
     env.push_back("QT_QPA_PLATFORM=xcb");
     started = Clock::now();
     program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
+    if (!program->waitForError("library started", 30s)) {
+      throw std::runtime_error("the library did not start: " + program->errorOutput());
+    }
+    libraryStarted = Clock::now();
     if (!program->waitForError("Mosaro: controller started", 30s)) {
       throw std::runtime_error("the program did not start: " + program->errorOutput());
     }
@@ -335,6 +340,7 @@ void StartToTwentyArranged(benchmark::State& state) {
   }
   state.counters["start_to_20_placed_ms"] = raw;
   state.counters["start_to_20_placed_ms_beyond_2000ms_sync"] = raw - kStartSyncMs;
+  state.counters["start_to_library_started_ms"] = ms(r.libraryStarted - r.started);
   state.counters["rss_MiB_with_20_placed"] = static_cast<double>(r.rssKiB()) / 1024.0;
 }
 BENCHMARK(StartToTwentyArranged)->Iterations(1)->Unit(benchmark::kMillisecond);
