@@ -90,7 +90,7 @@ TEST_F(HandResizeRoadTest, AWindowWidenedByItsRightBorderMovesTheSeamAndDraftsTh
   int px = pressed, py = left.y + left.h / 2;
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeButton(true);
-  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0));
+  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0)) << fileText(folder + "/native.log");
   ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, pressed + 100 - px, 1));
   fakeButton(false);
   expectSeamMoved(100);
@@ -104,7 +104,7 @@ TEST_F(HandResizeRoadTest, AWindowNarrowedWithAltAndTheRightButtonMovesTheSeamAn
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeKey(XK_Alt_L, true);
   fakeButton(true, 3);
-  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, -10, 0));
+  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, -10, 0)) << fileText(folder + "/native.log");
   ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, pressed - 100 - px, 20));
   fakeButton(false, 3);
   fakeKey(XK_Alt_L, false);

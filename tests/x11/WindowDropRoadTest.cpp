@@ -66,7 +66,7 @@ TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoi
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeKey(XK_Alt_L, true);
   fakeButton(true);
-  ASSERT_NO_FATAL_FAILURE(beginDrag(g, px, py, 10, 10));
+  ASSERT_NO_FATAL_FAILURE(beginDrag(g, px, py, 10, 10)) << fileText(folder + "/native.log");
   const int toX = left.x + left.w / 2, toY = left.y + left.h / 2;
   // Steps shorter than the window is wide: the program reads the frame after the pointer.
   for (int i = 24; i > 0; --i) {
