@@ -334,12 +334,22 @@ std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window
   return out;
 }
 
-std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list) {
+std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list) { return readWindowLists(x, {list})[0]; }
+
+std::vector<std::vector<xcb_window_t>> readWindowLists(XConnection& x, std::initializer_list<Atom> lists) {
+  // All asked before any answer is awaited: one round trip for the lot.
+  std::vector<xcb_get_property_cookie_t> cookies;
+  for (const Atom list : lists) cookies.push_back(ask(x, x.root(), x.atom(list)));
+  std::vector<std::vector<xcb_window_t>> read;
   bool answered = false;
-  auto p = take(x, ask(x, x.root(), x.atom(list)), answered);
-  if (!p) return {};
-  auto words = p->words();
-  return {words.begin(), words.end()};
+  for (const auto cookie : cookies) {
+    auto& windows = read.emplace_back();
+    if (auto p = take(x, cookie, answered)) {
+      auto words = p->words();
+      windows.assign(words.begin(), words.end());
+    }
+  }
+  return read;
 }
 
 xcb_window_t readActiveWindow(XConnection& x) {

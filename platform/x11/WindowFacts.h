@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +98,8 @@ std::vector<xcb_window_t> topLevels(XConnection& x, const std::vector<xcb_window
 
 // Root window state.
 std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list);
+// Several lists of the root in one round trip, in the order asked.
+std::vector<std::vector<xcb_window_t>> readWindowLists(XConnection& x, std::initializer_list<Atom> lists);
 xcb_window_t readActiveWindow(XConnection& x);
 struct DesktopState {
   std::uint32_t count = 1;

@@ -88,8 +88,9 @@ void X11Desktop::start() {
 }
 
 void X11Desktop::readAll() {
-  const auto list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
-  auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
+  auto lists = readWindowLists(x_, {Atom::_NET_CLIENT_LIST, Atom::_NET_CLIENT_LIST_STACKING});
+  const auto list = std::move(lists[0]);
+  auto stacking = std::move(lists[1]);
   if (stacking.empty()) stacking = list;
   for (xcb_window_t w : list) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   const auto facts = readNewWindows(list);
@@ -384,15 +385,19 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
 
 void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
                              bool listChanged) {
-  std::vector<xcb_window_t> list;
+  std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
-    list = readWindowList(x_, Atom::_NET_CLIENT_LIST);
+    auto lists = readWindowLists(x_, {Atom::_NET_CLIENT_LIST, Atom::_NET_CLIENT_LIST_STACKING});
+    list = std::move(lists[0]);
+    stacking = std::move(lists[1]);
   } else {
     // Only the order changed: the clients are the ones known.
-    std::lock_guard lock(mutex_);
-    for (const auto& [w, c] : clients_) list.push_back(w);
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [w, c] : clients_) list.push_back(w);
+    }
+    stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   }
-  auto stacking = readWindowList(x_, Atom::_NET_CLIENT_LIST_STACKING);
   if (stacking.empty()) stacking = list;
   std::vector<xcb_window_t> listedInOrder = list;
   std::sort(listedInOrder.begin(), listedInOrder.end());

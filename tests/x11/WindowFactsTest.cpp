@@ -98,6 +98,12 @@ TEST_F(WindowFactsTest, FollowsTitlesStatesAndTheActiveWindow) {
   ASSERT_NE(firstAt, stacking.end());
   ASSERT_NE(secondAt, stacking.end());
   EXPECT_LT(firstAt, secondAt) << "the stacking list runs bottom to top";
+  // Read together, in the order asked; a list the root lacks is empty.
+  const auto lists = readWindowLists(*x, {Atom::_NET_WM_STRUT, Atom::_NET_CLIENT_LIST_STACKING, Atom::_NET_CLIENT_LIST});
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_TRUE(lists[0].empty());
+  EXPECT_EQ(lists[1], stacking);
+  EXPECT_EQ(lists[2], readWindowList(*x, Atom::_NET_CLIENT_LIST));
 
   client->send("close\t" + std::to_string(second));
   EXPECT_TRUE(eventually([&] { return !listed(second); }));
