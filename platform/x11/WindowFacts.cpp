@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/x11/TextDecoding.h"
 #include "platform/x11/XConnection.h"
@@ -352,9 +353,18 @@ std::vector<std::vector<xcb_window_t>> readWindowLists(XConnection& x, std::init
   return read;
 }
 
-xcb_window_t readActiveWindow(XConnection& x) {
+xcb_window_t readActiveWindow(XConnection& x) { return ActiveWindowRead(x).take(); }
+
+ActiveWindowRead::ActiveWindowRead(XConnection& x) : x_(x), cookie_(ask(x, x.root(), x.atom(Atom::_NET_ACTIVE_WINDOW))) {}
+
+ActiveWindowRead::~ActiveWindowRead() {
+  if (cookie_) xcb_discard_reply(x_.raw(), cookie_->sequence);
+}
+
+xcb_window_t ActiveWindowRead::take() {
+  if (!cookie_) return XCB_NONE;
   bool answered = false;
-  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_ACTIVE_WINDOW)), answered);
+  auto p = mosaro::platform::x11::take(x_, *std::exchange(cookie_, std::nullopt), answered);
   return p && p->word() ? *p->word() : XCB_NONE;
 }
 

@@ -101,6 +101,20 @@ std::vector<xcb_window_t> readWindowList(XConnection& x, Atom list);
 // Several lists of the root in one round trip, in the order asked.
 std::vector<std::vector<xcb_window_t>> readWindowLists(XConnection& x, std::initializer_list<Atom> lists);
 xcb_window_t readActiveWindow(XConnection& x);
+// The active window asked for now and taken later, so that its answer comes with the next one waited
+// for. An answer never taken is let go.
+class ActiveWindowRead {
+ public:
+  explicit ActiveWindowRead(XConnection& x);
+  ~ActiveWindowRead();
+  ActiveWindowRead(const ActiveWindowRead&) = delete;
+  ActiveWindowRead& operator=(const ActiveWindowRead&) = delete;
+  xcb_window_t take();
+
+ private:
+  XConnection& x_;
+  std::optional<xcb_get_property_cookie_t> cookie_;
+};
 struct DesktopState {
   std::uint32_t count = 1;
   std::uint32_t current = 0;

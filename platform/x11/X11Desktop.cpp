@@ -308,13 +308,16 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   }
 
   std::vector<DesktopChange> changes;
+  // Asked first, the active window's answer comes with the lists' or the windows' that follow.
+  std::optional<ActiveWindowRead> activeRead;
+  if (active) activeRead.emplace(x_);
   if (clientList || stacking) syncClients(changes, destroyed, clientList);
   if (!parts.empty()) refreshWindows(parts, changes);
   for (const auto& [w, p] : parts)
     if (p & Struts) screens = true;
   if (!moved.empty()) refreshGeometry(moved, changes);
   // A window may be made active before the window manager lists it: look again once it is listed.
-  if (active || clientList) syncActive(changes, active);
+  if (active || clientList) syncActive(changes, activeRead ? std::optional(activeRead->take()) : std::nullopt);
   if (desktops) {
     DesktopState now = readDesktopState(x_);
     bool switched = false;
@@ -564,9 +567,9 @@ void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vec
   }
 }
 
-void X11Desktop::syncActive(std::vector<DesktopChange>& changes, bool changed) {
+void X11Desktop::syncActive(std::vector<DesktopChange>& changes, std::optional<xcb_window_t> read) {
   // Unless the property changed, the value read last is looked at again against the clients now known.
-  const xcb_window_t active = changed ? readActiveWindow(x_) : activeRaw_.load();
+  const xcb_window_t active = read ? *read : activeRaw_.load();
   activeRaw_ = active;
   std::lock_guard lock(mutex_);
   if (active == active_) return;
