@@ -103,6 +103,7 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
     // Qt makes a new native window each time the main window changes kind: the old one owes nothing.
     const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
     owedHints_.erase(gone);
+    asked_.erase(gone);
     hinted_.erase(gone);
     inputShapes_.erase(gone);
     return;
@@ -180,16 +181,44 @@ void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
-  for (const auto& [atom, on] : states)
-    if (atom != XCB_NONE) x_.sendToRoot(wid, stateAtom, {on ? kAdd : kRemove, atom, 0, kFromApplication, 0});
-  // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
-  // desktop shown now.
+  const auto stateCookie = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
+  const auto desktopCookie = xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
+  Freed<xcb_get_property_reply_t> shown{xcb_get_property_reply(c, stateCookie, nullptr)};
+  Freed<xcb_get_property_reply_t> now{xcb_get_property_reply(c, desktopCookie, nullptr)};
+  std::vector<xcb_atom_t> has;
+  if (shown && shown->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(shown.reply));
+    has.assign(atoms, atoms + xcb_get_property_value_length(shown.reply) / 4);
+  }
   bool sticky = false;
-  Freed<xcb_get_property_reply_t> now{
-      xcb_get_property_reply(c, xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
   if (now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4)
     sticky = *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == kAllDesktops;
-  if (hints.allDesktops || sticky) x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
+
+  // Each message makes the window manager write the states again, and the toolkit reads them at each
+  // write. What the window shows already is not asked again, unless other hints were asked last: a
+  // message for those may still be on its way.
+  const auto last = asked_.find(wid);
+  const bool sameAsLast = last != asked_.end() && last->second == hints;
+  asked_[wid] = hints;
+  std::vector<xcb_atom_t> add, remove;
+  for (const auto& [atom, on] : states) {
+    if (atom == XCB_NONE) continue;
+    if (sameAsLast && (std::find(has.begin(), has.end(), atom) != has.end()) == on) continue;
+    (on ? add : remove).push_back(atom);
+  }
+  // Two states to a message.
+  for (const auto* atoms : {&add, &remove}) {
+    const std::uint32_t action = atoms == &add ? kAdd : kRemove;
+    for (std::size_t i = 0; i < atoms->size(); i += 2)
+      x_.sendToRoot(wid, stateAtom,
+                    {action, (*atoms)[i], i + 1 < atoms->size() ? (*atoms)[i + 1] : xcb_atom_t{XCB_NONE}, kFromApplication, 0});
+  }
+  // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
+  // desktop shown now.
+  const bool onIt = now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4 &&
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == desktop;
+  if ((hints.allDesktops || sticky) && !(sameAsLast && onIt))
+    x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
 }
 
 void X11PanelWindows::placeOnCurrentDesktop(std::uint32_t wid) {

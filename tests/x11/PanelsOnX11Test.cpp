@@ -539,6 +539,42 @@ TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
   overlays.set(group, {});
 }
 
+TEST_F(PanelsOnX11, HintsAskedAgainChangeOnlyTheStatesThatDiffer) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  client->send("window\tgeometry=300x200+100+100");
+  const auto id = client->expect("window ", bound);
+  ASSERT_TRUE(id);
+  const auto w = static_cast<xcb_window_t>(std::stoul(*id));
+  ASSERT_TRUE(eventually([&] { return viewable(w); }));
+  platform::PanelWindows& panels = *platform->panelWindows();
+  const auto has = [&](Atom state) {
+    const auto states = cardinals(w, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), x->atom(state)) != states.end();
+  };
+  platform::PanelHints hints;
+  panels.setHints(w, hints);
+  ASSERT_TRUE(eventually([&] { return has(Atom::_NET_WM_STATE_ABOVE) && has(Atom::_NET_WM_STATE_SKIP_TASKBAR); }));
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+
+  // Each state asked makes openbox write the property again, which every client of the window reads.
+  x->selectEvents(w, XCB_EVENT_MASK_PROPERTY_CHANGE);
+  auto written = x->watch([&](const xcb_generic_event_t& e) {
+    if (eventType(e) != XCB_PROPERTY_NOTIFY) return false;
+    const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+    return p.window == w && p.atom == x->atom(Atom::_NET_WM_STATE);
+  });
+  panels.setHints(w, hints);
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+  EXPECT_FALSE(written->wait(std::chrono::milliseconds(0))) << "the same hints again, shown already";
+
+  hints.above = false;
+  panels.setHints(w, hints);
+  EXPECT_TRUE(eventually([&] { return !has(Atom::_NET_WM_STATE_ABOVE); })) << "other hints are asked";
+  EXPECT_TRUE(has(Atom::_NET_WM_STATE_SKIP_TASKBAR));
+}
+
 TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {
   testing::Process::Options talk;
   talk.talk = true;
