@@ -429,10 +429,19 @@ void BurstOfFifty(benchmark::State& state) {
 }
 BENCHMARK(BurstOfFifty)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The name of an atom of the road's server.
+std::string atomName(XConnection& x, xcb_atom_t atom) {
+  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
+  std::string name = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
+                           : std::to_string(atom);
+  std::free(reply);
+  return name;
+}
+
 // The kinds of request the program made between two counts, most made first (opcodes of the core
-// protocol, or 256 times an extension's opcode plus the minor one).
-void tellKinds(const char* what, const bench::XTrafficCounter::Counts& before, const bench::XTrafficCounter::Counts& after,
-               double per) {
+// protocol, or 256 times an extension's opcode plus the minor one), then the properties it read.
+void tellKinds(XConnection& x, const char* what, const bench::XTrafficCounter::Counts& before,
+               const bench::XTrafficCounter::Counts& after, double per) {
   std::vector<std::pair<double, int>> kinds;
   for (const auto& [kind, n] : after.kinds) {
     const auto was = before.kinds.find(kind);
@@ -440,11 +449,16 @@ void tellKinds(const char* what, const bench::XTrafficCounter::Counts& before, c
     if (made > 0) kinds.emplace_back(made, kind);
   }
   std::sort(kinds.rbegin(), kinds.rend());
+  constexpr int kRead = bench::XTrafficCounter::kPropertyRead;
   std::fprintf(stderr, "X requests %s by kind:", what);
   for (const auto& [made, kind] : kinds) {
+    if (kind >= kRead) continue;
     if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
     else std::fprintf(stderr, " %d=%g", kind, made);
   }
+  std::fprintf(stderr, "\nproperties read %s:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind >= kRead) std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
   std::fprintf(stderr, "\n");
 }
 
@@ -468,7 +482,7 @@ void XTrafficPerWindow(benchmark::State& state) {
     const auto after = r.traffic();
     requests = static_cast<double>(after.requests - before.requests) / 10;
     replies = static_cast<double>(after.replies - before.replies) / 10;
-    tellKinds("per placed window", before, after, 10);
+    tellKinds(*r.x, "per placed window", before, after, 10);
     for (const Window& w : windows) r.close(w);
     r.pass(1500ms);
   }
@@ -493,7 +507,7 @@ void IdleMinute(benchmark::State& state) {
     wakeups = static_cast<double>(after.wakeups - before.wakeups) / minutes;
     requests = static_cast<double>(trafficAfter.requests - traffic.requests) / minutes;
     replies = static_cast<double>(trafficAfter.replies - traffic.replies) / minutes;
-    tellKinds("per idle minute", traffic, trafficAfter, minutes);
+    tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
   }
   state.counters["idle_cpu_percent_with_20_windows"] = percent;
   state.counters["idle_wakeups_per_minute"] = wakeups;

@@ -81,7 +81,8 @@ class Stream {
  private:
   std::size_t wanted() const {
     if (!started_) return fromClient_ ? 12 : 8;
-    if (fromClient_) return big_ ? 8 : 4;
+    // A GetProperty request is read as far as its property.
+    if (fromClient_) return big_ ? 8 : (readingProperty_ ? 12 : 4);
     return 32;
   }
 
@@ -98,6 +99,16 @@ class Stream {
       }
       header_.clear();
       return;
+    }
+    constexpr std::uint8_t kGetProperty = 20;
+    constexpr std::uint32_t kGetPropertyLength = 6;  // in words
+    if (fromClient_ && !big_ && h[0] == kGetProperty && word(h + 2, little_, 2) == kGetPropertyLength) {
+      if (!readingProperty_) {
+        readingProperty_ = true;
+        return;
+      }
+      readingProperty_ = false;
+      ++kinds[XTrafficCounter::kPropertyRead + static_cast<int>(word(h + 8, little_, 4))];
     }
     if (fromClient_) {
       const std::uint32_t length = word(h + 2, little_, 2);
@@ -122,6 +133,7 @@ class Stream {
   bool started_ = false;
   bool little_ = true;
   bool big_ = false;
+  bool readingProperty_ = false;
   std::size_t skip_ = 0;
   std::vector<unsigned char> header_;
 };

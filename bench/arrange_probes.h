@@ -20,10 +20,12 @@ namespace mosaro::bench {
 // on and counts, per client process, the requests sent and the replies received.
 class XTrafficCounter {
  public:
+  static constexpr int kPropertyRead = 1 << 20;
   struct Counts {
     std::uint64_t requests = 0;
     std::uint64_t replies = 0;
     // Requests by kind: the major opcode, times 256 plus the minor one for an extension's requests.
+    // GetProperty requests count also under kPropertyRead plus the atom of the property read.
     std::map<int, std::uint64_t> kinds;
   };
 
