@@ -194,8 +194,8 @@ class X11Desktop {
   // The child of the root that holds each window: from what the root's events told of the windows'
   // parents, and from the server for the rest.
   std::vector<xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& windows);
-  // `changed`: the active window is read again; else the value read last is looked at again.
-  // `read`: the active window just read, when the property changed.
+  // `read`: the active window just read, when the property changed; else the value read last is looked
+  // at again.
   void syncActive(std::vector<DesktopChange>& changes, std::optional<xcb_window_t> read);
   // Tells a wake when the clocks show the computer slept since the last look. Main thread.
   void noticeWake();
