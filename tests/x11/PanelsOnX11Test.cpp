@@ -543,11 +543,8 @@ TEST_F(PanelsOnX11, HintsAskedAgainChangeOnlyTheStatesThatDiffer) {
   testing::Process::Options talk;
   talk.talk = true;
   auto client = server->start({MOSARO_X11_CLIENT}, talk);
-  client->send("window\tgeometry=300x200+100+100");
-  const auto id = client->expect("window ", bound);
-  ASSERT_TRUE(id);
-  const auto w = static_cast<xcb_window_t>(std::stoul(*id));
-  ASSERT_TRUE(eventually([&] { return viewable(w); }));
+  const xcb_window_t w = focusedClientWindow(*client);
+  ASSERT_NE(w, XCB_NONE);
   platform::PanelWindows& panels = *platform->panelWindows();
   const auto has = [&](Atom state) {
     const auto states = cardinals(w, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
