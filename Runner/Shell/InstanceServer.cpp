@@ -97,6 +97,9 @@ void InstanceServer::acceptPeers() {
       drop(fd);
     });
     p.patience->start(kPatience);
+    // A start usually sends its whole message before it is accepted: taking it now spares it a turn of
+    // the loop, which a busy loop makes long.
+    readPeer(fd);
   }
 }
 

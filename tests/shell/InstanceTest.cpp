@@ -243,6 +243,20 @@ TEST_F(InstanceTest, OversizedAndSilentPeersAreDroppedWithoutHoldingUpOthers) {
       << lines[1];
 }
 
+TEST_F(InstanceTest, AMessageSentBeforeItsStartIsAcceptedIsTakenInTheSameTurn) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  const int fd = connectTo(socket);
+  ASSERT_GE(fd, 0);
+  const std::string message = "mosaro://a?t=1\n";
+  ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+  ::shutdown(fd, SHUT_WR);
+  QCoreApplication::processEvents();  // one turn of the loop
+  EXPECT_EQ(messages, Strings{message});
+  char answer = 0;
+  EXPECT_EQ(::recv(fd, &answer, 1, MSG_DONTWAIT), 1);
+  ::close(fd);
+}
+
 // A start learns whether its message was taken: the instance answers once it has it, and a quitting
 // one lets the start go unanswered, so that the start runs the program itself rather than lose it.
 TEST_F(InstanceTest, AStartHearsWhetherItsMessageWasTaken) {
