@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::int64_t spacesPerMonitor = 4096;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFFu;
+// How long the buttons and keys read last stand for the state now, while no input was heard.
+constexpr auto kStateFresh = std::chrono::milliseconds(50);
 
 // The frontmost window of a process that a user would bring forward.
 std::optional<xcb_window_t> frontWindow(X11Desktop& desktop, std::int32_t pid) {
@@ -334,19 +336,41 @@ Point X11Input::mouseLocation() {
   return bottomLeft(p->x, p->y);
 }
 
-std::uint32_t X11Input::pressedMouseButtons() {
+std::optional<std::uint16_t> X11Input::heldState() {
+  XConnection& x = desktop_.connection();
+  const bool hears = hearsInput_.load();
+  if (hears) x.readEvents();  // input already sent to us makes the state read last stale
+  const std::uint64_t input = x.inputHeard();
+  const auto asked = std::chrono::steady_clock::now();
+  if (hears) {
+    std::lock_guard lock(stateMutex_);
+    // Without input nothing pressed or let go; the age bounds input the server has not passed on yet.
+    if (state_ && stateInput_ == input && asked - stateAsked_ < kStateFresh) return state_;
+  }
   const auto p = input_.pointer();
-  if (!p) return 0;
+  if (!p) return std::nullopt;
+  if (hears) {
+    std::lock_guard lock(stateMutex_);
+    state_ = p->state;
+    stateAsked_ = asked;
+    stateInput_ = input;
+  }
+  return p->state;
+}
+
+std::uint32_t X11Input::pressedMouseButtons() {
+  const auto state = heldState();
+  if (!state) return 0;
   std::uint32_t buttons = 0;
-  if (p->state & XCB_BUTTON_MASK_1) buttons |= 1;
-  if (p->state & XCB_BUTTON_MASK_3) buttons |= 2;
-  if (p->state & XCB_BUTTON_MASK_2) buttons |= 4;
+  if (*state & XCB_BUTTON_MASK_1) buttons |= 1;
+  if (*state & XCB_BUTTON_MASK_3) buttons |= 2;
+  if (*state & XCB_BUTTON_MASK_2) buttons |= 4;
   return buttons;
 }
 
 std::uint64_t X11Input::modifierFlags() {
-  const auto p = input_.pointer();
-  return p ? macFlagsFromX(p->state) : 0;
+  const auto state = heldState();
+  return state ? macFlagsFromX(*state) : 0;
 }
 
 bool X11Input::postKey(const KeyEvent& event, std::optional<std::int32_t> toPid) {
@@ -378,6 +402,7 @@ bool X11Input::startRawEvents() {
   x.flush();
   xinputOpcode_ = ext->major_opcode;
   if (const auto pointer = input_.pointer()) heldFlags_ = macFlagsFromX(pointer->state) & ~macflags::capsLock;
+  hearsInput_ = true;
   raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { rawEvent(e); });
   return true;
 }

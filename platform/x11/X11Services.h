@@ -106,6 +106,8 @@ class X11Input final : public Input {
   bool startRawEvents();
   void rawEvent(const xcb_generic_event_t& event);
   Point bottomLeft(int rootX, int rootY);
+  // The buttons and modifier keys held (X's state mask), or nothing when the server does not answer.
+  std::optional<std::uint16_t> heldState();
 
   X11Desktop& desktop_;
   XInput& input_;
@@ -114,7 +116,13 @@ class X11Input final : public Input {
   std::map<std::uint64_t, std::shared_ptr<Monitor>> monitors_;
   std::uint64_t nextMonitor_ = 1;
   std::optional<std::uint8_t> xinputOpcode_;
+  std::atomic<bool> hearsInput_ = false;  // raw events selected: every press, release and key is heard
   Subscription raw_;
+  // The state read last, while no input was heard since: a burst of moved windows asked for it per window.
+  std::mutex stateMutex_;
+  std::optional<std::uint16_t> state_;
+  std::chrono::steady_clock::time_point stateAsked_{};
+  std::uint64_t stateInput_ = 0;
   // The modifier keys held, from the key events themselves: the pointer's state is read too late.
   std::uint64_t heldFlags_ = 0;
   // Click counting.

@@ -318,7 +318,8 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
       hit = true;
     }
   }
-  if (!inputEvent(type)) ++eventsHeard_;
+  if (inputEvent(type)) ++inputHeard_;
+  else ++eventsHeard_;
   // After the watches took it: whoever read the epoch before taking from a watch got the event.
   if (const xcb_window_t subject = subjectOf(*raw, atom(Atom::_NET_FRAME_EXTENTS), atom(Atom::_GTK_FRAME_EXTENTS))) {
     ++epochs_[subject];

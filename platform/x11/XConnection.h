@@ -123,6 +123,8 @@ class XConnection {
   // Counts the events read that may change what the desktop shows: every event but input. While it
   // stands, nothing was heard of any window, desktop or screen. Any thread.
   std::uint64_t eventsHeard() const { return eventsHeard_.load(); }
+  // Counts the input events read (pointer, keys, XInput). Any thread.
+  std::uint64_t inputHeard() const { return inputHeard_.load(); }
 
   // The sequence number of the next request: differences count the requests made in between.
   std::uint64_t requestCounter();
@@ -155,6 +157,7 @@ class XConnection {
   int readyRunning_ = 0;  // calls of ready_ under way
   std::unordered_map<xcb_window_t, std::uint64_t> epochs_;
   std::atomic<std::uint64_t> eventsHeard_{0};
+  std::atomic<std::uint64_t> inputHeard_{0};
   std::unordered_map<xcb_window_t, xcb_window_t> epochLinks_;
 
   std::mutex syncMutex_;

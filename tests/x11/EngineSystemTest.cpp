@@ -120,6 +120,28 @@ TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLef
   EXPECT_TRUE(heard.empty());
 }
 
+// The held buttons are asked once for a run of questions while no input comes, and again after a press.
+TEST_F(EngineSystemTest, HeldButtonsAreAskedAgainOnlyAfterInput) {
+  auto monitor = platform->input().addGlobalMonitor(eventMask(InputEventType::leftMouseDown), [](const InputEvent&) {});
+  ASSERT_TRUE(monitor);
+  XConnection& backend = platform->desktop().connection();
+  EXPECT_EQ(platform->input().pressedMouseButtons(), 0u);
+  const std::uint64_t before = backend.requestCounter();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(platform->input().pressedMouseButtons(), 0u);
+  // The counter's own request, and at most a few asked again when this machine paused the test.
+  EXPECT_LT(backend.requestCounter() - before, 5u);
+
+  auto press = [&](std::uint8_t type) {
+    xcb_test_fake_input(x->raw(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x->roundTrip();
+  };
+  press(XCB_BUTTON_PRESS);
+  const std::uint32_t held = platform->input().pressedMouseButtons();
+  press(XCB_BUTTON_RELEASE);
+  EXPECT_EQ(held, 1u) << "the press was not seen at once";
+  EXPECT_EQ(platform->input().pressedMouseButtons(), 0u) << "the release was not seen at once";
+}
+
 TEST_F(EngineSystemTest, PostedKeysFollowANewKeyboardMap) {
   constexpr std::uint32_t keysymB = 0x62;
   constexpr std::uint16_t evdevB = 48;
