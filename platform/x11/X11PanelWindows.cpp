@@ -93,6 +93,9 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
     if (owed != owedHints_.end()) {
       const PanelHints hints = owed->second;
       owedHints_.erase(owed);
+      // The window manager writes the states as it takes the window: what the property shows now may
+      // not stay, so every state is asked for.
+      asked_.erase(change.window);
       askStates(change.window, hints);
     }
     if (shape != inputShapes_.end()) sendInputShape(change.window, shape->second);
