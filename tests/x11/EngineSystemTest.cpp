@@ -131,9 +131,16 @@ TEST_F(EngineSystemTest, HeldButtonsAreAskedAgainOnlyAfterInput) {
   // The counter's own request, and at most a few asked again when this machine paused the test.
   EXPECT_LT(backend.requestCounter() - before, 5u);
 
+  // Each press or release reaches the backend's connection before the question: asked then, the state
+  // from before the input must not come back.
   auto press = [&](std::uint8_t type) {
+    const std::uint64_t heard = backend.inputHeard();
     xcb_test_fake_input(x->raw(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x->roundTrip();
+    x->flush();
+    ASSERT_TRUE(pump([&] {
+      backend.readEvents();
+      return backend.inputHeard() != heard;
+    }));
   };
   press(XCB_BUTTON_PRESS);
   const std::uint32_t held = platform->input().pressedMouseButtons();
