@@ -53,6 +53,12 @@ std::string shownReason(const std::string& reason) {
   return reason.substr(0, cut) + "…";
 }
 
+// A read error begins by naming the file, which the note names already.
+std::string withoutFileNamed(const std::string& reason, const std::string& path) {
+  const std::string named = "could not read " + path + ": ";
+  return reason.starts_with(named) ? reason.substr(named.size()) : reason;
+}
+
 }  // namespace
 
 void MosaroController::_tellSaveFailed(const std::string& reason) {
@@ -71,7 +77,8 @@ void MosaroController::_offerFreshStart() {
   Toast toast;
   toast.id = "settings-unread";
   toast.title = texts().settingsNotRead();
-  toast.text = texts().settingsNotReadNote(store.folder() + "/config.json", shownReason(configProblem_));
+  const std::string path = store.folder() + "/config.json";
+  toast.text = texts().settingsNotReadNote(path, shownReason(withoutFileNamed(configProblem_, path)));
   toast.buttons = {{"afresh", texts().startAfresh()}};
   toast.closable = true;
   toast.timeout = 0;

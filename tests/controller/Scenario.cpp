@@ -212,6 +212,8 @@ void Scenario::writeFile(const std::string& name, const std::string& text) {
 }
 
 std::optional<std::string> Scenario::readFile(const std::string& name) const {
+  // A folder opens as a stream too, and reads as nothing.
+  if (!std::filesystem::is_regular_file(folder + "/" + name)) return std::nullopt;
   std::ifstream in(folder + "/" + name, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;

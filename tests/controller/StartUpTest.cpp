@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Scenario.h"
 #include "store/DataFolder.h"
@@ -369,6 +370,18 @@ TEST(StartUp, AnUnreadableConfigurationIsToldAndCanBeSetAsideToStartAfresh) {
   EXPECT_EQ(s.readFile("config.json.broken"), original);
   EXPECT_EQ(s.readJson("config.json")["gap"], 12.0);
   EXPECT_EQ(s.logLines("Mosaro: config.json set aside to start afresh: moved to config.json.broken").size(), 1u);
+}
+
+// A file that cannot be read at all is named once, with the reason.
+TEST(StartUp, AConfigurationThatIsNoFileIsNamedOnceInItsToast) {
+  Scenario s;
+  s.oneScreen();
+  std::filesystem::create_directories(s.folder + "/config.json");
+  s.start();
+  ASSERT_EQ(s.world.shownToasts.count("settings-unread"), 1u);
+  const std::string text = s.world.shownToasts.at("settings-unread").value("text", "");
+  EXPECT_EQ(text.rfind(s.folder + "/config.json: not a regular file. "), 0u) << text;
+  EXPECT_EQ(text.find("config.json", text.find("config.json") + 1), std::string::npos) << text;
 }
 
 // A draft that cannot be read is not dropped at the next save: it is kept beside drafts.json, once.
