@@ -318,6 +318,51 @@ TEST_F(HandlesTest, AReleaseOverTheHandleKeepsItsHoverAfterALeaveDuringThePress)
   }
 }
 
+// Without a compositor the pointer's moves come from a global watch. A window manager may hold a press
+// on the handle while the moves that follow already arrive: the handle keeps its whole area for the
+// press, so that it is not shaped away under it, but not for a press that never comes. Where the pointer
+// is when the press is heard may already be further on.
+TEST_F(HandlesTest, APressOnItsWayToAHandleKeepsTheHandleWholeWhileThePointerMovesOn) {
+  panels().setCompositing(false);
+  struct Case {
+    const char* name;
+    double pressX;  // from the handle's left edge; none when negative
+    double wait;
+    bool hovered;
+  } cases[] = {{"a press still on its way", 6, 0, true},
+               {"a press heard once the pointer had moved on", 40, 0, true},
+               {"a press that never came", 6, 1.1, false},
+               {"no press", -1, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grips.clear();
+    overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+    OverlayPanel& a = *overlays().panel(group, "a");
+    const auto heard = [&](platform::InputEventType type, double x) {
+      platform::InputEvent e;
+      e.type = type;
+      e.location = {a.frame().origin.x + x, 900 - a.frame().midY()};
+      desktop().sendInput(e);
+      loop->runPending();
+    };
+    heard(platform::InputEventType::mouseMoved, 6);
+    ASSERT_TRUE(a.view().hovered());
+    if (c.pressX >= 0) heard(platform::InputEventType::leftMouseDown, c.pressX);
+    advance(c.wait);
+    heard(platform::InputEventType::mouseMoved, 40);
+    EXPECT_EQ(a.view().hovered(), c.hovered);
+    if (c.hovered) {
+      mouse(a, QEvent::MouseButtonPress, {6, 400});
+      mouse(a, QEvent::MouseMove, {40, 400});
+      mouse(a, QEvent::MouseButtonRelease, {40, 400}, Qt::NoButton);
+      EXPECT_EQ(phases(), (std::vector<std::string>{"hover", "down", "move", "up"}));
+    }
+    overlays().set(group, {});
+    deleted();
+  }
+  panels().setCompositing(true);
+}
+
 TEST_F(HandlesTest, AStackIsClickedWithinFourPointsAndDraggedBeyond) {
   const auto pid = launch("org.example.Editor", "Editor");
   const auto w1 = open(pid, Rect::make(0, 25, 720, 875)), w2 = open(pid, Rect::make(0, 25, 720, 875));

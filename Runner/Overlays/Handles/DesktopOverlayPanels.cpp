@@ -16,6 +16,8 @@ constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
 constexpr std::uint16_t kEscape = 53;
 // How often a handle not yet on its desktop alone is asked again while the window system says the same.
 constexpr int kPinAsks = 3;
+// How long a press heard on a hovered handle may take to reach the handle itself.
+constexpr auto kPressInFlight = std::chrono::seconds(1);
 
 Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 
@@ -328,7 +330,7 @@ void DesktopOverlayPanels::visibilityPass() {
     if (!stillHeld(h)) continue;
     if (p.view().hovered()) {
       if (!pointer) pointer = pointerTopLeft();
-      if (!p.frame().contains(*pointer)) p.forgetHover();
+      if (!p.frame().contains(*pointer) && !pressInFlight()) p.forgetHover();
     }
     if (!p.owners.empty()) {
       for (const Seen& w : windows) {
@@ -405,10 +407,31 @@ void DesktopOverlayPanels::watchPointer() {
   }
   if (pointerWatch_) return;
   const std::uint64_t mask = platform::eventMask(platform::InputEventType::mouseMoved) |
-                             platform::eventMask(platform::InputEventType::leftMouseDragged);
+                             platform::eventMask(platform::InputEventType::leftMouseDragged) |
+                             platform::eventMask(platform::InputEventType::leftMouseDown);
   pointerWatch_ = platform_->input().addGlobalMonitor(mask, [this, alive = alive_](const platform::InputEvent& e) {
-    if (*alive) pointerMoved(e.location);
+    if (!*alive) return;
+    if (e.type == platform::InputEventType::leftMouseDown)
+      pressHeard();
+    else
+      pointerMoved(e.location);
   });
+}
+
+// The window manager may hold a press on a handle before it lets the handle have it, while the moves
+// that follow already reach this watch. Shaped away by those moves, the handle would lose the press to
+// the window below: it keeps its whole area until the press arrives, or for kPressInFlight. The press is
+// taken as the hovered handle's: where the pointer is when the press is heard may already be further on.
+void DesktopOverlayPanels::pressHeard() {
+  for (const Held& h : held()) {
+    if (!stillHeld(h) || !h.panel->isOrderedIn() || !h.panel->view().hovered()) continue;
+    pressExpected_ = platform_->mainLoop().now() + kPressInFlight;
+    return;
+  }
+}
+
+bool DesktopOverlayPanels::pressInFlight() const {
+  return pressExpected_ && platform_->mainLoop().now() < *pressExpected_;
 }
 
 void DesktopOverlayPanels::pointerMoved(platform::Point bottomLeft) {
@@ -421,7 +444,7 @@ void DesktopOverlayPanels::pointerMoved(platform::Point bottomLeft) {
     const bool inside = h.panel->frame().contains(p);
     if (inside && !view.hovered()) {
       view.pointerEntered();
-    } else if (!inside && view.hovered() && !view.pressed()) {
+    } else if (!inside && view.hovered() && !view.pressed() && !pressInFlight()) {
       view.pointerLeft();
     } else {
       continue;
@@ -470,6 +493,7 @@ void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event)
   quietAt_.reset();
   dragging_ = true;
   cancelled_ = false;
+  pressExpected_.reset();
   buttonSeenUp_ = false;
   dragged_ = &panel;
   draggedId_ = panel.id;

@@ -89,6 +89,8 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   void showAll();
   void watchPointer();
   void pointerMoved(platform::Point bottomLeft);
+  void pressHeard();
+  bool pressInFlight() const;
   platform::Point pointerTopLeft();
   void pin(OverlayPanel& panel);
 
@@ -105,6 +107,8 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   std::string draggedId_;
   std::optional<platform::Subscription> escape_;
   std::optional<platform::Subscription> pointerWatch_;
+  // Until when a press heard on a hovered handle is waited for.
+  std::optional<MonoTime> pressExpected_;
   QPointer<PreviewPanel> preview_;
   Timer visibilityWork_;
   Timer visibilityTimer_;
