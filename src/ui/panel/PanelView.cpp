@@ -159,6 +159,7 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   otherBox->addWidget(otherGap_);
   noPresetsCard_ = new Card(Card::Fill::panel, other);
   noPresetsText_ = new kit::TextLabel({}, {13}, Role::textSecondary, noPresetsCard_);
+  noPresetsText_->setMaxLines(0);
   noPresetsCard_->body()->addWidget(noPresetsText_);
   otherBox->addWidget(noPresetsCard_);
   rowsCard_ = new Card(Card::Fill::panel, other);

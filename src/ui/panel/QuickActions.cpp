@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/Painting.h"
@@ -17,10 +18,26 @@ using kit::Role;
 
 MoveButton::MoveButton(kit::Glyph glyph, QWidget* parent) : kit::Pressable(parent), glyph_(glyph) {}
 
+namespace {
+
+QFont labelFont() { return kit::kitFont(11, kit::Weight::medium); }
+
+// A label too long for one line takes a second one; the tile has room for two.
+QStringList labelLines(const QString& label, double width) {
+  const QFontMetricsF metrics(labelFont());
+  QStringList lines = kit::wrappedLines(metrics, label, width);
+  if (lines.size() > 2) lines = {lines.front(), QStringList(lines.mid(1)).join(QLatin1Char(' '))};
+  return lines;
+}
+
+}  // namespace
+
 void MoveButton::setLabel(const QString& label) {
   if (label == label_) return;
   label_ = label;
   setAccessibleLabel(label);
+  // The grid's glyphs stand at one height, set by its longest label.
+  if (parentWidget()) parentWidget()->update();
   update();
 }
 
@@ -31,12 +48,12 @@ void MoveButton::paintContent(QPainter& painter, bool hovered, bool pressed) {
   if (hovered || pressed) fill = kit::blend(fill, colors[Role::text], pressed ? 0.09 : 0.05);
   kit::paintRoundedBox(painter, rect(), 10, fill);
   const double glyphSize = 18;
-  const QFont font = kit::kitFont(11, kit::Weight::medium);
+  const QFont font = labelFont();
   const QFontMetricsF metrics(font);
-  // A label too long for one line takes a second one; the tile has room for two.
-  QStringList lines = kit::wrappedLines(metrics, label_, width() - 8);
-  if (lines.size() > 2) lines = {lines.front(), QStringList(lines.mid(1)).join(QLatin1Char(' '))};
-  const double block = glyphSize + 5 + metrics.height() * static_cast<double>(lines.size());
+  const QStringList lines = labelLines(label_, width() - 8);
+  auto* grid = dynamic_cast<const MoveGrid*>(parentWidget());
+  const qsizetype rows = std::max(lines.size(), grid ? grid->labelRows() : qsizetype{1});
+  const double block = glyphSize + 5 + metrics.height() * static_cast<double>(rows);
   kit::fitsRoom(label_, block, height(), this);
   const double top = (height() - block) / 2;
   const double glyphWidth = kit::glyphWidth(glyph_, glyphSize);
@@ -56,6 +73,12 @@ MoveGrid::MoveGrid(const std::array<kit::Glyph, 6>& glyphs, QWidget* parent) : Q
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   for (std::size_t i = 0; i < glyphs.size(); ++i) buttons_[i] = new MoveButton(glyphs[i], this);
+}
+
+qsizetype MoveGrid::labelRows() const {
+  qsizetype rows = 1;
+  for (const MoveButton* b : buttons_) rows = std::max(rows, labelLines(b->label(), b->width() - 8).size());
+  return rows;
 }
 
 int MoveGrid::heightForWidth(int width) const {

@@ -39,6 +39,9 @@ class MoveGrid : public QWidget {
   MoveGrid(const std::array<kit::Glyph, 6>& glyphs, QWidget* parent = nullptr);
 
   MoveButton* button(std::size_t index) const { return buttons_[index]; }
+  // The lines the longest label takes: every tile centres its glyph and label as if it had as many, so
+  // that the glyphs stand in line.
+  qsizetype labelRows() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

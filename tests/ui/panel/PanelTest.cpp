@@ -593,6 +593,57 @@ TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
   }
 }
 
+// The quieter panel of a first start: the card that says how to make a first preset is read whole.
+TEST_F(Panel, TheFirstStartsTextsFitThePanelsWidthInBothLanguages) {
+  start(presets(0));
+  open();
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    s.c().notify();
+    pump(s);
+    ASSERT_EQ(named(panel, q(texts().noPresetsYet())).size(), 1u);
+    EXPECT_EQ(cutTexts(panel), std::vector<std::string>{});
+  }
+}
+
+// A label of two lines does not lift its tile's glyph above the others: the glyphs stand in line.
+TEST_F(Panel, TheQuickActionsGlyphsStandInLineWhateverTheirLabelsTake) {
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.focused = true;
+  s.world.windows = {focused};
+  start(presets(1));
+  s.c().panelFocus = focused;
+  open();
+  // The first row, from the top, where anything is drawn on a tile's fill, away from its rounded corners.
+  const auto firstDrawnRow = [](QWidget* tile) {
+    const QImage image = tile->grab().toImage();
+    const int fill = qGray(image.pixel(image.width() / 2, 2));
+    for (int y = 2; y < image.height(); ++y)
+      for (int x = 12; x < image.width() - 12; ++x)
+        if (std::abs(qGray(image.pixel(x, y)) - fill) > 40) return y;
+    return -1;
+  };
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    s.c().notify();
+    pump(s);
+    const Texts& t = texts();
+    std::vector<int> tops;
+    // The four whose glyphs are a screen's outline, which starts at the top of the glyph's box.
+    for (const std::string& label : {t.leftHalf(), t.rightHalf(), t.fullScreen(), t.centered()}) {
+      MoveButton* tile = moveButton(label);
+      ASSERT_NE(tile, nullptr) << label;
+      tops.push_back(firstDrawnRow(tile));
+    }
+    EXPECT_GT(tops.front(), 0);
+    EXPECT_EQ(tops, std::vector<int>(tops.size(), tops.front()));
+  }
+}
+
 TEST_F(Panel, AHotKeyAnotherProgramHoldsIsSaidToBeTakenWhereTheKeyIsShown) {
   WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
   focused.focused = true;
