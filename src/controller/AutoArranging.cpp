@@ -136,7 +136,11 @@ bool MosaroController::_autoArrangeNow(const ScreenInfo& screen, const std::opti
   autoUndo = std::move(undo);
   autoCheck = AutoCheck{false, screen, {}};
 
-  if (desktop && !desktop->fullscreen) bindDesktop(*desktop, targetId);
+  // The desktop's question, when it is still asked, is answered by this.
+  if (desktop && !desktop->fullscreen) {
+    _dropDesktopQuestion(desktop->key);
+    bindDesktop(*desktop, targetId);
+  }
   layoutsChanged(LayoutsChange{.structure = true});
 
   _activate(targetId, screen);

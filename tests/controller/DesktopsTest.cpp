@@ -277,6 +277,21 @@ TEST_F(Question, BindingFromTheInterfaceWithdrawsItAndArrangesAtOnce) {
   EXPECT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
 }
 
+// A smart preset made from the panel or a hot key binds the desktop too: the question is answered.
+TEST_F(Question, ASmartPresetMadeMeanwhileWithdrawsIt) {
+  start();
+  s.advance(1s);
+  ASSERT_TRUE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+  s.c().config.autoMeasure = false;
+  for (WindowInfo& window : s.world.windows) window.frame = Bounds(100, 100, 800, 600);
+  s.c().autoArrange();
+  s.settle();
+  ASSERT_NE(boundTo("S1/desktop-1"), nullptr);
+  EXPECT_FALSE(s.world.shownToasts.contains("desktop-S1/desktop-1"));
+  EXPECT_FALSE(s.c().toastHandlers.contains("desktop-S1/desktop-1"));
+  EXPECT_FALSE(s.c().askedDesktops.contains("S1/desktop-1"));
+}
+
 TEST(Desktops, ABindingFollowsItsDesktopToANewKeyOnlyInASyncOfSettledScreens) {
   Scenario s;
   s.oneScreen();
