@@ -1,5 +1,6 @@
 // Desktop bindings: which preset each desktop of each display shows, the switch between desktops, the
 // question for a desktop bound to nothing, and the lookups of the interface.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -150,6 +151,13 @@ void MosaroController::_syncDesktopSets(bool arrange) {
     return;
   }
   const bool steady = !_screensInFlux();
+  // A question about a desktop that went with its display would arrange a screen no longer there.
+  if (steady) {
+    for (const std::string& key : std::vector<std::string>(askedDesktops.begin(), askedDesktops.end())) {
+      const bool listed = std::any_of(desktops.begin(), desktops.end(), [&](const DesktopInfo& d) { return d.key == key; });
+      if (!listed) _dropDesktopQuestion(key);
+    }
+  }
   ArrangeResult all;
   // A preset shown on two screens' desktops (one preset bound to desktop n of two monitors) goes to the
   // first screen only: arranged twice it would move the same windows twice.

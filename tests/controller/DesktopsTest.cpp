@@ -113,6 +113,26 @@ TEST(Desktops, EachScreenShowsThePresetOfItsDesktopAndOnlyAnUnboundDesktopIsAske
   }
 }
 
+// The question about a monitor's desktop goes with the monitor: answered, it would arrange a screen that
+// is not there.
+TEST(Desktops, TheQuestionForADesktopGoesWithItsDisplay) {
+  Scenario s;
+  s.twoScreens();
+  const Json sets = {{"S1/desktop-1@S1", Scenario::binding(nullptr, "S1", 1)}};
+  s.writeFile("config.json", Scenario::configText({Scenario::flat("P", "Pe", {{"org.p"}})}, {{"desktopSets", sets}}));
+  s.start();
+  s.advance(3s);
+  ASSERT_TRUE(s.world.shownToasts.contains("desktop-S2/desktop-1"));
+  std::vector<ScreenInfo> now = s.world.screens;
+  now.pop_back();
+  std::erase_if(s.world.desktops, [](const DesktopInfo& d) { return d.display == "S2"; });
+  s.world.changeScreens(now);
+  s.advance(4s);  // once the screens settle
+  EXPECT_FALSE(s.world.shownToasts.contains("desktop-S2/desktop-1"));
+  EXPECT_FALSE(s.c().toastHandlers.contains("desktop-S2/desktop-1"));
+  EXPECT_TRUE(s.c().askedDesktops.empty());
+}
+
 // One screen, presets "A" (Mail | Notes) and "B" (Notes), no desktop bound: the first sync asks for the
 // shown desktop.
 struct AskedDesktop {
