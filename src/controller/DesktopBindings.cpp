@@ -154,8 +154,8 @@ void MosaroController::_syncDesktopSets(bool arrange) {
   // A question about a desktop that went with its display would arrange a screen no longer there.
   if (steady) {
     for (const std::string& key : std::vector<std::string>(askedDesktops.begin(), askedDesktops.end())) {
-      const bool listed = std::any_of(desktops.begin(), desktops.end(), [&](const DesktopInfo& d) { return d.key == key; });
-      if (!listed) _dropDesktopQuestion(key);
+      const auto hasKey = [&](const DesktopInfo& d) { return d.key == key; };
+      if (std::none_of(desktops.begin(), desktops.end(), hasKey)) _dropDesktopQuestion(key);
     }
   }
   ArrangeResult all;
