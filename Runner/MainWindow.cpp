@@ -176,7 +176,8 @@ std::uint32_t MainWindow::nativeId() {
 
 void MainWindow::applyCorners() {
   QRegion shape;
-  if (mode_ == Mode::panel && !translucent()) {
+  // Under a compositor too: the interface inside paints its background over the see-through corners.
+  if (mode_ == Mode::panel) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     shape = QRegion(path.toFillPolygon().toPolygon());
