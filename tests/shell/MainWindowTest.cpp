@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
   EXPECT_EQ(hints(), (platform::PanelHints{true, true, true, true}));
   EXPECT_EQ(window->screenFrame(), Rect::make(832, 349, 360, 520));
   EXPECT_TRUE(window->translucent()) << "the simulated desktop composites";
-  EXPECT_TRUE(window->mask().isEmpty());
+  EXPECT_FALSE(window->mask().isEmpty()) << "cut to its rounded corners under a compositor too";
   EXPECT_TRUE(window->watchingOutside());
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(window->button(i)->isVisible());
 
@@ -160,7 +160,8 @@ TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
   EXPECT_EQ(hiddenEvents(), 0) << "modes the library asks for raise nothing";
 }
 
-TEST_F(MainWindowTest, WithoutACompositorThePanelIsCutByAMask) {
+// With a compositor or without: the interface inside paints over the corners of its window.
+TEST_F(MainWindowTest, ThePanelIsCutToItsRoundedCornersByAMask) {
   platform->panels().setCompositing(false);
   window->setMode(Mode::panel);
   EXPECT_FALSE(window->translucent());
@@ -176,7 +177,8 @@ TEST_F(MainWindowTest, WithoutACompositorThePanelIsCutByAMask) {
   platform->panels().setCompositing(true);
   window->setMode(Mode::panel);
   EXPECT_TRUE(window->translucent());
-  EXPECT_TRUE(window->mask().isEmpty());
+  EXPECT_FALSE(window->mask().contains(QPoint(1, 1)));
+  EXPECT_TRUE(window->mask().contains(QPoint(180, 1)));
 }
 
 // The interface keeps its editor view beside the panel's; the editor's minimum must not widen the panel.
