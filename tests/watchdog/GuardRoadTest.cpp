@@ -263,8 +263,10 @@ TEST_P(GuardKeeperRoad, KeepsTheScreenDarkThenCountsSixSecondsAnew) {
   ASSERT_TRUE(waitUntil([&] { return logged(kHang); }, 10s)) << logText();
   EXPECT_FALSE(waitUntil([&] { return panelLit() || logged(kLit); }, 7500ms)) << logText();
 
-  table->change([&](SimDisplayState& s) { GetParam().set(s, false); });
+  // Taken before the change: the table's write may return well after the watchdog can read it (a slow
+  // disk syncs the folder after the rename).
   const auto releasedAt = std::chrono::steady_clock::now();
+  table->change([&](SimDisplayState& s) { GetParam().set(s, false); });
   ASSERT_TRUE(waitUntil([&] { return panelLit(); }, 10s)) << logText();
   EXPECT_GE(std::chrono::steady_clock::now() - releasedAt, 5s);
   first->signal(SIGCONT);
