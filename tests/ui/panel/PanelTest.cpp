@@ -47,6 +47,15 @@ class Panel : public ViewFixture {
     }
     return out;
   }
+  // One preset, the mail window focused: the quick actions act on it.
+  void openOverFocusedMail() {
+    WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+    focused.focused = true;
+    s.world.windows = {focused};
+    start(presets(1));
+    s.c().panelFocus = focused;
+    open();
+  }
   QWidget* piece(const char* name) { return panel->findChild<QWidget*>(QString::fromLatin1(name)); }
   bool shown(const char* name) {
     QWidget* widget = piece(name);
@@ -423,12 +432,7 @@ TEST_F(Panel, AnExternalScreensResolutionOpensItsModesAndTheBuiltInSwitchToggles
 }
 
 TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
-  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
-  focused.focused = true;
-  s.world.windows = {focused};
-  start(presets(1));
-  s.c().panelFocus = focused;
-  open();
+  openOverFocusedMail();
   const Texts& t = texts();
   for (const std::string& label : {t.leftHalf(), t.rightHalf(), t.fullScreen(), t.centered(), t.asBefore()}) {
     EXPECT_TRUE(tappable(moveButton(label))) << label;
@@ -610,12 +614,7 @@ TEST_F(Panel, TheFirstStartsTextsFitThePanelsWidthInBothLanguages) {
 
 // A label of two lines does not lift its tile's glyph above the others: the glyphs stand in line.
 TEST_F(Panel, TheQuickActionsGlyphsStandInLineWhateverTheirLabelsTake) {
-  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
-  focused.focused = true;
-  s.world.windows = {focused};
-  start(presets(1));
-  s.c().panelFocus = focused;
-  open();
+  openOverFocusedMail();
   // The first row, from the top, where anything is drawn on a tile's fill, away from its rounded corners.
   const auto firstDrawnRow = [](QWidget* tile) {
     const QImage image = tile->grab().toImage();
