@@ -56,6 +56,13 @@ class Panel : public ViewFixture {
     s.c().panelFocus = focused;
     open();
   }
+  // The interface in `language`, the panel built again for it.
+  void showIn(AppLanguage language) {
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    s.c().notify();
+    pump(s);
+  }
   QWidget* piece(const char* name) { return panel->findChild<QWidget*>(QString::fromLatin1(name)); }
   bool shown(const char* name) {
     QWidget* widget = piece(name);
@@ -583,11 +590,8 @@ TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
   panel = show<PanelView>({PanelView::kWidth, 1400});
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
     s.c().displayStatus.builtinDisabled = false;
-    s.c().notify();
-    pump(s);
+    showIn(language);
     EXPECT_EQ(cutTexts(panel), std::vector<std::string>{});
     // The built-in display turned off: its own row.
     s.c().displayStatus.builtinDisabled = true;
@@ -603,10 +607,7 @@ TEST_F(Panel, TheFirstStartsTextsFitThePanelsWidthInBothLanguages) {
   open();
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    s.c().notify();
-    pump(s);
+    showIn(language);
     ASSERT_EQ(named(panel, q(texts().noPresetsYet())).size(), 1u);
     EXPECT_EQ(cutTexts(panel), std::vector<std::string>{});
   }
@@ -626,10 +627,7 @@ TEST_F(Panel, TheQuickActionsGlyphsStandInLineWhateverTheirLabelsTake) {
   };
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    s.c().notify();
-    pump(s);
+    showIn(language);
     const Texts& t = texts();
     std::vector<int> tops;
     // The four whose glyphs are a screen's outline, which starts at the top of the glyph's box.
