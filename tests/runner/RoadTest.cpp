@@ -79,7 +79,8 @@ bool logShows(const TempDir& home, ChildProcess& program, const std::string& tex
 
 // The process listening at the instance socket in the runtime folder of `home`; 0 without one.
 pid_t instancePid(const TempDir& home) {
-  for (const auto& entry : fs::directory_iterator(home.path() + "/run")) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(home.path() + "/run", error)) {
     const std::string path = entry.path().string();
     if (path.ends_with(".lock")) continue;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -95,6 +96,26 @@ pid_t instancePid(const TempDir& home) {
   }
   return 0;
 }
+
+// Ends the instance a command script started in `home`, if one runs: SIGTERM, then SIGKILL after 30 s.
+// Answers whether it ended on SIGTERM.
+bool endStartedInstance(const TempDir& home) {
+  const pid_t started = instancePid(home);
+  if (started <= 0) return true;
+  ::kill(started, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  if (::kill(started, 0) != 0) return true;
+  ::kill(started, SIGKILL);
+  return false;
+}
+
+// A started instance is detached from the test (its own session, a child of init): a test that stops
+// early must still end it, or it runs on after the suite.
+struct StartedInstanceReaper {
+  const TempDir& home;
+  ~StartedInstanceReaper() { endStartedInstance(home); }
+};
 
 TEST(ProgramRoad, ASecondStartInTheSameHomeHandsItsLinkToTheFirstAndEndsAtOnce) {
   TempDir home;
@@ -139,16 +160,13 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   ASSERT_EQ(first.wait(30s), 0);
 
   // Nothing runs now: the script starts the program, which takes the link with the previous key.
+  const StartedInstanceReaper reaper{home};
   ChildProcess start({"/bin/sh", script, "clear"}, env);
   EXPECT_EQ(start.wait(30s), 0) << start.errorOutput();
   EXPECT_TRUE(logShows(home, start, "link accepted: clear")) << nativeLog(home);
   // The started instance is detached from us: end it by the process id its socket tells.
-  const pid_t started = instancePid(home);
-  ASSERT_GT(started, 0);
-  ::kill(started, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < deadline) start.waitForError("\x01", 20ms);
-  EXPECT_NE(::kill(started, 0), 0);
+  ASSERT_GT(instancePid(home), 0);
+  EXPECT_TRUE(endStartedInstance(home));
 }
 
 std::string wchanOf(pid_t pid) { return fileText("/proc/" + std::to_string(pid) + "/wchan"); }
@@ -169,6 +187,7 @@ TEST(ProgramRoad, ALinkHandedOverJustBeforeSigtermIsCarriedOut) {
   ASSERT_TRUE(logShows(home, first, "memory: ")) << nativeLog(home);
 
   // Held still, the program has the hand-over and the signal waiting at once when it runs on.
+  const StartedInstanceReaper reaper{home};
   ::kill(first.pid(), SIGSTOP);
   ChildProcess call({"/bin/sh", folder + "/mosaro", "layout", "1"}, env);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -191,12 +210,9 @@ TEST(ProgramRoad, ALinkHandedOverJustBeforeSigtermIsCarriedOut) {
   while (!active() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(active()) << fileText(folder + "/state.json") << "\n" << nativeLog(home);
   EXPECT_NE(nativeLog(home).find("link accepted: layout/1"), std::string::npos) << nativeLog(home);
-  if (const pid_t started = instancePid(home); started > 0) {
+  if (instancePid(home) > 0) {
     EXPECT_NE(nativeLog(home).find("link dropped: the program is quitting: layout/1"), std::string::npos)
         << nativeLog(home);
-    ::kill(started, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
   }
 }
 
