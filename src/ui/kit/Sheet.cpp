@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -75,7 +76,11 @@ class SheetDialog : public QDialog {
                                             width_(width), card_(new SheetCard(this)) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    window_->installEventFilter(this);
+    // Every widget's events pass here: the window's own moves and resizes, and the paints of what lies
+    // in it, after which its picture is taken again.
+    qApp->installEventFilter(this);
+    retake_.setSingleShot(true);
+    QObject::connect(&retake_, &QTimer::timeout, this, [this] { takePicture(); });
     follow();
   }
 
@@ -113,6 +118,12 @@ class SheetDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Resize) follow();
     if (watched == window_ && event->type() == QEvent::Move) place();
+    // A transition still running when the sheet opened, or news shown under it, would otherwise stay
+    // frozen in the picture as it was.
+    if (event->type() == QEvent::Paint && !grabbing_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_ && !retake_.isActive()) {
+      retake_.start(0);
+    }
     return QDialog::eventFilter(watched, event);
   }
 
@@ -120,8 +131,14 @@ class SheetDialog : public QDialog {
   // Covers the window's content and takes its picture, which the sheet shows under the barrier: no
   // compositor is needed for the window to show through.
   void follow() {
-    picture_ = window_->grab();
+    takePicture();
     place();
+  }
+
+  void takePicture() {
+    grabbing_ = true;  // the picture's own paints are no news
+    picture_ = window_->grab();
+    grabbing_ = false;
     update();
   }
 
@@ -138,6 +155,8 @@ class SheetDialog : public QDialog {
   int width_;
   SheetCard* card_;
   QPixmap picture_;
+  QTimer retake_;
+  bool grabbing_ = false;
 };
 
 }  // namespace

@@ -77,6 +77,30 @@ TEST_F(Sheets, CoverTheWindowWithTheBarrierAndCentreTheCard) {
   EXPECT_EQ(card(dialog), QRect(130, 190, 440, 120));
 }
 
+// What changes in the window while the sheet is open (a fade still running when it opened, news)
+// shows under the barrier as it is now, not as it was when the sheet opened.
+TEST_F(Sheets, ShowTheWindowAsItIsNowUnderTheBarrier) {
+  auto* tile = new QWidget(window_.get());
+  tile->setGeometry(0, 0, 60, 60);
+  tile->setAutoFillBackground(true);
+  QPalette red = tile->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  tile->setPalette(red);
+  tile->show();
+  settle();
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  const QColor barrier = Palette::current()[Role::barrier];
+  EXPECT_TRUE(near(grabbed(dialog).pixelColor(5, 5), blend(QColor(Qt::red), barrier, 1)));
+
+  QPalette blue = tile->palette();
+  blue.setColor(QPalette::Window, Qt::blue);
+  tile->setPalette(blue);
+  tile->update();
+  settle();
+  EXPECT_TRUE(near(grabbed(dialog).pixelColor(5, 5), blend(QColor(Qt::blue), barrier, 1)));
+}
+
 TEST_F(Sheets, KeepTwentyFourPointsAroundANarrowWindow) {
   window_->resize(300, 400);
   settle();
