@@ -1,5 +1,6 @@
 #include "ui/kit/Pressable.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,8 +12,55 @@
 
 namespace mosaro::kit {
 
+namespace {
+
+// Qt moves the focus off a widget that hides with the Tab reason, even when a click hid it; the ring
+// belongs only to focus the keyboard moved, so the kind of the last input decides.
+class LastInputWatch final : public QObject {
+ public:
+  using QObject::QObject;
+  bool lastWasKey() const { return lastWasKey_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        lastWasKey_ = true;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        lastWasKey_ = false;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool lastWasKey_ = true;
+};
+
+QPointer<LastInputWatch>& lastInputWatch() {
+  static QPointer<LastInputWatch> watch;
+  return watch;
+}
+
+void watchLastInput() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (lastInputWatch() || !app) return;
+  lastInputWatch() = new LastInputWatch(app);
+  app->installEventFilter(lastInputWatch());
+}
+
+bool lastInputWasKey() { return !lastInputWatch() || lastInputWatch()->lastWasKey(); }
+
+}  // namespace
+
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
   installKitAccessibility();
+  watchLastInput();
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -66,7 +114,7 @@ void Pressable::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   paintContent(painter, hovered(), pressed_ && tappable());
-  if (keyboardFocus_ && hasFocus() && tappable()) paintFocusRing(painter, rect(), focusRadius());
+  if (showsFocusRing()) paintFocusRing(painter, rect(), focusRadius());
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {
@@ -120,7 +168,8 @@ void Pressable::leaveEvent(QEvent* event) {
 }
 
 void Pressable::focusInEvent(QFocusEvent* event) {
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  keyboardFocus_ =
+      (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && lastInputWasKey();
   update();
   QWidget::focusInEvent(event);
 }

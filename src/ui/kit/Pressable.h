@@ -35,6 +35,8 @@ class Pressable : public QWidget, public AccessibleWidget {
   bool hovered() const { return hovered_ && tappable(); }
   // Between a press and its release or cancel.
   bool pressed() const { return pressed_; }
+  // Focus reached from the keyboard: the only focus that draws a ring.
+  bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && tappable(); }
   // Calls the tap callback when enabled, as a click does.
   void tap();
 

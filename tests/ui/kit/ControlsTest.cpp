@@ -166,6 +166,32 @@ TEST_F(ButtonLook, HoverAndPressTintTheFill) {
   EXPECT_EQ(taps, 1);
 }
 
+// Qt hands the focus on with the Tab reason when the focused control hides, whatever hid it.
+TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus) {
+  QWidget window;
+  auto* create = new PushButton("Create", {}, ButtonKind::primary, &window);
+  auto* next = new PushButton("Next", [] {}, ButtonKind::soft, &window);
+  create->setOnTap([create] { create->hide(); });
+  create->setGeometry(QRect(QPoint(10, 10), create->sizeHint()));
+  next->setGeometry(QRect(QPoint(10, 60), next->sizeHint()));
+  showWindow(&window, {200, 120});
+
+  QTest::mouseClick(create, Qt::LeftButton);
+  ASSERT_TRUE(next->hasFocus());
+  EXPECT_FALSE(next->showsFocusRing());
+
+  create->show();
+  QTest::keyClick(next, Qt::Key_Tab);
+  ASSERT_TRUE(create->hasFocus());
+  EXPECT_TRUE(create->showsFocusRing());
+  QTest::keyClick(create, Qt::Key_Space);
+  ASSERT_TRUE(next->hasFocus());
+  EXPECT_TRUE(next->showsFocusRing());
+
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_FALSE(next->showsFocusRing());
+}
+
 TEST(ButtonSizes, FollowKindAndCompactness) {
   PushButton regular("Go", [] {}, ButtonKind::primary);
   PushButton compact("Go", [] {}, ButtonKind::primary);
