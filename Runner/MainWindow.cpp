@@ -155,6 +155,12 @@ void MainWindow::showActive() {
   show();
   raise();
   activateWindow();
+  // A change of kind puts a new native window under the same QWindow. When that QWindow had the focus,
+  // the focus of the new one is no change to Qt, and the hide left Qt without an active window: the
+  // keyboard would reach no control until the focus went elsewhere and came back.
+  if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+    QApplication::setActiveWindow(this);
+  }
 }
 
 void MainWindow::applyHints(const platform::PanelHints& hints) {

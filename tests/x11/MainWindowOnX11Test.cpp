@@ -307,8 +307,8 @@ TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRe
   EXPECT_EQ(window->geometry(), moved);
 }
 
-// The native window is made anew when the window changes kind: each mode's properties, size and shape
-// reach the window that shows, also after the other modes.
+// The native window is made anew when the window changes kind: each mode's properties, size, shape and
+// keyboard focus reach the window that shows, also after the other modes.
 TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
   int step = 0;
   for (const Mode mode : {Mode::panel, Mode::editor, Mode::panel, Mode::dialog, Mode::panel}) {
@@ -316,6 +316,9 @@ TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
     window->setMode(mode);
     ASSERT_TRUE(pump([&] { return window->isVisible() && properties.viewable(wid()); }))
         << "shown " << window->isVisible() << ", " << properties.describe(wid());
+    // With the focus, Qt too must take it for the active window, or no key reaches a control.
+    ASSERT_TRUE(pump([&] { return properties.active() == wid(); }));
+    EXPECT_TRUE(pump([&] { return window->isActiveWindow(); })) << "Qt's active window";
     const bool panel = mode == Mode::panel;
     const auto states = [&] {
       std::vector<bool> out;
