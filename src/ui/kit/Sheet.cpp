@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -218,6 +219,15 @@ Pending<std::optional<QString>> showAlert(QWidget* context, const QString& title
           row->addWidget(new PushButton(button.label, [closer, id = button.id] { closer.close(id); }, button.kind));
         }
         column->addLayout(row);
+        // Return presses the default button: the primary one, else the last.
+        const auto primary = std::find_if(buttons.rbegin(), buttons.rend(),
+                                          [](const AlertButton& b) { return b.kind == ButtonKind::primary; });
+        if (!buttons.empty()) {
+          const QString id = primary != buttons.rend() ? primary->id : buttons.back().id;
+          auto* enter = new QShortcut(body);
+          enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+          QObject::connect(enter, &QShortcut::activated, body, [closer, id] { closer.close(id); });
+        }
         return body;
       },
       400);

@@ -158,5 +158,35 @@ TEST_F(Sheets, AlertsAnswerWithTheButtonPressed) {
   EXPECT_EQ(answers, std::vector<std::optional<QString>>{QStringLiteral("yes")});
 }
 
+// Return presses the primary button wherever it stands, else the last one; Escape answers nothing.
+TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
+  struct Case {
+    std::vector<AlertButton> buttons;
+    Qt::Key key;
+    std::optional<QString> answer;
+  };
+  const std::vector<Case> cases = {
+      {{{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}}, Qt::Key_Return, "yes"},
+      {{{"allow", "Allow", ButtonKind::primary}, {"ok", "OK", ButtonKind::secondary}}, Qt::Key_Enter, "allow"},
+      {{{"ok", "OK", ButtonKind::secondary}}, Qt::Key_Return, "ok"},
+      {{{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}}, Qt::Key_Escape, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::optional<QString>> answers;
+    showAlert(window_.get(), "Question", {}, c.buttons)
+        .then(test::withValue<std::optional<QString>>([&](const std::optional<QString>& id) { answers.push_back(id); }));
+    settle();
+    QDialog* dialog = nullptr;
+    for (QDialog* open : window_->findChildren<QDialog*>()) {
+      if (open->isVisible()) dialog = open;
+    }
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, c.key);
+    settle();
+    EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.answer}) << c.buttons.front().label.toStdString() << " " << c.key;
+    EXPECT_FALSE(dialog->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::kit
