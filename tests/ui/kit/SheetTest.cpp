@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -176,7 +177,7 @@ TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
     showAlert(window_.get(), "Question", {}, c.buttons)
         .then(test::withValue<std::optional<QString>>([&](const std::optional<QString>& id) { answers.push_back(id); }));
     settle();
-    QDialog* dialog = nullptr;
+    QPointer<QDialog> dialog;
     for (QDialog* open : window_->findChildren<QDialog*>()) {
       if (open->isVisible()) dialog = open;
     }
@@ -184,7 +185,7 @@ TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
     QTest::keyClick(dialog, c.key);
     settle();
     EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.answer}) << c.buttons.front().label.toStdString() << " " << c.key;
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(!dialog || !dialog->isVisible());  // closed, perhaps gone already
   }
 }
 
