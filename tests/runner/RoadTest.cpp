@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/ChildProcess.h"
 
@@ -97,16 +99,43 @@ pid_t instancePid(const TempDir& home) {
   return 0;
 }
 
-// Ends the instance a command script started in `home`, if one runs: SIGTERM, then SIGKILL after 30 s.
-// Answers whether it ended on SIGTERM.
+// The processes whose home is `home`: what the test started there, a program a command script started
+// on its own (detached, and perhaps not yet listening at its socket) and its watchdog.
+std::vector<pid_t> processesOfHome(const TempDir& home) {
+  const std::string wanted = "HOME=" + home.path();
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream environ(fileText(entry.path().string() + "/environ"));
+    for (std::string variable; std::getline(environ, variable, '\0');) {
+      if (variable == wanted) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// Ends every process of `home` (processesOfHome): SIGTERM, then SIGKILL after 30 s. Answers whether all
+// ended on SIGTERM.
 bool endStartedInstance(const TempDir& home) {
-  const pid_t started = instancePid(home);
-  if (started <= 0) return true;
-  ::kill(started, SIGTERM);
+  const std::vector<pid_t> started = processesOfHome(home);
+  for (const pid_t pid : started) ::kill(pid, SIGTERM);
+  const auto alive = [&] {
+    return std::any_of(started.begin(), started.end(), [](pid_t pid) {
+      // A child of init that ended is reaped at once; one that is a zombie of ours counts as ended.
+      const std::string state = fileText("/proc/" + std::to_string(pid) + "/stat");
+      const auto close = state.rfind(')');
+      return close != std::string::npos && close + 2 < state.size() && state[close + 2] != 'Z';
+    });
+  };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (::kill(started, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  if (::kill(started, 0) != 0) return true;
-  ::kill(started, SIGKILL);
+  while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  if (!alive()) return true;
+  for (const pid_t pid : started) ::kill(pid, SIGKILL);
   return false;
 }
 
