@@ -4,7 +4,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -99,43 +98,14 @@ pid_t instancePid(const TempDir& home) {
   return 0;
 }
 
-// The processes whose home is `home`: what the test started there, a program a command script started
-// on its own (detached, and perhaps not yet listening at its socket) and its watchdog.
-std::vector<pid_t> processesOfHome(const TempDir& home) {
-  const std::string wanted = "HOME=" + home.path();
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::istringstream environ(fileText(entry.path().string() + "/environ"));
-    for (std::string variable; std::getline(environ, variable, '\0');) {
-      if (variable == wanted) {
-        found.push_back(static_cast<pid_t>(std::stol(name)));
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-// Ends every process of `home` (processesOfHome): SIGTERM, then SIGKILL after 30 s. Answers whether all
-// ended on SIGTERM.
-bool endStartedInstance(const TempDir& home) {
-  const std::vector<pid_t> started = processesOfHome(home);
-  for (const pid_t pid : started) ::kill(pid, SIGTERM);
-  const auto alive = [&] {
-    return std::any_of(started.begin(), started.end(), [](pid_t pid) {
-      // A child of init that ended is reaped at once; one that is a zombie of ours counts as ended.
-      const std::string state = fileText("/proc/" + std::to_string(pid) + "/stat");
-      const auto close = state.rfind(')');
-      return close != std::string::npos && close + 2 < state.size() && state[close + 2] != 'Z';
-    });
-  };
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  if (!alive()) return true;
-  for (const pid_t pid : started) ::kill(pid, SIGKILL);
+// Ends every process of `home`: what the test started there, a program a command script started on its
+// own (detached, and perhaps not yet listening at its socket) and its watchdog. SIGTERM, then SIGKILL after
+// 30 s; answers whether all ended on SIGTERM.
+bool endProcessesOf(const TempDir& home) {
+  const std::string entry = "HOME=" + home.path();
+  for (const pid_t pid : processesWith(entry)) ::kill(pid, SIGTERM);
+  if (untilNoProcessWith(entry, 30s)) return true;
+  for (const pid_t pid : processesWith(entry)) ::kill(pid, SIGKILL);
   return false;
 }
 
@@ -143,7 +113,7 @@ bool endStartedInstance(const TempDir& home) {
 // early must still end it, or it runs on after the suite.
 struct StartedInstanceReaper {
   const TempDir& home;
-  ~StartedInstanceReaper() { endStartedInstance(home); }
+  ~StartedInstanceReaper() { endProcessesOf(home); }
 };
 
 TEST(ProgramRoad, ASecondStartInTheSameHomeHandsItsLinkToTheFirstAndEndsAtOnce) {
@@ -193,9 +163,9 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   ChildProcess start({"/bin/sh", script, "clear"}, env);
   EXPECT_EQ(start.wait(30s), 0) << start.errorOutput();
   EXPECT_TRUE(logShows(home, start, "link accepted: clear")) << nativeLog(home);
-  // The started instance is detached from us: end it by the process id its socket tells.
+  // The started instance is detached from us: it listens at the socket, and ends on SIGTERM.
   ASSERT_GT(instancePid(home), 0);
-  EXPECT_TRUE(endStartedInstance(home));
+  EXPECT_TRUE(endProcessesOf(home));
 }
 
 std::string wchanOf(pid_t pid) { return fileText("/proc/" + std::to_string(pid) + "/wchan"); }
