@@ -156,14 +156,14 @@ bool appMatches(const AppInfo& app, const std::set<std::string>& excluded, const
 
 std::vector<AppPickerLine> appPickerLines(const std::vector<AppInfo>& running, const std::vector<AppInfo>& installed,
                                           const std::set<std::string>& excluded, const std::string& query) {
+  // Each process is a running app of its own (two xterms are two): the picker offers the app once.
   std::vector<AppInfo> runningMatches;
+  std::set<std::string> runningBundles;
   for (const AppInfo& app : running) {
-    if (appMatches(app, excluded, query)) runningMatches.push_back(app);
+    if (appMatches(app, excluded, query) && runningBundles.insert(app.bundle).second) runningMatches.push_back(app);
   }
   std::stable_sort(runningMatches.begin(), runningMatches.end(),
                    [](const AppInfo& a, const AppInfo& b) { return lower(a.name) < lower(b.name); });
-  std::set<std::string> runningBundles;
-  for (const AppInfo& app : runningMatches) runningBundles.insert(app.bundle);
   std::vector<AppInfo> installedMatches;
   for (const AppInfo& app : installed) {
     if (!runningBundles.count(app.bundle) && appMatches(app, excluded, query)) installedMatches.push_back(app);

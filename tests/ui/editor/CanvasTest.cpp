@@ -156,7 +156,8 @@ TEST(SeamPainter, HoverDragAndTheSnappedLine) {
 }
 
 TEST(AppPicker, MatchesByNameElseBundleAndListsRunningFirst) {
-  const std::vector<AppInfo> running{{"org.zeta", "zeta Mail", 3}, {"org.alpha", "Alpha", 2}, {"", "No Id", 4}};
+  const std::vector<AppInfo> running{
+      {"org.zeta", "zeta Mail", 3}, {"org.alpha", "Alpha", 2}, {"", "No Id", 4}, {"org.zeta", "zeta Mail", 5}};
   const std::vector<AppInfo> installed{{"org.alpha", "Alpha", std::nullopt}, {"com.example.Mailer", "Post", std::nullopt},
                                        {"org.taken", "Mail Taken", std::nullopt}};
   const std::set<std::string> excluded{"org.taken"};
@@ -177,7 +178,7 @@ TEST(AppPicker, MatchesByNameElseBundleAndListsRunningFirst) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"empty: running by name, installed not running", "", {"[running]", "Alpha", "zeta Mail", "[all]", "Post"}},
+      {"empty: running by name and each app once, installed not running", "", {"[running]", "Alpha", "zeta Mail", "[all]", "Post"}},
       {"blanks and case", "  MAIL ", {"[running]", "zeta Mail", "[all]", "Post"}},
       {"by the bundle id when the name does not match", "example", {"[all]", "Post"}},
       {"no running match: no running heading", "post", {"[all]", "Post"}},
