@@ -13,6 +13,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -65,6 +66,30 @@ bool writeAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Where the listening instance notes its socket, for starts whose environment puts theirs elsewhere.
+std::string recordPath(const std::string& dataFolder) { return dataFolder + "/instance-socket"; }
+
+// Hands `message` to the instance the data folder names, when that is not the socket already tried.
+bool handOverToRecorded(const std::string& dataFolder, const std::optional<InstancePlace>& place,
+                        const std::string& message) {
+  std::ifstream in(recordPath(dataFolder));
+  std::string socket;
+  if (!std::getline(in, socket) || socket.empty() || socket.front() != '/') return false;
+  if (place && socket == place->socket) return false;
+  return handOver(socket, message);
+}
+
+void recordSocket(const std::string& dataFolder, const std::string& socket) {
+  const std::string path = recordPath(dataFolder);
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const std::string line = socket + "\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 }  // namespace
@@ -149,6 +174,7 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   const std::string message = handOverMessage({link});
   // Not taken (none runs, or the one running is quitting): a new instance carries the link out.
   if (place && handOver(place->socket, message)) return 0;
+  if (handOverToRecorded(dataFolder, place, message)) return 0;
   const pid_t child = ::fork();
   if (child < 0) return 1;
   if (child == 0) {
@@ -176,6 +202,12 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
 InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::string& message) {
   InstanceClaim result;
   const auto place = instancePlace(dataFolder, result.error_);
+  // An instance started with another runtime folder listens elsewhere: a second one would share the
+  // data folder with it, and the later writer's settings would win.
+  if (handOverToRecorded(dataFolder, place, message)) {
+    result.outcome_ = Outcome::handedOver;
+    return result;
+  }
   if (!place) return result;
   result.socket_ = place->socket;
   if (handOver(place->socket, message)) {
@@ -209,6 +241,7 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
     return result;
   }
   ::chmod(place->socket.c_str(), 0600);
+  recordSocket(dataFolder, place->socket);
   ::close(lock);
   result.listenFd_ = fd;
   result.outcome_ = Outcome::listening;

@@ -34,7 +34,7 @@ inline constexpr char kHandOverTaken = '+';
 
 // The link after "--open", when the arguments hold one.
 std::optional<std::string> openArgument(int argc, char** argv);
-// Hands `link` to the instance of `dataFolder`; with none running, starts `program` with the link as a
+// Hands `link` to the instance of `dataFolder`, wherever it listens; with none running, starts `program` with the link as a
 // detached instance (its own session, streams on /dev/null) and waits until it listens. 0 when the link
 // was handed over or the new instance listens, 1 when it could not start.
 int openInInstance(const std::string& dataFolder, const std::string& link, const std::string& program);
@@ -47,8 +47,9 @@ class InstanceClaim {
     alone,       // no socket could be had; run without one (error() says why)
   };
 
-  // Tries the running instance, and failing that, under the lock file, removes a stale socket and
-  // listens at it.
+  // Tries the running instance, at this start's place or at the one the data folder's "instance-socket"
+  // names (an instance started with another runtime folder), and failing that, under the lock file,
+  // removes a stale socket, listens at it and notes it in the data folder.
   static InstanceClaim claim(const std::string& dataFolder, const std::string& message);
 
   InstanceClaim(InstanceClaim&& other) noexcept;

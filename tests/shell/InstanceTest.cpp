@@ -199,6 +199,35 @@ TEST_F(InstanceTest, TheSocketOfAKilledInstanceIsTakenOver) {
   EXPECT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
 }
 
+TEST_F(InstanceTest, AStartWithAnotherRuntimeFolderFindsTheInstanceThroughTheDataFolder) {
+  TempDir data;
+  dataFolder = data.path();
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+
+  // A shell without the session's runtime folder (cron, ssh) looks for the socket elsewhere.
+  TempDir otherRuntime;
+  fs::permissions(otherRuntime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
+  EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+  int opened = -1;
+  std::atomic<bool> done = false;
+  std::thread start([&] {
+    opened = openInInstance(dataFolder, "mosaro://panel?t=1", "/bin/false");
+    done = true;
+  });
+  pumpUntil([&] { return done.load(); });
+  start.join();
+  EXPECT_EQ(opened, 0);
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
+  EXPECT_EQ(messages, (Strings{"reopen\n", "mosaro://panel?t=1\n"}));
+  EXPECT_TRUE(fs::is_empty(otherRuntime.path()));
+
+  // Once it is gone, the start is the instance in its own runtime folder.
+  server.reset();
+  EXPECT_EQ(claim(), InstanceClaim::Outcome::listening);
+  EXPECT_EQ(fs::path(socket).parent_path(), otherRuntime.path());
+}
+
 TEST_F(InstanceTest, TheInstanceRemovesItsSocketButNotOneThatReplacedIt) {
   ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
   server.reset();
