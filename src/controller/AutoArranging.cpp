@@ -145,6 +145,12 @@ bool MosaroController::_autoArrangeNow(const ScreenInfo& screen, const std::opti
 
   _activate(targetId, screen);
   ArrangeResult result = _arrange(targetId, screen);
+  // Undo puts back every window this moves, also those too small to have been planned for.
+  for (const WindowTarget& move : result.moves) {
+    const bool recorded = std::any_of(autoUndo->windows.begin(), autoUndo->windows.end(),
+                                      [&](const WindowInfo& w) { return w.key() == move.window.key(); });
+    if (!recorded) autoUndo->windows.push_back(move.window);
+  }
 
   // The outlines of the new tiles, and the windows in the order they glide in: the main application's
   // first.

@@ -407,6 +407,20 @@ TEST_F(AutoArranging, TheToastReportsWhatWasDoneAndItsUndoPutsEverythingBack) {
   EXPECT_FALSE(s.c().autoUndo) << "timed out";
 }
 
+TEST_F(AutoArranging, UndoAlsoPutsBackTheSmallWindowsTheArrangeMoved) {
+  // Too small to be planned for, but the tile of its application claims it all the same.
+  s.world.windows.push_back(s.window(1, 4, "org.mail", Bounds(40, 40, 300, 200)));
+  start();
+  s.settle();
+  std::map<std::int64_t, Bounds> before;
+  for (const WindowInfo& window : s.world.windows) before[window.wid] = window.frame;
+  arrange();
+  ASSERT_NE(frameOf(4), before[4]);
+  s.world.pressToast("auto", "undo");
+  s.settle();
+  for (const auto& [wid, frame] : before) EXPECT_EQ(frameOf(wid), frame) << wid;
+}
+
 TEST_F(AutoArranging, UndoAfterTheTargetWasDeletedLeavesThePresetListAlone) {
   start({Scenario::flat("A", "Alpha", {{"org.mail"}})});
   std::map<std::int64_t, Bounds> before;
