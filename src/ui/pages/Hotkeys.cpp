@@ -367,8 +367,13 @@ void Hotkeys::sync() {
 }
 
 void Hotkeys::hideEvent(QHideEvent* event) {
-  // Qt keeps a hidden page alive: recording must not outlive its being shown.
+  // Qt keeps a hidden page alive: neither recording nor Change mode outlives its being shown, so the
+  // page comes back as a new one would.
   if (recording_) runGuarded([this] { record(std::nullopt); });
+  if (editing_) {
+    editing_ = false;
+    requestSync();
+  }
   ControllerView::hideEvent(event);
 }
 

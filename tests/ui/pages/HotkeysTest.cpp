@@ -215,6 +215,30 @@ TEST_F(HotkeyBlock, RowsRecordOnlyInChangeModeAndAPressOutsideStops) {
   EXPECT_EQ(block->recording(), std::nullopt);
 }
 
+// The editor keeps a page it has shown: coming back to it must not find the rows still waiting to record.
+TEST_F(HotkeyBlock, LeavingThePageEndsChangeMode) {
+  const Texts& t = texts();
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "while recording" : "in Change mode");
+    if (recording) {
+      recordRow(HotkeyGroup::center);
+    } else {
+      click(s, block->changeLink());
+      ASSERT_TRUE(block->editing());
+    }
+    window->hide();
+    pump(s);
+    showWindow();
+    pump(s);
+    EXPECT_FALSE(block->editing());
+    EXPECT_EQ(block->recording(), std::nullopt);
+    EXPECT_EQ(block->changeLink()->label(), q(t.change()));
+    click(s, block->row(HotkeyGroup::center));
+    EXPECT_EQ(block->recording(), std::nullopt) << "a row outside Change mode does not record";
+    EXPECT_FALSE(s.world.hotkeys.empty());
+  }
+}
+
 TEST_F(HotkeyBlock, KeyBoxTakesShortcutOverridesAndEveryKey) {
   recordRow(HotkeyGroup::center);
   QWidget* box = block->recorder()->keyBox();
