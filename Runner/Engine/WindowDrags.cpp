@@ -16,6 +16,7 @@ using platform::ModifierFlag::shift;
 
 constexpr Duration kMoveThrottle = 30ms;
 constexpr Duration kHideAfterPress = 2s;
+constexpr std::uint16_t kEscape = 53;
 
 std::string windowKey(std::int32_t pid, std::uint32_t wid) { return std::to_string(pid) + ":" + std::to_string(wid); }
 
@@ -35,6 +36,10 @@ void WindowDrags::start() {
   };
   if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::flagsChanged),
                                             guarded([this](const platform::InputEvent&) { modifiersChanged(); }))) {
+    monitors_.push_back(std::move(*monitor));
+  }
+  if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::keyDown),
+                                            guarded([this](const platform::InputEvent& e) { keyPressed(e); }))) {
     monitors_.push_back(std::move(*monitor));
   }
   if (auto monitor = input.addGlobalMonitor(platform::eventMask(InputEventType::leftMouseDown),
@@ -68,7 +73,7 @@ std::string WindowDrags::name(std::int32_t pid) {
 }
 
 void WindowDrags::motion(std::int32_t pid, std::uint32_t wid, bool resized) {
-  if (!leftButtonDown()) return;
+  if (!leftButtonDown() || abandoned_) return;
   if (paused && paused()) return;
   const std::string key = windowKey(pid, wid);
   const bool isDragged = dragged_ && dragged_->first == pid && dragged_->second == wid;
@@ -145,12 +150,20 @@ void WindowDrags::send(const char* phase) {
 }
 
 void WindowDrags::modifiersChanged() {
-  if (!dragged_ || !leftButtonDown()) return;
+  if (!dragged_ || abandoned_ || !leftButtonDown()) return;
   if (optionHeld()) {
     send("move");
   } else if (showing_) {
     send("cancel");
   }
+}
+
+// Window managers end a move with Esc and put the window back: the preview goes with it, and letting go
+// later, Alt still held, must not drop the window where the move had been.
+void WindowDrags::keyPressed(const platform::InputEvent& event) {
+  if (event.keyCode != kEscape || !dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (showing_) send("cancel");
+  abandoned_ = true;
 }
 
 void WindowDrags::pressed(const platform::InputEvent& event) {
@@ -171,9 +184,10 @@ void WindowDrags::released(const platform::InputEvent& event) {
   // user had let go, and so never showed the preview: the drop is still the user's, unless a resize
   // made the press no drag.
   const bool withOption = (event.modifierFlags & option) != 0;
-  if (dragged_ && showing_) {
+  const bool dragging = dragged_ && !abandoned_;
+  if (dragging && showing_) {
     send(withOption ? "drop" : "cancel");
-  } else if (dragged_ && withOption && !resized_.contains(windowKey(dragged_->first, dragged_->second))) {
+  } else if (dragging && withOption && !resized_.contains(windowKey(dragged_->first, dragged_->second))) {
     debugLog("window drag: dropped with no preview shown");
     send("drop");
   }
@@ -185,6 +199,7 @@ void WindowDrags::resetPress() {
   dragged_.reset();
   resized_.clear();
   showing_ = false;
+  abandoned_ = false;
   logged_ = false;
   loggedMiss_ = false;
   hiddenByPress_.clear();

@@ -44,6 +44,7 @@ class WindowDrags {
   void pressed(const platform::InputEvent& event);
   void released(const platform::InputEvent& event);
   void modifiersChanged();
+  void keyPressed(const platform::InputEvent& event);
   void applicationHidden(const platform::WorkspaceNotification& note);
   void send(const char* phase);
   void update(bool throttled);
@@ -63,6 +64,8 @@ class WindowDrags {
   std::set<std::string> resized_;
   bool showing_ = false;
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
+  // Esc ended the window manager's move: nothing more of this press is a drag, nor its release a drop.
+  bool abandoned_ = false;
   std::optional<MonoTime> lastReport_;
   // Once per press each: the drag that began, and a move seen away from the pointer (the frame read
   // may lag the pointer, so a drag can still begin after it).

@@ -128,6 +128,43 @@ TEST_F(WindowDragsTest, AResizeEndsTheWindowsPartInThePress) {
   EXPECT_EQ(phases(), Strings{});
 }
 
+// Esc makes the window manager give up the move and put the window back: the preview goes, and nothing
+// of the rest of the press, Option held at the release included, drops the window.
+TEST_F(WindowDragsTest, EscapeEndsTheDragForTheRestOfThePress) {
+  struct Row {
+    const char* name;
+    bool previewShown;
+    Strings atEscape;
+  };
+  for (const Row& row : {Row{"with the preview up", true, {"cancel"}}, Row{"before Option was pressed", false, {}}}) {
+    SCOPED_TRACE(row.name);
+    if (row.previewShown) modifiers(option);
+    press();
+    dragBy(10);
+    events();
+    platform::InputEvent escape;
+    escape.type = platform::InputEventType::keyDown;
+    escape.keyCode = 53;
+    desktop().sendInput(escape);
+    loop->runPending();
+    EXPECT_EQ(phases(), row.atEscape);
+    loop->advance(100ms);
+    dragBy(-10);  // the window manager puts the window back
+    modifiers(option);
+    modifiers(option | shift);
+    EXPECT_EQ(phases(), Strings{}) << "moves and Option after Esc show no preview";
+    release();
+    EXPECT_EQ(phases(), Strings{}) << "the release with Option held drops nothing";
+    modifiers(0);
+  }
+  loop->advance(100ms);
+  modifiers(option);
+  press();
+  dragBy(10);
+  release();
+  EXPECT_EQ(phases(), (Strings{"move", "drop"})) << "the next press drags again";
+}
+
 TEST_F(WindowDragsTest, AWindowMovedAwayFromThePointerIsLoggedOnceAndNotReported) {
   press(1000, 800);
   for (int i = 0; i < 3; ++i) {
