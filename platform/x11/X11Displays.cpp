@@ -454,6 +454,13 @@ std::optional<std::vector<DisplayMode>> X11Displays::modes(std::uint32_t display
   if (!resources) return std::nullopt;
   const auto output = readOutput(x_, monitor->output, resources->configTime);
   if (!output || output->modes.empty()) return std::nullopt;
+  // A monitor made with `xrandr --setmonitor` over part of an output (one half of a wide panel) has
+  // no resolution of its own: the output's modes would size the whole panel, the other part included.
+  if (output->crtc != XCB_NONE) {
+    const auto crtc = readCrtc(x_, output->crtc, resources->configTime);
+    if (!crtc) return std::nullopt;
+    if (Box{crtc->x, crtc->y, crtc->width, crtc->height} != monitor->area) return std::nullopt;
+  }
   std::vector<DisplayMode> out;
   for (xcb_randr_mode_t m : output->modes) {
     if (const auto info = resources->modes.find(m); info != resources->modes.end()) out.push_back(modeOf(info->second));

@@ -258,6 +258,42 @@ TEST_F(DisplaysOnX11, AnIdThatNamesNoDisplayHasNoModesAndNoSwitch) {
   EXPECT_TRUE(off->starts_with("refused:")) << *off;
 }
 
+// `xrandr --setmonitor` over half of the output: the half is a screen of its own, but a mode picked for it
+// would resize the whole output. It offers none, and its screen shows its own size, not the output's.
+TEST_F(DisplaysOnX11, AMonitorOverPartOfItsOutputOffersNoModes) {
+  const auto xrandr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), testing::findProgram("xrandr"));
+    return server().start(args)->wait(10s);
+  };
+  struct Restore {
+    std::function<std::optional<int>(std::vector<std::string>)> xrandr;
+    bool needed = true;
+    ~Restore() {
+      if (needed) xrandr({"--delmonitor", "HALF"});
+    }
+  } restore{xrandr};
+  ASSERT_FALSE(modesJson(output).empty());
+
+  ASSERT_EQ(xrandr({"--setmonitor", "HALF", "960/254x1080/286+0+0", "screen"}), 0);
+  json screens;
+  ASSERT_TRUE(pump([&] {
+    screens = parsed(mosaro_screens());
+    return screens.size() == 1 && screens[0]["frame"]["w"] == 960;
+  })) << screens.dump();
+  EXPECT_EQ(screens[0]["id"], output) << "the monitor is still known by its output";
+  EXPECT_EQ(modesJson(output), json::array());
+
+  ASSERT_EQ(xrandr({"--delmonitor", "HALF"}), 0);
+  restore.needed = false;
+  ASSERT_TRUE(pump([&] {
+    screens = parsed(mosaro_screens());
+    return screens.size() == 1 && screens[0]["frame"]["w"] == 1920;
+  })) << screens.dump();
+  const json whole = modesJson(output);
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](const json& m) { return m["current"] == true; }), 1)
+      << "the whole output offers its modes again";
+}
+
 TEST_F(DisplaysOnX11, TheOnlyLitOutputIsNeverSwitchedOff) {
   EXPECT_TRUE(DisplaySafety::available(platform->displays()));
   EXPECT_EQ(DisplaySafety::setEnabled(platform->displays(), output, false), "noExternal");
