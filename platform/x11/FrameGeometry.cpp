@@ -11,6 +11,50 @@ Box intersection(const Box& a, const Box& b) {
   return {left, top, right - left, bottom - top};
 }
 
+namespace {
+
+long long shownArea(const Box& frame, const std::vector<Box>& monitors) {
+  long long area = 0;
+  for (const Box& m : monitors) {
+    const Box inside = intersection(frame, m);
+    area += static_cast<long long>(inside.w) * inside.h;
+  }
+  return area;
+}
+
+// Squared distance between two boxes; 0 when they touch or overlap.
+long long gap(const Box& a, const Box& b) {
+  const long long dx = std::max({0, b.x - a.right(), a.x - b.right()});
+  const long long dy = std::max({0, b.y - a.bottom(), a.y - b.bottom()});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before, const std::vector<Box>& now) {
+  if (frame.empty() || now.empty()) return std::nullopt;
+  const long long whole = static_cast<long long>(frame.w) * frame.h;
+  if (2 * shownArea(frame, before) < whole || 2 * shownArea(frame, now) >= whole) return std::nullopt;
+  const Box* home = nullptr;
+  long long best = 0;
+  for (const Box& m : now) {
+    if (m.empty()) continue;
+    const Box inside = intersection(frame, m);
+    const long long area = static_cast<long long>(inside.w) * inside.h;
+    // Most of the window first; with none on any monitor, the nearest one.
+    const long long rank = area > 0 ? -area : gap(frame, m);
+    if (!home || rank < best) {
+      home = &m;
+      best = rank;
+    }
+  }
+  if (!home) return std::nullopt;
+  Box moved = frame;
+  moved.x = std::max(home->x, std::min(frame.x, home->right() - frame.w));
+  moved.y = std::max(home->y, std::min(frame.y, home->bottom() - frame.h));
+  return moved;
+}
+
 std::string describe(const Box& box) {
   return std::to_string(box.w) + "x" + std::to_string(box.h) + (box.x < 0 ? "" : "+") + std::to_string(box.x) +
          (box.y < 0 ? "" : "+") + std::to_string(box.y);

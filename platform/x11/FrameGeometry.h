@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mosaro::platform::x11 {
 
@@ -14,6 +16,12 @@ struct Box {
 };
 
 Box intersection(const Box& a, const Box& b);
+
+// Where a window goes when a change of monitors left it mostly outside all of them: onto the monitor
+// nearest to it, moved as little as possible (top-left first when it is larger). Nothing when the
+// window was not at least half on the monitors `before`, or still is on those `now`.
+std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before, const std::vector<Box>& now);
+
 std::string describe(const Box& box);  // "WxH+X+Y", for logs and test messages
 
 // Widths of the four sides of a window's border area.

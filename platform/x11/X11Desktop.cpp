@@ -329,7 +329,9 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     if (switched) changes.push_back(makeChange(DesktopChange::Kind::desktopChanged));
   }
   if (screens) {
+    const std::vector<Monitor> before = monitors();
     refreshScreens();
+    bringWindowsOnScreen(before);
     changes.push_back(makeChange(DesktopChange::Kind::screensChanged));
   }
   changes.insert(changes.end(), saver.begin(), saver.end());
@@ -590,6 +592,25 @@ void X11Desktop::refreshScreens() {
   auto monitors = readMonitors(x_);
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
+}
+
+void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
+  std::vector<Box> was, now;
+  for (const Monitor& m : before) was.push_back(m.area);
+  std::vector<std::pair<xcb_window_t, Box>> moves;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Monitor& m : monitors_) now.push_back(m.area);
+    if (direct_) return;
+    for (const auto& [wid, c] : clients_) {
+      const WindowKind kind = c.facts.kind();
+      if (!c.frame || c.facts.strut || kind == WindowKind::Other || c.facts.minimized() || c.facts.fullscreen())
+        continue;
+      if (const auto target = broughtOnScreen(*c.frame, was, now)) moves.emplace_back(wid, *target);
+    }
+  }
+  for (const auto& [wid, target] : moves)
+    writePosition(wid, {static_cast<double>(target.x), static_cast<double>(target.y)});
 }
 
 void X11Desktop::deliver(const std::vector<DesktopChange>& changes) {

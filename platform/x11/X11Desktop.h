@@ -204,6 +204,9 @@ class X11Desktop {
   void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
   void refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes);
   void refreshScreens();
+  // A window that the change of monitors left mostly outside them all (its monitor went, or shrank
+  // under it) comes onto the nearest one: the window manager keeps at most an edge of it in reach.
+  void bringWindowsOnScreen(const std::vector<Monitor>& before);
   void deliver(const std::vector<DesktopChange>& changes);
   std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
   std::string identify(const WindowFacts& facts) const;

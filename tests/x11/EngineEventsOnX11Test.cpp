@@ -210,5 +210,36 @@ TEST_F(EngineEventsOnX11Test, MonitorChangesRaiseOneScreensAfterTheirDebounce) {
   EXPECT_EQ(takeEvents(), (std::vector<json>{{{"type", "screens"}}}));
 }
 
+// A monitor taken away: openbox keeps only an edge of its windows on the monitor left, as the system
+// would not; they come wholly onto it. A window the change did not touch stays where it is.
+TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
+  struct Restore {
+    EngineEventsOnX11Test& test;
+    ~Restore() {
+      for (const char* name : {"RIGHT", "LEFT"})
+        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
+    }
+  } restore{*this};
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"});
+  xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
+  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  auto client = startClient();
+  const xcb_window_t away = window(*client, "title=away\tgeometry=400x200+1300+500");
+  const xcb_window_t kept = window(*client, "title=kept\tgeometry=300x200+100+100");
+  ASSERT_TRUE(pump([&] { return outerFrame(away).x >= 960; })) << describe(outerFrame(away));
+  const Box awayBefore = outerFrame(away), keptBefore = outerFrame(kept);
+
+  xrandr({"--delmonitor", "RIGHT"});
+  const Box left{0, 0, 960, 1080};
+  Box now;
+  EXPECT_TRUE(pump([&] {
+    now = outerFrame(away);
+    return intersection(now, left) == now;
+  })) << describe(now);
+  EXPECT_EQ(now.y, awayBefore.y) << "moved across only";
+  EXPECT_EQ(now.w, awayBefore.w);
+  EXPECT_EQ(outerFrame(kept), keptBefore);
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

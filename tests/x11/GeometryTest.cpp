@@ -98,6 +98,28 @@ TEST(OuterFrame, ATargetSmallerThanTheDecorationsAsksForOnePixel) {
   EXPECT_EQ(r.clientH, 1);
 }
 
+TEST(BroughtOnScreen, OnlyWhatTheChangeOfMonitorsLeftMostlyOutside) {
+  const Box left{0, 0, 960, 1080}, right{960, 0, 960, 1080}, whole{0, 0, 1920, 1080}, small{0, 0, 1280, 720};
+  struct Case {
+    const char* name;
+    Box frame;
+    std::vector<Box> before, now;
+    std::optional<Box> moved;
+  } cases[] = {
+      // What openbox leaves of a window whose monitor went away: a strip at the edge of the other.
+      {"EdgeLeftOfAGoneMonitor", {921, 620, 400, 200}, {left, right}, {left}, Box{560, 620, 400, 200}},
+      {"WhollyOnAGoneMonitor", {1400, 600, 400, 200}, {left, right}, {left}, Box{560, 600, 400, 200}},
+      {"LowerResolution", {1245, 520, 364, 190}, {whole}, {small}, Box{916, 520, 364, 190}},
+      {"BelowAShorterScreen", {100, 900, 400, 150}, {whole}, {small}, Box{100, 570, 400, 150}},
+      {"WiderThanTheMonitorLeftStartsAtItsEdge", {1000, 40, 1200, 1000}, {left, right}, {left}, Box{0, 40, 1200, 1000}},
+      {"HalfStillShownStays", {760, 0, 400, 200}, {left, right}, {left}, std::nullopt},
+      {"UntouchedMonitorStays", {100, 100, 400, 200}, {left, right}, {left}, std::nullopt},
+      {"PutOutsideByTheUserBeforeStays", {1800, 100, 400, 200}, {whole}, {left}, std::nullopt},
+      {"NoMonitorLeftStays", {100, 100, 400, 200}, {whole}, {}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(broughtOnScreen(c.frame, c.before, c.now), c.moved) << c.name;
+}
+
 TEST(VisibleArea, LeavesOutWorkAreaAndPanelStruts) {
   const Box left{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024};
   constexpr int rootW = 3200, rootH = 1080;
