@@ -64,8 +64,8 @@ std::size_t monitorOf(const std::vector<Monitor>& monitors, const Box& frame) {
 
 }  // namespace
 
-std::string desktopKey(const std::string& monitor, std::uint32_t desktop) {
-  std::string name = monitor;
+std::string desktopKey(const std::string& display, std::uint32_t desktop) {
+  std::string name = display;
   for (char& c : name)
     if (c == ':' || c == '@') c = '_';
   return name + "/desktop-" + std::to_string(desktop + 1);
@@ -541,7 +541,7 @@ std::optional<std::vector<DisplaySpaces>> X11Spaces::managedDisplaySpaces() {
     display.displayIdentifier = monitors[i].uuid;
     for (std::uint32_t n = 0; n < desktops.count; ++n) {
       SpaceRecord space;
-      space.uuid = desktopKey(monitors[i].name, n);
+      space.uuid = desktopKey(monitors[i].uuid, n);
       space.managedSpaceId = spaceIdOf(i, n);
       space.id64 = spaceIdOf(i, n);
       space.type = 0;

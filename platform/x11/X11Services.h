@@ -177,9 +177,11 @@ class X11WindowConstraints final : public WindowConstraints {
   X11Desktop& desktop_;
 };
 
-// The desktop key of a monitor's desktop (0-based): "<monitor>/desktop-<n>" with n counted from 1; the
-// monitor name loses the characters that separate keys elsewhere (":" and "@").
-std::string desktopKey(const std::string& monitor, std::uint32_t desktop);
+// The desktop key of a display's desktop (0-based): "<display>/desktop-<n>" with n counted from 1, where
+// display is the monitor's display identity (its UUID text), which stays when the same display comes back
+// under another monitor name (another connector, a layout made again); it loses the characters that
+// separate keys elsewhere (":" and "@").
+std::string desktopKey(const std::string& display, std::uint32_t desktop);
 // A space id holding a monitor's position and a desktop number, and back.
 std::int64_t spaceIdOf(std::size_t monitor, std::uint32_t desktop);
 std::optional<std::uint32_t> desktopOfSpaceId(std::uint64_t spaceId);

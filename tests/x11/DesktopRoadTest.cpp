@@ -162,7 +162,7 @@ TEST_F(DesktopRoadTest, AMonitorThatAppearsIsRememberedAndGetsItsPresetOnceTheSc
   } restore{*this};
   const std::string left = uuidText("LEFT");
   json config = {{"layouts", json::array({preset("Side", zone("all", "org.example.Gamma"))})}};
-  config["desktopSets"]["LEFT/desktop-1@" + left] = {{"set", "Side"}, {"display", left}, {"index", 1}};
+  config["desktopSets"][left + "/desktop-1@" + left] = {{"set", "Side"}, {"display", left}, {"index", 1}};
   mosaro::testing::TempDir home;
   writeConfig(home.path(), config);
   const std::string configPath = home.path() + "/Library/Application Support/Mosaro/config.json";

@@ -225,9 +225,9 @@ TEST_F(EngineInterfaceTest, DesktopsFollowTheWindowManagersCurrentDesktop) {
 
   const json before = take(mosaro_desktops());
   ASSERT_EQ(before.size(), 4u) << before.dump(1);
-  const std::string monitor = platform->desktop().monitors()[0].name;
+  const std::string display = platform->desktop().monitors()[0].uuid;
   for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_EQ(before[i]["key"], desktopKey(monitor, static_cast<std::uint32_t>(i)));
+    EXPECT_EQ(before[i]["key"], desktopKey(display, static_cast<std::uint32_t>(i)));
     EXPECT_EQ(before[i]["display"], before[0]["display"]);
     EXPECT_EQ(before[i]["index"], i + 1) << "counted from one, as users count them";
     EXPECT_EQ(before[i]["current"], i == 0);

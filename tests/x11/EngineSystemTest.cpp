@@ -231,11 +231,11 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   ASSERT_TRUE(displays);
   ASSERT_EQ(displays->size(), 1u);
   const DisplaySpaces& display = displays->front();
-  EXPECT_EQ(display.displayIdentifier, uuidText(monitor)) << "the display's identity; its desktops keep the name";
+  EXPECT_EQ(display.displayIdentifier, uuidText(monitor)) << "the display's identity, which its desktops keep";
   ASSERT_EQ(display.spaces.size(), 4u);
-  EXPECT_EQ(display.spaces[1].uuid, desktopKey(monitor, 1));
+  EXPECT_EQ(display.spaces[1].uuid, desktopKey(display.displayIdentifier.value_or(""), 1));
   ASSERT_TRUE(display.currentSpace);
-  EXPECT_EQ(display.currentSpace->uuid, desktopKey(monitor, 0));
+  EXPECT_EQ(display.currentSpace->uuid, desktopKey(display.displayIdentifier.value_or(""), 0));
 
   int switches = 0;
   auto heard = platform->workspace().addObserver(WorkspaceEvent::activeSpaceDidChange,
@@ -243,7 +243,8 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {1, 0, 0, 0, 0});
   x->flush();
   ASSERT_TRUE(pump([&] { return switches == 1; }));
-  EXPECT_EQ(spaces->managedDisplaySpaces()->front().currentSpace->uuid, desktopKey(monitor, 1));
+  EXPECT_EQ(spaces->managedDisplaySpaces()->front().currentSpace->uuid,
+            desktopKey(display.displayIdentifier.value_or(""), 1));
 
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=travels");
@@ -281,6 +282,28 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {0, 0, 0, 0, 0});
   x->flush();
   EXPECT_TRUE(pump([&] { return switches == 3; }));
+}
+
+// The same display shown under another monitor name (plugged into another connector, or a layout made
+// again with xrandr) keeps its desktops: their names, bindings and remembered windows hang on the keys.
+TEST_F(EngineSystemTest, ADisplayUnderAnotherMonitorNameKeepsItsDesktopKeys) {
+  Spaces* spaces = platform->spaces();
+  ASSERT_NE(spaces, nullptr);
+  const auto keysNow = [&] {
+    std::vector<std::string> keys;
+    for (const DisplaySpaces& d : spaces->managedDisplaySpaces().value_or(std::vector<DisplaySpaces>{}))
+      for (const SpaceRecord& s : d.spaces) keys.push_back(s.uuid.value_or(""));
+    return keys;
+  };
+  const std::vector<std::string> before = keysNow();
+  ASSERT_EQ(before.size(), 4u);
+  struct Restore {
+    EngineSystemTest& test;
+    ~Restore() { test.server().start({testing::findProgram("xrandr"), "--delmonitor", "WORK"})->wait(10s); }
+  } restore{*this};
+  xrandr({"--setmonitor", "WORK", "1920/508x1080/286+0+0", "screen"});
+  ASSERT_TRUE(pump([&] { return platform->desktop().monitors()[0].name == "WORK"; }));
+  EXPECT_EQ(keysNow(), before);
 }
 
 TEST_F(EngineSystemTest, TheWindowListIsKeptWhileNothingChangesAndReadAgainAfterEachChange) {

@@ -123,8 +123,8 @@ TEST(SleepWatch, TellsASleepByTheBootClockRunningAhead) {
     EXPECT_EQ(sleptBetween(c.monotonic, c.boottime), c.slept) << c.boottime.count();
 }
 
-TEST(DesktopKeys, NameMonitorAndDesktopWithoutTheSeparatorsOfOtherKeys) {
-  EXPECT_EQ(desktopKey("HDMI-1", 0), "HDMI-1/desktop-1");
+TEST(DesktopKeys, NameDisplayAndDesktopWithoutTheSeparatorsOfOtherKeys) {
+  EXPECT_EQ(desktopKey("34E93723-6856-1297-E00B-087E31AC8971", 0), "34E93723-6856-1297-E00B-087E31AC8971/desktop-1");
   EXPECT_EQ(desktopKey("odd:name@x", 3), "odd_name_x/desktop-4");
   for (std::size_t monitor : {0u, 1u, 7u})
     for (std::uint32_t desktop : {0u, 1u, 31u})
