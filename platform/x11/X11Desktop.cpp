@@ -603,8 +603,11 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
     for (const Monitor& m : monitors_) now.push_back(m.area);
     if (direct_) return;
     for (const auto& [wid, c] : clients_) {
+      // The window manager fits maximized and fullscreen windows to their new monitor itself; a move
+      // would take them out of that state.
       const WindowKind kind = c.facts.kind();
-      if (!c.frame || c.facts.strut || kind == WindowKind::Other || c.facts.minimized() || c.facts.fullscreen())
+      if (!c.frame || c.facts.strut || kind == WindowKind::Other || c.facts.minimized() || c.facts.fullscreen() ||
+          c.facts.maximized())
         continue;
       if (const auto target = broughtOnScreen(*c.frame, was, now)) moves.emplace_back(wid, *target);
     }

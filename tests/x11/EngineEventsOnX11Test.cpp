@@ -211,7 +211,8 @@ TEST_F(EngineEventsOnX11Test, MonitorChangesRaiseOneScreensAfterTheirDebounce) {
 }
 
 // A monitor taken away: openbox keeps only an edge of its windows on the monitor left, as the system
-// would not; they come wholly onto it. A window the change did not touch stays where it is.
+// would not; they come wholly onto it. A window the change did not touch stays where it is, and a
+// maximized one is left to the window manager, which keeps it maximized on the monitor left.
 TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
   struct Restore {
     EngineEventsOnX11Test& test;
@@ -226,7 +227,11 @@ TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
   auto client = startClient();
   const xcb_window_t away = window(*client, "title=away\tgeometry=400x200+1300+500");
   const xcb_window_t kept = window(*client, "title=kept\tgeometry=300x200+100+100");
-  ASSERT_TRUE(pump([&] { return outerFrame(away).x >= 960; })) << describe(outerFrame(away));
+  const xcb_window_t large = window(*client, "title=large\tgeometry=400x300+1200+300\tstate=maximized");
+  const auto maximized = [&] { return readWindowFacts(*x, std::vector<xcb_window_t>{large}, States)[0].maximized(); };
+  ASSERT_TRUE(pump([&] { return outerFrame(away).x >= 960 && outerFrame(large).x >= 960; }))
+      << describe(outerFrame(away)) << " " << describe(outerFrame(large));
+  ASSERT_TRUE(maximized());
   const Box awayBefore = outerFrame(away), keptBefore = outerFrame(kept);
 
   xrandr({"--delmonitor", "RIGHT"});
@@ -239,6 +244,8 @@ TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
   EXPECT_EQ(now.y, awayBefore.y) << "moved across only";
   EXPECT_EQ(now.w, awayBefore.w);
   EXPECT_EQ(outerFrame(kept), keptBefore);
+  EXPECT_TRUE(pump([&] { return outerFrame(large).x < 960; })) << describe(outerFrame(large));
+  EXPECT_TRUE(maximized());
 }
 
 }  // namespace
