@@ -66,6 +66,9 @@ StripItem::StripItem(kit::KitData* data, std::string presetId, StripRow* row)
   column->setSpacing(6);
   drawing_ = new kit::PresetDrawing(data, Layout("", nullptr), 40, true, this);
   drawing_->setFixedHeight(40);
+  // Presses go to the item itself: the item hides its picture while dragged, and Qt drops the moves and
+  // the release of a press whose widget went hidden, which left the drag hanging in mid-strip.
+  drawing_->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(drawing_, 0, Qt::AlignHCenter);
   name_ = new kit::TextLabel({}, {11}, Role::text, this);
   name_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

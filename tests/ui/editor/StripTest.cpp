@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "json/Reader.h"
 #include "ui/editor/EditorModel.h"
 #include "ui/editor/PresetStrip.h"
+#include "ui/kit/PresetDrawing.h"
 #include "ui/views/ControllerData.h"
 
 namespace mosaro::ui::test {
@@ -135,6 +137,33 @@ TEST_F(Strip, AClickSelectsAndADragReportsThePlaceAfterTheDrop) {
   EXPECT_EQ(drops[0].to, 0u);
   EXPECT_EQ(selected.size(), 1u) << "a drag is not a click";
   EXPECT_EQ(last->pos(), QPoint(3 * (StripItem::kWidth + StripRow::kSpacing), 0)) << "back in its place until the list moves";
+}
+
+TEST_F(Strip, ADragStartedOnTheThumbnailPictureFollowsThePointerThroughTheWindow) {
+  make(4, 900);
+  StripItem* last = strip->item("P3");
+  ASSERT_NE(last, nullptr);
+  StripRow* row = strip->list()->row();
+  QWindow* handle = window->windowHandle();
+  // Through the window, as the pointer does: the press lands on the preset's picture, which the item
+  // hides while it is dragged.
+  const QPoint onPicture(StripItem::kWidth / 2, 26);
+  const std::vector<kit::PresetDrawing*> pictures = below<kit::PresetDrawing>(last);
+  ASSERT_EQ(pictures.size(), 1u);
+  ASSERT_TRUE(pictures[0]->geometry().contains(onPicture));
+  const QPoint start = last->mapTo(window.get(), onPicture);
+  QTest::mousePress(handle, Qt::LeftButton, {}, start);
+  QTest::mouseMove(handle, start + QPoint(-60, 0));
+  ASSERT_TRUE(row->dragging());
+  const QPoint end(10, start.y());
+  QTest::mouseMove(handle, end);
+  EXPECT_EQ(row->dropPlace(), 0u) << "the moves after the first reach the drag";
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+  pump(s);
+  EXPECT_FALSE(row->dragging()) << "the release ends the drag";
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].dragged, "P3");
+  EXPECT_EQ(drops[0].to, 0u);
 }
 
 TEST_F(Strip, ADragWhosePresetGoesEndsWithoutADrop) {
