@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QLayout>
 #include <QPointer>
 
 #include <algorithm>
@@ -247,6 +248,79 @@ class AppRow::Parts {
 
 namespace {
 
+// Its items left to right, `spacing` apart, starting a new line where the next would not fit, and an
+// item wider than the row as wide as the row: the links of an application row stand side by side where
+// they fit and wrap where not (in Russian), instead of widening the whole inspector past its edge.
+class WrappingRow final : public QLayout {
+ public:
+  explicit WrappingRow(int spacing) : spacing_(spacing) { setContentsMargins(0, 0, 0, 0); }
+  ~WrappingRow() override {
+    while (QLayoutItem* item = WrappingRow::takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* item) override { items_.push_back(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  // Items narrower than their line wrap themselves, so the row asks for no width of its own.
+  QSize minimumSize() const override { return {0, heightForWidth(0)}; }
+  QSize sizeHint() const override {
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      const QSize size = item->sizeHint();
+      width += (width > 0 ? spacing_ : 0) + size.width();
+      height = std::max(height, size.height());
+    }
+    return {width, height};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+  }
+
+ private:
+  static constexpr int kLineGap = 2;
+
+  // The height the items take in `rect`'s width; placed there when `place` is set.
+  int arrange(const QRect& rect, bool place) const {
+    int x = rect.x();
+    int y = rect.y();
+    int line = 0;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      QSize size = item->sizeHint();
+      if (size.width() > rect.width()) {
+        size.setWidth(std::max(rect.width(), 0));
+        if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(size.width()));
+      }
+      if (x > rect.x() && x + size.width() > rect.x() + rect.width()) {
+        x = rect.x();
+        y += line + kLineGap;
+        line = 0;
+      }
+      if (place) item->setGeometry(QRect(QPoint(x, y), size));
+      x += size.width() + spacing_;
+      line = std::max(line, size.height());
+    }
+    return y + line - rect.y();
+  }
+
+  std::vector<QLayoutItem*> items_;
+  int spacing_;
+};
+
 // The small close glyph that removes the application from the zone.
 class GlyphButton : public kit::Pressable {
  public:
@@ -273,13 +347,11 @@ AppRow::AppRow(ControllerView& view, QWidget* parent) : QWidget(parent), view_(v
   parts_->sizes = new kit::TextLabel({}, {11}, Role::textSecondary, this);
   parts_->sizes->setMaxLines(0);
   column->addWidget(parts_->sizes);
-  auto* links = new QHBoxLayout();
-  links->setSpacing(10);
+  auto* links = new WrappingRow(10);
   parts_->measure = new kit::Link({}, {}, this);
   links->addWidget(parts_->measure);
   parts_->reset = new kit::Link({}, {}, this);
   links->addWidget(parts_->reset);
-  links->addStretch(1);
   column->addLayout(links);
   row->addLayout(column, 1);
   parts_->removeButton = new GlyphButton(this);

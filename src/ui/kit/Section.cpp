@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/PushButton.h"
@@ -49,7 +50,8 @@ QWidget* Section::content() const { return content_->get(); }
 void Section::setTrailing(PushButton* trailing) { trailing_->set(trailing); }
 
 Link::Link(const QString& label, Tap onTap, QWidget* parent) : Pressable(parent), label_(label) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Not fixed in height: a wrapped label takes the lines it needs.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   setOnTap(std::move(onTap));
 }
 
@@ -60,9 +62,20 @@ void Link::setLabel(const QString& label) {
   update();
 }
 
+namespace {
+
+const int kLinkLine = static_cast<int>(std::ceil(11 * 1.3));
+
+}  // namespace
+
 QSize Link::sizeHint() const {
   const QFontMetricsF metrics(kitFont(11, Weight::semibold));
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_))), static_cast<int>(std::ceil(11 * 1.3))};
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_))), kLinkLine};
+}
+
+int Link::heightForWidth(int width) const {
+  const QFontMetricsF metrics(kitFont(11, Weight::semibold));
+  return kLinkLine * static_cast<int>(std::max<qsizetype>(1, wrappedLines(metrics, label_, width).size()));
 }
 
 AccessibleFacts Link::accessibleFacts() const {
@@ -79,8 +92,14 @@ void Link::paintContent(QPainter& painter, bool hovered, bool) {
   shown.setUnderline(hovered);
   painter.setFont(shown);
   painter.setPen(Palette::current()[Role::accentText]);
-  painter.drawText(QPointF(0, (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
-                   elided(metrics, label_, width(), this));
+  // Given less than its one line, the label wraps at words; the lines stand centred in the height.
+  const QStringList lines = wrappedLines(metrics, label_, width());
+  double y = (height() - lines.size() * kLinkLine) / 2.0;
+  for (const QString& line : lines) {
+    painter.drawText(QPointF(0, y + (kLinkLine - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
+                     elided(metrics, line, width(), this));
+    y += kLinkLine;
+  }
 }
 
 }  // namespace mosaro::kit

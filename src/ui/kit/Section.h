@@ -47,6 +47,9 @@ class Link : public Pressable {
   const QString& label() const { return label_; }
 
   QSize sizeHint() const override;
+  // Laid out narrower than its one line, the label wraps at words.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   AccessibleFacts accessibleFacts() const override;
 
  protected:

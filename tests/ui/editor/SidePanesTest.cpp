@@ -339,5 +339,35 @@ TEST_F(TileInspecting, AppRowsAndTheSizeFields) {
   EXPECT_EQ(inspector->widthField()->value(), 1000);
 }
 
+// The links of an application row with a window place are wider than the row in both languages: they
+// wrap, and the column keeps to its panel, so that nothing of the inspector is cut off at its right edge.
+TEST_F(TileInspecting, TheLinksOfAnApplicationRowWrapInsteadOfWideningThePanel) {
+  start({Scenario::preset("A", "Alpha", {{"org.mail"}, {}})});
+  zone("A-z1").places.set("org.mail", WindowPlace{});
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    for (const QSize size : {QSize(1200, 780), QSize(820, 780)}) {
+      SCOPED_TRACE(std::to_string(size.width()) + (language == AppLanguage::russian ? " Russian" : " English"));
+      editor = show<EditorView>(size);
+      editor->selectZone("A-z1");
+      pump(s);
+      refresh();
+      ASSERT_EQ(inspector->appRows().size(), 1u);
+      QWidget* reset = inspector->appRows()[0]->resetLink();
+      ASSERT_NE(reset, nullptr);
+      const int room = inspector->viewport()->width();
+      EXPECT_LE(inspector->widget()->width(), room) << "the column fits its panel";
+      EXPECT_LE(reset->mapTo(inspector->viewport(), QPoint(reset->width(), 0)).x(), room);
+      EXPECT_EQ(cutTexts(inspector), std::vector<std::string>{});
+      click(s, reset);
+      EXPECT_FALSE(zone("A-z1").places.contains("org.mail")) << "still a link";
+      zone("A-z1").places.set("org.mail", WindowPlace{});
+      delete editor;
+      pump(s);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test
