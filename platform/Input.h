@@ -35,6 +35,9 @@ enum class InputEventType : int {
 
 constexpr std::uint64_t eventMask(InputEventType type) { return std::uint64_t{1} << static_cast<int>(type); }
 
+// The virtual key code of Esc, as key events carry it.
+inline constexpr std::uint16_t kEscapeKeyCode = 53;
+
 struct InputEvent {
   InputEventType type = InputEventType::mouseMoved;
   std::uint64_t modifierFlags = 0;

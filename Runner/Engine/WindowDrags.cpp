@@ -16,7 +16,6 @@ using platform::ModifierFlag::shift;
 
 constexpr Duration kMoveThrottle = 30ms;
 constexpr Duration kHideAfterPress = 2s;
-constexpr std::uint16_t kEscape = 53;
 
 std::string windowKey(std::int32_t pid, std::uint32_t wid) { return std::to_string(pid) + ":" + std::to_string(wid); }
 
@@ -161,7 +160,7 @@ void WindowDrags::modifiersChanged() {
 // Window managers end a move with Esc and put the window back: the preview goes with it, and letting go
 // later, Alt still held, must not drop the window where the move had been.
 void WindowDrags::keyPressed(const platform::InputEvent& event) {
-  if (event.keyCode != kEscape || !dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (event.keyCode != platform::kEscapeKeyCode || !dragged_ || abandoned_ || !leftButtonDown()) return;
   if (showing_) send("cancel");
   abandoned_ = true;
 }

@@ -34,9 +34,9 @@ inline constexpr char kHandOverTaken = '+';
 
 // The link after "--open", when the arguments hold one.
 std::optional<std::string> openArgument(int argc, char** argv);
-// Hands `link` to the instance of `dataFolder`, wherever it listens; with none running, starts `program` with the link as a
-// detached instance (its own session, streams on /dev/null) and waits until it listens. 0 when the link
-// was handed over or the new instance listens, 1 when it could not start.
+// Hands `link` to the instance of `dataFolder`, wherever it listens; with none running, starts `program`
+// with the link as a detached instance (its own session, streams on /dev/null) and waits until it
+// listens. 0 when the link was handed over or the new instance listens, 1 when it could not start.
 int openInInstance(const std::string& dataFolder, const std::string& link, const std::string& program);
 
 class InstanceClaim {

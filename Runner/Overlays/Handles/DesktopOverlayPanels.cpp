@@ -13,7 +13,6 @@ namespace mosaro::host {
 namespace {
 
 constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
-constexpr std::uint16_t kEscape = 53;
 // How often a handle not yet on its desktop alone is asked again while the window system says the same.
 constexpr int kPinAsks = 3;
 // How long a press heard on a hovered handle may take to reach the handle itself.
@@ -500,7 +499,7 @@ void DesktopOverlayPanels::began(OverlayPanel& panel, const PointerEvent& event)
   // A monitor of an earlier drag that never ended gives way to this one.
   escape_ = platform_->input().addGlobalMonitor(
       platform::eventMask(platform::InputEventType::keyDown), [this, alive = alive_](const platform::InputEvent& e) {
-        if (!*alive || e.keyCode != kEscape || !dragging_ || cancelled_) return;
+        if (!*alive || e.keyCode != platform::kEscapeKeyCode || !dragging_ || cancelled_) return;
         cancelled_ = true;
         report(draggedId_, "cancel", PointerEvent::key((e.modifierFlags & platform::ModifierFlag::option) != 0));
       });
