@@ -74,6 +74,7 @@ std::string recordPath(const std::string& dataFolder) { return dataFolder + "/in
 // Hands `message` to the instance the data folder names, when that is not the socket already tried.
 bool handOverToRecorded(const std::string& dataFolder, const std::optional<InstancePlace>& place,
                         const std::string& message) {
+  if (dataFolder.empty()) return false;  // no home: nothing is read or written under "/"
   std::ifstream in(recordPath(dataFolder));
   std::string socket;
   if (!std::getline(in, socket) || socket.empty() || socket.front() != '/') return false;
@@ -82,6 +83,10 @@ bool handOverToRecorded(const std::string& dataFolder, const std::optional<Insta
 }
 
 void recordSocket(const std::string& dataFolder, const std::string& socket) {
+  if (dataFolder.empty()) return;
+  // A first start comes here before anything else has made the data folder.
+  std::error_code ignored;
+  std::filesystem::create_directories(dataFolder, ignored);
   const std::string path = recordPath(dataFolder);
   const std::string temporary = path + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

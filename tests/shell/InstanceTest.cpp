@@ -126,7 +126,9 @@ class InstanceTest : public ::testing::Test {
 
   TempDir runtime;
   ScopedEnv runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().c_str()};
-  std::string dataFolder = "/home/someone/Library/Application Support/Mosaro";
+  TempDir home;
+  // Not there until a start makes it, as on a first start.
+  std::string dataFolder = home.path() + "/Library/Application Support/Mosaro";
   std::string socket;
   std::unique_ptr<InstanceServer> server;
   Strings messages;
@@ -200,8 +202,6 @@ TEST_F(InstanceTest, TheSocketOfAKilledInstanceIsTakenOver) {
 }
 
 TEST_F(InstanceTest, AStartWithAnotherRuntimeFolderFindsTheInstanceThroughTheDataFolder) {
-  TempDir data;
-  dataFolder = data.path();
   ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
 
   // A shell without the session's runtime folder (cron, ssh) looks for the socket elsewhere.
