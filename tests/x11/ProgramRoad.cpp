@@ -220,6 +220,17 @@ std::string ProgramRoad::pointerReport(xcb_window_t w) {
         std::free(n);
       }
       if (facts.hints) out += ", size hints read";
+      // Which process: a program of another test, started late onto a display number used again, shows
+      // here by its home.
+      if (facts.pid > 0) {
+        const std::string proc = "/proc/" + std::to_string(facts.pid);
+        std::ifstream environ(proc + "/environ"), cmdline(proc + "/cmdline");
+        std::string home = "gone", entry, command;
+        while (std::getline(environ, entry, '\0'))
+          if (entry.rfind("HOME=", 0) == 0) home = entry.substr(5);
+        std::getline(cmdline, command, '\0');
+        out += ", process " + std::to_string(facts.pid) + " (" + command + ", HOME " + home + ")";
+      }
       auto* h = xcb_get_property_reply(x->raw(), xcb_get_property(x->raw(), 0, f->focus, XCB_ATOM_WM_HINTS,
                                                                   XCB_ATOM_WM_HINTS, 0, 9), nullptr);
       if (h && xcb_get_property_value_length(h) >= 8) {
