@@ -227,6 +227,29 @@ TEST_F(ToastsTest, ToastsHangUnderTheTrayIconOrAtTheTopRightPerDesktop) {
   EXPECT_DOUBLE_EQ(toasts().panel("many11")->frame().maxY(), 900 - 8);
 }
 
+TEST_F(ToastsTest, ToastsHangAgainInTheCornerOfAScreenThatChangedSize) {
+  ToastPanel* a = show("a");
+  ToastPanel* b = show("b");
+  platform::sim::SimScreen larger = desktop().simScreens()[0];
+  larger.frame = Rect::make(0, 0, 1920, 1080);
+  desktop().setScreens({larger});
+  advance(0);
+  EXPECT_EQ(a->frame().origin, (platform::Point{1920 - 340 - 8, 25 + 6})) << "in the new top right corner";
+  EXPECT_DOUBLE_EQ(b->frame().origin.y, a->frame().maxY() + 8);
+
+  // A tray icon that follows the screen a moment later takes the toasts with it.
+  std::optional<Rect> icon = Rect::make(1000, 875, 30, 25);
+  PanelToasts tray(platform, [&icon] { return icon; });
+  tray.show("t", bodyCard(), std::nullopt, 60);
+  larger.frame = Rect::make(0, 0, 2560, 1440);
+  desktop().setScreens({larger});
+  advance(0);
+  icon = Rect::make(2000, 1415, 30, 25);
+  advance(1.5);
+  EXPECT_EQ(tray.panel("t")->frame().origin, (platform::Point{2015 - 170, 25 + 6}));
+  tray.hide("t", false);
+}
+
 TEST_F(ToastsTest, AnchoredToastsSitUnderTheirAnchorInsideTheScreen) {
   ToastPanel* p = show("a", bodyCard(), 6, Rect::make(100, 100, 400, 300));
   EXPECT_TRUE(p->anchored());

@@ -1,12 +1,25 @@
 #include "Overlays/Toasts/PanelToasts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace mosaro::host {
 
 PanelToasts::PanelToasts(std::shared_ptr<platform::Platform> platform, TrayIcon trayIcon)
-    : platform_(std::move(platform)), trayIcon_(std::move(trayIcon)) {}
+    : platform_(std::move(platform)), trayIcon_(std::move(trayIcon)) {
+  screens_ = platform_->screens().onParametersChanged([this, alive = alive_] {
+    if (*alive) screensChanged();
+  });
+}
+
+void PanelToasts::screensChanged() {
+  if (order_.empty()) return;
+  layOut();
+  again_ = platform_->mainLoop().after(std::chrono::seconds(1), [this, alive = alive_] {
+    if (*alive) layOut();
+  });
+}
 
 PanelToasts::~PanelToasts() {
   *alive_ = false;

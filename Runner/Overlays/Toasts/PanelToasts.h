@@ -39,8 +39,14 @@ class PanelToasts final : public Toasts {
   // A press of `panel`, shown under `id`, reporting `button`.
   void pressed(const std::string& id, const ToastPanel* panel, const std::string& button);
 
+  // Hangs the toasts again after the screens changed, and once more a moment later: a tray that
+  // follows the screen moves on its own time.
+  void screensChanged();
+
   std::shared_ptr<platform::Platform> platform_;
   TrayIcon trayIcon_;
+  platform::Subscription screens_;
+  Timer again_;
   std::map<std::string, QPointer<ToastPanel>> shown_;
   std::vector<std::string> order_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
