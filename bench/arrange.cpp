@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -295,12 +296,14 @@ struct Road {
 
   // Where the windows stand and what the program said, for a run that went wrong.
   void tellWhy() {
+    int astray = 0;
     for (const auto& [w, target] : targets()) {
       const Box f = frameOf(w);
-      if (near(f, target)) continue;
+      if (near(f, target) || ++astray > 20) continue;
       std::fprintf(stderr, "window %u: wanted %g,%g %gx%g, stands at %d,%d %dx%d\n", w, target.x, target.y, target.w,
                    target.h, f.x, f.y, f.w, f.h);
     }
+    if (astray > 20) std::fprintf(stderr, "... %d windows astray in all\n", astray);
     if (!program) return;
     std::fprintf(stderr, "--- program output\n%s\n--- native.log\n", program->errorOutput().c_str());
     std::ifstream log(dataFolder() + "/native.log");
@@ -517,29 +520,102 @@ void IdleMinute(benchmark::State& state) {
 }
 BENCHMARK(IdleMinute)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The thousand windows: 100 from each of 10 client processes, asked for at once.
+struct Thousand {
+  static constexpr int kProcesses = 10, kEach = 100;
+  std::vector<std::unique_ptr<testing::Process>> clients;
+  std::vector<xcb_window_t> ids;
+  Clock::time_point begun;
+  std::optional<Clock::time_point> managed;  // when the window manager's client list first held them all
+
+  explicit Thousand(Road& r) {
+    for (int i = 0; i < kProcesses; ++i) clients.push_back(r.client());
+    begun = Clock::now();
+    for (int k = 0; k < kEach; ++k) {
+      for (int i = 0; i < kProcesses; ++i) {
+        r.send(*clients[i], kAlpha, named(named("t", i) + "-", k), 200, 120, (7 * k) % 900, (5 * k) % 600);
+      }
+    }
+    for (int k = 0; k < kEach; ++k)
+      for (auto& c : clients) ids.push_back(r.mapped(*c, kAlpha, false).id);
+  }
+
+  // Notes the moment the window manager has taken in every one of them.
+  bool allManaged(XConnection& x) {
+    if (managed) return true;
+    const auto listed = platform::x11::readWindowList(x, platform::x11::Atom::_NET_CLIENT_LIST);
+    const std::set<xcb_window_t> set(listed.begin(), listed.end());
+    if (!std::all_of(ids.begin(), ids.end(), [&](xcb_window_t w) { return set.contains(w); })) return false;
+    managed = Clock::now();
+    return true;
+  }
+
+  void close(Road& r) {
+    for (auto& c : clients) c->stop();
+    std::vector<std::int64_t> pids;
+    for (auto& c : clients) pids.push_back(c->pid());
+    std::erase_if(r.windows, [&](const Window& w) { return std::find(pids.begin(), pids.end(), w.pid) != pids.end(); });
+  }
+};
+
+// The floor under the program's figure, with no program running: the window manager taking in the
+// thousand windows (no program can place a window before its manager has taken it in), then a bare
+// placer that, once all are taken in, asks for every window's place at once, in one flush.
+void ThousandWindowsWithoutProgram(benchmark::State& state) {
+  Road& r = road();
+  double managed = 0, placed = 0;
+  for (auto _ : state) {
+    r.stopProgram();
+    Thousand thousand(r);
+    const auto deadline = thousand.begun + 120s;
+    while (Clock::now() < deadline && !thousand.allManaged(*r.x)) std::this_thread::sleep_for(50ms);
+    if (!thousand.managed) {
+      thousand.close(r);
+      state.SkipWithError("the window manager never took in the thousand windows");
+      return;
+    }
+    managed = ms(*thousand.managed - thousand.begun);
+    const auto wanted = r.targets();
+    const xcb_atom_t moveResize = r.x->atom(platform::x11::Atom::_NET_MOVERESIZE_WINDOW);
+    for (const auto& f : platform::x11::readWindowFacts(*r.x, thousand.ids, platform::x11::Geometry)) {
+      const Bounds& t = wanted.at(f.id);
+      const auto q = platform::x11::requestFor(Box{static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.w),
+                                                   static_cast<int>(t.h)},
+                                               f.decorations, f.shadows);
+      constexpr std::uint32_t kNorthWestAllFourFromPager = 1 | (0xfu << 8) | (2u << 12);
+      r.x->sendToRoot(f.id, moveResize,
+                      {kNorthWestAllFourFromPager, static_cast<std::uint32_t>(q.x), static_cast<std::uint32_t>(q.y),
+                       static_cast<std::uint32_t>(q.clientW), static_cast<std::uint32_t>(q.clientH)});
+    }
+    r.x->flush();
+    std::vector<xcb_window_t> left = thousand.ids;
+    while (!left.empty() && Clock::now() < deadline + 120s) {
+      for (const auto& f : platform::x11::readWindowFacts(*r.x, left, platform::x11::Geometry)) {
+        if (f.exists && Road::near(f.frame(), wanted.at(f.id))) std::erase(left, f.id);
+      }
+      if (!left.empty()) std::this_thread::sleep_for(50ms);
+    }
+    placed = left.empty() ? ms(Clock::now() - thousand.begun) : 0;
+    thousand.close(r);
+  }
+  state.counters["thousand_managed_without_program_ms"] = managed;
+  state.counters["thousand_placed_by_bare_placer_ms"] = placed;
+}
+BENCHMARK(ThousandWindowsWithoutProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // 1000 windows of one application from 10 processes at once, on the program started afresh. Meanwhile
 // a command link goes to the program every 100 ms and the watchdog's heartbeats are followed.
 void ThousandWindows(benchmark::State& state) {
   Road& r = road();
-  constexpr int kProcesses = 10, kEach = 100;
-  double raw = 0, longestLink = 0, longestBeat = 0, links = 0, placedAtEnd = 0;
+  double raw = 0, managed = 0, longestLink = 0, longestBeat = 0, links = 0, placedAtEnd = 0;
   for (auto _ : state) {
     r.startProgram();
     r.pass(3s);  // past the first sync
     std::unique_ptr<bench::HeartbeatTrace> beats;
     if (const auto guard = bench::childNamed(r.program->pid(), "MosaroGuard")) beats = bench::HeartbeatTrace::follow(*guard);
-    std::vector<std::unique_ptr<testing::Process>> clients;
-    for (int i = 0; i < kProcesses; ++i) clients.push_back(r.client());
-    const auto begun = Clock::now();
-    for (int k = 0; k < kEach; ++k) {
-      for (int i = 0; i < kProcesses; ++i) {
-        r.send(*clients[i], kAlpha, named(named("t", i) + "-", k), 200, 120, (7 * k) % 900,
-               (5 * k) % 600);
-      }
-    }
-    std::vector<xcb_window_t> thousand;
-    for (int k = 0; k < kEach; ++k)
-      for (auto& c : clients) thousand.push_back(r.mapped(*c, kAlpha, false).id);
+    Thousand batch(r);
+    const auto begun = batch.begun;
+    std::vector<xcb_window_t> thousand = batch.ids;
     // Each window is read again only once its configure notifications said it changed: reading all
     // thousand every few milliseconds would load the server more than the program does, and slow the
     // window manager it waits for. Every 2 s all of them are read, in case a notification slipped past
@@ -579,8 +655,9 @@ void ThousandWindows(benchmark::State& state) {
       }
     });
     std::optional<Clock::time_point> placed;
-    const auto deadline = begun + 60s;
+    const auto deadline = begun + 120s;
     while (Clock::now() < deadline) {
+      batch.allManaged(*r.x);
       if (thousandPlaced()) {
         placed = Clock::now();
         break;
@@ -598,11 +675,11 @@ void ThousandWindows(benchmark::State& state) {
       longestLink = answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
       if (unanswered) longestLink = 5000;
     }
-    for (auto& c : clients) c->stop();
-    const std::int64_t alphaPid = r.alpha->pid();
-    std::erase_if(r.windows, [alphaPid](const Window& w) { return w.bundle == kAlpha && w.pid != alphaPid; });
+    batch.allManaged(*r.x);
+    if (!placed) r.tellWhy();
+    batch.close(r);
+    if (batch.managed) managed = ms(*batch.managed - begun);
     if (!placed) {
-      r.tellWhy();
       state.SkipWithError("the thousand windows were never all placed");
       return;
     }
@@ -610,6 +687,8 @@ void ThousandWindows(benchmark::State& state) {
   }
   state.counters["thousand_placed_ms"] = raw;
   state.counters["thousand_placed_ms_beyond_550ms_waits"] = raw - kWindowChangeMs;
+  state.counters["thousand_managed_ms"] = managed;
+  state.counters["thousand_placed_ms_beyond_managed"] = managed > 0 ? raw - managed : 0;
   state.counters["thousand_placed_at_end"] = placedAtEnd;
   state.counters["longest_link_answer_ms"] = longestLink;
   state.counters["links_answered"] = links;
