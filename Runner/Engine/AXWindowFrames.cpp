@@ -1,6 +1,7 @@
 // Writing window frames: setting one frame with its corrections, measuring limits, live-move steps.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "Engine/AXAttribute.h"
@@ -60,6 +61,18 @@ bool AXWindows::placedByProgram(std::int32_t pid, std::uint32_t wid) {
   if (last.position && !(near(now->origin.x, last.position->x) && near(now->origin.y, last.position->y))) return false;
   if (last.size && !(near(now->size.width, last.size->width) && near(now->size.height, last.size->height))) return false;
   return last.position || last.size;
+}
+
+std::optional<std::pair<std::int32_t, Rect>> AXWindows::frontWindowAt(platform::Platform& platform, Point at) {
+  const auto list = platform.windowServer().windowList(platform::WindowListOption::onScreenOnly |
+                                                       platform::WindowListOption::excludeDesktopElements);
+  if (!list) return std::nullopt;
+  for (const platform::WindowListEntry& entry : *list) {
+    if (entry.layer != 0 || !entry.ownerPid || !entry.bounds) continue;
+    if (*entry.ownerPid < INT32_MIN || *entry.ownerPid > INT32_MAX) continue;
+    if (entry.bounds->contains(at)) return std::make_pair(static_cast<std::int32_t>(*entry.ownerPid), *entry.bounds);
+  }
+  return std::nullopt;
 }
 
 bool AXWindows::turnOffEnhancedUI(const AXElement& app) {

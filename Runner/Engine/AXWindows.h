@@ -125,6 +125,9 @@ class AXWindows {
   // Whether the window stands where this program put it less than a second ago: a change of it then is
   // the program's own move, not the user's hand. Position and size are checked as far as they were set.
   bool placedByProgram(std::int32_t pid, std::uint32_t wid);
+  // The owner and bounds of the frontmost normal window under a point (top-left coordinates).
+  static std::optional<std::pair<std::int32_t, platform::Rect>> frontWindowAt(platform::Platform& platform,
+                                                                               platform::Point at);
   // One step of a live move: writes only what changed, position or size first as suits the change.
   void step(const platform::AXElement& window, const std::optional<platform::Rect>& from,
             const platform::Rect& to);

@@ -141,6 +141,7 @@ void MosaroEngine::start() {
     if (e.overlays && e.overlays->dragging()) return;
     // Where this program just put the window: its own move, not a drag or a hand resize.
     if (e.windows.placedByProgram(pid, wid)) return;
+    if (e.userEdits().pressOnOwnWindow()) return;
     if (resized) e.userEdits().moved(pid, wid);
     e.windowDrags().motion(pid, wid, resized);
   });

@@ -1,5 +1,6 @@
 #include "Engine/OptionClicks.h"
 
+#include "Engine/AXWindows.h"
 #include "Engine/HostJson.h"
 #include "Engine/NativeLog.h"
 
@@ -56,15 +57,7 @@ void OptionClicks::handle(platform::TapCall call, platform::InputEvent& event) {
 }
 
 std::optional<std::pair<std::int32_t, platform::Rect>> OptionClicks::window(platform::Point at) {
-  const auto list = platform_.windowServer().windowList(platform::WindowListOption::onScreenOnly |
-                                                        platform::WindowListOption::excludeDesktopElements);
-  if (!list) return std::nullopt;
-  for (const platform::WindowListEntry& entry : *list) {
-    if (entry.layer != 0 || !entry.ownerPid || !entry.bounds) continue;
-    if (*entry.ownerPid < INT32_MIN || *entry.ownerPid > INT32_MAX) continue;
-    if (entry.bounds->contains(at)) return std::make_pair(static_cast<std::int32_t>(*entry.ownerPid), *entry.bounds);
-  }
-  return std::nullopt;
+  return AXWindows::frontWindowAt(platform_, at);
 }
 
 }  // namespace mosaro::host

@@ -35,8 +35,8 @@ void UserEdits::start() {
     monitors_.push_back(std::move(*monitor));
   }
   if (auto monitor = input.addGlobalMonitor(downs,
-                                            [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent&) {
-                                              if (alive.lock()) pressed();
+                                            [this, alive = std::weak_ptr<bool>(alive_)](const platform::InputEvent& e) {
+                                              if (alive.lock()) pressed(e);
                                             })) {
     monitors_.push_back(std::move(*monitor));
   }
@@ -44,7 +44,7 @@ void UserEdits::start() {
 
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
-  if (input.pressedMouseButtons() == 0) return;
+  if (input.pressedMouseButtons() == 0 || ownPress_) return;
   const std::string k = key(pid, wid);
   if (!touched_.contains(k)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
   touched_[k] = {pid, wid};
@@ -62,7 +62,7 @@ std::string UserEdits::bundleOf(std::int32_t pid) {
   return app && app->bundleIdentifier ? platformText(*app->bundleIdentifier) : std::string();
 }
 
-void UserEdits::pressed() {
+void UserEdits::pressed(const platform::InputEvent& event) {
   // Resizes of a press whose release was never heard are not reported with this one. Resizes heard
   // before this press with the button already down are its own: a window's new frame can be read while
   // the press that began its resize still waits in the queue.
@@ -71,10 +71,19 @@ void UserEdits::pressed() {
     command_ = false;
   }
   pressOpen_ = true;
+  const platform::Point at =
+      platform::toTopLeft(event.location, platform::mainScreenHeight(platform_.screens().screens()));
+  const auto under = AXWindows::frontWindowAt(platform_, at);
+  ownPress_ = under && under->first == platform_.system().processId();
+  if (ownPress_) {
+    touched_.clear();
+    command_ = false;
+  }
 }
 
 void UserEdits::released(const platform::InputEvent& event) {
   pressOpen_ = false;
+  ownPress_ = false;
   if (touched_.empty()) return;
   std::vector<std::pair<std::int32_t, std::uint32_t>> list;
   for (const auto& [key, window] : touched_) list.push_back(window);

@@ -32,9 +32,12 @@ class UserEdits {
   void moved(std::int32_t pid, std::uint32_t wid);
   // Whether the current press has resized this window.
   bool holds(std::int32_t pid, std::uint32_t wid) const;
+  // Whether the current press began on a window of this program: what moves then (the windows that
+  // follow a seam dragged in the editor) is the program's doing, never the user's hand.
+  bool pressOnOwnWindow() const { return ownPress_; }
 
  private:
-  void pressed();
+  void pressed(const platform::InputEvent& event);
   // Command counts as held at the release when the release event says so.
   void released(const platform::InputEvent& event);
   std::string bundleOf(std::int32_t pid);
@@ -46,6 +49,7 @@ class UserEdits {
   std::map<std::string, std::pair<std::int32_t, std::uint32_t>> touched_;
   bool command_ = false;
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
+  bool ownPress_ = false;
   std::vector<platform::Subscription> monitors_;
 };
 

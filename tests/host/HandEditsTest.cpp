@@ -161,6 +161,34 @@ TEST_F(HandEditsTest, TheProgramsOwnResizeDuringAPressIsNoHandEdit) {
   EXPECT_TRUE(edits().empty());
 }
 
+TEST_F(HandEditsTest, WindowsMovingWhileTheButtonIsHeldOnThisProgramsWindowAreNeitherEditedNorDragged) {
+  // The editor lies over both windows; a seam dragged in it moves them, and they take sizes of their own.
+  SimApp self;
+  self.pid = desktop().ownPid();
+  desktop().launch(self);
+  open(self.pid, Rect::make(200, 100, 1000, 400));
+  loop->runPending();
+  events();
+  desktop().pressLeft({700, 200});
+  loop->runPending();
+  resize(first, 650);
+  desktop().moveByUser(second, Rect::make(650, 30, 790, 500));
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(1s);
+  const auto during = events();
+  EXPECT_TRUE(ofType(during, "userEdit").empty());
+  EXPECT_TRUE(ofType(during, "windowDrag").empty());
+
+  // A press on another application's window is the user's hand again.
+  desktop().pressLeft({100, 500});
+  loop->runPending();
+  resize(first, 600);
+  desktop().releaseLeft();
+  loop->advance(150ms);
+  EXPECT_EQ(edits().size(), 1u);
+}
+
 TEST_F(HandEditsTest, AMoveAskedWhileTheHandHoldsAWindowLeavesItThereAndTeachesNoMinimum) {
   const auto box = [](const Rect& r) {
     return JsonValue{{"x", r.origin.x}, {"y", r.origin.y}, {"w", r.size.width}, {"h", r.size.height}};
