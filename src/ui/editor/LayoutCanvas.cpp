@@ -365,7 +365,10 @@ bool LayoutCanvas::press(QPointF at) {
   return active_.has_value();
 }
 
-bool LayoutCanvas::move(QPointF at, QWidget* under) {
+bool LayoutCanvas::move(QPointF at, QWidget* under, Qt::MouseButtons buttons) {
+  // A press whose release never came (the window closed under it) is over once the pointer moves
+  // without the button: the seam must not follow a bare pointer.
+  if (active_ && !(buttons & Qt::LeftButton)) endDrag();
   if (active_) {
     if (drag_ && !dragStillValid()) {
       endDrag();
@@ -397,9 +400,17 @@ bool LayoutCanvas::move(QPointF at, QWidget* under) {
   return hover_.has_value();
 }
 
-bool LayoutCanvas::release() {
+bool LayoutCanvas::release(QPointF at) {
   const bool held = active_.has_value();
+  const bool dragged = drag_ != nullptr;
   endDrag();
+  if (dragged) {
+    // The hovered piece was found before the drag moved it: taken afresh where the pointer let go, or its
+    // line would stay drawn where the seam was.
+    const Layout* shown = preset();
+    hover_ = shown && fit_.drawable() ? gripAt(*shown, area_, at - origin_, fit_.scale) : std::nullopt;
+    overlay_->update();
+  }
   return held;
 }
 
@@ -442,17 +453,23 @@ void LayoutCanvas::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-void LayoutCanvas::mouseMoveEvent(QMouseEvent* event) { move(event->position(), this); }
+void LayoutCanvas::mouseMoveEvent(QMouseEvent* event) { move(event->position(), this, event->buttons()); }
 
 void LayoutCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   // A click on the bezel or between the cards, away from every grip, clears the zone selection.
-  if (!release() && callbacks_.onSelectZone) callbacks_.onSelectZone(std::nullopt);
+  if (!release(event->position()) && callbacks_.onSelectZone) callbacks_.onSelectZone(std::nullopt);
 }
 
 void LayoutCanvas::leaveEvent(QEvent*) {
   if (!active_) setHover(std::nullopt);
   updateCursor(nullptr);
+}
+
+void LayoutCanvas::hideEvent(QHideEvent* event) {
+  // Hidden in the middle of a press, the canvas hears no release.
+  endDrag();
+  QWidget::hideEvent(event);
 }
 
 bool LayoutCanvas::eventFilter(QObject* watched, QEvent* event) {
@@ -467,11 +484,11 @@ bool LayoutCanvas::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      return move(zoneCard->mapToParent(mouse->position()), zoneCard);
+      return move(zoneCard->mapToParent(mouse->position()), zoneCard, mouse->buttons());
     }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      return mouse->button() == Qt::LeftButton && release();
+      return mouse->button() == Qt::LeftButton && release(zoneCard->mapToParent(mouse->position()));
     }
     default:
       return false;

@@ -99,6 +99,7 @@ class LayoutCanvas : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -109,8 +110,8 @@ class LayoutCanvas : public QWidget {
   // Pointer handling shared by the canvas and its cards; `at` in canvas widget coordinates. True when
   // the canvas took the event.
   bool press(QPointF at);
-  bool move(QPointF at, QWidget* under);
-  bool release();
+  bool move(QPointF at, QWidget* under, Qt::MouseButtons buttons);
+  bool release(QPointF at);
   void setHover(const std::optional<Grip>& grip);
   void updateCursor(QWidget* under);
   void endDrag();

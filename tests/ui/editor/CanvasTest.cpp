@@ -285,6 +285,75 @@ TEST_F(Canvas, ASeamDragFollowsThePointerFromThePressAndSurvivesItsSyncs) {
   EXPECT_EQ(weightOf("left"), before);
 }
 
+TEST_F(Canvas, AfterADragTheLineUnderThePointerIsDrawnWhereTheSeamNowStands) {
+  presetId = "P";
+  open({columns()});
+  const double scale = canvas->fit().scale;
+  const QPoint end = at(720, 400) + QPoint(static_cast<int>(std::round(100 * scale)), 0);
+  struct Case {
+    const char* name;
+    bool onACard;  // the press lands on the card beside the seam, which hands the pointer to the canvas
+  };
+  for (const Case c : {Case{"pressed between the cards", false}, Case{"pressed on a card's edge", true}}) {
+    SCOPED_TRACE(c.name);
+    s.c().layoutById("P")->root = layoutOf(columns()).root;
+    pump(s);
+    const QPoint from = at(720, 400) + QPoint(c.onACard ? -2 : 0, 0);
+    QWidget* target = canvas;
+    if (c.onACard) target = canvas->card("left");
+    const auto local = [&](QPoint p) { return target == canvas ? p : target->mapFrom(canvas, p); };
+    QTest::mouseMove(canvas, at(300, 300));
+    QTest::mouseMove(target, local(from));
+    ASSERT_TRUE(canvas->hoverGrip());
+    QTest::mousePress(target, Qt::LeftButton, {}, local(from));
+    QTest::mouseMove(target, local(end));
+    pump(s);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, local(end));
+    pump(s);
+    const double seam = weightOf("left") / (weightOf("left") + weightOf("right")) * 1440;
+    ASSERT_GT(seam, 780);
+    const std::vector<SeamMark> marks = canvas->marks();
+    ASSERT_EQ(marks.size(), 1u) << "the pointer rests on the seam it let go";
+    EXPECT_NEAR(marks[0].position, seam, 0.5);
+  }
+}
+
+TEST_F(Canvas, ASeamNeverFollowsThePointerOnceThePressIsOverUnheard) {
+  presetId = "P";
+  open({columns()});
+  const auto bareMove = [&](QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), canvas->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    pump(s);
+  };
+  struct Case {
+    const char* name;
+    bool closed;  // the window is closed in the middle of the drag, else only the release goes missing
+  };
+  for (const Case c : {Case{"the window closed mid-drag", true}, Case{"the release lost", false}}) {
+    SCOPED_TRACE(c.name);
+    s.c().layoutById("P")->root = layoutOf(columns()).root;
+    pump(s);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(720, 400));
+    QTest::mouseMove(canvas, at(760, 400));
+    pump(s);
+    ASSERT_NE(canvas->drag(), nullptr);
+    if (c.closed) {
+      window->hide();
+      pump(s);
+      window->show();
+      pump(s);
+    }
+    const double left = weightOf("left");
+    bareMove(at(1000, 400));
+    EXPECT_EQ(weightOf("left"), left);
+    EXPECT_EQ(canvas->drag(), nullptr);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(1000, 400));
+    pump(s);
+  }
+}
+
 TEST_F(Canvas, ADragEndsWhenItsPresetMovesOrGetsANewTree) {
   presetId = "P";
   open({columns(), grid()});
