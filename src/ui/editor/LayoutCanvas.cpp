@@ -84,6 +84,33 @@ void ZoneCard::setContent(const ZoneNode& zone, QSizeF size, bool selected, Tap 
 
 bool ZoneCard::roomy() const { return width() > 90 && height() > 60; }
 
+QString ZoneCard::sizeText() const {
+  return QStringLiteral("%1 × %2").arg(std::lround(size_.width())).arg(std::lround(size_.height()));
+}
+
+QRectF ZoneCard::sizeBox() const {
+  const QFontMetricsF metrics(kit::kitFont(11));
+  const double w = metrics.horizontalAdvance(sizeText()), h = metrics.height();
+  return QRectF(width() - 8 - w, height() - 6 - h, w, h);
+}
+
+QStringList ZoneCard::hintLines() const {
+  if (!roomy() || !apps_.empty()) return {};
+  const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
+  const QFontMetricsF metrics(kit::kitFont(11));
+  QStringList lines = kit::wrappedLines(metrics, q(texts().addAppHint()), inner.width());
+  if (lines.isEmpty()) return lines;
+  const double textHeight = 6 + metrics.height() * static_cast<double>(lines.size());
+  double y = inner.center().y() - (kPlusSize + textHeight) / 2 + kPlusSize + 6;
+  const QRectF size = sizeBox();
+  for (const QString& text : lines) {
+    const double w = std::min(metrics.horizontalAdvance(text), inner.width());
+    if (QRectF(inner.center().x() - w / 2, y, w, metrics.height()).intersects(size)) return {};
+    y += metrics.height();
+  }
+  return lines;
+}
+
 void ZoneCard::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && onDoubleTap_) {
     const Tap doubleTap = onDoubleTap_;
@@ -104,11 +131,10 @@ void ZoneCard::paintContent(QPainter& painter, bool, bool) {
   const bool wide = roomy();
   const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
   if (apps_.empty()) {
-    const double glyph = 16;
+    const double glyph = kPlusSize;
     const QFont font = kit::kitFont(11);
     const QFontMetricsF metrics(font);
-    // Every line of the hint, wrapped at words where the card is narrow.
-    const QStringList lines = wide ? kit::wrappedLines(metrics, q(texts().addAppHint()), inner.width()) : QStringList();
+    const QStringList lines = hintLines();
     const double textHeight = lines.isEmpty() ? 0 : 6 + metrics.height() * static_cast<double>(lines.size());
     const double top = inner.center().y() - (glyph + textHeight) / 2;
     kit::paintGlyph(painter, kit::Glyph::plus, QPointF(inner.center().x() - glyph / 2, top), glyph,
@@ -209,8 +235,7 @@ void ZoneCard::paintContent(QPainter& painter, bool, bool) {
     const QFont font = kit::kitFont(11);
     painter.setFont(font);
     painter.setPen(colors[Role::textSecondary]);
-    const QString size = QStringLiteral("%1 × %2").arg(std::lround(size_.width())).arg(std::lround(size_.height()));
-    painter.drawText(QRectF(rect()).adjusted(0, 0, -8, -6), Qt::AlignRight | Qt::AlignBottom, size);
+    painter.drawText(QRectF(rect()).adjusted(0, 0, -8, -6), Qt::AlignRight | Qt::AlignBottom, sizeText());
   }
 }
 

@@ -40,6 +40,9 @@ class ZoneCard : public kit::Pressable {
   void setContent(const ZoneNode& zone, QSizeF size, bool selected, Tap onTap, Tap onDoubleTap);
   // Wider than 90 and taller than 60 pixels: names and the size show.
   bool roomy() const;
+  // The lines of the add-an-app hint an empty card shows under its plus: none where the card is not
+  // roomy, or where they would run into the zone's size in the corner.
+  QStringList hintLines() const;
   bool isSelectedZone() const { return selected_; }
   const std::vector<std::string>& apps() const { return apps_; }
 
@@ -49,6 +52,10 @@ class ZoneCard : public kit::Pressable {
   double focusRadius() const override { return 7; }
 
  private:
+  static constexpr double kPlusSize = 16;
+  // Where the zone's size stands, bottom right.
+  QRectF sizeBox() const;
+  QString sizeText() const;
   kit::KitData* data_;
   std::vector<std::string> apps_;
   std::vector<QString> filters_;

@@ -255,6 +255,22 @@ TEST_F(Canvas, ACardPerZoneKeyedByItsIdAndClicksSelect) {
   EXPECT_EQ(editor->layoutEditor()->inspector()->objectName(), "PresetInspector");
 }
 
+TEST_F(Canvas, AnEmptyCardShowsItsHintOnlyWhereItClearsTheZonesSize) {
+  open({grid()});
+  ZoneCard* empty = canvas->card("b");
+  ASSERT_NE(empty, nullptr);
+  struct Case {
+    int w, h;
+    bool hint;
+  };
+  for (const Case c : {Case{472, 200, true}, Case{472, 62, true}, Case{130, 62, false}, Case{130, 200, true},
+                       Case{80, 200, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    empty->resize(c.w, c.h);
+    EXPECT_EQ(!empty->hintLines().isEmpty(), c.hint);
+  }
+}
+
 TEST_F(Canvas, ASeamDragFollowsThePointerFromThePressAndSurvivesItsSyncs) {
   presetId = "P";
   open({columns()});
