@@ -4,6 +4,8 @@
 #include <chrono>
 #include <map>
 
+#include "platform/Platform.h"
+
 namespace mosaro::host {
 
 PanelToasts::PanelToasts(std::shared_ptr<platform::Platform> platform, TrayIcon trayIcon)

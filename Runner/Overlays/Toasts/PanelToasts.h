@@ -11,6 +11,8 @@
 
 #include "Engine/OverlayComponents.h"
 #include "Overlays/Toasts/ToastPanel.h"
+#include "common/Timer.h"
+#include "platform/Subscription.h"
 
 namespace mosaro::host {
 
