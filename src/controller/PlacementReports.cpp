@@ -1,12 +1,17 @@
 // What the frames windows really took teach: size steps, minimums, and zones that must grow.
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "controller/MosaroController.h"
 #include "json/Reader.h"
+#include "model/LayoutSolver.h"
 #include "model/LiveLayout.h"
 #include "model/SeamDragSession.h"
+#include "model/SplitNode.h"
 #include "strings/CurrentTexts.h"
 
 namespace mosaro {
@@ -55,6 +60,42 @@ bool answeredAlong(double start, double length, double targetStart, double targe
 std::string rectText(const Bounds& b) {
   const auto whole = [](double v) { return std::to_string(std::lround(v)); };
   return whole(b.x) + "," + whole(b.y) + " " + whole(b.w) + "×" + whole(b.h);
+}
+
+// A tree's shape to go back to: the root, every split's children and every node's weight.
+class TreeShape {
+ public:
+  explicit TreeShape(Layout& layout) : layout_(layout), root_(layout.root) {
+    if (root_) take(root_);
+  }
+
+  void restore() const {
+    layout_.root = root_;
+    for (const auto& [split, children] : children_) split->children = children;
+    for (const auto& [node, weight] : weights_) node->weight = weight;
+  }
+
+ private:
+  void take(const NodePtr& node) {
+    weights_.emplace_back(node, node->weight);
+    if (SplitNode* split = node->asSplit()) {
+      children_.emplace_back(split, split->children);
+      for (const NodePtr& child : split->children) take(child);
+    }
+  }
+
+  Layout& layout_;
+  NodePtr root_;
+  std::vector<std::pair<NodePtr, double>> weights_;
+  std::vector<std::pair<SplitNode*, std::vector<NodePtr>>> children_;  // the splits are held by weights_
+};
+
+// A zone's width (row) or height (column) on the screen; 0 when the zone has no place.
+double zoneLength(const Layout& layout, const Bounds& visible, const std::string& zoneId, SplitAxis axis) {
+  if (!layout.root) return 0;
+  const OrderedMap<Bounds> rects = nodeRects(*layout.root, visible, std::isfinite(layout.gap) ? layout.gap : 0.0);
+  const Bounds* rect = rects.find(zoneId);
+  return !rect ? 0 : axis == SplitAxis::row ? rect->w : rect->h;
 }
 
 const WindowInfo* findWindow(const std::vector<WindowInfo>& windows, const std::string& key) {
@@ -183,9 +224,19 @@ void MosaroController::_onPlaced(const json::Json& reports) {
           const double obtained = axis == SplitAxis::row ? report.frame.w : report.frame.h;
           const double slot = axis == SplitAxis::row ? placement.slot.w : placement.slot.h;
           if (std::abs(obtained - slot) <= kGrowthMiss) continue;
-          if (resizeZone(live.layout(), screen->visible, *zoneId, axis, obtained, zoneMinimumFn(), allowTranspose)) {
-            grown = true;
+          TreeShape before(live.layout());
+          if (!resizeZone(live.layout(), screen->visible, *zoneId, axis, obtained, zoneMinimumFn(), allowTranspose)) {
+            continue;
           }
+          // A zone a neighbour's minimum keeps from narrowing to its window gives its window nothing, and
+          // the bit of room it did hand over the neighbours' own corrections would take back, to and fro
+          // without end.
+          const double made = zoneLength(live.layout(), screen->visible, *zoneId, axis);
+          if (obtained < slot && std::abs(made - obtained) > kGrowthMiss) {
+            before.restore();
+            continue;
+          }
+          grown = true;
         }
       }
       if (grown) live.writeBack();

@@ -219,6 +219,15 @@ TEST_F(ZoneGrowth, AZoneGrowsToItsOnlyWindowAndTheScreenIsArrangedAgainWithoutGl
   EXPECT_GT(s.readJson("config.json")["layouts"][0]["root"]["children"][0]["weight"].get<double>(), 1.0);
 }
 
+TEST_F(ZoneGrowth, AZoneNarrowsToAWindowHeldSmallerWhenItsNeighbourCanTakeTheRoom) {
+  s.world.behaviours["org.notes"].max = MaxSize(500, 0);
+  s.c().applyLayout("P");
+  s.advance(5s);
+  EXPECT_NEAR(zoneWidth(), 900, 0.01);
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(0, 0, 900, 900));
+  EXPECT_EQ(s.world.window(2)->frame, Bounds(900, 0, 500, 900));
+}
+
 TEST_F(ZoneGrowth, ThreeCorrectionsInARowMakeTheFourthWaitTwoSecondsAfterTheThird) {
   s.c().applyLayout("P");
   s.settle();
@@ -283,6 +292,39 @@ TEST(ArrangeLoop, StubbornWindowsSettleAfterABoundedNumberOfBatches) {
   s.c()._queueReapply({"P"}, 0ms);
   s.advance(1ms);
   EXPECT_TRUE(s.world.callsOf("mosaro_apply_moves").back().json(0)["moves"].empty());
+}
+
+// A terminal on the left; on the right a window with a large minimum above a window of one fixed size.
+// The fixed window would narrow its column, the large one's minimum stops that after two points, and the
+// terminal's cells take the two points back: the seam must not go to and fro for ever.
+TEST(ArrangeLoop, AFixedSizeWindowBesideATerminalLetsTheSeamRest) {
+  Scenario s;
+  s.oneScreen();
+  s.world.screens[0].frame = s.world.screens[0].visible = Bounds(0, 0, 1920, 1080);
+  s.world.behaviours["org.term"].widthStep = SizeStep(6, 0);
+  s.world.behaviours["org.term"].heightStep = SizeStep(13, 3);
+  s.world.behaviours["org.big"].min = MinSize(1102, 725);
+  s.world.behaviours["org.fixed"].min = MinSize(402, 321);
+  s.world.behaviours["org.fixed"].max = MaxSize(402, 321);
+  s.world.windows = {s.window(1, 1, "org.term", Bounds(0, 0, 400, 300)), s.window(2, 2, "org.big", Bounds(0, 0, 1102, 725)),
+                     s.window(3, 3, "org.fixed", Bounds(0, 0, 402, 321))};
+  const auto zone = [](const std::string& id, const std::string& app) {
+    return Json{{"type", "zone"}, {"id", id}, {"weight", 1.0}, {"apps", {app}}};
+  };
+  const Json right = {{"type", "split"}, {"id", "right"}, {"weight", 1.0}, {"axis", "column"},
+                      {"children", {zone("top", "org.big"), zone("bottom", "org.fixed")}}};
+  const Json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"},
+                     {"children", {zone("left", "org.term"), right}}};
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::preset("P", "P", {{"org.term"}}, {{"root", root}, {"gap", 8.0}})},
+                                   {{"minSizes", {{"org.big", {1102.0, 725.0}}}}}));
+  s.start();
+  s.c().applyLayout("P");
+  s.advance(20s);
+  const std::size_t early = s.world.callsOf("mosaro_apply_moves").size();
+  for (int second = 0; second < 60; ++second) s.advance(1s);
+  EXPECT_EQ(s.world.callsOf("mosaro_apply_moves").size(), early) << "nothing more moves";
+  EXPECT_EQ(s.world.window(2)->frame.w, 1104) << "the large window has the column the terminal leaves";
 }
 
 }  // namespace
