@@ -23,6 +23,10 @@ std::vector<const char*> notificationsOf(DesktopChange::Kind kind) {
     case K::titleChanged: return {"AXTitleChanged"};
     case K::minimized: return {"AXWindowMiniaturized"};
     case K::deminimized: return {"AXWindowDeminiaturized"};
+    // A window gone full screen or to another desktop leaves the tiles shown as a minimized one does,
+    // and coming back it needs its tile again: the window set of its application changed.
+    case K::leftTiles: return {"AXWindowMiniaturized"};
+    case K::backAmongTiles: return {"AXWindowDeminiaturized"};
     case K::focusChanged: return {"AXFocusedWindowChanged", "AXMainWindowChanged"};
     case K::appActivated: return {"AXApplicationActivated"};
     default: return {};

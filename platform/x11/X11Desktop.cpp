@@ -527,6 +527,10 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
         if (f.exists) identities[f.id] = identify(f);
     }
     std::lock_guard lock(mutex_);
+    // Full screen, or on a desktop not shown, a window is out of the tiles of the desktop shown.
+    const auto amongTiles = [&](const WindowFacts& w) {
+      return !w.fullscreen() && (w.sticky() || !w.desktop || *w.desktop == desktops_.current);
+    };
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const WindowFacts& f = facts[i];
       auto it = clients_.find(f.id);
@@ -535,10 +539,14 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
       const std::int32_t pid = static_cast<std::int32_t>(old.pid);
       const std::string title = old.title;
       const bool minimized = old.minimized();
+      const bool tiled = amongTiles(old);
       takeFacts(old, f, taken[i], x_);
       if (old.title != title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
       if (old.minimized() != minimized)
         changes.push_back(makeChange(old.minimized() ? DesktopChange::Kind::minimized : DesktopChange::Kind::deminimized, pid, f.id));
+      if (amongTiles(old) != tiled)
+        changes.push_back(
+            makeChange(tiled ? DesktopChange::Kind::leftTiles : DesktopChange::Kind::backAmongTiles, pid, f.id));
       if (p & Identity) it->second.appId = identities[f.id];
     }
   }

@@ -45,6 +45,8 @@ struct DesktopChange {
     titleChanged,
     minimized,
     deminimized,
+    leftTiles,       // went full screen or to a desktop not shown
+    backAmongTiles,  // came back from there
     focusChanged,  // the active window is now `wid` of `pid`
     appLaunched,
     appTerminated,

@@ -1,5 +1,6 @@
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -372,6 +373,33 @@ TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
   ASSERT_TRUE(pump([&] { return platform->desktop().client(second)->facts.minimized(); }));
   settleDebounces();
   EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+  // So are leaving the tiles shown and coming back: the window gives up its tile, then needs it again.
+  X11Desktop& desktop = platform->desktop();
+  const auto fullscreen = [&](bool on) {
+    return platform->accessibility().setAttributeValue(AXElement{pid, first, 0}, "AXFullScreen", AXValue{on});
+  };
+  const std::uint32_t shown = desktop.desktops().current;
+  const std::uint32_t elsewhere = (shown + 1) % desktop.desktops().count;
+  const auto onDesktop = [&](std::uint32_t d) { return desktop.client(first)->facts.desktop == d; };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> done;
+  } steps[] = {
+      {"full screen", [&] { ASSERT_EQ(fullscreen(true), AXError::success); },
+       [&] { return desktop.client(first)->facts.fullscreen(); }},
+      {"back from full screen", [&] { ASSERT_EQ(fullscreen(false), AXError::success); },
+       [&] { return !desktop.client(first)->facts.fullscreen(); }},
+      {"to another desktop", [&] { desktop.moveToDesktop(first, elsewhere); }, [&] { return onDesktop(elsewhere); }},
+      {"back to the desktop shown", [&] { desktop.moveToDesktop(first, shown); }, [&] { return onDesktop(shown); }},
+  };
+  for (const auto& step : steps) {
+    changes.clear();
+    step.make();
+    ASSERT_TRUE(pump(step.done)) << step.what;
+    settleDebounces();
+    EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << step.what;
+  }
   changes.clear();
   client->send("close\t" + std::to_string(first));
   ASSERT_TRUE(pump([&] { return !platform->desktop().client(first); }));
