@@ -20,6 +20,15 @@ namespace {
 
 using platform::Rect;
 
+// No arrangement of screens reaches this far: a target beyond it comes from damaged numbers (a preset's
+// gap or a learned size of 1e300), and a window sent there would be lost off every screen.
+constexpr double kFarthest = 1'000'000;
+
+bool withinReach(const Rect& r) {
+  return std::fabs(r.origin.x) <= kFarthest && std::fabs(r.origin.y) <= kFarthest &&
+         std::fabs(r.size.width) <= kFarthest && std::fabs(r.size.height) <= kFarthest;
+}
+
 std::vector<TargetMove> readMoves(const JsonValue& member) {
   if (!request::isArrayOf(member, request::isNumbers)) return {};
   std::vector<TargetMove> moves;
@@ -29,7 +38,7 @@ std::vector<TargetMove> readMoves(const JsonValue& member) {
     const auto wid = request::uint32TowardZero(entry[1]);
     const Rect target =
         Rect::make(entry[2].get<double>(), entry[3].get<double>(), entry[4].get<double>(), entry[5].get<double>());
-    if (!pid || !wid || !target.isFinite()) continue;
+    if (!pid || !wid || !target.isFinite() || !withinReach(target)) continue;
     moves.push_back({*pid, *wid, target});
   }
   return moves;
