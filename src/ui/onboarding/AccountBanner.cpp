@@ -57,6 +57,9 @@ AccountBanner::AccountBanner(QWidget* parent) : QWidget(parent) {
   column->setSpacing(0);
   title_ = new kit::TextLabel({}, kit::TextStyleSpec{13, kit::Weight::semibold}, Role::text, card_);
   note_ = new kit::TextLabel({}, kit::TextStyleSpec{11, kit::Weight::regular, 1.35}, Role::textSecondary, card_);
+  // Beside the button the Russian texts do not fit one line of the panel: they wrap rather than lose words.
+  title_->setMaxLines(0);
+  note_->setMaxLines(0);
   column->addWidget(title_);
   column->addSpacing(2);
   column->addWidget(note_);

@@ -254,6 +254,29 @@ TEST_F(StartupDialogs, LeavingDialogModeClearsTheDialogAndTheBannerResumes) {
   EXPECT_EQ(banner->sizeHint().height(), 0);
 }
 
+// At the panel's width, beside its button, the card's title and note are read whole in both languages.
+TEST_F(StartupDialogs, TheSetupCardsTextsFitThePanelInBothLanguages) {
+  auto* panel = new PanelView(s.c());
+  begin(false, panel);
+  s.c().togglePanel();
+  window->resize(PanelView::kWidth, 760);
+  pump(s);
+  auto* banner = below<AccountBanner>(panel, true).at(0);
+  ASSERT_TRUE(banner->showing());
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    // As the library's root does on a switch.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    s.c().notify();
+    pump(s);
+    ASSERT_EQ(named(banner, qs(accountTexts().setupTitle())).size(), 1u);
+    EXPECT_EQ(cutTexts(banner), std::vector<std::string>{});
+  }
+}
+
 // The monitor is one whose built-in display question is due, and desktop 1 is bound to no preset: at a first
 // start both questions would come. The wizard asks alone; the others wait until it has ended.
 class FirstStartQuestions : public StartupDialogs {
