@@ -156,8 +156,14 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withOpacity(Palette::current()[Role::accent], 0.6), 2));
+  const Palette& colors = Palette::current();
+  painter.setPen(QPen(withOpacity(colors[Role::accent], 0.6), 2));
   painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+  // The accent ring vanishes on an accent fill (a primary button, a switch that is on): a line in the
+  // background colour inside it shows there, and beside a plain control it melts into the background.
+  painter.setPen(QPen(colors[Role::background], 1.5));
+  painter.drawRoundedRect(rect.adjusted(2.75, 2.75, -2.75, -2.75), std::max(0.0, radius - 2.75),
+                          std::max(0.0, radius - 2.75));
   painter.restore();
 }
 

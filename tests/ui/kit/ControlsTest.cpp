@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -190,6 +192,45 @@ TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus) {
 
   QTest::mouseClick(next, Qt::LeftButton);
   EXPECT_FALSE(next->showsFocusRing());
+}
+
+// A keyboard user sees where the focus is on every look a control has: on an accent fill as well as beside
+// one. Counted: the points of the control's picture that the ring changes plainly.
+TEST(FocusRing, ShowsOnEveryFill) {
+  struct Case {
+    const char* name;
+    std::function<Pressable*(QWidget*)> make;
+  };
+  const std::vector<Case> cases = {
+      {"primary button", [](QWidget* w) { return new PushButton("Start", [] {}, ButtonKind::primary, w); }},
+      {"soft button", [](QWidget* w) { return new PushButton("Later", [] {}, ButtonKind::soft, w); }},
+      {"secondary button", [](QWidget* w) { return new PushButton("Check", [] {}, ButtonKind::secondary, w); }},
+      {"switch that is on", [](QWidget* w) { return new ToggleSwitch(true, [](bool) {}, w); }},
+      {"switch that is off", [](QWidget* w) { return new ToggleSwitch(false, [](bool) {}, w); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    auto* first = new PushButton("First", [] {}, ButtonKind::plain, &window);
+    first->setGeometry(QRect(QPoint(100, 10), first->sizeHint()));
+    Pressable* control = placed(c.make(&window));
+    showWindow(&window, {200, 80});
+    const QImage before = grabbed(control);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(control->showsFocusRing());
+    const QImage after = grabbed(control);
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+      for (int x = 0; x < after.width(); ++x) {
+        const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+        const int most = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        if (most > 40) ++changed;
+      }
+    }
+    EXPECT_GT(changed, control->width() + control->height()) << "of " << control->width() << " x " << control->height();
+  }
 }
 
 TEST(ButtonSizes, FollowKindAndCompactness) {
