@@ -42,6 +42,8 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
       hotkeys->keymapChanged();
     }
   });
+  X11Platform* platform = p.get();
+  p->facts_.setPicturesAvailable([platform] { return platform->pictures() != nullptr; });
   p->desktop_->start();
   // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
   if (QCoreApplication::instance()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -143,12 +144,18 @@ class X11SystemFacts final : public SystemFacts {
   std::string helperPath() override;
   std::vector<Mount> mounts() override;
   std::optional<std::string> bundleValue(const std::string& key) override;
-  bool screenCaptureAllowed() override { return true; }
+  // Window pictures come through the Composite extension; a server without it shows no glides, and the
+  // interface must not say it does.
+  bool screenCaptureAllowed() override { return !picturesAvailable_ || picturesAvailable_(); }
+  void setPicturesAvailable(std::function<bool()> available) { picturesAvailable_ = std::move(available); }
   void requestScreenCapture() override {}
   // The login item is the XDG autostart entry named after the program's identifier.
   bool loginItemSupported() override { return true; }
   bool loginItemEnabled() override;
   bool setLoginItem(bool on, std::string& error) override;
+
+ private:
+  std::function<bool()> picturesAvailable_;
 };
 
 // EWMH desktops as desktops of every monitor: each monitor shows the window manager's current desktop,

@@ -1,11 +1,14 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "OnXServer.h"
+#include "platform/sim/VirtualMainLoop.h"
 #include "platform/x11/Monitors.h"
 #include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Platform.h"
 #include "platform/x11/XInput.h"
 
 namespace mosaro::platform::x11 {
@@ -166,6 +169,31 @@ TEST_F(ScreenTest, PostsKeysWithModifiersAndReadsIdleTimeAndPointer) {
   ASSERT_TRUE(pointer);
   EXPECT_GE(pointer->x, 0);
   EXPECT_LT(pointer->x, 1920);
+}
+
+// Window pictures, and with them the glides, come through the Composite extension: a server without it
+// must not be said to allow them.
+TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
+  for (const bool composite : {true, false}) {
+    SCOPED_TRACE(composite ? "with Composite" : "without Composite");
+    testing::XServer::Options options;
+    options.windowManager = false;
+    options.composite = composite;
+    testing::XServer server(options);
+    // The platform reads the user defaults of HOME: the server's own folder stands in for it.
+    struct HomeBack {
+      const char* before = std::getenv("HOME");
+      std::string home = before ? before : "";
+      ~HomeBack() { before ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME"); }
+    } homeBack;
+    for (const std::string& entry : server.env()) {
+      if (entry.rfind("HOME=", 0) == 0) setenv("HOME", entry.c_str() + 5, 1);
+    }
+    std::string error;
+    auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
+    ASSERT_TRUE(platform) << error;
+    EXPECT_EQ(platform->system().screenCaptureAllowed(), composite);
+  }
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ XServer::XServer(Options options) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   Process::Options serverOptions;
   serverOptions.passFd = fds[1];
-  server_ = std::make_unique<Process>(
-      std::vector<std::string>{findProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                               std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
-                               "-nolisten", "tcp", "-noreset"},
-      serverOptions);
+  std::vector<std::string> args{findProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
+                                "-nolisten", "tcp", "-noreset"};
+  if (!options.composite) args.insert(args.end(), {"-extension", "Composite"});
+  server_ = std::make_unique<Process>(std::move(args), serverOptions);
   close(fds[1]);
   try {
     std::string display(1, ':');

@@ -16,6 +16,7 @@ class XServer {
   struct Options {
     int width = 1920, height = 1080;
     bool windowManager = true;
+    bool composite = true;
   };
   // The window manager the tests run under: MOSARO_TEST_WM, else openbox.
   static std::string windowManagerName();
