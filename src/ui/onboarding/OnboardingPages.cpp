@@ -112,7 +112,9 @@ class StatusRow final : public QWidget {
     waitingText_ = new kit::TextLabel({}, kit::TextStyleSpec{13}, Role::textSecondary, waiting_);
     waitingRow->addWidget(waitingText_, 1, Qt::AlignVCenter);
     waitingRow->addSpacing(4);
-    open_ = new kit::GrayButton({}, std::move(open), false, waiting_);
+    open_ = new kit::GrayButton({}, open, false, waiting_);
+    // Without a way to the permission there is no button: one that does nothing would only mislead.
+    open_->setVisible(static_cast<bool>(open));
     waitingRow->addWidget(open_, 0, Qt::AlignVCenter);
     row->addWidget(waiting_);
     row->addStretch(1);
@@ -186,14 +188,15 @@ class AccessPage final : public WizardPage {
 
 class RecordPage final : public WizardPage {
  public:
-  RecordPage(const PageActions& actions, QWidget* parent) : WizardPage(OnboardingStep::record, parent) {
+  explicit RecordPage(QWidget* parent) : WizardPage(OnboardingStep::record, parent) {
     column()->addWidget(new RecordArt(this), 0, Qt::AlignHCenter);
     column()->addSpacing(22);
     column()->addWidget(title_ = titleLabel(this));
     column()->addSpacing(8);
     column()->addWidget(text_ = bodyLabel(540, this), 0, Qt::AlignHCenter);
     column()->addSpacing(8);
-    column()->addWidget(status_ = new StatusRow(false, actions.openRecordSettings, this));
+    // Window pictures need the X server's Composite extension, which nothing in the session can grant.
+    column()->addWidget(status_ = new StatusRow(false, {}, this));
     note_ = new kit::TextLabel({}, kit::TextStyleSpec{11, kit::Weight::regular, 1.4}, Role::textSecondary, this);
     note_->setMaxLines(0);
     note_->setAlignment(Qt::AlignHCenter);
@@ -414,7 +417,7 @@ WizardPage* WizardPage::make(OnboardingStep step, const PageActions& actions, QW
     case OnboardingStep::access:
       return new AccessPage(actions, parent);
     case OnboardingStep::record:
-      return new RecordPage(actions, parent);
+      return new RecordPage(parent);
     case OnboardingStep::preset:
       return new PresetPage(actions, parent);
     case OnboardingStep::gestures:

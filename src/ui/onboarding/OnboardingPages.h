@@ -42,7 +42,6 @@ struct PageState {
 // What the pages' own controls do.
 struct PageActions {
   std::function<void()> openAccessSettings;
-  std::function<void()> openRecordSettings;
   std::function<void(PresetMode)> chooseMode;
   std::function<void(bool)> setLaunchAtLogin;
   // The menu bar's clock text for now.

@@ -63,10 +63,6 @@ OnboardingView::OnboardingView(MosaroController& controller, AccessController& a
     this->controller().requestAccess();
     this->controller().openAccessibilitySettings();
   });
-  actions_.openRecordSettings = act([this] {
-    this->controller().engine.requestScreenCapture();
-    this->controller().engine.openScreenCaptureSettings();
-  });
   actions_.chooseMode = guarded([this](PresetMode mode) {
     if (mode == _mode) return;
     _mode = mode;

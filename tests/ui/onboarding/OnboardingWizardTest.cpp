@@ -221,6 +221,8 @@ TEST_F(Wizard, ButtonsFollowTrustAndRecordingWithinOnePoll) {
     EXPECT_EQ(tappable(view->primaryButton()), allowed);
     EXPECT_EQ(named<kit::TextLabel>(view, q(t.recordNotGranted())).size(), allowed ? 0u : 1u);
     EXPECT_EQ(named<kit::TextLabel>(view, q(t.granted())).size(), allowed ? 1u : 0u);
+    // Nothing in the session grants window pictures: no button pretends to ask for them.
+    EXPECT_EQ(below<kit::GrayButton>(view).size(), 0u);
   }
   // The poll ends with the step.
   press(t.skip());
