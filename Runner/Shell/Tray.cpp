@@ -104,12 +104,20 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new QMenu();
   AppAppearance::apply(menu);
+  menu->setToolTipsVisible(true);
   for (const host::TrayMenuItem& item : items) {
     if (item.separator) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(QString::fromStdString(item.title));
+    // A title is shown as given: an ampersand is no mnemonic, and a very long preset name is cut, the whole
+    // name in its tip, rather than widening the menu across the screen.
+    const QString title = QString::fromStdString(item.title);
+    QString shown = menu->fontMetrics().elidedText(title, Qt::ElideRight, kLongestTitle);
+    const bool cut = shown != title;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = menu->addAction(shown);
+    if (cut) action->setToolTip(title);
     action->setShortcut(keyEquivalent(item));
     action->setEnabled(item.enabled);
     if (item.checked) {

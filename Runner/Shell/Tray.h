@@ -20,6 +20,9 @@ namespace mosaro::shell {
 // menu of the library's entries and Quit. Without a tray there is no icon until one starts. Main thread.
 class Tray final : public QObject, public host::Tray {
  public:
+  // The widest a title stands in the menu, in pixels.
+  static constexpr int kLongestTitle = 420;
+
   Tray();
   ~Tray() override;
 

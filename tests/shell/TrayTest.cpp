@@ -74,6 +74,23 @@ TEST_F(TrayTest, MenusFromJsonEndWithQuit) {
   for (const Row& row : rows) EXPECT_EQ(menuFor(row.json), row.lines) << row.name;
 }
 
+TEST_F(TrayTest, TitlesStandAsGivenAndALongOneIsCutWithItsWholeNameInTheTip) {
+  const std::string longName(300, 'W');
+  mosaro_set_tray_menu(("[{\"title\": \"Mail & Chat\", \"id\": \"a\"}, {\"title\": \"" + longName +
+                        "\", \"id\": \"b\"}]")
+                           .c_str());
+  tray->showMenu();
+  QMenu* menu = tray->shownMenu();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Mail && Chat") << "the ampersand is no mnemonic";
+  EXPECT_LE(menu->fontMetrics().horizontalAdvance(actions[1]->text()), Tray::kLongestTitle);
+  EXPECT_TRUE(actions[1]->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(actions[1]->toolTip().toStdString(), longName);
+  EXPECT_LT(menu->sizeHint().width(), 600) << "the menu does not widen across the screen";
+  menu->close();
+}
+
 TEST_F(TrayTest, QuitTakesTheCurrentTextAndEndsTheProgram) {
   NativeTexts::set({{"quit", "Quit Mosaro"}});
   tray->showMenu();
