@@ -373,6 +373,8 @@ LaunchRow::LaunchRow(bool value, Changed changed, QWidget* parent)
   label_ = new kit::TextLabel({}, kit::TextStyleSpec{13}, Role::text, this);
   row->addWidget(label_, 1);
   toggle_ = new kit::ToggleSwitch(value, [this](bool on) { if (changed_) changed_(on); }, this);
+  // The row is the one control, named and checkable: the switch in it is no second, nameless Tab stop.
+  toggle_->setFocusPolicy(Qt::NoFocus);
   row->addWidget(toggle_, 0, Qt::AlignVCenter);
   setOnTap([this] {
     if (changed_) changed_(!value_);

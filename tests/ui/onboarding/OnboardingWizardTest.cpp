@@ -262,6 +262,8 @@ TEST_F(Wizard, LaunchAtLoginIsAppliedOnlyWhenLeavingThePresetStep) {
     const int before = loginCalls();
     auto* row = below<LaunchRow>(wizard()).at(0);
     EXPECT_TRUE(row->value()) << "on unless switched off";
+    EXPECT_NE(row->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(row->toggle()->focusPolicy() & Qt::TabFocus, 0) << "one Tab stop for the row, not two";
     if (c.switchOff) {
       click(s, c.bySkip ? static_cast<QWidget*>(row) : row->toggle());
       EXPECT_FALSE(row->value());
