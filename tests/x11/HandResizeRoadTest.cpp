@@ -90,7 +90,10 @@ TEST_F(HandResizeRoadTest, AWindowWidenedByItsRightBorderMovesTheSeamAndDraftsTh
   int px = pressed, py = left.y + left.h / 2;
   ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
   fakeButton(true);
-  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0)) << fileText(folder + "/native.log");
+  // The home and process of this road's program, to tell them from whatever holds the focus.
+  ASSERT_NO_FATAL_FAILURE(beginDrag(a, px, py, 10, 0))
+      << "this road's program: process " << program->pid() << ", HOME " << home.path() << "\n"
+      << fileText(folder + "/native.log");
   ASSERT_NO_FATAL_FAILURE(pullRightEdge(px, py, pressed + 100 - px, 1));
   fakeButton(false);
   expectSeamMoved(100);
