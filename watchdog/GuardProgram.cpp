@@ -81,6 +81,11 @@ int runGuard(int argc, const char* const* argv) {
 
   std::string displaysError;
   std::optional<platform::StandaloneDisplays> opened = openOurDisplays(displaysError);
+  // On X11 the program reached its server a moment before it started this watchdog: a server that cannot
+  // be reached now has ended with its session. A program started again could only fail, or come up on the
+  // server of another session that took the display's name meanwhile.
+  const auto backend = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
+  const bool sessionGone = !opened && backend && backend->kind == platform::BackendKind::x11;
   if (!opened) opened = platform::StandaloneDisplays{std::make_unique<NoDisplays>()};
   platform::StandaloneDisplays& displays = *opened;
 
@@ -123,10 +128,13 @@ int runGuard(int argc, const char* const* argv) {
     if (now >= nextTick) {
       nextTick += kTick;
       if (nextTick <= now) nextTick = now + kTick;  // woke late: no burst of ticks
+      if (sessionGone && watch.parentGone()) {
+        log("nothing left to watch without the displays");
+        return 0;
+      }
       if (const auto status = watch.tick(now)) return *status;
       // Without the displays there is no screen to keep lit: once the program is gone and the one
-      // restart decision is made, nothing is left to do. On X11 this is a watchdog started after its
-      // session ended, which would otherwise outlive it for good.
+      // restart decision is made, nothing is left to do.
       if (!displaysError.empty() && watch.parentGone() && watch.restarted()) {
         log("nothing left to watch without the displays");
         return 0;

@@ -58,22 +58,21 @@ TEST_F(GuardOnX11, LeavesWithStatusZeroWhenItsXServerGoesAway) {
 }
 
 // Started when its X server is already gone (its program ended with the session), the watchdog has no
-// screen to keep lit: it makes its one restart decision for the gone program and then leaves, instead of
-// outliving its session.
-TEST_F(GuardOnX11, WithoutItsXServerItLeavesAfterItsOneRestartDecision) {
+// screen to keep lit and no session to start the program in again: it leaves once the program is gone,
+// instead of outliving its session or starting the program on whatever server took the display's name.
+TEST_F(GuardOnX11, WithoutItsXServerItLeavesWithoutStartingTheProgramAgain) {
   server.reset();
   // Another test's server may take its number at once: the watchdog is given a socket no server has.
   for (std::string& entry : env)
     if (entry.rfind("DISPLAY=", 0) == 0) entry = "DISPLAY=/nonexistent/mosaro-x11:0";
-  // The home holds no bin/Mosaro: the restart is recorded and fails, as for a program that cannot start.
   testing::DirectGuard guard({MOSARO_GUARD, std::to_string(::getpid()), home.path()}, testing::environmentWith(env));
   guard.closeInput();
   EXPECT_EQ(guard.wait(10s), 0) << logText();
   const std::string text = logText();
   for (const char* line : {"guard: cannot reach the displays", "guard: Mosaro is gone without quitting",
-                           "guard: starting Mosaro again", "guard: could not start Mosaro",
                            "guard: nothing left to watch without the displays"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("guard: starting Mosaro again"), std::string::npos) << text;
 }
 
 }  // namespace
