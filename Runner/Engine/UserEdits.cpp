@@ -44,7 +44,7 @@ void UserEdits::start() {
 
 void UserEdits::moved(std::int32_t pid, std::uint32_t wid) {
   platform::Input& input = platform_.input();
-  if (input.pressedMouseButtons() == 0 || ownPress_) return;
+  if (input.pressedMouseButtons() == 0 || pressOnOwnWindow()) return;
   const std::string k = key(pid, wid);
   if (!touched_.contains(k)) debugLog("hand resize: " + bundleOf(pid) + " " + std::to_string(wid));
   touched_[k] = {pid, wid};
@@ -71,19 +71,30 @@ void UserEdits::pressed(const platform::InputEvent& event) {
     command_ = false;
   }
   pressOpen_ = true;
-  const platform::Point at =
-      platform::toTopLeft(event.location, platform::mainScreenHeight(platform_.screens().screens()));
-  const auto under = AXWindows::frontWindowAt(platform_, at);
-  ownPress_ = under && under->first == platform_.system().processId();
-  if (ownPress_) {
-    touched_.clear();
-    command_ = false;
+  pressAt_ = platform::toTopLeft(event.location, platform::mainScreenHeight(platform_.screens().screens()));
+  ownPress_.reset();
+}
+
+bool UserEdits::pressOnOwnWindow() {
+  if (!pressOpen_ || !pressAt_) return false;
+  if (!ownPress_) {
+    const auto under = AXWindows::frontWindowAt(platform_, *pressAt_);
+    ownPress_ = under && under->first == platform_.system().processId();
   }
+  return *ownPress_;
 }
 
 void UserEdits::released(const platform::InputEvent& event) {
+  // Resizes heard before the press with the button already down were that press's own, and so the
+  // program's too when the press was on its window.
+  const bool own = !touched_.empty() && pressOnOwnWindow();
   pressOpen_ = false;
-  ownPress_ = false;
+  pressAt_.reset();
+  ownPress_.reset();
+  if (own) {
+    touched_.clear();
+    command_ = false;
+  }
   if (touched_.empty()) return;
   std::vector<std::pair<std::int32_t, std::uint32_t>> list;
   for (const auto& [key, window] : touched_) list.push_back(window);

@@ -33,8 +33,9 @@ class UserEdits {
   // Whether the current press has resized this window.
   bool holds(std::int32_t pid, std::uint32_t wid) const;
   // Whether the current press began on a window of this program: what moves then (the windows that
-  // follow a seam dragged in the editor) is the program's doing, never the user's hand.
-  bool pressOnOwnWindow() const { return ownPress_; }
+  // follow a seam dragged in the editor) is the program's doing, never the user's hand. Asked only once
+  // something moves during the press, so that a plain click costs no look at the window list.
+  bool pressOnOwnWindow();
 
  private:
   void pressed(const platform::InputEvent& event);
@@ -49,7 +50,8 @@ class UserEdits {
   std::map<std::string, std::pair<std::int32_t, std::uint32_t>> touched_;
   bool command_ = false;
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
-  bool ownPress_ = false;
+  std::optional<platform::Point> pressAt_;  // where that press began, top-left coordinates
+  std::optional<bool> ownPress_;             // pressOnOwnWindow() once asked
   std::vector<platform::Subscription> monitors_;
 };
 
