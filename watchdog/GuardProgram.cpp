@@ -52,8 +52,8 @@ void writeUsage() {
 }
 
 // The displays as the main program reaches them: X11 or the simulated table, chosen the same way.
-std::optional<platform::StandaloneDisplays> openOurDisplays(std::string& error) {
-  const auto choice = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
+std::optional<platform::StandaloneDisplays> openOurDisplays(const std::optional<platform::BackendChoice>& choice,
+                                                            std::string& error) {
   if (!choice) {
     error = "MOSARO_PLATFORM names no backend";
     return std::nullopt;
@@ -80,11 +80,11 @@ int runGuard(int argc, const char* const* argv) {
   defaults::UserDefaults::setNoticeSink([](const std::string& line) { log(line); });
 
   std::string displaysError;
-  std::optional<platform::StandaloneDisplays> opened = openOurDisplays(displaysError);
+  const auto backend = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
+  std::optional<platform::StandaloneDisplays> opened = openOurDisplays(backend, displaysError);
   // On X11 the program reached its server a moment before it started this watchdog: a server that cannot
   // be reached now has ended with its session. A program started again could only fail, or come up on the
   // server of another session that took the display's name meanwhile.
-  const auto backend = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), std::getenv("DISPLAY"));
   const bool sessionGone = !opened && backend && backend->kind == platform::BackendKind::x11;
   if (!opened) opened = platform::StandaloneDisplays{std::make_unique<NoDisplays>()};
   platform::StandaloneDisplays& displays = *opened;
