@@ -37,6 +37,7 @@
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ struct Road {
 
   // The keys as the host names them, read through the host's own functions on this server.
   void writeConfig() {
+    // The host keeps user defaults in the home: the bench's own, not the user's.
+    const mosaro::testing::ScopedVariable benchHome("HOME", home.path().c_str());
     auto loop = std::make_shared<platform::sim::VirtualMainLoop>();
     host::NativeLog::shared().useFolder(home.path() + "/bench-host");
     std::string error;

@@ -17,6 +17,7 @@
 #include "store/DataFolder.h"
 #include "store/JobRunner.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::testing {
 
@@ -61,7 +62,6 @@ class ControllerOnX11 : public ::testing::Test {
   void start(const json::Json& config) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/config.json") << config.dump(2);
-    ::setenv("HOME", temp.path().c_str(), 1);
     store = std::make_unique<ConfigStore>(DataFolder(folder), loop, std::make_unique<LoopRunner>(loop),
                                           std::make_unique<LoopRunner>(loop));
     controller = std::make_unique<MosaroController>(*bridge, *store, loop);
@@ -70,6 +70,8 @@ class ControllerOnX11 : public ::testing::Test {
   }
 
   TempDir temp;
+  // The host reads the user's defaults from the home as it is made; the next test must not find this one.
+  ScopedVariable home{"HOME", temp.path().c_str()};
   std::string folder = temp.path() + "/Library/Application Support/Mosaro";
   X11Host host{folder};
   ManualLoop loop;

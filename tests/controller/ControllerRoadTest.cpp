@@ -13,6 +13,7 @@
 #include "store/DataFolder.h"
 #include "store/JobRunner.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::testing {
 namespace {
@@ -44,7 +45,6 @@ class ControllerRoadTest : public ::testing::Test {
   void start(const Json& config) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/config.json") << config.dump(2);
-    ::setenv("HOME", temp.path().c_str(), 1);
     store = std::make_unique<ConfigStore>(DataFolder(folder), loop, std::make_unique<LoopRunner>(loop),
                                           std::make_unique<LoopRunner>(loop));
     controller = std::make_unique<MosaroController>(*bridge, *store, loop);
@@ -54,6 +54,8 @@ class ControllerRoadTest : public ::testing::Test {
   }
 
   TempDir temp;
+  // The host reads the user's defaults from the home as it is made; the next test must not find this one.
+  ScopedVariable home{"HOME", temp.path().c_str()};
   std::string folder = temp.path() + "/Library/Application Support/Mosaro";
   SimulatedHost host{folder};
   ManualLoop loop;
