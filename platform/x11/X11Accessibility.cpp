@@ -139,13 +139,14 @@ AXError X11Accessibility::setMessagingTimeout(AXElement& element, double seconds
   return AXError::success;
 }
 
-std::optional<xcb_window_t> X11Accessibility::mainWindow(std::int32_t pid, bool normalOnly) {
+std::optional<xcb_window_t> X11Accessibility::mainWindow(std::int32_t pid, bool normalOnly, bool shownOnly) {
   // A window we just asked to activate is the main one already, as it would be at once on other systems.
   if (const auto asked = desktop_.activationAsked(pid)) {
     const auto c = desktop_.client(*asked);
     if (c && (!normalOnly || c->facts.kind() == WindowKind::Normal)) return *asked;
   }
   const xcb_window_t active = desktop_.activeWindow();
+  const std::uint32_t current = desktop_.desktops().current;
   std::optional<xcb_window_t> fallback;
   for (xcb_window_t w : desktop_.windowsOf(pid)) {
     const auto c = desktop_.client(w);
@@ -153,7 +154,10 @@ std::optional<xcb_window_t> X11Accessibility::mainWindow(std::int32_t pid, bool 
     const WindowKind kind = c->facts.kind();
     if (kind == WindowKind::Other || (normalOnly && kind != WindowKind::Normal)) continue;
     if (w == active) return w;
-    if (!fallback && !c->facts.minimized()) fallback = w;
+    // Other systems' window access sees only the desktop shown: a window left on another desktop is no
+    // application's focused window there, or a hot key pressed on an empty desktop would move it unseen.
+    const bool shown = c->facts.sticky() || c->facts.desktop.value_or(current) == current;
+    if (!fallback && !c->facts.minimized() && (shown || !shownOnly)) fallback = w;
   }
   return fallback;
 }
@@ -260,7 +264,8 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
     if (attribute == "AXFrontmost") {
       if (!flag) return AXError::illegalArgument;
       if (*flag) {
-        const auto w = mainWindow(element.pid, false);
+        // Bringing an application forward may take the user to the desktop of its window.
+        const auto w = mainWindow(element.pid, false, false);
         if (!w) return AXError::cannotComplete;
         desktop_.activate(*w);
       }

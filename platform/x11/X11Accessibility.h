@@ -42,8 +42,8 @@ class X11Accessibility final : public Accessibility {
   static std::optional<AXError> readFacts(const WindowFacts& facts, std::string_view attribute, AXValue& value);
   AXError readWindow(const AXElement& element, std::string_view attribute, AXValue& value);
   // The window a user would call the application's main one: its active window, else its frontmost
-  // visible normal window.
-  std::optional<xcb_window_t> mainWindow(std::int32_t pid, bool normalOnly);
+  // visible normal window; with `shownOnly`, one on the desktop shown.
+  std::optional<xcb_window_t> mainWindow(std::int32_t pid, bool normalOnly, bool shownOnly = true);
 
   X11Desktop& desktop_;
 };

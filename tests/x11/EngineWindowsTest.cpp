@@ -318,6 +318,34 @@ TEST_F(EngineWindowsTest, TheWindowCommandsFocusRaiseAndPostKeys) {
   EXPECT_FALSE(mosaro_raise(pid, 0x7ffffff));
 }
 
+// The last application in front keeps its place when the user goes to an empty desktop, but its window
+// left behind is no longer the focused one: a quick action pressed there must find nothing to move.
+TEST_F(EngineWindowsTest, AWindowLeftOnAnotherDesktopIsNotTheFocusedWindow) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t typing = window(*client, "title=typing\tgeometry=300x200+10+10");
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == typing; }));
+  engine->lastFrontPid = pid;
+  const auto focusedWid = [] {
+    char* text = mosaro_focused_window();
+    const json record = text ? json::parse(text) : json();
+    mosaro_free(text);
+    return record.is_object() ? record["wid"] : json();
+  };
+  EXPECT_EQ(focusedWid(), typing);
+
+  platform->desktop().setCurrentDesktop(1);
+  ASSERT_TRUE(eventually([&] { return !readWindowFacts(*x, std::vector<xcb_window_t>{typing}, Geometry)[0].mapped; }));
+  ASSERT_TRUE(pump([&] {
+    return platform->desktop().desktops().current == 1 && platform->desktop().activeWindow() != typing;
+  }));
+  EXPECT_EQ(focusedWid(), json()) << "the window is on desktop 0, the user on the empty desktop 1";
+
+  platform->desktop().setCurrentDesktop(0);
+  ASSERT_TRUE(pump([&] { return platform->desktop().desktops().current == 0; }));
+  EXPECT_EQ(focusedWid(), typing) << "back on its desktop";
+}
+
 TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
