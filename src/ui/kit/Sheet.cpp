@@ -119,6 +119,9 @@ class SheetDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Resize) follow();
     if (watched == window_ && event->type() == QEvent::Move) place();
+    // Content often fills itself in after it was opened (its first sync runs later): the card takes
+    // the height it asks for then, not only the one it had when the sheet was shown.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest && isVisible()) placeCard();
     // A transition still running when the sheet opened, or news shown under it, would otherwise stay
     // frozen in the picture as it was.
     if (event->type() == QEvent::Paint && !grabbing_ && watched->isWidgetType() &&

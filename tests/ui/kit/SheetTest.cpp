@@ -78,6 +78,20 @@ TEST_F(Sheets, CoverTheWindowWithTheBarrierAndCentreTheCard) {
   EXPECT_EQ(card(dialog), QRect(130, 190, 440, 120));
 }
 
+// Content that fills itself in after the sheet opened (a list read later) is shown whole, and one that
+// shrinks again takes the card with it.
+TEST_F(Sheets, TheCardFollowsItsContentsHeight) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QWidget* content = button_->parentWidget();
+  content->setFixedHeight(300);
+  settle();
+  EXPECT_EQ(card(dialog), QRect(80, 50, 440, 300));
+  content->setFixedHeight(80);
+  settle();
+  EXPECT_EQ(card(dialog), QRect(80, 160, 440, 80));
+}
+
 // What changes in the window while the sheet is open (a fade still running when it opened, news)
 // shows under the barrier as it is now, not as it was when the sheet opened.
 TEST_F(Sheets, ShowTheWindowAsItIsNowUnderTheBarrier) {

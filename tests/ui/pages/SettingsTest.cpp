@@ -288,6 +288,24 @@ TEST_F(Settings, WeekStatsSheetListsTicksAndErases) {
   EXPECT_EQ(sheet(), nullptr);
 }
 
+// The rows are filled in after the sheet opened; the sheet still shows every one of them whole.
+TEST_F(Settings, WeekStatsSheetShowsAFewAppsWhole) {
+  s.loop.scheduler().setWallTime(std::chrono::system_clock::time_point(day(20)));
+  for (const char* bundle : {"org.a", "org.b", "org.c", "org.d", "org.e"}) s.c().usage.add(bundle, 600, day(20));
+  open();
+  click(s, view->weekStatsRow());
+  ASSERT_NE(sheet(), nullptr);
+  auto* stats = below<WeekStats>(sheet()).empty() ? nullptr : below<WeekStats>(sheet()).front();
+  ASSERT_NE(stats, nullptr);
+  pump(s);
+  const auto rows = stats->rows();
+  ASSERT_EQ(rows.size(), 5u);
+  for (WeekStatsRow* row : rows) {
+    EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect()) << row->name()->text().toStdString();
+  }
+  EXPECT_EQ(stats->doneButton()->visibleRegion().boundingRect(), stats->doneButton()->rect());
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test
 
