@@ -81,6 +81,9 @@ void MosaroController::_onEvent(const json::Json& event) {
   } else if (type == "grip") {
     _onGrip(event);
   } else if (type == "windowDrag") {
+    if (screensUnsettled && in.has("pid") && in.has("wid")) {
+      handMovedWhileUnsettled.insert(windowKey(in.integer<std::int64_t>("pid"), in.integer<std::int64_t>("wid")));
+    }
     _onWindowDrag(event);
   } else if (type == "placed") {
     _onPlaced(objectsMember(in, "windows"));
@@ -91,6 +94,15 @@ void MosaroController::_onEvent(const json::Json& event) {
     for (const json::Reader& item : in.array("order")) order.push_back(item.asInteger<std::int64_t>());
     _onStackPick(decoding::text(in, "id"), decoding::text(in, "bundle"), order);
   } else if (type == "userEdit") {
+    if (screensUnsettled) {
+      for (const json::Json& window : objectsMember(in, "windows")) {
+        const auto pid = window.find("pid");
+        const auto wid = window.find("wid");
+        if (pid != window.end() && wid != window.end() && pid->is_number_integer() && wid->is_number_integer()) {
+          handMovedWhileUnsettled.insert(windowKey(pid->get<std::int64_t>(), wid->get<std::int64_t>()));
+        }
+      }
+    }
     _onUserEdit(objectsMember(in, "windows"), in.boolean("command"));
   } else if (type == "url") {
     handleUrl(decoding::text(in, "url"));

@@ -96,7 +96,8 @@ void MosaroController::_restoreFreeWindows() {
   };
   std::stable_sort(returning.begin(), returning.end(),
                    [&](const auto& a, const auto& b) { return timeOf(a.second) > timeOf(b.second); });
-  std::set<std::string> used;
+  // A window the user moved since the change is where the user wants it, not where it was before.
+  std::set<std::string> used = handMovedWhileUnsettled;
   std::vector<FreeWindowMove> moves;
   for (const auto& [screen, key] : returning) {
     pendingVisits.erase(key);

@@ -269,6 +269,9 @@ class MosaroController {
   bool inFlux = false;
   bool screenSetChanged = false;
   OrderedSet<std::string> newScreens;
+  // Windows the user dragged or resized by hand while the screens were unsettled: the passes that follow
+  // leave them where the user put them.
+  std::set<std::string> handMovedWhileUnsettled;
   std::map<std::string, std::string> lastModes;  // screen uuid -> choice key of the mode last noted
   std::map<std::string, int> modeTries;          // screen uuid -> switches to its mode tried
   std::set<std::string> modesMissing;            // screen uuids whose missing mode was logged

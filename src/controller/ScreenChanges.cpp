@@ -125,6 +125,7 @@ void MosaroController::_secondScreenPass() {
   screenSetChanged = false;
   _markVisitPending();
   newScreens.clear();
+  handMovedWhileUnsettled.clear();
   modeTries.clear();
   modesMissing.clear();
   screensUnsettled = false;

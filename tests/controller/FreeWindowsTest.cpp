@@ -149,6 +149,37 @@ TEST(FreeWindowsOnWake, AWindowRememberedOnTwoWakingScreensGoesToTheNewerSnapsho
   }
 }
 
+// Waking the screens with a window drag or a resize: the passes after the wake leave that window where the
+// user put it, and still put back the windows the system moved.
+TEST_F(FreeWindows, WindowsTheUserMovesWhileTheScreensSettleStayWhereTheUserPutThem) {
+  start();
+  s.world.raise({{"type", "windowsMoved"}});
+  s.settle();
+  s.raise({{"type", "power"}, {"asleep", true}});
+  s.world.window(7)->frame = Bounds(300, 300, 600, 400);  // the system's doing
+
+  s.raise({{"type", "power"}});
+  s.world.window(6)->frame = Bounds(2000, 500, 500, 400);
+  s.raise({{"type", "windowDrag"}, {"phase", "plain"}, {"pid", 6}, {"wid", 6}, {"x", 2100.0}, {"y", 510.0}, {"shift", false}});
+  s.world.window(5)->frame = Bounds(1640, 100, 700, 500);
+  s.raise({{"type", "userEdit"},
+           {"windows", Json::array({{{"pid", 5}, {"wid", 5}, {"bundle", "org.docs"}, {"frame", s.world.window(5)->frame.toJson()}}})},
+           {"command", false}});
+  s.advance(5s);
+  EXPECT_EQ(s.world.window(6)->frame, Bounds(2000, 500, 500, 400));
+  EXPECT_EQ(s.world.window(5)->frame, Bounds(1640, 100, 700, 500));
+  EXPECT_EQ(s.world.window(7)->frame, Bounds(100, 100, 600, 400));
+
+  // Once the screens settled, the next wake puts back what was noted since.
+  s.world.raise({{"type", "windowsMoved"}});
+  s.settle();
+  s.raise({{"type", "power"}, {"asleep", true}});
+  s.world.window(6)->frame = Bounds(1500, 600, 500, 400);
+  s.raise({{"type", "power"}});
+  s.advance(5s);
+  EXPECT_EQ(s.world.window(6)->frame, Bounds(2000, 500, 500, 400));
+}
+
 TEST_F(FreeWindows, AnotherDesktopOfAReturningMonitorIsPutBackOnItsFirstVisitOnly) {
   s.world.elsewhere = {{"S2/desktop-2", s.window(8, 8, "org.notes", Bounds(1540, 200, 500, 500))},
                       {"S2/desktop-2", s.window(4, 4, "org.paint", Bounds(1900, 200, 300, 300))}};
