@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numeric>
 
 #include "Engine/AXAttribute.h"
 #include "Engine/AXWindows.h"
@@ -26,6 +27,20 @@ constexpr Duration kOwnMoveSpan = std::chrono::seconds(1);
 bool usableTarget(const Rect& r) {
   return r.isFinite() && r.size.width >= 1 && r.size.height >= 1;
 }
+
+// The step in which a window grows along one axis, as the two growth probes show it: both grew, the
+// larger ask by more, by multiples of one step. 0 when they show no step.
+double growthStep(double first, double second) {
+  if (!std::isfinite(first) || !std::isfinite(second) || first > 1e6 || second > 1e6) return 0;
+  const auto a = static_cast<std::int64_t>(std::lround(first));
+  const auto b = static_cast<std::int64_t>(std::lround(second));
+  if (a <= 0 || b <= a) return 0;
+  return static_cast<double>(std::gcd(a, b));
+}
+
+// How far short of the visible area a window may stop and still count as filling it: a window that
+// grows in steps (a terminal's character cells) stops up to one step short.
+double fillSlack(double step) { return step > 2 ? step - 0.5 : 2; }
 
 }  // namespace
 
@@ -242,8 +257,14 @@ std::optional<SizeProbe> AXWindows::measureSize(std::int32_t pid, std::uint32_t 
         writeFrame(element, nullptr, &area->origin);
         writeFrame(element, &area->size, nullptr);
         if (const std::optional<Rect> got = frame(element)) {
-          result.largest.width = got->size.width < area->size.width - 2 ? got->size.width : 0;
-          result.largest.height = got->size.height < area->size.height - 2 ? got->size.height : 0;
+          double stepW = 0;
+          double stepH = 0;
+          if (result.growth.size() == 2) {
+            stepW = growthStep(result.growth[0].width, result.growth[1].width);
+            stepH = growthStep(result.growth[0].height, result.growth[1].height);
+          }
+          result.largest.width = got->size.width < area->size.width - fillSlack(stepW) ? got->size.width : 0;
+          result.largest.height = got->size.height < area->size.height - fillSlack(stepH) ? got->size.height : 0;
         }
       }
     }

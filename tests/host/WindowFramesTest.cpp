@@ -269,6 +269,20 @@ TEST_F(WindowFramesTest, MeasuringFindsTheSmallestSizeTheGrowthAndTheLargestThen
          w.frame.size.height = 693;
        }),
        false, {40, 30}, {{18, 13}, {24, 26}}, {0, 0}},
+      // 17 + 67 x 13 = 888 of 900 points high: the next step would not fit, which is no limit of the window's.
+      {"grows in steps over the whole area", wanted([](SimWindow& w) {
+         w.minSize = {10, 17};
+         w.sizeStep = {6, 13};
+         w.frame.size.height = 693;
+       }),
+       true, {40, 30}, {{18, 13}, {24, 26}}, {0, 0}},
+      {"grows in steps up to a limit", wanted([](SimWindow& w) {
+         w.minSize = {10, 17};
+         w.sizeStep = {6, 13};
+         w.maxSize = {800, 0};
+         w.frame.size = {700, 693};
+       }),
+       true, {40, 30}, {{18, 13}, {24, 26}}, {796, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
