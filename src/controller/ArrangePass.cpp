@@ -322,6 +322,7 @@ void MosaroController::clearLayouts() {
     const auto desktop = _currentDesktopOf(screen);
     if (desktop && !desktop->fullscreen && activeLayouts.contains(screen.uuid)) bindDesktop(*desktop, std::nullopt);
   }
+  if (!started) clearedBeforeRestore = true;
   clearedLayouts.clear();
   for (const auto& [uuid, id] : activeLayouts) {
     if (std::find(clearedLayouts.begin(), clearedLayouts.end(), id) == clearedLayouts.end()) clearedLayouts.push_back(id);

@@ -1,9 +1,11 @@
 // Start-up: the configuration, drafts, usage log and state, the bridge, and the first reads of the host.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/FreeMemory.h"
 #include "controller/MosaroController.h"
@@ -292,24 +294,33 @@ void MosaroController::_applyState(const json::Json& state) {
   StoredState stored = StoredState::fromJson(state, problems);
   for (const std::string& problem : problems) _log("Mosaro: skipped in state.json: " + problem);
 
+  const bool cleared = std::exchange(clearedBeforeRestore, false);
   for (const auto& [uuid, id] : stored.lastActive) {
-    if (layoutById(id)) lastActive.set(uuid, id);
+    if (layoutById(id) && !cleared) lastActive.set(uuid, id);
   }
   for (const auto& [uuid, id] : stored.active) {
     if (!layoutById(id)) continue;
     const std::string& on = uuid;
-    const bool connected =
-        std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& screen) { return screen.uuid == on; });
-    if (!connected) continue;
+    const auto screen =
+        std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& known) { return known.uuid == on; });
+    if (screen == screens.end()) continue;
     // What events set while the file was read is newer than the file; and a preset is active on one
     // screen at most, whatever the file says.
     if (activeLayouts.contains(uuid) || isActive(id)) continue;
+    if (cleared) {
+      // As the clear would have done with the preset on: its desktop no longer brings it back.
+      const auto desktop = _currentDesktopOf(*screen);
+      if (desktop && !desktop->fullscreen) bindDesktop(*desktop, std::nullopt);
+      if (std::find(clearedLayouts.begin(), clearedLayouts.end(), id) == clearedLayouts.end()) clearedLayouts.push_back(id);
+      continue;
+    }
     activeLayouts.set(uuid, id);
     const std::optional<std::string>* desktop = stored.desktops.find(id);
     activeDesktops.set(id, desktop ? *desktop : std::nullopt);
   }
   _step([&] { _migrateDesktopSets(stored.desktops); });
   freeWindows = std::move(stored.freeWindows);
+  if (cleared) _saveState();
   syncTimer_ = _after(kFirstSync, [this] {
     if (trusted && config.autoMode) _syncDesktopSets();
   });

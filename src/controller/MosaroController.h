@@ -290,6 +290,9 @@ class MosaroController {
   std::map<std::string, KeptFrame> keptFrames;
   std::map<std::string, PlacedReport> placedReports;
   std::vector<std::string> clearedLayouts;
+  // A clear came before start-up had read state.json (a `clear` link that launched the program): what the
+  // file holds as active is cleared as it is restored.
+  bool clearedBeforeRestore = false;
   OrderedSet<std::string> reapplyIds;
   // Size learning: bundle id -> axis -> the latest samples (at most kSizeSamples), oldest first.
   std::map<std::string, std::map<SplitAxis, std::vector<SizeSample>>> sizeSamples;

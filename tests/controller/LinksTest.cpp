@@ -207,6 +207,44 @@ TEST_F(Links, ARejectedLinkIsToldAtMostOnceInTenSeconds) {
   EXPECT_EQ(s.c().takeEditorPage(), "settings");
 }
 
+// A link that started the program arrives while start-up still reads state.json: it is newer than the
+// file. A clear turns off what the file would bring back, and the desktop bound to it brings it back no
+// more; a layout link wins as well.
+TEST(LinksAtStart, ALinkThatStartedTheProgramWinsOverTheStoredState) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> active;
+    Json binding;  // of the shown desktop afterwards
+  };
+  const Case cases[] = {
+      {"mosaro://clear", std::nullopt, nullptr},
+      {"mosaro://layout/2", "B", "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Scenario s;
+    s.oneScreen();
+    s.world.windows = {s.window(7, 1, "org.a", Bounds(100, 100, 400, 300))};
+    s.world.running = {AppInfo{"org.a", "A", 7}};
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}), Scenario::preset("B", "Beta", {{"org.b"}})},
+                                     {{"desktopSets", {{"S1/desktop-1@S1", Scenario::binding("A", "S1", 1)}}}}));
+    s.writeFile("state.json",
+                Json({{"active", {{"S1", "A"}}}, {"lastActive", {{"S1", "A"}}}, {"desktops", {{"A", "S1/desktop-1"}}}}).dump());
+    s.world.raise({{"type", "url"}, {"url", c.url}});  // kept by the host until the library listens
+    s.start();
+    s.advance(5s);
+
+    const std::string* active = s.c().activeLayouts.find("S1");
+    EXPECT_EQ(active ? std::optional<std::string>(*active) : std::nullopt, c.active);
+    if (!c.active) {
+      EXPECT_EQ(s.world.window(1)->frame, Bounds(100, 100, 400, 300)) << "left where it was";
+    }
+    EXPECT_EQ(s.readJson("config.json")["desktopSets"]["S1/desktop-1@S1"]["set"], c.binding);
+    EXPECT_EQ(s.readJson("state.json")["active"], c.active ? Json({{"S1", *c.active}}) : Json::object());
+  }
+}
+
 TEST_F(Links, ReloadReadsTheFilesAgainAndKeepsUnkeptEdits) {
   s.c().layoutById("W1")->name = "Work edited";
   s.c().drafts.keep("W1", Json::parse(Scenario::preset("W1", "Work", {{"org.mail"}}).dump()));
