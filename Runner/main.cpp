@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> links = shell::linkArguments(argc, argv);
   shell::InstanceClaim instance = shell::InstanceClaim::claim(host::dataFolder(), shell::handOverMessage(links));
   if (instance.outcome() == shell::InstanceClaim::Outcome::handedOver) return 0;
+  if (instance.outcome() == shell::InstanceClaim::Outcome::turnedAway) {
+    std::fprintf(stderr, "Mosaro: %s\n", instance.error().c_str());
+    return 1;
+  }
   if (instance.outcome() == shell::InstanceClaim::Outcome::alone) {
     std::fprintf(stderr, "Mosaro: later starts cannot reach this one: %s\n", instance.error().c_str());
   }

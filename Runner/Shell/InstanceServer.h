@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "Shell/SingleInstance.h"
+
 class QSocketNotifier;
 class QTimer;
 
@@ -18,7 +20,7 @@ namespace mosaro::shell {
 // Each peer turned away or dropped leaves one line in the log.
 class InstanceServer final : public QObject {
  public:
-  static constexpr std::size_t kMaxMessage = 64 * 1024;
+  static constexpr std::size_t kMaxMessage = kMaxHandOver;
   static constexpr std::chrono::milliseconds kPatience{2000};
   static constexpr std::size_t kMaxPeers = 16;
 

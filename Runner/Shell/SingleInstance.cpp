@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -71,15 +72,35 @@ bool writeAll(int fd, const std::string& bytes) {
 // Where the listening instance notes its socket, for starts whose environment puts theirs elsewhere.
 std::string recordPath(const std::string& dataFolder) { return dataFolder + "/instance-socket"; }
 
+// The socket the data folder names, when that is not this start's own place.
+std::optional<std::string> recordedSocket(const std::string& dataFolder, const std::optional<InstancePlace>& place) {
+  if (dataFolder.empty()) return std::nullopt;  // no home: nothing is read or written under "/"
+  std::ifstream in(recordPath(dataFolder));
+  std::string socket;
+  if (!std::getline(in, socket) || socket.empty() || socket.front() != '/') return std::nullopt;
+  if (place && socket == place->socket) return std::nullopt;
+  return socket;
+}
+
 // Hands `message` to the instance the data folder names, when that is not the socket already tried.
 bool handOverToRecorded(const std::string& dataFolder, const std::optional<InstancePlace>& place,
                         const std::string& message) {
-  if (dataFolder.empty()) return false;  // no home: nothing is read or written under "/"
-  std::ifstream in(recordPath(dataFolder));
-  std::string socket;
-  if (!std::getline(in, socket) || socket.empty() || socket.front() != '/') return false;
-  if (place && socket == place->socket) return false;
-  return handOver(socket, message);
+  const auto socket = recordedSocket(dataFolder, place);
+  return socket && handOver(*socket, message);
+}
+
+// Whether an instance, at this start's place or at the recorded one, turned `message` away.
+bool turnedAwayAnywhere(const std::string& dataFolder, const std::optional<InstancePlace>& place,
+                        const std::string& message) {
+  if (message.size() <= kMaxHandOver) return false;
+  if (place && turnsAway(place->socket, message)) return true;
+  const auto recorded = recordedSocket(dataFolder, place);
+  return recorded && turnsAway(*recorded, message);
+}
+
+std::string tooLong(const std::string& message) {
+  return "the running Mosaro turned this start away: what it was to hand over has " + std::to_string(message.size()) +
+         " bytes, more than the " + std::to_string(kMaxHandOver / 1024) + " KiB it takes";
 }
 
 void recordSocket(const std::string& dataFolder, const std::string& socket) {
@@ -166,6 +187,21 @@ bool handOver(const std::string& socket, const std::string& message) {
   return sent;
 }
 
+bool turnsAway(const std::string& socket, const std::string& message) {
+  if (message.size() <= kMaxHandOver || !fitsSocket(socket)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const sockaddr_un address = socketAddress(socket);
+  bool listening = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    listening = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+  }
+  ::close(fd);  // sends nothing, which an instance takes as nothing to do
+  return listening;
+}
+
 std::optional<std::string> openArgument(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--open" && argv[i + 1]) return std::string(argv[i + 1]);
@@ -180,6 +216,10 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   // Not taken (none runs, or the one running is quitting): a new instance carries the link out.
   if (place && handOver(place->socket, message)) return 0;
   if (handOverToRecorded(dataFolder, place, message)) return 0;
+  if (turnedAwayAnywhere(dataFolder, place, message)) {
+    std::fprintf(stderr, "Mosaro: %s\n", tooLong(message).c_str());
+    return 1;
+  }
   const pid_t child = ::fork();
   if (child < 0) return 1;
   if (child == 0) {
@@ -231,6 +271,13 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
   if (handOver(place->socket, message)) {
     ::close(lock);
     result.outcome_ = Outcome::handedOver;
+    return result;
+  }
+  // Its socket is no stale one: taking it would run a second program on the same data folder.
+  if (turnedAwayAnywhere(dataFolder, place, message)) {
+    ::close(lock);
+    result.error_ = tooLong(message);
+    result.outcome_ = Outcome::turnedAway;
     return result;
   }
 

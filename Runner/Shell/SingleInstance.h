@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,18 @@ std::string handOverMessage(const std::vector<std::string>& links);
 bool handOver(const std::string& socket, const std::string& message);
 // The byte an instance answers once it has taken a hand-over.
 inline constexpr char kHandOverTaken = '+';
+// The most an instance hears from one start; a longer hand-over is dropped unheard.
+inline constexpr std::size_t kMaxHandOver = 64 * 1024;
+// True when `message` is longer than any instance hears and an instance of this user listens at
+// `socket`: that instance is alive and turned the message away, so a start must not take its place.
+bool turnsAway(const std::string& socket, const std::string& message);
 
 // The link after "--open", when the arguments hold one.
 std::optional<std::string> openArgument(int argc, char** argv);
 // Hands `link` to the instance of `dataFolder`, wherever it listens; with none running, starts `program`
 // with the link as a detached instance (its own session, streams on /dev/null) and waits until it
-// listens. 0 when the link was handed over or the new instance listens, 1 when it could not start.
+// listens. 0 when the link was handed over or the new instance listens, 1 when it could not start or
+// the running instance turned the link away (it says so on standard error).
 int openInInstance(const std::string& dataFolder, const std::string& link, const std::string& program);
 
 class InstanceClaim {
@@ -45,6 +52,7 @@ class InstanceClaim {
     handedOver,  // another instance took the message: end now
     listening,   // this process is the instance; listenFd() takes the next starts
     alone,       // no socket could be had; run without one (error() says why)
+    turnedAway,  // the running instance refused a message too long for it: end now (error() says why)
   };
 
   // Tries the running instance, at this start's place or at the one the data folder's "instance-socket"

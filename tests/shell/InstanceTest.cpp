@@ -272,6 +272,39 @@ TEST_F(InstanceTest, OversizedAndSilentPeersAreDroppedWithoutHoldingUpOthers) {
       << lines[1];
 }
 
+// A start whose links are too long for the instance (a huge argument to the command script) is turned
+// away, at the instance's own socket and at the one the data folder names; it never takes the running
+// instance's place, which would run a second program on the same data folder.
+TEST_F(InstanceTest, AStartTooLongForTheRunningInstanceEndsWithoutTakingItsPlace) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  const std::string huge = handOverMessage({"mosaro://layout/" + std::string(InstanceServer::kMaxMessage, 'a')});
+  EXPECT_EQ(laterStart(huge), InstanceClaim::Outcome::turnedAway);
+  int opened = -1;
+  {
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+      opened = openInInstance(dataFolder, huge.substr(0, huge.size() - 1), "/bin/false");
+      done = true;
+    });
+    pumpUntil([&] { return done.load(); });
+    start.join();
+  }
+  EXPECT_EQ(opened, 1);
+  TempDir otherRuntime;
+  fs::permissions(otherRuntime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  {
+    ScopedEnv elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
+    EXPECT_EQ(laterStart(huge), InstanceClaim::Outcome::turnedAway);
+    std::string error;
+    const auto there = instancePlace(dataFolder, error);
+    ASSERT_TRUE(there);
+    EXPECT_FALSE(fs::exists(there->socket)) << "no second instance listens there";
+  }
+  ASSERT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver) << "still the instance";
+  ASSERT_TRUE(pumpUntil([&] { return !messages.empty() && messages.back() == "reopen\n"; }));
+  for (const std::string& message : messages) EXPECT_LE(message.size(), InstanceServer::kMaxMessage);
+}
+
 TEST_F(InstanceTest, AMessageSentBeforeItsStartIsAcceptedIsTakenInTheSameTurn) {
   ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
   const int fd = connectTo(socket);
