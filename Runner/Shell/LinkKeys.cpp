@@ -231,9 +231,9 @@ std::string LinkKeys::script(const std::string& program) {
   for (char c : program) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   quoted += "'";
   return "#!/bin/sh\n"
-         "# Mosaro from the Terminal, Raycast or Shortcuts:\n"
-         "#   mosaro layout 1              turn on space number 1\n"
-         "#   mosaro layout \"Код\"          a space by its name\n"
+         "# Mosaro from a terminal, a shell script or a key binding:\n"
+         "#   mosaro layout 1              turn on preset number 1\n"
+         "#   mosaro layout \"Код\"          a preset by its name\n"
          "#   mosaro action left-half      a quick action for the focused window\n"
          "#   mosaro clear | panel | editor\n"
          "# Every call is signed with Mosaro's current key and expires in 30 seconds,\n"

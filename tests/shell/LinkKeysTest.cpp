@@ -170,9 +170,9 @@ TEST_F(LinkKeysTest, TheScriptSignsLinksThatVerifyAccepts) {
 
   const auto usage = runScript(real.commandFile(), home.path(), "");
   EXPECT_EQ(usage.first, 2);
-  EXPECT_EQ(usage.second, "# Mosaro from the Terminal, Raycast or Shortcuts:\n"
-                          "#   mosaro layout 1              turn on space number 1\n"
-                          "#   mosaro layout \"Код\"          a space by its name\n"
+  EXPECT_EQ(usage.second, "# Mosaro from a terminal, a shell script or a key binding:\n"
+                          "#   mosaro layout 1              turn on preset number 1\n"
+                          "#   mosaro layout \"Код\"          a preset by its name\n"
                           "#   mosaro action left-half      a quick action for the focused window\n"
                           "#   mosaro clear | panel | editor\n");
 
