@@ -350,7 +350,8 @@ void MosaroController::_migrateDesktopSets(const OrderedMap<std::optional<std::s
 
 Future<Done> MosaroController::reload() {
   Future<Done> done;
-  _await(store.load(), [this, done](const Pending<MosaroConfig>& loaded) {
+  // A file being edited by hand may hold a typo: that leaves the settings in use, and the file, as they are.
+  _await(store.reread(), [this, done](const Pending<MosaroConfig>& loaded) {
     if (loaded.failed()) {
       _log("Mosaro: could not read the settings again, keeping those in use: " + loaded.errorMessage());
       done.complete(Done{});

@@ -382,6 +382,26 @@ Pending<MosaroConfig> ConfigStore::load() {
   return promise.pending();
 }
 
+Pending<MosaroConfig> ConfigStore::reread() {
+  Promise<MosaroConfig> promise(&loop_);
+  reader_->run([this, promise]() mutable {
+    try {
+      const auto text = folder_.read(kConfigFile);
+      if (!text) throw StoreError(std::string(kConfigFile) + " is missing");
+      std::optional<json::Json> parsed;
+      try {
+        parsed = json::parse(*text);
+      } catch (const json::DecodeError& error) {
+        throw StoreError(std::string(kConfigFile) + " is not valid JSON (" + shortReason(error.what()) + ")");
+      }
+      promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
+    } catch (...) {
+      promise.fail(std::current_exception());
+    }
+  });
+  return promise.pending();
+}
+
 std::optional<json::Json> ConfigStore::_readObject(const std::string& name) const {
   const auto text = folder_.read(name);
   if (!text) return std::nullopt;

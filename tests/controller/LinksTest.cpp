@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Scenario.h"
 #include "controller/CommandLink.h"
 #include "strings/CurrentTexts.h"
@@ -205,6 +207,46 @@ TEST_F(Links, ARejectedLinkIsToldAtMostOnceInTenSeconds) {
   s.settle();
   EXPECT_EQ(s.c().windowMode, WindowMode::editor);
   EXPECT_EQ(s.c().takeEditorPage(), "settings");
+}
+
+// `mosaro reload` after a hand edit gone wrong: the presets in use, their unkept edits and the file
+// stay as they are, to be fixed and reloaded again; only the log tells why nothing changed.
+TEST_F(Links, ReloadOfAFileThatCannotBeReadKeepsTheSettingsInUseAndTheFiles) {
+  s.c().layoutById("W1")->name = "Work edited";
+  s.c().drafts.keep("W1", Json::parse(Scenario::preset("W1", "Work", {{"org.mail"}}).dump()));
+  open("mosaro://layout/2");
+  s.advance(400ms);
+  const std::string drafts = s.readFile("drafts.json").value();
+  const std::string kept = s.readFile("config.json").value();
+  const std::string typo = kept.substr(0, kept.size() / 2) + ",," + kept.substr(kept.size() / 2);
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // of config.json; none removes it
+  };
+  const Case cases[] = {{"a typo", typo}, {"the file removed", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text) {
+      s.writeFile("config.json", *c.text);
+    } else {
+      std::filesystem::remove(s.c().store.folder() + "/config.json");
+    }
+    // Run on the loop alone: the scenario's checks would take the broken file for one the program wrote.
+    s.c().handleUrl("mosaro://reload");
+    s.loop.runPending();
+    s.loop.advance(1s);
+    s.loop.runPending();
+    EXPECT_EQ(s.c().config.layouts.size(), 3u);
+    ASSERT_NE(s.c().layoutById("W1"), nullptr);
+    EXPECT_EQ(s.c().layoutById("W1")->name, "Work edited");
+    EXPECT_EQ(active(), "N");
+    EXPECT_EQ(s.readFile("config.json"), c.text) << "left for the user to fix";
+    EXPECT_EQ(s.readFile("drafts.json"), drafts);
+    EXPECT_FALSE(s.readFile("config.json.broken"));
+    EXPECT_EQ(s.logLines("Mosaro: could not read the settings again, keeping those in use: ").size(),
+              c.text ? 1u : 2u);
+    s.writeFile("config.json", kept);
+  }
 }
 
 // A link that started the program arrives while start-up still reads state.json: it is newer than the
