@@ -392,7 +392,7 @@ Pending<MosaroConfig> ConfigStore::reread() {
       try {
         parsed = json::parse(*text);
       } catch (const json::DecodeError& error) {
-        throw StoreError(std::string(kConfigFile) + " is not valid JSON (" + shortReason(error.what()) + ")");
+        throw StoreError(std::string(kConfigFile) + ": " + shortReason(error.what()));
       }
       promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
     } catch (...) {
