@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -41,6 +42,24 @@ QKeySequence keyEquivalent(const host::TrayMenuItem& item) {
   const uint code = key.toUpper().toUcs4().value(0);
   return QKeySequence(static_cast<int>(code) | modifiers);
 }
+
+// A pop-up menu holds the keyboard while it is open, so the keys it shows beside its items reach it rather
+// than the window or the global hot keys: it carries them out itself.
+class TrayMenu final : public QMenu {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : actions()) {
+      if (action->isSeparator() || !action->isEnabled() || action->shortcut().isEmpty()) continue;
+      if (action->shortcut().matches(pressed) != QKeySequence::ExactMatch) continue;
+      // Closed first, as a click would: the action may open a window that should take the focus.
+      close();
+      action->trigger();
+      return;
+    }
+    QMenu::keyPressEvent(event);
+  }
+};
 
 }  // namespace
 
@@ -102,7 +121,7 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 }
 
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
-  auto* menu = new QMenu();
+  auto* menu = new TrayMenu();
   AppAppearance::apply(menu);
   menu->setToolTipsVisible(true);
   for (const host::TrayMenuItem& item : items) {

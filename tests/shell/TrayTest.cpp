@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest/QTest>
 
 #include "Shell/NativeTexts.h"
@@ -107,6 +108,24 @@ TEST_F(TrayTest, ChosenItemsRaiseMenuWithTheirIdAndItemsWithoutOneNothing) {
   actions[1]->trigger();
   actions[0]->trigger();
   EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "menu"}, {"id", "arrange"}}}));
+}
+
+TEST_F(TrayTest, TheKeysShownBesideTheItemsWorkWhileTheMenuIsOpen) {
+  mosaro_set_tray_menu(R"([{"title": "One", "id": "one", "key": "1", "mods": ["cmd"]},
+                           {"title": "Two", "id": "two", "key": "2", "mods": ["cmd"], "enabled": false}])");
+  tray->showMenu();
+  QPointer<QMenu> menu = tray->shownMenu();
+  QTest::keyClick(menu, Qt::Key_2, Qt::MetaModifier);
+  QTest::keyClick(menu, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_TRUE(events().empty()) << "a disabled item and a key it does not show do nothing";
+  ASSERT_TRUE(menu && menu->isVisible());
+  QTest::keyClick(menu, Qt::Key_1, Qt::MetaModifier);
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "menu"}, {"id", "one"}}}));
+  EXPECT_FALSE(menu && menu->isVisible()) << "the menu closes as after a click";
+
+  tray->showMenu();
+  QTest::keyClick(tray->shownMenu(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(calls, Strings{"loop ends"});
 }
 
 TEST_F(TrayTest, APlainClickAsksForThePanelAndARightClickOpensAFreshMenu) {
