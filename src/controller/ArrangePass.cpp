@@ -389,6 +389,7 @@ void MosaroController::_forgetWindowsOf(std::int64_t pid) {
   for (const std::string& key : gone) originalFrames.erase(key);
   std::erase_if(keptFrames, [&](const auto& entry) { return ofPid(entry.first); });
   std::erase_if(placedReports, [&](const auto& entry) { return ofPid(entry.first); });
+  engine.forgetTargetsOf(pid);
   // The menu's "clear" item is enabled by the first frames.
   if (!gone.empty() && originalFrames.empty()) _syncTrayMenu();
 }

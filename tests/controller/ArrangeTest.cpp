@@ -277,7 +277,7 @@ TEST_F(Arrange, AnAnswerOvertakenByALaterMoveDoesNotKeepTheWindowFromItsOldTarge
 }
 
 // A program left running for days sees applications come and go by the hundred: what it keeps per window
-// (the frame before the first move, the last placement report) goes with the application's process,
+// (the frame before the first move, the last placement report, the last target asked) goes with the application's process,
 // and the windows of applications still running keep theirs.
 TEST_F(Arrange, WhatIsKeptPerWindowGoesWhenItsApplicationQuits) {
   open(1, "org.mail", Bounds(10, 20, 300, 200));
@@ -303,14 +303,17 @@ TEST_F(Arrange, WhatIsKeptPerWindowGoesWhenItsApplicationQuits) {
     const std::string key = std::to_string(pid) + ":" + std::to_string(100 + round);
     ASSERT_TRUE(s.c().originalFrames.contains(key)) << "the notes window was moved";
     ASSERT_TRUE(s.c().placedReports.contains(key));
+    ASSERT_NE(s.c().engine.lastTarget(key), nullptr);
     s.world.quitApp(pid);
     s.settle();
     EXPECT_FALSE(s.c().originalFrames.contains(key));
     EXPECT_FALSE(s.c().placedReports.contains(key));
+    EXPECT_EQ(s.c().engine.lastTarget(key), nullptr);
   }
   EXPECT_EQ(s.c().originalFrames.size(), 1u);
   EXPECT_EQ(s.c().placedReports.size(), 1u);
   EXPECT_EQ(*s.c().originalFrames.find("1:1"), Bounds(10, 20, 300, 200)) << "Mail still runs";
+  EXPECT_NE(s.c().engine.lastTarget("1:1"), nullptr);
 
   s.c().clearLayouts();
   s.settle();
