@@ -378,6 +378,22 @@ std::vector<std::string> presetsHolding(const MosaroController& c, const Ordered
 
 }  // namespace
 
+void MosaroController::_forgetWindowsOf(std::int64_t pid) {
+  if (pid <= 0) return;
+  const std::string prefix = std::to_string(pid) + ":";
+  const auto ofPid = [&](const std::string& key) { return key.starts_with(prefix); };
+  std::vector<std::string> gone;
+  for (const auto& [key, frame] : originalFrames) {
+    if (ofPid(key)) gone.push_back(key);
+  }
+  for (const std::string& key : gone) originalFrames.erase(key);
+  std::erase_if(keptFrames, [&](const auto& entry) { return ofPid(entry.first); });
+  std::erase_if(placedReports, [&](const auto& entry) { return ofPid(entry.first); });
+  engine.forgetTargetsOf(pid);
+  // The menu's "clear" item is enabled by the first frames.
+  if (!gone.empty() && originalFrames.empty()) _syncTrayMenu();
+}
+
 void MosaroController::_scheduleReapply(const std::string& bundle, bool launched) {
   if (!config.autoMode || bundle.empty()) return;
   const std::vector<std::string> ids = presetsHolding(*this, activeLayouts, {bundle});

@@ -64,6 +64,7 @@ void MosaroController::_onEvent(const json::Json& event) {
   } else if (type == "apps") {
     const std::string bundle = decoding::text(in, "bundle");
     const bool launched = in.string("event") == "launched";
+    if (in.string("event") == "terminated") _forgetWindowsOf(in.integer<std::int64_t>("pid", 0));
     {
       auto held = batch();
       _refresh();

@@ -406,6 +406,11 @@ const Bounds* Engine::lastTarget(const std::string& windowKey) const {
   return found == lastTargets_.end() ? nullptr : &found->second;
 }
 
+void Engine::forgetTargetsOf(std::int64_t pid) {
+  const std::string prefix = std::to_string(pid) + ":";
+  std::erase_if(lastTargets_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+}
+
 void Engine::setPreview(const std::vector<Bounds>& zones, const PreviewOptions& options) {
   Json preview = Json::object();
   preview["zones"] = rectObjects(zones);

@@ -171,6 +171,8 @@ class Engine {
   // when its glide ends, which may be after a later batch moved the same window: the later target is the
   // one its answer is about.
   const Bounds* lastTarget(const std::string& windowKey) const;
+  // Forgets the targets of the windows of a process that ended.
+  void forgetTargetsOf(std::int64_t pid);
   void setPreview(const std::vector<Bounds>& zones, const PreviewOptions& options = {});
   // An empty list clears the group.
   void setOverlays(const std::string& group, const std::vector<DesktopOverlay>& overlays);

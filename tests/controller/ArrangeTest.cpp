@@ -276,6 +276,50 @@ TEST_F(Arrange, AnAnswerOvertakenByALaterMoveDoesNotKeepTheWindowFromItsOldTarge
   EXPECT_EQ(s.world.window(1)->frame, left);
 }
 
+// A program left running for days sees applications come and go by the hundred: what it keeps per window
+// (the frame before the first move, the last placement report, the last target asked) goes with the application's process,
+// and the windows of applications still running keep theirs.
+TEST_F(Arrange, WhatIsKeptPerWindowGoesWhenItsApplicationQuits) {
+  open(1, "org.mail", Bounds(10, 20, 300, 200));
+  start();
+  s.c().applyLayout("P");
+  s.settle();
+  s.raise({{"type", "placed"},
+           {"windows", Json::array({{{"pid", 1}, {"wid", 1}, {"target", Bounds(0, 0, 720, 900).toJson()},
+                                     {"frame", Bounds(0, 0, 720, 900).toJson()}}})}});
+  ASSERT_TRUE(s.c().originalFrames.contains("1:1"));
+  ASSERT_TRUE(s.c().placedReports.contains("1:1"));
+
+  for (std::int64_t round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const std::int64_t pid = 100 + round;
+    s.world.openWindow(s.window(pid, 100 + round, "org.notes", Bounds(200, 200, 400, 300)));
+    s.c().applyLayout("P");
+    s.settle();
+    const Bounds right(720, 0, 720, 900);
+    s.raise({{"type", "placed"},
+             {"windows", Json::array({{{"pid", pid}, {"wid", 100 + round}, {"target", right.toJson()},
+                                       {"frame", right.toJson()}}})}});
+    const std::string key = std::to_string(pid) + ":" + std::to_string(100 + round);
+    ASSERT_TRUE(s.c().originalFrames.contains(key)) << "the notes window was moved";
+    ASSERT_TRUE(s.c().placedReports.contains(key));
+    ASSERT_NE(s.c().engine.lastTarget(key), nullptr);
+    s.world.quitApp(pid);
+    s.settle();
+    EXPECT_FALSE(s.c().originalFrames.contains(key));
+    EXPECT_FALSE(s.c().placedReports.contains(key));
+    EXPECT_EQ(s.c().engine.lastTarget(key), nullptr);
+  }
+  EXPECT_EQ(s.c().originalFrames.size(), 1u);
+  EXPECT_EQ(s.c().placedReports.size(), 1u);
+  EXPECT_EQ(*s.c().originalFrames.find("1:1"), Bounds(10, 20, 300, 200)) << "Mail still runs";
+  EXPECT_NE(s.c().engine.lastTarget("1:1"), nullptr);
+
+  s.c().clearLayouts();
+  s.settle();
+  EXPECT_EQ(s.world.window(1)->frame, Bounds(10, 20, 300, 200));
+}
+
 TEST_F(Arrange, ClearPutsWindowsBackWhereTheyFirstWereAndRestoreBringsThePresetBack) {
   open(1, "org.mail", Bounds(10, 20, 300, 200));
   start({Scenario::preset("P", "P", {{"org.mail"}, {"org.notes"}}, {{"gap", 0.0}, {"collapseEmpty", false}}),

@@ -111,6 +111,16 @@ void DesktopWorld::closeWindow(std::int64_t wid) {
   raise({{"type", "windows"}, {"pid", gone.pid}, {"bundle", gone.bundle}});
 }
 
+void DesktopWorld::quitApp(std::int64_t pid) {
+  const auto app = std::find_if(running.begin(), running.end(), [&](const AppInfo& a) { return a.pid == pid; });
+  if (app == running.end()) return;
+  const AppInfo gone = *app;
+  running.erase(app);
+  std::erase_if(windows, [&](const WindowInfo& w) { return w.pid == pid; });
+  raise({{"type", "windows"}, {"pid", pid}, {"bundle", gone.bundle}});
+  raise({{"type", "apps"}, {"event", "terminated"}, {"pid", pid}, {"bundle", gone.bundle}});
+}
+
 WindowInfo* DesktopWorld::window(std::int64_t wid) {
   const auto found = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.wid == wid; });
   return found == windows.end() ? nullptr : &*found;

@@ -117,6 +117,8 @@ class DesktopWorld final : public HostWorld {
   // new, then `windows`.
   void openWindow(WindowInfo window);
   void closeWindow(std::int64_t wid);
+  // The application of process `pid` quits: its windows close (`windows`), then `apps` terminated.
+  void quitApp(std::int64_t pid);
   WindowInfo* window(std::int64_t wid);
   // The user shows another desktop of its display.
   void switchDesktop(const std::string& key);
