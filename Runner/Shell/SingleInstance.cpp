@@ -155,51 +155,54 @@ std::string handOverMessage(const std::vector<std::string>& links) {
   return message;
 }
 
-bool handOver(const std::string& socket, const std::string& message) {
-  if (!fitsSocket(socket)) return false;
+namespace {
+
+// A connection to the instance listening at `socket`, when one of this user's listens there; -1 otherwise.
+int connectToOwn(const std::string& socket) {
+  if (!fitsSocket(socket)) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   const sockaddr_un address = socketAddress(socket);
-  bool sent = false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid()) {
-      const timeval limit{kSendSeconds, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-      sent = writeAll(fd, message);
-      ::shutdown(fd, SHUT_WR);
-      if (sent) {
-        const timeval patience{kAnswerSeconds, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        char answer = 0;
-        ssize_t got = 0;
-        do {
-          got = ::recv(fd, &answer, 1, 0);
-        } while (got < 0 && errno == EINTR);
-        // Closed unanswered: not taken. No answer in time: a busy instance that will take it.
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) sent = false;
-        if (got == 1 && answer != kHandOverTaken) sent = false;
-      }
-    }
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid()) return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+bool handOver(const std::string& socket, const std::string& message) {
+  const int fd = connectToOwn(socket);
+  if (fd < 0) return false;
+  const timeval limit{kSendSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  bool sent = writeAll(fd, message);
+  ::shutdown(fd, SHUT_WR);
+  if (sent) {
+    const timeval patience{kAnswerSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char answer = 0;
+    ssize_t got = 0;
+    do {
+      got = ::recv(fd, &answer, 1, 0);
+    } while (got < 0 && errno == EINTR);
+    // Closed unanswered: not taken. No answer in time: a busy instance that will take it.
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) sent = false;
+    if (got == 1 && answer != kHandOverTaken) sent = false;
   }
   ::close(fd);
   return sent;
 }
 
 bool turnsAway(const std::string& socket, const std::string& message) {
-  if (message.size() <= kMaxHandOver || !fitsSocket(socket)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (message.size() <= kMaxHandOver) return false;
+  const int fd = connectToOwn(socket);
   if (fd < 0) return false;
-  const sockaddr_un address = socketAddress(socket);
-  bool listening = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    listening = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-  }
   ::close(fd);  // sends nothing, which an instance takes as nothing to do
-  return listening;
+  return true;
 }
 
 std::optional<std::string> openArgument(int argc, char** argv) {
