@@ -154,8 +154,8 @@ std::optional<xcb_window_t> X11Accessibility::mainWindow(std::int32_t pid, bool 
     const WindowKind kind = c->facts.kind();
     if (kind == WindowKind::Other || (normalOnly && kind != WindowKind::Normal)) continue;
     if (w == active) return w;
-    // Other systems' window access sees only the desktop shown: a window left on another desktop is no
-    // application's focused window there, or a hot key pressed on an empty desktop would move it unseen.
+    // A window left on another desktop is not the one the user has in front: a hot key pressed on an
+    // empty desktop would move it unseen.
     const bool shown = c->facts.sticky() || c->facts.desktop.value_or(current) == current;
     if (!fallback && !c->facts.minimized() && (shown || !shownOnly)) fallback = w;
   }
