@@ -11,6 +11,7 @@
 #include "controller/MosaroController.h"
 #include "store/ConfigStore.h"
 #include "controller/StoredState.h"
+#include "model/LayoutNode.h"
 #include "strings/CurrentTexts.h"
 
 namespace mosaro {
@@ -19,6 +20,23 @@ namespace {
 constexpr Duration kFirstSweep = std::chrono::seconds(30);
 constexpr Duration kSweepInterval = std::chrono::seconds(3600);
 constexpr Duration kFirstSync = std::chrono::seconds(2);
+
+// A preset copied within a hand-edited file keeps its id, and every lookup by id then finds the first:
+// the copy could be neither selected, bound nor deleted. It gets an id of its own; bindings, drafts and
+// the state keep naming the first. Answers the names of the presets given a new id.
+std::vector<std::string> renewRepeatedIds(std::vector<Layout>& presets) {
+  std::vector<std::string> renewed;
+  std::unordered_set<std::string> seen;
+  seen.reserve(presets.size());
+  for (Layout& preset : presets) {
+    if (seen.insert(preset.id).second) continue;
+    do {
+      preset.id = newNodeId();
+    } while (!seen.insert(preset.id).second);
+    renewed.push_back(preset.name);
+  }
+  return renewed;
+}
 
 }  // namespace
 
@@ -40,6 +58,13 @@ Future<Done> MosaroController::start() {
            loaded.errorMessage());
     } else {
       config = loaded.take();
+      _step([&] {
+        const std::vector<std::string> renewed = renewRepeatedIds(config.layouts);
+        for (const std::string& name : renewed) {
+          _log("Mosaro: «" + name + "» had the id of an earlier preset: given its own");
+        }
+        if (!renewed.empty()) _save();
+      });
     }
     _startWithConfig(run);
   });

@@ -298,8 +298,18 @@ void MosaroController::_dropDesktopQuestion(const std::string& desktopKey) {
 
 // --- names and lists ---
 
+namespace {
+
+// The name the user gave a desktop. A blank one, which only a hand-edited file holds, counts as none.
+const std::string* givenName(const MosaroController& c, const std::string& desktopKey) {
+  const std::string* name = c.config.desktopNames.find(desktopKey);
+  return name && !trimmed(*name).empty() ? name : nullptr;
+}
+
+}  // namespace
+
 std::string MosaroController::desktopName(const DesktopInfo& desktop) const {
-  if (const std::string* name = config.desktopNames.find(desktop.key)) return *name;
+  if (const std::string* name = givenName(*this, desktop.key)) return *name;
   return texts().desktopName(static_cast<int>(desktop.index));
 }
 
@@ -324,7 +334,7 @@ std::string listName(const MosaroController& c, const std::string& bindingKey) {
   for (const DesktopInfo& desktop : c.desktops) {
     if (desktop.key == key) return c.desktopName(desktop);
   }
-  if (const std::string* name = c.config.desktopNames.find(key)) return *name;
+  if (const std::string* name = givenName(c, key)) return *name;
   return texts().goneDesktop();
 }
 

@@ -1,8 +1,10 @@
 #include "model/UsageLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "json/Reader.h"
@@ -122,11 +124,17 @@ json::Json UsageLog::toJson() const {
 }
 
 std::string usageLabel(std::int64_t seconds) {
+  // A hand-edited usage.json may hold any integer; the texts count in int, so a count beyond it is held
+  // at its end rather than wrapping round to a negative number of hours.
+  const auto count = [](std::int64_t n) {
+    using Int = std::numeric_limits<int>;
+    return static_cast<int>(std::clamp<std::int64_t>(n, Int::min(), Int::max()));
+  };
   const std::int64_t minutes = seconds / 60;
   if (minutes == 0) return texts().lessThanMinute();
   const std::int64_t hours = minutes / 60;
-  if (hours > 0) return texts().hoursMinutes(static_cast<int>(hours), static_cast<int>(minutes % 60));
-  return texts().minutes(static_cast<int>(minutes));
+  if (hours > 0) return texts().hoursMinutes(count(hours), count(minutes % 60));
+  return texts().minutes(count(minutes));
 }
 
 }  // namespace mosaro

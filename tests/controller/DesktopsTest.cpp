@@ -434,6 +434,24 @@ TEST(Desktops, NamesListsCaptionsAndTiles) {
   EXPECT_EQ(tiles[1].tint, std::nullopt);
 }
 
+TEST(Desktops, BlankNamesWrittenByHandShowTheDefaultNames) {
+  // renameDesktop never stores a blank name, but a settings file edited by hand can hold one; shown as it
+  // is, the desktop would have no title to click for renaming.
+  Scenario s;
+  s.twoScreens();
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::flat("B", "Beta", {{"org.b"}})},
+                                   {{"desktopSets", {{"S9/desktop-1@S9", Scenario::binding("B", "S9", 1)}}},
+                                    {"desktopNames",
+                                     {{"S2/desktop-1", "   "}, {"S2/desktop-2", "\n\t"}, {"S9/desktop-1", " "}}}}));
+  s.start();
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-1")), texts().desktopName(1));
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2));
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(*s.c().setsOnOtherDisplays().find("S9"), (Rows{{texts().goneDesktop(), "Beta"}}))
+      << "a desktop not listed with a blank name";
+}
+
 TEST(Desktops, StateReadAfterTheFirstEventsLeavesWhatTheyActivated) {
   Scenario s;
   s.twoScreens();

@@ -282,6 +282,33 @@ TEST(StartUp, MigratesLegacyDesktopsOnlyWhileThereAreNoBindings) {
   }
 }
 
+TEST(StartUp, APresetCopiedWithItsIdInTheFileGetsAnIdOfItsOwn) {
+  Scenario s;
+  s.oneScreen();
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::preset("A", "Alpha", {{"org.a"}}),
+                                    Scenario::preset("A", "Alpha copy", {{"org.b"}}),
+                                    Scenario::preset("B", "Beta", {{"org.b"}}),
+                                    Scenario::preset("A", "Alpha again", {{"org.c"}})}));
+  s.start();
+
+  const auto& presets = s.c().config.layouts;
+  ASSERT_EQ(names(s.c()), (std::vector<std::string>{"Alpha", "Alpha copy", "Beta", "Alpha again"}));
+  EXPECT_EQ(presets[0].id, "A") << "the first keeps its id, and with it what names it";
+  EXPECT_EQ(presets[2].id, "B");
+  EXPECT_NE(presets[1].id, "A");
+  EXPECT_NE(presets[3].id, "A");
+  EXPECT_NE(presets[1].id, presets[3].id);
+  EXPECT_EQ(s.c().layoutById(presets[1].id), &presets[1]) << "the copy can be found by its own id";
+  EXPECT_EQ(s.c().layoutById("A"), &presets[0]);
+  EXPECT_EQ(s.logLines("Mosaro: «Alpha copy» had the id of an earlier preset").size(), 1u);
+
+  s.advance(1s);
+  const Json saved = s.readJson("config.json");
+  ASSERT_EQ(saved["layouts"].size(), 4u);
+  EXPECT_EQ(saved["layouts"][1]["id"], presets[1].id) << "the new ids are saved";
+}
+
 TEST(StartUp, BadStoredDataIsSkippedEntryByEntryAndStartUpStillCompletes) {
   Scenario s;
   s.oneScreen();

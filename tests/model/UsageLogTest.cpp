@@ -146,7 +146,10 @@ TEST(UsageLabel, ShowsMinutesAndHours) {
                                  {59, textsFor(Language::english).lessThanMinute()},
                                  {61, "1 min"},
                                  {3600, textsFor(Language::english).hoursMinutes(1, 0)},
-                                 {3725, "1 h 2 min"}};
+                                 {3725, "1 h 2 min"},
+                                 // Counts from a hand-edited file beyond what the texts take never wrap round.
+                                 {9'000'000'000'000, textsFor(Language::english).hoursMinutes(2147483647, 0)},
+                                 {-9'000'000'000'000, textsFor(Language::english).minutes(-2147483647 - 1)}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seconds);
     EXPECT_EQ(usageLabel(row.seconds), row.english);

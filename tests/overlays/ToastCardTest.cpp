@@ -231,6 +231,25 @@ TEST_F(OptionListTest, ThousandsOfOptionsScrollThroughAFewRowsAndEachCanBeChosen
   EXPECT_GT(list.scrollBar()->value(), 0);
 }
 
+TEST_F(OptionListTest, ANameWithLineBreaksIsDrawnOnItsOneLine) {
+  // A preset named by hand may hold line breaks; its row still draws one line, each break as a blank.
+  const auto picture = [](const std::string& title) {
+    OptionRow row({"o", title, "screen", {}, false}, false, 312, nullptr, nullptr);
+    return row.grab().toImage();
+  };
+  const struct {
+    const char* name;
+    std::string title;
+    std::string drawnAs;
+  } rows[] = {
+      {"line feed", "Line one\nLine two", "Line one Line two"},
+      {"carriage return and line feed", "Line one\r\nLine two", "Line one  Line two"},
+      {"line separator", "Line one\u2028Line two", "Line one Line two"},
+      {"paragraph separator", "Line one\u2029Line two", "Line one Line two"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(picture(row.title), picture(row.drawnAs)) << row.name;
+}
+
 TEST_F(OptionListTest, AListThatFitsShowsEveryRowWithoutAScrollBar) {
   const auto options = numberedOptions(10);  // 5 × 46 + 5 × 40 = 430
   OptionList list(options, 312, nullptr, nullptr);

@@ -24,11 +24,16 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
   painter.fillPath(path, colour);
 }
 
-// A one-line text cut at its end with an ellipsis when it does not fit.
+// A one-line text cut at its end with an ellipsis when it does not fit. A line break typed into a name
+// becomes a blank: a second line would be drawn over the row's other line.
 void drawLine(QPainter& painter, const QRectF& rect, const std::string& text, const QFont& font, const QColor& colour) {
   painter.setFont(font);
   painter.setPen(colour);
-  const QString shown = QFontMetricsF(font).elidedText(QString::fromStdString(text), Qt::ElideRight, rect.width());
+  QString line = QString::fromStdString(text);
+  for (QChar& c : line) {
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+  }
+  const QString shown = QFontMetricsF(font).elidedText(line, Qt::ElideRight, rect.width());
   painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/kit/ChoiceMenu.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,11 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(text);
     action->setData(static_cast<qulonglong>(i));
+    // A cut label shows the whole of it in its tip.
+    if (QFontMetricsF(menu->font()).horizontalAdvance(labels[i]) > KitStyle::kLongestLabel) {
+      action->setToolTip(labels[i]);
+      menu->setToolTipsVisible(true);
+    }
     if (selected == i) {
       action->setCheckable(true);
       action->setChecked(true);

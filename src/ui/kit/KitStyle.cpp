@@ -4,6 +4,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/kit/Glyph.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/TextFit.h"
@@ -61,7 +64,7 @@ QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
     shortcut = label.mid(tab + 1);
     label = label.left(tab);
   }
-  double width = kSideInset + kCheckSlot + metrics.horizontalAdvance(label) + kSideInset;
+  double width = kSideInset + kCheckSlot + std::min(metrics.horizontalAdvance(label), kLongestLabel) + kSideInset;
   if (!shortcut.isEmpty()) width += 24 + metrics.horizontalAdvance(shortcut);
   if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += 14;
   return {static_cast<int>(std::ceil(width)), kRowHeight};

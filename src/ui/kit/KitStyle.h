@@ -10,6 +10,9 @@ namespace mosaro::kit {
 // window has no transparent corners.
 class KitStyle : public QProxyStyle {
  public:
+  // A label wider than this is cut with an ellipsis: a long name never widens a menu across the screen.
+  static constexpr double kLongestLabel = 420;
+
   KitStyle();
 
   int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,

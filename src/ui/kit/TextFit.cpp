@@ -50,10 +50,16 @@ void letShrink(QWidget* widget, bool shrinks) {
 }
 
 QString elided(const QFontMetricsF& metrics, const QString& text, double width, const QWidget* where) {
-  const double needed = metrics.horizontalAdvance(text);
-  if (needed <= width + kSlack) return text;
-  note(text, needed, width, where);
-  return metrics.elidedText(text, Qt::ElideRight, width);
+  // A name typed by hand may hold line breaks: drawn as they are, the second line would overprint its
+  // neighbours.
+  QString line = text;
+  for (QChar& c : line) {
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+  }
+  const double needed = metrics.horizontalAdvance(line);
+  if (needed <= width + kSlack) return line;
+  note(line, needed, width, where);
+  return metrics.elidedText(line, Qt::ElideRight, width);
 }
 
 QStringList wrappedLines(const QFontMetricsF& metrics, const QString& text, double width) {

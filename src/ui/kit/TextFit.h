@@ -20,8 +20,8 @@ struct CutText {
   QString where;    // the widget that drew it and its ancestors' classes, innermost first
 };
 
-// The text as it fits in `width`: whole when it fits (with half a point to spare for rounding), else cut
-// at its end with an ellipsis, which is noted.
+// The text as it fits in `width` on one line: whole when it fits (with half a point to spare for
+// rounding), else cut at its end with an ellipsis, which is noted. Its line breaks become blanks.
 QString elided(const QFontMetricsF& metrics, const QString& text, double width, const QWidget* where = nullptr);
 
 // The lines of a text at `width`: its own line breaks, and breaks between words where a line is too

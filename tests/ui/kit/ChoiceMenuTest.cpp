@@ -54,6 +54,17 @@ TEST_F(ChoiceMenus, AreAsWideAsTheAnchorWithinLimits) {
   }
 }
 
+TEST_F(ChoiceMenus, AVeryLongLabelIsCutAndShownWholeInItsTip) {
+  const QString longName(300, QLatin1Char('x'));
+  QMenu* menu = open(anchor(200), std::nullopt, {{1, "Main"}, {2, longName}});
+  ASSERT_NE(menu, nullptr);
+  // Border, inset, check slot, the longest label and inset: never the width of the whole name.
+  EXPECT_LE(menu->width(), 2 + 10 + 18 + 420 + 10);
+  EXPECT_GT(menu->width(), 320) << "a long label still widens the menu up to the limit";
+  EXPECT_EQ(menu->actions().at(1)->toolTip(), longName);
+  EXPECT_TRUE(menu->toolTipsVisible());
+}
+
 TEST_F(ChoiceMenus, OpenUnderTheAnchorWithRowsOfTheirOwn) {
   QWidget* at = anchor(200);
   QMenu* menu = open(at, 2);

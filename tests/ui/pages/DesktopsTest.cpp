@@ -198,6 +198,23 @@ TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
   EXPECT_EQ(card->title()->text(), q(t.desktopName(1)));
 }
 
+TEST_F(Desktops, NamesWithLineBreaksStayOnTheirOneLine) {
+  // Names written into the settings by hand may hold line breaks; each is drawn as a blank, so that the
+  // title and the menu field keep one line and overprint nothing.
+  start({Scenario::preset("A", "Alpha\nBeta", {{"org.mail"}})},
+        {{"desktopNames", {{"S1/desktop-1", "Mail\nHome"}}},
+         {"desktopSets", {{kFirst, Scenario::binding("A", "S1", 1)}}}});
+  open();
+  DesktopCard* card = view->card(kFirst);
+  ASSERT_NE(card, nullptr);
+  const QImage title = card->title()->grab().toImage();
+  const QImage field = card->field()->grab().toImage();
+  card->title()->setText(QStringLiteral("Mail Home"));
+  card->field()->setContent(QStringLiteral("Alpha Beta"), false);
+  EXPECT_EQ(title, card->title()->grab().toImage());
+  EXPECT_EQ(field, card->field()->grab().toImage());
+}
+
 TEST_F(Desktops, BindingsOfDisplaysNotConnectedAreNotesOnly) {
   startWith({{"desktopSets",
               {{DesktopBinding::keyOf("X/desktop-1", "S9"), Scenario::binding("B", "S9", 1)},
