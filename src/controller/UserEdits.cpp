@@ -16,6 +16,8 @@ namespace {
 
 // Sizes and edges this close to the placed ones were not changed by the user.
 constexpr double kHandSlack = 2;
+// A report whose target lies this close to the placement answered the move that put the window there.
+constexpr double kSameTarget = 1;
 
 struct EditedWindow {
   std::string key;
@@ -77,7 +79,13 @@ void MosaroController::_onUserEdit(const json::Json& windows, bool command) {
       const auto placed = placements.find(window.key);
       if (placed == placements.end()) continue;
       const Placement& placement = placed->second;
-      const Bounds& was = placement.frame;
+      // Where the window stood before the hand took it: a window that resizes in steps took a frame a
+      // little short of its target, and that shortfall is no edge the user moved.
+      Bounds was = placement.frame;
+      if (const auto report = placedReports.find(window.key);
+          report != placedReports.end() && report->second.target.closeTo(placement.frame, kSameTarget)) {
+        was = report->second.frame;
+      }
       const Bounds& now = window.frame;
       // A window only moved is no edit.
       if (std::abs(now.w - was.w) <= kHandSlack && std::abs(now.h - was.h) <= kHandSlack) continue;

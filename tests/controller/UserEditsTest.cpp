@@ -150,5 +150,31 @@ TEST_F(HandEdits, ASteppedApplicationResizedOffItsStepLearnsItAgain) {
   EXPECT_EQ(frameOf(2).w, 543);
 }
 
+TEST_F(HandEdits, TheFewPointsASteppedWindowFellShortOfItsZoneAreNoEdgeTheUserMoved) {
+  // The Term and Shell stack bottom left: their width comes out a little short of the zone, the way a
+  // terminal sizes itself in whole character cells.
+  s.world.behaviours["org.term"].widthStep = SizeStep(13, 4);
+  open(1, "org.mail");
+  open(2, "org.notes");
+  open(3, "org.term");
+  open(4, "org.shell");
+  open(5, "org.web");
+  start({grid()});
+  apply();
+  const Bounds term = frameOf(3);
+  const Bounds web = frameOf(5);
+  ASSERT_GT(web.x - 10 - term.right(), 2) << "Term's width is short of its zone";
+
+  // Term's top border pulled 50 points up.
+  s.world.window(3)->frame = Bounds(term.x, term.y - 50, term.w, term.h + 50);
+  s.raise({{"type", "userEdit"},
+           {"windows", {{{"pid", 3}, {"wid", 3}, {"bundle", "org.term"}, {"frame", s.world.window(3)->frame.toJson()}}}}});
+  s.advance(1s);
+
+  ASSERT_TRUE(s.c().hasDraft("P"));
+  EXPECT_NEAR(frameOf(3).y, term.y - 50, 1) << "Mail above gave Term the room";
+  EXPECT_EQ(frameOf(5), web) << "the seam beside Term stays";
+}
+
 }  // namespace
 }  // namespace mosaro::testing
