@@ -25,6 +25,7 @@
 #include "Engine/Desktops.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Toasts/CardButtons.h"
+#include "Overlays/Toasts/CardLayout.h"
 #include "Overlays/Toasts/Hints.h"
 #include "Overlays/Toasts/PanelToasts.h"
 #include "Overlays/WindowHighlight.h"
@@ -407,8 +408,11 @@ TEST_F(PanelsOnX11, AToastHangsAtTheTopRightAndItsButtonReportsOnceWithoutTaking
   EXPECT_EQ(place.x + place.w, 1920 - 8) << "8 from the right edge";
   EXPECT_EQ(place.y, 6) << "6 below the top of the work area";
 
-  const QRect button = panel->buttons()[0]->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y(), wid);
+  // Qt scales a panel's content by its screen's ratio; the X server counts pixels.
+  const double ratio = panel->devicePixelRatioF();
+  EXPECT_EQ(place.w, std::lround(host::CardLayout::kWidth * ratio)) << "the card's whole width, in pixels";
+  const QPointF button = QRectF(panel->buttons()[0]->geometry()).center() * ratio;
+  click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
   ASSERT_TRUE(eventually([&] { return !pressed.empty() && !viewable(wid); }));
   EXPECT_EQ(pressed, (std::vector<std::pair<std::string, std::string>>{{"t", "keep"}}));
   EXPECT_FALSE(toasts.panel("t"));
@@ -425,11 +429,14 @@ TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
   const xcb_window_t wid = hint->windowNumber();
   ASSERT_TRUE(eventually([&] { return viewable(wid) && hint->shownAlpha() == 1; }));
   const Box place = placeOf(wid);
-  EXPECT_EQ(place.x, 600 - 27) << "the nib's tip under the pointer";
-  EXPECT_EQ(place.y, 400 + 14);
+  const double ratio = hint->devicePixelRatioF();
+  // Qt places a window on whole units of its own: at a ratio of 2, on even pixels.
+  const auto onQtGrid = [&](double pixels) { return std::lround(std::lround(pixels / ratio) * ratio); };
+  EXPECT_EQ(place.x, onQtGrid(600 - 27.5 * ratio)) << "the nib's tip under the pointer";
+  EXPECT_EQ(place.y, onQtGrid(400 + 14 * ratio));
 
-  const QRect button = hint->button()->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y(), wid);
+  const QPointF button = QRectF(hint->button()->geometry()).center() * ratio;
+  click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
   ASSERT_TRUE(eventually([&] { return !events.empty() && !host::Hints::shared().panel(); }));
   EXPECT_EQ(events, std::vector<std::string>{R"({"type":"hint","id":"tip"})"});
 }
