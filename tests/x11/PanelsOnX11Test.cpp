@@ -515,6 +515,41 @@ TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {
   overlays.set(group, {});
 }
 
+// The library sizes a stack's strip in the screen's pixels; at any scale of Qt's the icon under the pointer
+// is the one picked, and the strip shows every icon, not the first one's corner.
+TEST_F(PanelsOnX11, AStackStripPicksTheAppUnderThePointer) {
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  std::vector<std::string> picked;
+  overlays.onStackPick = [&](const std::string&, const std::string& bundle, const std::vector<std::uint32_t>&) {
+    picked.push_back(bundle);
+  };
+  // Icons of 26 pixels every 32, from 6 pixels in: the second one's middle lies 51 pixels down.
+  nlohmann::json items = nlohmann::json::array();
+  items.push_back({{"id", "stack"}, {"frame", {{"x", 1500}, {"y", 600}, {"w", 38}, {"h", 76}}}, {"kind", "stack"},
+                   {"apps", {{{"bundle", "org.a"}, {"count", 1}, {"front", true}}, {{"bundle", "org.b"}, {"count", 1}}}},
+                   {"inside", true}});
+  mosaro_set_overlays("stacks", items.dump().c_str());
+  host::OverlayPanel* stack = overlays.panel("stacks", "stack");
+  ASSERT_TRUE(stack);
+  const xcb_window_t wid = stack->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid); }));
+  const Box place = placeOf(wid);
+  EXPECT_EQ(place.w, 38);
+  EXPECT_EQ(place.h, 76);
+  EXPECT_TRUE(eventually([&] {
+    const QColor second = screenAt(place.x + 19, place.y + 51);
+    const QColor card = screenAt(place.x + 19, place.y + 72);
+    return second != card;
+  })) << "the second icon is drawn";
+
+  click(place.x + 19, place.y + 51, wid);
+  ASSERT_TRUE(eventually([&] { return !picked.empty(); }));
+  EXPECT_EQ(picked, std::vector<std::string>{"org.b"});
+  overlays.onStackPick = nullptr;
+  overlays.set("stacks", {});
+}
+
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
   // Work queued before the handles show (here the group sent again, as the library does while windows
   // stack and close) runs after the call that shows them, never inside its walk over the panels.
