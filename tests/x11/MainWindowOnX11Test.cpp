@@ -381,8 +381,12 @@ TEST_F(MainWindowOnX11, EachModeLandsOnTheScreensPixels) {
   const QPointF visibleMiddle(main.visibleFrame.midX(), main.frame.height() - main.visibleFrame.midY());
 
   window->setMode(Mode::dialog);
-  ASSERT_TRUE(pump([&] { return properties.viewable(wid()) && properties.onRoot(wid()).width() > 1; }));
-  QRect dialog = properties.onRoot(wid());
+  EXPECT_TRUE(pump([&] {
+    const QPointF middle = QRectF(properties.onRoot(wid())).center();
+    return properties.viewable(wid()) && std::abs(middle.x() - visibleMiddle.x()) <= 2 * ratio &&
+           std::abs(middle.y() - visibleMiddle.y()) <= 2 * ratio;
+  }));
+  const QRect dialog = properties.onRoot(wid());
   EXPECT_TRUE(screen.contains(dialog)) << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height();
   EXPECT_NEAR(QRectF(dialog).center().x(), visibleMiddle.x(), 2 * ratio);
   EXPECT_NEAR(QRectF(dialog).center().y(), visibleMiddle.y(), 2 * ratio);
@@ -393,12 +397,18 @@ TEST_F(MainWindowOnX11, EachModeLandsOnTheScreensPixels) {
   const QRect editor = properties.onRoot(wid());
   EXPECT_TRUE(screen.contains(editor)) << editor.x() << "," << editor.y() << " " << editor.width() << "x" << editor.height();
 
-  // The panel hangs 6 units under the icon, 8 units or more from the screen's right edge.
+  // The panel hangs 6 units under the icon, 8 units or more from the screen's right edge; low enough
+  // for the window manager to leave it where it was put on a screen of 540 units.
+  window->setPanelHeight(300);
   window->setMode(Mode::panel);
-  ASSERT_TRUE(pump([&] { return properties.onRoot(wid()).width() == std::lround(360 * ratio); }));
-  const QRect panel = properties.onRoot(wid());
   const QRectF icon(QPointF(tray().icon()->geometry().topLeft()) * ratio, QSizeF(tray().icon()->geometry().size()) * ratio);
-  EXPECT_NEAR(panel.top(), icon.bottom() + 6 * ratio, 2 * ratio);
+  // The window manager maps the window where Qt first put it and moves it a moment later.
+  const auto hangs = [&] {
+    const QRect r = properties.onRoot(wid());
+    return r.width() == std::lround(360 * ratio) && std::abs(r.top() - (icon.bottom() + 6 * ratio)) <= 2 * ratio;
+  };
+  EXPECT_TRUE(pump(hangs)) << properties.onRoot(wid()).y() << " under an icon ending at " << icon.bottom();
+  const QRect panel = properties.onRoot(wid());
   EXPECT_LE(panel.right() + 1, 1920 - 8 * ratio);
   EXPECT_TRUE(screen.contains(panel)) << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
   window->setMode(Mode::hidden);
