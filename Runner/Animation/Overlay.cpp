@@ -8,8 +8,8 @@
 
 #include "Animation/GlideGeometry.h"
 #include "Overlays/FloatingPanel.h"
-#include "Overlays/WindowSpace.h"
 #include "Overlays/PanelPalette.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Platform.h"
 #include "platform/layers/Transaction.h"
 
