@@ -17,6 +17,7 @@
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
 #include "Overlays/Appearance.h"
+#include "Overlays/WindowSpace.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/WindowButtons.h"
 #include "platform/Platform.h"
@@ -217,13 +218,24 @@ void MainWindow::compositingChanged() {
 
 // --- Frames
 
-std::vector<platform::Screen> MainWindow::screens() const { return platform_->screens().screens(); }
+// The window's sizes are in Qt's units: so are the screens and the pointer it is laid out by.
+std::vector<platform::Screen> MainWindow::screens() const {
+  return WindowSpace(platform_->panelWindows()).screensInWidgetUnits(platform_->screens().screens());
+}
 
-platform::Point MainWindow::pointer() const { return platform_->input().mouseLocation(); }
+platform::Point MainWindow::pointer() const { return inWidgetUnits(platform_->input().mouseLocation()); }
+
+platform::Point MainWindow::inWidgetUnits(platform::Point bottomLeft) const {
+  return WindowSpace(platform_->panelWindows()).pointInWidgetUnits(bottomLeft, platform_->screens().screens());
+}
 
 std::optional<platform::Rect> MainWindow::trayRect() const {
   const auto engine = MosaroEngine::shared();
-  return engine && engine->tray ? engine->tray->buttonScreenRect() : std::nullopt;
+  const auto icon = engine && engine->tray ? engine->tray->buttonScreenRect() : std::nullopt;
+  if (!icon) return std::nullopt;
+  const platform::Point low = inWidgetUnits(icon->origin);
+  const platform::Point high = inWidgetUnits(platform::Point{icon->maxX(), icon->maxY()});
+  return Rect::make(low.x, low.y, high.x - low.x, high.y - low.y);
 }
 
 platform::Rect MainWindow::panelFrame() const {
@@ -249,10 +261,9 @@ platform::Rect MainWindow::centeredFrame(Size size) const {
 }
 
 platform::Rect MainWindow::frame() const {
-  platform::PanelWindows* panels = platform_->panelWindows();
-  const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
+  const QPointF corner = WindowSpace(platform_->panelWindows()).toWidgets(platform::Point{0, 0});
   const QRect g = geometry();
-  return Rect::make(g.x() - origin.x, g.y() - origin.y, g.width(), g.height());
+  return Rect::make(g.x() - corner.x(), g.y() - corner.y(), g.width(), g.height());
 }
 
 platform::Rect MainWindow::screenFrame() const {
@@ -260,11 +271,9 @@ platform::Rect MainWindow::screenFrame() const {
 }
 
 void MainWindow::setFrame(const Rect& bottomLeft) {
-  platform::PanelWindows* panels = platform_->panelWindows();
-  const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
-  const Rect r = platform::toTopLeft(bottomLeft, platform::mainScreenHeight(screens()));
-  const QRect frame(static_cast<int>(std::lround(r.origin.x + origin.x)), static_cast<int>(std::lround(r.origin.y + origin.y)),
-                    static_cast<int>(std::lround(r.size.width)), static_cast<int>(std::lround(r.size.height)));
+  const QRectF r = WindowSpace(platform_->panelWindows()).widgetsFromBottomLeft(bottomLeft, screens());
+  const QRect frame(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
+                    static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
   // The mode gives the window its minimum, not the interface's layout: that would hold the panel to the
   // minimum of every view the interface keeps, the editor's among them.
   if (QLayout* content = layout(); content && content->sizeConstraint() != QLayout::SetNoConstraint) {
@@ -343,7 +352,7 @@ void MainWindow::watchOutside(bool on) {
                                 platform::eventMask(InputEventType::rightMouseDown) |
                                 platform::eventMask(InputEventType::otherMouseDown);
   outsideMonitor_ = platform_->input().addGlobalMonitor(presses, [this, alive = alive_](const platform::InputEvent& e) {
-    if (*alive) pressSeen(e.location);
+    if (*alive) pressSeen(inWidgetUnits(e.location));
   });
   if (qApp) {
     qApp->installEventFilter(this);
@@ -523,11 +532,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* window = static_cast<QWindow*>(watched);
     if (window->type() == Qt::Popup || window->type() == Qt::ToolTip || isTransientFor(window, filtered_)) return false;
     const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
-    platform::PanelWindows* panels = platform_->panelWindows();
-    const platform::Point origin = panels ? panels->windowOrigin() : platform::Point{};
-    const platform::Point point =
-        platform::toTopLeft(platform::Point{global.x() - origin.x, global.y() - origin.y},
-                            platform::mainScreenHeight(screens()));
+    const QPointF corner = WindowSpace(platform_->panelWindows()).toWidgets(platform::Point{0, 0});
+    const platform::Point point = platform::toTopLeft(
+        platform::Point{global.x() - corner.x(), global.y() - corner.y()}, platform::mainScreenHeight(screens()));
     if (const auto tray = trayRect(); tray && tray->contains(point)) return false;
     resignedKey();
   }

@@ -130,6 +130,8 @@ class MainWindow final : public QWidget, public HostWindow {
   std::string ownDomain() const;
   std::vector<platform::Screen> screens() const;
   platform::Point pointer() const;
+  // A position of the platform (bottom-left space) in the units of `screens()`.
+  platform::Point inWidgetUnits(platform::Point bottomLeft) const;
 
   std::shared_ptr<platform::Platform> platform_;
   Mode mode_ = Mode::hidden;

@@ -9,6 +9,7 @@
 #include "Animation/GlideGeometry.h"
 #include "Overlays/FloatingPanel.h"
 #include "Overlays/PanelPalette.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Platform.h"
 #include "platform/layers/Transaction.h"
 
@@ -37,11 +38,8 @@ Overlay::Overlay(platform::Platform& platform, const platform::Rect& region)
 
   const auto screens = platform_.screens().screens();
   if (const auto i = screenContaining(region, screens)) scale_ = screens[*i].backingScale > 0 ? screens[*i].backingScale : 2;
-  platform::Point at;
-  if (platform::PanelWindows* panels = platform_.panelWindows()) at = panels->windowOrigin();
-  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
-  setGeometry(QRect(whole(region.origin.x + at.x), whole(region.origin.y + at.y), std::max(1, whole(region.size.width)),
-                    std::max(1, whole(region.size.height))));
+  const QRect at = host::WindowSpace(platform_.panelWindows()).toWidgetPixels(region);
+  setGeometry(QRect(at.topLeft(), QSize(std::max(1, at.width()), std::max(1, at.height()))));
 }
 
 Overlay::~Overlay() {

@@ -10,6 +10,7 @@
 #include "Animation/GlideRun.h"
 #include "Animation/Overlay.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Platform.h"
 #include "platform/layers/Transaction.h"
 
@@ -130,12 +131,8 @@ void WindowAnimator::watchClicks() {
     // The system may also report clicks on our own windows, which are not another program's.
     const auto screens = platform_.screens().screens();
     const platform::Point topLeft = platform::toTopLeft(e.location, platform::mainScreenHeight(screens));
-    platform::Point at = topLeft;
-    if (platform::PanelWindows* panels = platform_.panelWindows()) {
-      const platform::Point origin = panels->windowOrigin();
-      at = {topLeft.x + origin.x, topLeft.y + origin.y};
-    }
-    const QPoint point(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)));
+    const QPointF at = host::WindowSpace(platform_.panelWindows()).toWidgets(topLeft);
+    const QPoint point(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
     for (const QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || (w->windowFlags() & Qt::WindowTransparentForInput) ||
           w->testAttribute(Qt::WA_TransparentForMouseEvents))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Overlays/Appearance.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Platform.h"
 #include "platform/layers/Transaction.h"
 
@@ -81,15 +82,13 @@ platform::Rect FloatingPanel::clamped(const platform::Rect& rect) {
 
 void FloatingPanel::setFrame(const platform::Rect& topLeft) {
   frame_ = clamped(topLeft);
-  platform::Point origin;
-  if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
-  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
-  const QRect target(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
-                     whole(frame_.size.height));
+  const QRect target = WindowSpace(platform_->panelWindows()).toWidgetPixels(frame_);
   // A frame sent again as it stands asks nothing of the window system.
   if (target == geometry() && testAttribute(Qt::WA_Resized)) return;
   setGeometry(target);
 }
+
+double FloatingPanel::pixelsPerUnit() const { return WindowSpace(platform_->panelWindows()).scaleAt(frame_.origin); }
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -53,6 +53,8 @@ class FloatingPanel : public QWidget {
   void setFrame(const platform::Rect& topLeft);
   // The frame as placed, global top-left points.
   platform::Rect frame() const { return frame_; }
+  // How many of the platform's pixels one of Qt's units of this panel's content covers where it stands.
+  double pixelsPerUnit() const;
 
   // --- Order
   int level() const { return level_; }

@@ -64,7 +64,7 @@ void RingPanel::showAround(const platform::Rect& window) {
 void RingPanel::fadeOut(std::function<void()> completion) { FloatingPanel::fadeOut(kFade, std::move(completion)); }
 
 void RingPanel::shape() {
-  const QSizeF size(frame().size.width, frame().size.height);
+  const QSizeF size(width(), height());
   ring_->setFrame(QRectF(QPointF(0, 0), size));
   const QRectF path = pathRect(size);
   ring_->setPath(layers::Path::roundedRect(path, radiusFor(path)));
@@ -80,7 +80,7 @@ void RingPanel::appearanceChanged() { colour(); }
 
 QRegion RingPanel::paintedShape() const {
   // The stroke runs half its width to either side of the path.
-  const QRectF path = pathRect(QSizeF(frame().size.width, frame().size.height));
+  const QRectF path = pathRect(QSizeF(width(), height()));
   const double r = radiusFor(path), half = kLineWidth / 2;
   return roundedRegion(path.adjusted(-half, -half, half, half), r + half) -
          roundedRegion(path.adjusted(half, half, -half, -half), r - half);

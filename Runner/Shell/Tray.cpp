@@ -13,6 +13,7 @@
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
 #include "Overlays/PanelPalette.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Screens.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/AppDelegate.h"
@@ -185,10 +186,15 @@ std::optional<platform::Rect> Tray::buttonScreenRect() const {
   }
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (!primary) return std::nullopt;
-  // From the root window's coordinates to the top-left space of the primary screen, then to the screens'.
+  // From Qt's coordinates to the root window's pixels, to the top-left space of the primary screen, then to
+  // the screens'. Qt keeps a screen's corner where the root window has it.
+  const host::WindowSpace root(nullptr);
   const QRect main = primary->geometry();
-  const auto topLeft = platform::Rect::make(area.x() - main.x(), area.y() - main.y(), area.width(), area.height());
-  return platform::toBottomLeft(topLeft, main.height());
+  const platform::Point corner = root.fromWidgets(QPointF(main.topLeft()));
+  const platform::Point low = root.fromWidgets(QPointF(area.topLeft()));
+  const platform::Point high = root.fromWidgets(QPointF(area.topLeft()) + QPointF(area.width(), area.height()));
+  const auto topLeft = platform::Rect::make(low.x - corner.x, low.y - corner.y, high.x - low.x, high.y - low.y);
+  return platform::toBottomLeft(topLeft, main.height() * primary->devicePixelRatio());
 }
 
 }  // namespace mosaro::shell

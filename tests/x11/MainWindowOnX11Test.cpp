@@ -122,6 +122,15 @@ class Properties {
     std::free(r);
     return n;
   }
+  // The window's place among the root window's pixels.
+  QRect onRoot(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+    const QRect out = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    std::free(g);
+    std::free(t);
+    return out;
+  }
   xcb_window_t active() {
     const auto v = values(root_, "_NET_ACTIVE_WINDOW");
     return v.empty() ? XCB_NONE : v.front();
@@ -360,6 +369,49 @@ TEST_F(MainWindowOnX11, WithoutATrayThePanelIsCentredUnderThePointerAndStillHide
   EXPECT_EQ(window->mode(), Mode::hidden);
   EXPECT_EQ(count("hidden"), 1);
   trayer = startTrayer();
+}
+
+// Qt may count the interface in scaled units (QT_SCALE_FACTOR) while the screens count the X server's
+// pixels: each mode still lands where its frame was reckoned, on the screen.
+TEST_F(MainWindowOnX11, EachModeLandsOnTheScreensPixels) {
+  ASSERT_TRUE(pump([&] { return tray().buttonScreenRect().has_value() && !tray().icon()->geometry().isEmpty(); }));
+  const double ratio = window->devicePixelRatioF();
+  const QRect screen(0, 0, 1920, 1080);
+  const platform::Screen main = platform->screens().screens().front();
+  const QPointF visibleMiddle(main.visibleFrame.midX(), main.frame.height() - main.visibleFrame.midY());
+
+  window->setMode(Mode::dialog);
+  EXPECT_TRUE(pump([&] {
+    const QPointF middle = QRectF(properties.onRoot(wid())).center();
+    return properties.viewable(wid()) && std::abs(middle.x() - visibleMiddle.x()) <= 2 * ratio &&
+           std::abs(middle.y() - visibleMiddle.y()) <= 2 * ratio;
+  }));
+  const QRect dialog = properties.onRoot(wid());
+  EXPECT_TRUE(screen.contains(dialog)) << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height();
+  EXPECT_NEAR(QRectF(dialog).center().x(), visibleMiddle.x(), 2 * ratio);
+  EXPECT_NEAR(QRectF(dialog).center().y(), visibleMiddle.y(), 2 * ratio);
+  EXPECT_NEAR(dialog.width(), 720 * ratio, 1) << "the dialog's size is the interface's";
+
+  window->setMode(Mode::editor);
+  ASSERT_TRUE(pump([&] { return properties.onRoot(wid()) != dialog; }));
+  const QRect editor = properties.onRoot(wid());
+  EXPECT_TRUE(screen.contains(editor)) << editor.x() << "," << editor.y() << " " << editor.width() << "x" << editor.height();
+
+  // The panel hangs 6 units under the icon, 8 units or more from the screen's right edge; low enough
+  // for the window manager to leave it where it was put on a screen of 540 units.
+  window->setPanelHeight(300);
+  window->setMode(Mode::panel);
+  const QRectF icon(QPointF(tray().icon()->geometry().topLeft()) * ratio, QSizeF(tray().icon()->geometry().size()) * ratio);
+  // The window manager maps the window where Qt first put it and moves it a moment later.
+  const auto hangs = [&] {
+    const QRect r = properties.onRoot(wid());
+    return r.width() == std::lround(360 * ratio) && std::abs(r.top() - (icon.bottom() + 6 * ratio)) <= 2 * ratio;
+  };
+  EXPECT_TRUE(pump(hangs)) << properties.onRoot(wid()).y() << " under an icon ending at " << icon.bottom();
+  const QRect panel = properties.onRoot(wid());
+  EXPECT_LE(panel.right() + 1, 1920 - 8 * ratio);
+  EXPECT_TRUE(screen.contains(panel)) << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
+  window->setMode(Mode::hidden);
 }
 
 TEST_F(MainWindowOnX11, ARegisteredHotKeyPressedGivesOneEventThroughTheEngine) {

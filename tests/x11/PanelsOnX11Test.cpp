@@ -25,6 +25,7 @@
 #include "Engine/Desktops.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Toasts/CardButtons.h"
+#include "Overlays/Toasts/CardLayout.h"
 #include "Overlays/Toasts/Hints.h"
 #include "Overlays/Toasts/PanelToasts.h"
 #include "Overlays/WindowHighlight.h"
@@ -407,8 +408,11 @@ TEST_F(PanelsOnX11, AToastHangsAtTheTopRightAndItsButtonReportsOnceWithoutTaking
   EXPECT_EQ(place.x + place.w, 1920 - 8) << "8 from the right edge";
   EXPECT_EQ(place.y, 6) << "6 below the top of the work area";
 
-  const QRect button = panel->buttons()[0]->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y(), wid);
+  // Qt scales a panel's content by its screen's ratio; the X server counts pixels.
+  const double ratio = panel->devicePixelRatioF();
+  EXPECT_EQ(place.w, std::lround(host::CardLayout::kWidth * ratio)) << "the card's whole width, in pixels";
+  const QPointF button = QRectF(panel->buttons()[0]->geometry()).center() * ratio;
+  click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
   ASSERT_TRUE(eventually([&] { return !pressed.empty() && !viewable(wid); }));
   EXPECT_EQ(pressed, (std::vector<std::pair<std::string, std::string>>{{"t", "keep"}}));
   EXPECT_FALSE(toasts.panel("t"));
@@ -425,11 +429,14 @@ TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
   const xcb_window_t wid = hint->windowNumber();
   ASSERT_TRUE(eventually([&] { return viewable(wid) && hint->shownAlpha() == 1; }));
   const Box place = placeOf(wid);
-  EXPECT_EQ(place.x, 600 - 27) << "the nib's tip under the pointer";
-  EXPECT_EQ(place.y, 400 + 14);
+  const double ratio = hint->devicePixelRatioF();
+  // Qt places a window on whole units of its own: at a ratio of 2, on even pixels.
+  const auto onQtGrid = [&](double pixels) { return std::lround(std::lround(pixels / ratio) * ratio); };
+  EXPECT_EQ(place.x, onQtGrid(600 - 27.5 * ratio)) << "the nib's tip under the pointer";
+  EXPECT_EQ(place.y, onQtGrid(400 + 14 * ratio));
 
-  const QRect button = hint->button()->geometry();
-  click(place.x + button.center().x(), place.y + button.center().y(), wid);
+  const QPointF button = QRectF(hint->button()->geometry()).center() * ratio;
+  click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
   ASSERT_TRUE(eventually([&] { return !events.empty() && !host::Hints::shared().panel(); }));
   EXPECT_EQ(events, std::vector<std::string>{R"({"type":"hint","id":"tip"})"});
 }
@@ -506,6 +513,41 @@ TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {
   EXPECT_TRUE(eventually([&] { return platform->desktop().desktops().current == 0; }));
   overlays.onGrip = nullptr;
   overlays.set(group, {});
+}
+
+// The library sizes a stack's strip in the screen's pixels; at any scale of Qt's the icon under the pointer
+// is the one picked, and the strip shows every icon, not the first one's corner.
+TEST_F(PanelsOnX11, AStackStripPicksTheAppUnderThePointer) {
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  std::vector<std::string> picked;
+  overlays.onStackPick = [&](const std::string&, const std::string& bundle, const std::vector<std::uint32_t>&) {
+    picked.push_back(bundle);
+  };
+  // Icons of 26 pixels every 32, from 6 pixels in: the second one's middle lies 51 pixels down.
+  nlohmann::json items = nlohmann::json::array();
+  items.push_back({{"id", "stack"}, {"frame", {{"x", 1500}, {"y", 600}, {"w", 38}, {"h", 76}}}, {"kind", "stack"},
+                   {"apps", {{{"bundle", "org.a"}, {"count", 1}, {"front", true}}, {{"bundle", "org.b"}, {"count", 1}}}},
+                   {"inside", true}});
+  mosaro_set_overlays("stacks", items.dump().c_str());
+  host::OverlayPanel* stack = overlays.panel("stacks", "stack");
+  ASSERT_TRUE(stack);
+  const xcb_window_t wid = stack->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid); }));
+  const Box place = placeOf(wid);
+  EXPECT_EQ(place.w, 38);
+  EXPECT_EQ(place.h, 76);
+  EXPECT_TRUE(eventually([&] {
+    const QColor second = screenAt(place.x + 19, place.y + 51);
+    const QColor card = screenAt(place.x + 19, place.y + 72);
+    return second != card;
+  })) << "the second icon is drawn";
+
+  click(place.x + 19, place.y + 51, wid);
+  ASSERT_TRUE(eventually([&] { return !picked.empty(); }));
+  EXPECT_EQ(picked, std::vector<std::string>{"org.b"});
+  overlays.onStackPick = nullptr;
+  overlays.set("stacks", {});
 }
 
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {

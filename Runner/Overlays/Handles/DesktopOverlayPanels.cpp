@@ -7,6 +7,7 @@
 
 #include "Engine/Desktops.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/WindowSpace.h"
 #include "platform/Platform.h"
 
 namespace mosaro::host {
@@ -472,9 +473,7 @@ void DesktopOverlayPanels::report(const std::string& id, const char* phase, cons
   // drag measured from there would leave the seam short of the pointer.
   platform::Point p;
   if (event.at) {
-    platform::Point origin;
-    if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
-    p = {event.at->x - origin.x, event.at->y - origin.y};
+    p = WindowSpace(platform_->panelWindows()).fromWidgets(QPointF(event.at->x, event.at->y));
   } else {
     p = pointerTopLeft();
   }

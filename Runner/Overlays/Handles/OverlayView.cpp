@@ -112,6 +112,8 @@ void OverlayView::setApps(std::vector<StackApp> apps) {
   update();
 }
 
+double OverlayView::pixelsPerUnit() const { return panel ? panel->pixelsPerUnit() : 1; }
+
 // --- The mark
 
 void OverlayView::shapeMark() {
@@ -288,7 +290,7 @@ void OverlayView::abandonGesture() {
 }
 
 void OverlayView::pick(QPointF point) {
-  const double c = across() ? point.x() : point.y();
+  const double c = (across() ? point.x() : point.y()) * pixelsPerUnit();
   const double index = std::trunc((c - kInset + 3) / kStride);
   if (index < 0 || index >= static_cast<double>(apps_.size()) || !panel) return;
   if (DesktopOverlayPanels* owner = panel->owner()) owner->picked(*panel, apps_[static_cast<std::size_t>(index)].bundle);
@@ -331,7 +333,10 @@ void OverlayView::paintEvent(QPaintEvent* event) {
 }
 
 void OverlayView::drawStack(QPainter& painter) {
-  const double w = width(), h = height();
+  // The library sized the strip in the screen's pixels: drawn in them, it shows whole at any scale of Qt's.
+  const double ratio = pixelsPerUnit();
+  painter.scale(1 / ratio, 1 / ratio);
+  const double w = width() * ratio, h = height() * ratio;
   // The wrapper: a solid rounded card instead of the system's blurred material.
   QPainterPath card;
   card.addRoundedRect(QRectF(0, 0, w, h), 18, 18);

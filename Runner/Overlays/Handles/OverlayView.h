@@ -88,6 +88,8 @@ class OverlayView : public layers::LayerCanvas {
   void setPushed(Qt::CursorShape shape);
   void popCursor();
   void drawStack(QPainter& painter);
+  // Pixels of the screen per unit of Qt's where the panel stands.
+  double pixelsPerUnit() const;
 
   OverlayKind kind_;
   std::vector<StackApp> apps_;

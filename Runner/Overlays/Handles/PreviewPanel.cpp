@@ -136,11 +136,14 @@ void PreviewPanel::show(const std::vector<platform::Rect>& zones, const std::opt
     area_ = r;
     hasArea_ = true;
     setFrame(r);
-    canvas_->setFrame(QRectF(0, 0, r.size.width, r.size.height));
+    canvas_->setFrame(QRectF(0, 0, width(), height()));
   }
+  // The library's rectangles count the screen's pixels; the canvas counts Qt's units.
+  const double units = 1 / pixelsPerUnit();
   const double scale = screen->backingScale > 0 ? screen->backingScale : 1;
   const auto inCanvas = [&](const platform::Rect& z) {
-    return qt(z.standardized()).translated(-r.origin.x, -r.origin.y).adjusted(1, 1, -1, -1);
+    const QRectF at = qt(z.standardized()).translated(-r.origin.x, -r.origin.y);
+    return QRectF(at.topLeft() * units, at.size() * units).adjusted(1, 1, -1, -1);
   };
 
   while (zones_.size() > zones.size()) {
@@ -178,7 +181,8 @@ void PreviewPanel::show(const std::vector<platform::Rect>& zones, const std::opt
       return;
     }
     layers::Layer& pillLayer = *label_->second;
-    const QRectF target = qt(label->second.standardized()).translated(-r.origin.x, -r.origin.y);
+    const QRectF shifted = qt(label->second.standardized()).translated(-r.origin.x, -r.origin.y);
+    const QRectF target(shifted.topLeft() * units, shifted.size() * units);
     const QSizeF size = pillLayer.model().bounds.size();
     place(pillLayer, QRectF(QPointF(target.center().x() - size.width() / 2, target.top() + 12), size));
   } else if (label_) {

@@ -157,7 +157,8 @@ HintPanel::HintPanel(std::shared_ptr<platform::Platform> platform, std::string i
   QObject::connect(button_, &QAbstractButton::clicked, button_, [this] { pressed(); });
   const double height = std::ceil(rowTop + rowHeight + kBottom);
   card_->setGeometry(0, 0, static_cast<int>(kWidth), static_cast<int>(height));
-  setFrame(platform::Rect::make(frame().origin.x, frame().origin.y, kWidth, height));
+  const double ratio = pixelsPerUnit();
+  setFrame(platform::Rect::make(frame().origin.x, frame().origin.y, kWidth * ratio, height * ratio));
 }
 
 QString HintPanel::messageText() const { return message_->text(); }
@@ -169,7 +170,9 @@ void HintPanel::place(platform::Point pointer) {
   const double H0 = platform::mainScreenHeight(screens);
   const double w = frame().size.width, h = frame().size.height;
   const platform::Point at{pointer.x, H0 - pointer.y};
-  double x = pointer.x - kNibX, y = H0 - pointer.y - 14 - h;
+  // The nib is drawn in Qt's units; the pointer counts the screen's pixels.
+  const double ratio = pixelsPerUnit();
+  double x = pointer.x - kNibX * ratio, y = H0 - pointer.y - 14 * ratio - h;
   for (const auto& s : screens) {
     if (!s.frame.contains(at)) continue;
     const platform::Rect& v = s.visibleFrame;

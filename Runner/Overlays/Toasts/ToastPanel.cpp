@@ -83,7 +83,8 @@ ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const Toast
     check_ = std::make_pair(card.check->id, box);
   }
   if (layout_.timer) bar_ = new TimerBar(whole(*layout_.timer), face_);
-  setFrame(platform::Rect::make(frame().origin.x, frame().origin.y, CardLayout::kWidth, height));
+  const double ratio = pixelsPerUnit();
+  setFrame(platform::Rect::make(frame().origin.x, frame().origin.y, CardLayout::kWidth * ratio, height * ratio));
 }
 
 ToastPanel::~ToastPanel() {
