@@ -56,6 +56,11 @@ void watchLastInput() {
 
 bool lastInputWasKey() { return !lastInputWatch() || lastInputWatch()->lastWasKey(); }
 
+// The focus leaves for a menu or another window and comes back as it left: a ring the keyboard gave stays.
+bool focusComesBack(Qt::FocusReason reason) {
+  return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
 }  // namespace
 
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
@@ -168,14 +173,17 @@ void Pressable::leaveEvent(QEvent* event) {
 }
 
 void Pressable::focusInEvent(QFocusEvent* event) {
-  keyboardFocus_ =
-      (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && lastInputWasKey();
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+    keyboardFocus_ = lastInputWasKey();
+  } else if (!focusComesBack(event->reason())) {
+    keyboardFocus_ = false;
+  }
   update();
   QWidget::focusInEvent(event);
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
-  keyboardFocus_ = false;
+  if (!focusComesBack(event->reason())) keyboardFocus_ = false;
   update();
   QWidget::focusOutEvent(event);
 }

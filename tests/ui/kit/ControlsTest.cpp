@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -192,6 +193,46 @@ TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus) {
 
   QTest::mouseClick(next, Qt::LeftButton);
   EXPECT_FALSE(next->showsFocusRing());
+}
+
+// The focus goes to a menu the control opened, or to another window, and comes back: the keyboard user
+// still sees where it is.
+TEST(FocusRing, ComesBackFromAMenuAndFromAnotherWindow) {
+  QWidget window;
+  auto* first = new PushButton("First", [] {}, ButtonKind::plain, &window);
+  QMenu menu(&window);
+  menu.addAction(QStringLiteral("One"));
+  auto* opener = new PushButton("Open", {}, ButtonKind::secondary, &window);
+  opener->setOnTap([&menu, opener] { menu.popup(opener->mapToGlobal(QPoint(0, opener->height()))); });
+  first->setGeometry(QRect(QPoint(10, 10), first->sizeHint()));
+  opener->setGeometry(QRect(QPoint(10, 60), opener->sizeHint()));
+  showWindow(&window, {200, 120});
+  first->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(first, Qt::Key_Tab);
+  ASSERT_TRUE(opener->showsFocusRing());
+
+  QTest::keyClick(opener, Qt::Key_Space);
+  ASSERT_TRUE(menu.isVisible());
+  QTest::keyClick(&menu, Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(menu.isVisible());
+  // The offscreen platform leaves the closed menu the active window; a window system hands it back.
+  if (QApplication::activeWindow() != &window) QApplication::setActiveWindow(&window);
+  settle();
+  EXPECT_TRUE(opener->hasFocus());
+  EXPECT_TRUE(opener->showsFocusRing()) << "after a menu";
+
+  QWidget other;
+  showWindow(&other, {100, 100});
+  EXPECT_FALSE(opener->hasFocus());
+  QApplication::setActiveWindow(&window);
+  settle();
+  EXPECT_TRUE(opener->hasFocus());
+  EXPECT_TRUE(opener->showsFocusRing()) << "after another window";
+
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_FALSE(first->showsFocusRing());
+  EXPECT_FALSE(opener->showsFocusRing());
 }
 
 // A keyboard user sees where the focus is on every look a control has: on an accent fill as well as beside
