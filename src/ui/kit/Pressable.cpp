@@ -75,15 +75,29 @@ void Pressable::setOnTap(Tap onTap) {
   if (was == tappable()) return;
   if (tappable()) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
   } else {
     unsetCursor();
-    setFocusPolicy(Qt::NoFocus);
     pressed_ = false;
-    if (hasFocus()) clearFocus();
   }
+  followFocusability();
   tappableChanged();
   update();
+}
+
+void Pressable::setFocusableWithoutTap(bool focusable) {
+  if (focusable == focusableWithoutTap_) return;
+  focusableWithoutTap_ = focusable;
+  followFocusability();
+  update();
+}
+
+void Pressable::followFocusability() {
+  if (tappable() || focusableWithoutTap_) {
+    setFocusPolicy(Qt::StrongFocus);
+  } else {
+    setFocusPolicy(Qt::NoFocus);
+    if (hasFocus()) clearFocus();
+  }
 }
 
 void Pressable::setAccessibleLabel(const QString& label) { label_ = label; }

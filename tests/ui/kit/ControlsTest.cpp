@@ -324,6 +324,42 @@ TEST(Tick, IsNeverDrawnDisabled) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(live)->role(), QAccessible::CheckBox);
 }
 
+// Space on a segment chooses it; the segment then has no action, but the keyboard focus stays on it, where
+// a further Space does nothing, instead of leaving the window without a focus.
+TEST(Segments, TheSegmentChosenByKeyKeepsTheFocus) {
+  QWidget window;
+  auto* before = new PushButton("Before", [] {}, ButtonKind::plain, &window);
+  before->setGeometry(QRect(QPoint(10, 10), before->sizeHint()));
+  std::vector<int> picks;
+  auto* choice = new SegmentedChoice<int>({{1, "Ask"}, {2, "Remember"}}, 1, {}, false, {}, &window);
+  choice->setOnChanged([&picks, choice](const int& value) {
+    picks.push_back(value);
+    choice->setValue(value);
+  });
+  choice->setGeometry(QRect(QPoint(10, 60), choice->sizeHint()));
+  showWindow(&window, {300, 120});
+  before->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  auto* ask = static_cast<Pressable*>(choice->segmentAt(0));
+  auto* remember = static_cast<Pressable*>(choice->segmentAt(1));
+  ASSERT_TRUE(ask->hasFocus()) << "the selected segment is a Tab stop too";
+  QTest::keyClick(ask, Qt::Key_Tab);
+  ASSERT_TRUE(remember->hasFocus());
+  QTest::keyClick(remember, Qt::Key_Space);
+  EXPECT_EQ(picks, std::vector<int>{2});
+  EXPECT_EQ(choice->selectedIndex(), 1u);
+  EXPECT_TRUE(remember->hasFocus());
+  EXPECT_TRUE(remember->showsFocusRing());
+  QTest::keyClick(remember, Qt::Key_Space);
+  EXPECT_EQ(picks, std::vector<int>{2}) << "the selected segment has no action";
+
+  // A choice without its callback offers no Tab stop.
+  choice->setOnChanged({});
+  EXPECT_FALSE(remember->hasFocus());
+  EXPECT_EQ(ask->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(remember->focusPolicy(), Qt::NoFocus);
+}
+
 TEST(Segments, OnlyTheOthersReportAndTheSelectionFollowsTheCaller) {
   QWidget window;
   std::vector<int> picks;
