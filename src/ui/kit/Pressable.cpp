@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/kit/Painting.h"
+#include "ui/kit/TabOrder.h"
 
 namespace mosaro::kit {
 
@@ -66,6 +67,7 @@ bool focusComesBack(Qt::FocusReason reason) {
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
   installKitAccessibility();
   watchLastInput();
+  keepTabsInLayoutOrder();
   setFocusPolicy(Qt::NoFocus);
 }
 

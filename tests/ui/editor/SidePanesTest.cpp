@@ -116,6 +116,34 @@ TEST_F(PresetInspecting, TheGapBySliderUpTo24AndByFieldBeyond) {
   EXPECT_EQ(field->value(), 12);
 }
 
+// Tab goes down the inspector as it reads, each control once, and then on out of it: the desktops after
+// the screen, the gap's slider and its number field, and the choice of desktop edits last.
+TEST_F(PresetInspecting, TabGoesDownTheInspectorAndOutOfIt) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {}}), Scenario::preset("B", "Beta", {{"org.notes"}})});
+  std::vector<QWidget*> expected{inspector->screenField()};
+  for (DesktopRow* row : inspector->desktopRows()) {
+    for (auto* tick : row->findChildren<kit::Pressable*>()) expected.push_back(tick);
+  }
+  ASSERT_GT(expected.size(), 1u) << "the screen's desktops are listed";
+  expected.push_back(inspector->gapSlider());
+  expected.push_back(inspector->gapField()->findChild<QLineEdit*>());
+  expected.push_back(inspector->closedField());
+  expected.push_back(inspector->edgeField());
+  expected.push_back(inspector->editsChoice()->segmentAt(0));
+  expected.push_back(inspector->editsChoice()->segmentAt(1));
+
+  expected.front()->setFocus(Qt::OtherFocusReason);
+  std::vector<QWidget*> visited{QApplication::focusWidget()};
+  while (visited.size() <= expected.size()) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+    if (!inspector->isAncestorOf(visited.back())) break;
+  }
+  ASSERT_FALSE(inspector->isAncestorOf(visited.back())) << "Tab leaves the inspector after its last control";
+  visited.pop_back();
+  EXPECT_EQ(visited, expected);
+}
+
 TEST_F(PresetInspecting, MenusAndTheChoiceWriteOneMemberEach) {
   s.world.screens.push_back(builtinScreen());
   open({Scenario::preset("A", "Alpha", {{"org.mail"}})});
