@@ -287,6 +287,43 @@ TEST_F(TileInspecting, SplitDeleteAndStackControls) {
   EXPECT_EQ(s.c().layoutById("A")->zones().size(), 1u);
 }
 
+// The sliders are Tab stops like the pane's other controls: the stack position has no other way in, so a
+// keyboard user moves it, and the gap, with the arrow keys, Home and End.
+TEST_F(TileInspecting, TheSlidersMoveWithTheKeyboard) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}})}, "A-z1");
+  click(s, inspector->stackChoice()->segmentAt(0));
+  ASSERT_TRUE(zone("A-z1").stack);
+  struct Step {
+    Qt::Key key;
+    double position;
+  };
+  InspectorSlider* slider = inspector->positionSlider();
+  EXPECT_NE(slider->focusPolicy() & Qt::TabFocus, 0);
+  slider->setFocus(Qt::TabFocusReason);
+  for (const Step step : {Step{Qt::Key_Right, 0.55}, Step{Qt::Key_Left, 0.5}, Step{Qt::Key_Down, 0.45},
+                          Step{Qt::Key_End, 1.0}, Step{Qt::Key_Up, 1.0}, Step{Qt::Key_Home, 0.0}}) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    pump(s);
+    EXPECT_NEAR(zone("A-z1").stackPosition, step.position, 1e-9) << QTest::toString(step.key);
+  }
+  refresh();
+  EXPECT_EQ(QApplication::focusWidget(), inspector->positionSlider()) << "the slider keeps the focus";
+
+  editor->selectZone(std::nullopt);
+  pump(s);
+  auto* presetPane = dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector());
+  ASSERT_NE(presetPane, nullptr);
+  Layout& preset = *s.c().layoutById("A");
+  const double gap = preset.gap;
+  presetPane->gapSlider()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(presetPane->gapSlider(), Qt::Key_Right);
+  pump(s);
+  EXPECT_EQ(preset.gap, gap + 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  pump(s);
+  EXPECT_EQ(preset.gap, 0);
+}
+
 TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {
   // Twelve zones: the tiling model refuses another split.
   open({Scenario::preset("A", "Alpha", std::vector<std::vector<std::string>>(12))}, "A-z1");
