@@ -85,6 +85,9 @@ class AppPickerView : public QWidget {
     column->addWidget(divider);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+    // lets the keys scroll.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll_, 1);

@@ -142,9 +142,15 @@ void PresetTitle::refresh() {
 
 void PresetTitle::setEditing(bool editing) {
   if (editing_ == editing) return;
+  const bool typing = field_->lineEdit()->hasFocus();
   editing_ = editing;
   refresh();
-  if (editing_) field_->lineEdit()->setFocus(Qt::OtherFocusReason);
+  if (editing_) {
+    field_->lineEdit()->setFocus(Qt::OtherFocusReason);
+  } else if (typing) {
+    // Hiding the field would hand the focus to the next control in the window; the name takes it back.
+    button_->setFocus(Qt::TabFocusReason);
+  }
 }
 
 void PresetTitle::openMenu() {

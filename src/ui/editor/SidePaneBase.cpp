@@ -10,6 +10,9 @@ namespace mosaro::ui {
 Inspector::Inspector(ControllerView& view, std::string presetId, QWidget* parent)
     : QScrollArea(parent), view_(view), presetId_(std::move(presetId)) {
   setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  setFocusPolicy(Qt::ClickFocus);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Scrolled by the wheel and the keyboard, with no bar of its own, like the panel.

@@ -1,11 +1,15 @@
 #include "ui/editor/SliderRow.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 
 namespace mosaro::ui {
@@ -16,6 +20,7 @@ using kit::Role;
 InspectorSlider::InspectorSlider(double minimum, double maximum, int steps, QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(std::max(maximum, minimum)), steps_(steps), value_(minimum) {
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumHeight(22);
 }
@@ -51,11 +56,13 @@ void InspectorSlider::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor(0, 0, 0, 45), 0.5));
   painter.setBrush(Qt::white);
   painter.drawEllipse(QPointF(thumb, y), kThumb / 2 - 0.5, kThumb / 2 - 0.5);
+  if (keyboardFocus_ && hasFocus()) kit::paintFocusRing(painter, QRectF(rect()), height() / 2.0);
 }
 
 void InspectorSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragging_ = true;
+  keyboardFocus_ = false;
   if (onMoved_) onMoved_(valueAt(event->position().x()));
 }
 
@@ -64,5 +71,48 @@ void InspectorSlider::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void InspectorSlider::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void InspectorSlider::keyPressEvent(QKeyEvent* event) {
+  const double step = (maximum_ - minimum_) / (steps_ > 0 ? steps_ : 20);
+  std::optional<double> wanted;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      wanted = value_ - step;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      wanted = value_ + step;
+      break;
+    case Qt::Key_Home:
+      wanted = minimum_;
+      break;
+    case Qt::Key_End:
+      wanted = maximum_;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  const double clamped = std::clamp(*wanted, minimum_, maximum_);
+  if (clamped != value_ && onMoved_) onMoved_(clamped);
+}
+
+void InspectorSlider::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+    keyboardFocus_ = true;
+  } else if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+    keyboardFocus_ = false;
+  }
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void InspectorSlider::focusOutEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
 
 }  // namespace mosaro::ui

@@ -8,7 +8,9 @@ namespace mosaro::ui {
 
 // A painted horizontal slider over `minimum`..`maximum`: a 3-point track, accent before the white thumb
 // and the track colour after it. With `steps` above 0 it moves in that many equal steps. A press or a
-// drag reports the value under the pointer; the shown value changes only when the caller sets it.
+// drag reports the value under the pointer, and with the keyboard focus the arrow keys report one step
+// (a twentieth without steps) either way, Home and End the ends; the shown value changes only when the
+// caller sets it.
 class InspectorSlider : public QWidget {
  public:
   using Moved = std::function<void(double)>;
@@ -28,6 +30,9 @@ class InspectorSlider : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   static constexpr double kThumb = 16;
@@ -37,6 +42,7 @@ class InspectorSlider : public QWidget {
   int steps_;
   double value_;
   bool dragging_ = false;
+  bool keyboardFocus_ = false;
   Moved onMoved_;
 };
 

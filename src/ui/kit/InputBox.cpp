@@ -18,6 +18,8 @@ FieldBox::FieldBox(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)
   edit_->setTextMargins(0, 0, 0, 0);
   edit_->installEventFilter(this);
   setFocusProxy(edit_);
+  // Focusable itself, so that the window's Tab order can place the box with its field as one stop.
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   applyColors();
   Theme::subscribe(this, [this] { applyColors(); });

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/kit/Painting.h"
+#include "ui/kit/TabOrder.h"
 
 namespace mosaro::kit {
 
@@ -56,11 +57,17 @@ void watchLastInput() {
 
 bool lastInputWasKey() { return !lastInputWatch() || lastInputWatch()->lastWasKey(); }
 
+// The focus leaves for a menu or another window and comes back as it left: a ring the keyboard gave stays.
+bool focusComesBack(Qt::FocusReason reason) {
+  return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
 }  // namespace
 
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
   installKitAccessibility();
   watchLastInput();
+  keepTabsInLayoutOrder();
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -70,15 +77,29 @@ void Pressable::setOnTap(Tap onTap) {
   if (was == tappable()) return;
   if (tappable()) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
   } else {
     unsetCursor();
-    setFocusPolicy(Qt::NoFocus);
     pressed_ = false;
-    if (hasFocus()) clearFocus();
   }
+  followFocusability();
   tappableChanged();
   update();
+}
+
+void Pressable::setFocusableWithoutTap(bool focusable) {
+  if (focusable == focusableWithoutTap_) return;
+  focusableWithoutTap_ = focusable;
+  followFocusability();
+  update();
+}
+
+void Pressable::followFocusability() {
+  if (tappable() || focusableWithoutTap_) {
+    setFocusPolicy(Qt::StrongFocus);
+  } else {
+    setFocusPolicy(Qt::NoFocus);
+    if (hasFocus()) clearFocus();
+  }
 }
 
 void Pressable::setAccessibleLabel(const QString& label) { label_ = label; }
@@ -168,14 +189,17 @@ void Pressable::leaveEvent(QEvent* event) {
 }
 
 void Pressable::focusInEvent(QFocusEvent* event) {
-  keyboardFocus_ =
-      (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && lastInputWasKey();
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+    keyboardFocus_ = lastInputWasKey();
+  } else if (!focusComesBack(event->reason())) {
+    keyboardFocus_ = false;
+  }
   update();
   QWidget::focusInEvent(event);
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
-  keyboardFocus_ = false;
+  if (!focusComesBack(event->reason())) keyboardFocus_ = false;
   update();
   QWidget::focusOutEvent(event);
 }

@@ -23,6 +23,9 @@ class Pressable : public QWidget, public AccessibleWidget {
 
   // None disables the control.
   void setOnTap(Tap onTap);
+  // Keeps the control a Tab stop while it has no tap callback, for a control that is inert but not disabled
+  // (the selected segment of a choice), so that choosing it does not throw the keyboard focus away.
+  void setFocusableWithoutTap(bool focusable);
   bool tappable() const { return static_cast<bool>(onTap_); }
   // The accessibility name; empty for none.
   void setAccessibleLabel(const QString& label);
@@ -36,7 +39,7 @@ class Pressable : public QWidget, public AccessibleWidget {
   // Between a press and its release or cancel.
   bool pressed() const { return pressed_; }
   // Focus reached from the keyboard: the only focus that draws a ring.
-  bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && tappable(); }
+  bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && (tappable() || focusableWithoutTap_); }
   // Calls the tap callback when enabled, as a click does.
   void tap();
 
@@ -64,6 +67,7 @@ class Pressable : public QWidget, public AccessibleWidget {
 
  private:
   void setPressed(bool pressed);
+  void followFocusability();
 
   Tap onTap_;
   QString label_;
@@ -71,6 +75,7 @@ class Pressable : public QWidget, public AccessibleWidget {
   bool hovered_ = false;
   bool pressed_ = false;
   bool keyboardFocus_ = false;
+  bool focusableWithoutTap_ = false;
 };
 
 }  // namespace mosaro::kit

@@ -35,6 +35,8 @@ class Segment : public Pressable {
     setSelected(selected);
     fill_.setTarget(selected ? 1 : 0);
     disabled_ = disabled;
+    // The segment just chosen keeps the keyboard focus that chose it.
+    setFocusableWithoutTap(!disabled);
   }
 
   double naturalWidth() const {

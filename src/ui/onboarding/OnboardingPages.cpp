@@ -382,6 +382,9 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  scroll->setFocusPolicy(Qt::ClickFocus);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget();

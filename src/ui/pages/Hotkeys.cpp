@@ -309,6 +309,11 @@ void Hotkeys::sync() {
   link_->setAccessibleLabel(link_->label());
   link_->setOnTap(act([this] { toggleEditing(); }));
 
+  // The keyboard that ended a recording keeps its place on that group's row; without this the focus falls
+  // to whatever follows in the window, where the next Space would act unseen.
+  std::optional<HotkeyGroup> focusBack;
+  if (recorder_ && !recording_ && recorder_->isAncestorOf(QApplication::focusWidget())) focusBack = recorderGroup_;
+
   std::vector<QWidget*> rows;
   std::map<HotkeyGroup, QPointer<kit::SettingsRow>> kept;
   for (const HotkeyGroup group : kHotkeyGroups) {
@@ -321,6 +326,7 @@ void Hotkeys::sync() {
         recorder_->keyBox()->setOnKey(
             guarded([this](std::optional<PhysicalKey> key, int modifiers) { onKey(key, modifiers); }));
       }
+      recorderGroup_ = group;
       HotkeyRecorder* recorder = recorder_.data();
       recorder->title()->setText(title);
       const QString pending = conflict_ ? q(hotkeyCapsText(group, conflict_->first)) : QString();
@@ -359,6 +365,9 @@ void Hotkeys::sync() {
   rows_ = std::move(kept);
   if (recorder_ && !recording_) recorder_ = nullptr;
   group_->setRows(rows);
+  if (focusBack) {
+    if (kit::SettingsRow* back = row(*focusBack); back && back->tappable()) back->setFocus(Qt::TabFocusReason);
+  }
 
   std::string taken;
   for (const std::string& label : c.hotkeyConflicts) taken += (taken.empty() ? "" : ", ") + label;

@@ -159,6 +159,7 @@ class Hotkeys final : public ControllerView {
   kit::TextLabel* conflicts_;
   std::map<HotkeyGroup, QPointer<kit::SettingsRow>> rows_;
   QPointer<HotkeyRecorder> recorder_;
+  HotkeyGroup recorderGroup_ = HotkeyGroup::layouts;
 };
 
 }  // namespace mosaro::ui

@@ -15,6 +15,9 @@ PageView::PageView(MosaroController& controller, QWidget* parent) : ControllerVi
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  scroll_->setFocusPolicy(Qt::ClickFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);

@@ -143,6 +143,9 @@ WeekStats::WeekStats(MosaroController& controller, std::function<void()> onDone,
   tableColumn->addWidget(new Divider(table_));
   scroll_ = new QScrollArea(table_);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  scroll_->setFocusPolicy(Qt::ClickFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);

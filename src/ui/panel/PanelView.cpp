@@ -96,6 +96,9 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  scroll_->setFocusPolicy(Qt::ClickFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Scrolled by the wheel and the keyboard; like the panel's glass, it shows no bar of its own.

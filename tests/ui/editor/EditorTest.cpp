@@ -332,6 +332,35 @@ TEST_F(Editor, RenamingFollowsEveryKeystrokeAndKeepsWhatWasTyped) {
   EXPECT_EQ(s.c().layoutById("A")->name, "Elsewhere");
 }
 
+// Renaming from the keyboard: Enter gives the focus back to the name, where Space opens its menu again.
+TEST_F(Editor, EnterEndsRenamingWithTheFocusOnTheName) {
+  start({presetFor("A", "Alpha", "main"), presetFor("B", "Beta", "main")});
+  open();
+  auto* name = static_cast<kit::Pressable*>(editor->presetTitle()->titleButton());
+  name->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(name, Qt::Key_Space);
+  pick(texts().rename());
+  PresetTitle* title = editor->presetTitle();
+  ASSERT_TRUE(title->editing());
+  // The offscreen platform leaves the closed menu the active window; a window system hands it back.
+  if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+  pump(s);
+  QLineEdit* field = title->field()->lineEdit();
+  ASSERT_TRUE(field->hasFocus());
+  field->selectAll();
+  QTest::keyClicks(field, "Desk");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump(s);
+  ASSERT_FALSE(title->editing());
+  EXPECT_EQ(s.c().layoutById("A")->name, "Desk");
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_TRUE(name->showsFocusRing());
+  QTest::keyClick(name, Qt::Key_Space);
+  EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the title's menu opens again";
+  pick(texts().duplicate());
+  EXPECT_EQ(s.c().config.layouts.size(), 3u);
+}
+
 TEST_F(Editor, TheTrashItemShowsWhileTheTrashHoldsAPresetOrItsPageShows) {
   start({presetFor("A", "A", "main"), presetFor("B", "B", "main")});
   open();

@@ -116,6 +116,34 @@ TEST_F(PresetInspecting, TheGapBySliderUpTo24AndByFieldBeyond) {
   EXPECT_EQ(field->value(), 12);
 }
 
+// Tab goes down the inspector as it reads, each control once, and then on out of it: the desktops after
+// the screen, the gap's slider and its number field, and the choice of desktop edits last.
+TEST_F(PresetInspecting, TabGoesDownTheInspectorAndOutOfIt) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {}}), Scenario::preset("B", "Beta", {{"org.notes"}})});
+  std::vector<QWidget*> expected{inspector->screenField()};
+  for (DesktopRow* row : inspector->desktopRows()) {
+    for (auto* tick : row->findChildren<kit::Pressable*>()) expected.push_back(tick);
+  }
+  ASSERT_GT(expected.size(), 1u) << "the screen's desktops are listed";
+  expected.push_back(inspector->gapSlider());
+  expected.push_back(inspector->gapField()->findChild<QLineEdit*>());
+  expected.push_back(inspector->closedField());
+  expected.push_back(inspector->edgeField());
+  expected.push_back(inspector->editsChoice()->segmentAt(0));
+  expected.push_back(inspector->editsChoice()->segmentAt(1));
+
+  expected.front()->setFocus(Qt::OtherFocusReason);
+  std::vector<QWidget*> visited{QApplication::focusWidget()};
+  while (visited.size() <= expected.size()) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+    if (!inspector->isAncestorOf(visited.back())) break;
+  }
+  ASSERT_FALSE(inspector->isAncestorOf(visited.back())) << "Tab leaves the inspector after its last control";
+  visited.pop_back();
+  EXPECT_EQ(visited, expected);
+}
+
 TEST_F(PresetInspecting, MenusAndTheChoiceWriteOneMemberEach) {
   s.world.screens.push_back(builtinScreen());
   open({Scenario::preset("A", "Alpha", {{"org.mail"}})});
@@ -257,6 +285,43 @@ TEST_F(TileInspecting, SplitDeleteAndStackControls) {
   EXPECT_EQ(editor->selectedZone(), std::nullopt);
   EXPECT_NE(dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector()), nullptr);
   EXPECT_EQ(s.c().layoutById("A")->zones().size(), 1u);
+}
+
+// The sliders are Tab stops like the pane's other controls: the stack position has no other way in, so a
+// keyboard user moves it, and the gap, with the arrow keys, Home and End.
+TEST_F(TileInspecting, TheSlidersMoveWithTheKeyboard) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}})}, "A-z1");
+  click(s, inspector->stackChoice()->segmentAt(0));
+  ASSERT_TRUE(zone("A-z1").stack);
+  struct Step {
+    Qt::Key key;
+    double position;
+  };
+  InspectorSlider* slider = inspector->positionSlider();
+  EXPECT_NE(slider->focusPolicy() & Qt::TabFocus, 0);
+  slider->setFocus(Qt::TabFocusReason);
+  for (const Step step : {Step{Qt::Key_Right, 0.55}, Step{Qt::Key_Left, 0.5}, Step{Qt::Key_Down, 0.45},
+                          Step{Qt::Key_End, 1.0}, Step{Qt::Key_Up, 1.0}, Step{Qt::Key_Home, 0.0}}) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    pump(s);
+    EXPECT_NEAR(zone("A-z1").stackPosition, step.position, 1e-9) << QTest::toString(step.key);
+  }
+  refresh();
+  EXPECT_EQ(QApplication::focusWidget(), inspector->positionSlider()) << "the slider keeps the focus";
+
+  editor->selectZone(std::nullopt);
+  pump(s);
+  auto* presetPane = dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector());
+  ASSERT_NE(presetPane, nullptr);
+  Layout& preset = *s.c().layoutById("A");
+  const double gap = preset.gap;
+  presetPane->gapSlider()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(presetPane->gapSlider(), Qt::Key_Right);
+  pump(s);
+  EXPECT_EQ(preset.gap, gap + 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  pump(s);
+  EXPECT_EQ(preset.gap, 0);
 }
 
 TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {

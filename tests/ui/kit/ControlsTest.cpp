@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -194,6 +195,46 @@ TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus) {
   EXPECT_FALSE(next->showsFocusRing());
 }
 
+// The focus goes to a menu the control opened, or to another window, and comes back: the keyboard user
+// still sees where it is.
+TEST(FocusRing, ComesBackFromAMenuAndFromAnotherWindow) {
+  QWidget window;
+  auto* first = new PushButton("First", [] {}, ButtonKind::plain, &window);
+  QMenu menu(&window);
+  menu.addAction(QStringLiteral("One"));
+  auto* opener = new PushButton("Open", {}, ButtonKind::secondary, &window);
+  opener->setOnTap([&menu, opener] { menu.popup(opener->mapToGlobal(QPoint(0, opener->height()))); });
+  first->setGeometry(QRect(QPoint(10, 10), first->sizeHint()));
+  opener->setGeometry(QRect(QPoint(10, 60), opener->sizeHint()));
+  showWindow(&window, {200, 120});
+  first->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(first, Qt::Key_Tab);
+  ASSERT_TRUE(opener->showsFocusRing());
+
+  QTest::keyClick(opener, Qt::Key_Space);
+  ASSERT_TRUE(menu.isVisible());
+  QTest::keyClick(&menu, Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(menu.isVisible());
+  // The offscreen platform leaves the closed menu the active window; a window system hands it back.
+  if (QApplication::activeWindow() != &window) QApplication::setActiveWindow(&window);
+  settle();
+  EXPECT_TRUE(opener->hasFocus());
+  EXPECT_TRUE(opener->showsFocusRing()) << "after a menu";
+
+  QWidget other;
+  showWindow(&other, {100, 100});
+  EXPECT_FALSE(opener->hasFocus());
+  QApplication::setActiveWindow(&window);
+  settle();
+  EXPECT_TRUE(opener->hasFocus());
+  EXPECT_TRUE(opener->showsFocusRing()) << "after another window";
+
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_FALSE(first->showsFocusRing());
+  EXPECT_FALSE(opener->showsFocusRing());
+}
+
 // A keyboard user sees where the focus is on every look a control has: on an accent fill as well as beside
 // one. Counted: the points of the control's picture that the ring changes plainly.
 TEST(FocusRing, ShowsOnEveryFill) {
@@ -281,6 +322,42 @@ TEST(Tick, IsNeverDrawnDisabled) {
   QTest::mouseClick(live, Qt::LeftButton);
   EXPECT_FALSE(reported);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(live)->role(), QAccessible::CheckBox);
+}
+
+// Space on a segment chooses it; the segment then has no action, but the keyboard focus stays on it, where
+// a further Space does nothing, instead of leaving the window without a focus.
+TEST(Segments, TheSegmentChosenByKeyKeepsTheFocus) {
+  QWidget window;
+  auto* before = new PushButton("Before", [] {}, ButtonKind::plain, &window);
+  before->setGeometry(QRect(QPoint(10, 10), before->sizeHint()));
+  std::vector<int> picks;
+  auto* choice = new SegmentedChoice<int>({{1, "Ask"}, {2, "Remember"}}, 1, {}, false, {}, &window);
+  choice->setOnChanged([&picks, choice](const int& value) {
+    picks.push_back(value);
+    choice->setValue(value);
+  });
+  choice->setGeometry(QRect(QPoint(10, 60), choice->sizeHint()));
+  showWindow(&window, {300, 120});
+  before->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  auto* ask = static_cast<Pressable*>(choice->segmentAt(0));
+  auto* remember = static_cast<Pressable*>(choice->segmentAt(1));
+  ASSERT_TRUE(ask->hasFocus()) << "the selected segment is a Tab stop too";
+  QTest::keyClick(ask, Qt::Key_Tab);
+  ASSERT_TRUE(remember->hasFocus());
+  QTest::keyClick(remember, Qt::Key_Space);
+  EXPECT_EQ(picks, std::vector<int>{2});
+  EXPECT_EQ(choice->selectedIndex(), 1u);
+  EXPECT_TRUE(remember->hasFocus());
+  EXPECT_TRUE(remember->showsFocusRing());
+  QTest::keyClick(remember, Qt::Key_Space);
+  EXPECT_EQ(picks, std::vector<int>{2}) << "the selected segment has no action";
+
+  // A choice without its callback offers no Tab stop.
+  choice->setOnChanged({});
+  EXPECT_FALSE(remember->hasFocus());
+  EXPECT_EQ(ask->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(remember->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(Segments, OnlyTheOthersReportAndTheSelectionFollowsTheCaller) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ViewTesting.h"
@@ -275,6 +276,48 @@ TEST_F(Wizard, LaunchAtLoginIsAppliedOnlyWhenLeavingThePresetStep) {
     const auto sent = calls(s, "mosaro_set_launch_at_login");
     ASSERT_EQ(static_cast<int>(sent.size()), before + 1);
     EXPECT_EQ(sent.back().call.args, std::vector<std::string>{c.switchOff ? "false" : "true"});
+  }
+}
+
+// Tab stops only where the focus shows, in the order the step reads: its top bar, its page, its footer.
+TEST_F(Wizard, TabWalksEachStepsControlsInReadingOrder) {
+  const AccountTexts& t = accountTexts();
+  s.world.screenCapture = true;
+  open();
+  // The stops Tab visits from the window's focus until it comes round, starting at `first`.
+  const auto walk = [&](QWidget* first) {
+    std::vector<QWidget*> cycle;
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    for (QWidget* at = QApplication::focusWidget(); at && (cycle.empty() || at != cycle.front());
+         at = QApplication::focusWidget()) {
+      if (cycle.size() > 20) break;
+      cycle.push_back(at);
+      QTest::keyClick(at, Qt::Key_Tab);
+    }
+    const auto start = std::find(cycle.begin(), cycle.end(), first);
+    if (start != cycle.end()) std::rotate(cycle.begin(), start, cycle.end());
+    return cycle;
+  };
+  QWidget* footer = wizard()->frame()->footerBar();
+  auto* pill = below<LanguagePill>(wizard()).at(0);
+  EXPECT_EQ(walk(pill), (std::vector<QWidget*>{pill, one<kit::PushButton>(footer, q(t.start()))}));
+
+  toPreset();
+  footer = wizard()->frame()->footerBar();
+  std::vector<QWidget*> expected;
+  for (Choice* choice : below<Choice>(wizard())) expected.push_back(choice);
+  ASSERT_EQ(expected.size(), 3u);
+  expected.push_back(below<LaunchRow>(wizard()).at(0));
+  expected.push_back(one<kit::PushButton>(footer, q(t.skip())));
+  expected.push_back(one<kit::PushButton>(footer, q(t.arrange())));
+  const std::vector<QWidget*> visited = walk(expected.front());
+  EXPECT_EQ(visited, expected);
+  for (QWidget* stop : visited) {
+    stop->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(stop, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), stop);
+    EXPECT_TRUE(static_cast<kit::Pressable*>(stop)->showsFocusRing());
   }
 }
 

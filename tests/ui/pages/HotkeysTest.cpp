@@ -253,6 +253,32 @@ TEST_F(HotkeyBlock, KeyBoxTakesShortcutOverridesAndEveryKey) {
   EXPECT_TRUE(block->needModifier());
 }
 
+// A keyboard user ends a recording with a key and goes on from the same row: the focus must not fall to a
+// control elsewhere in the window, where the next Space would act unseen.
+TEST_F(HotkeyBlock, TheKeyThatEndsRecordingLeavesTheFocusOnItsRow) {
+  struct Case {
+    const char* name;
+    int evdev;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : std::vector<Case>{{"Escape cancels", KEY_ESC, {}},
+                                         {"Backspace switches the group off", KEY_BACKSPACE, {}},
+                                         {"a free combination is taken", KEY_K, kCtrlAlt}}) {
+    SCOPED_TRACE(c.name);
+    recordRow(HotkeyGroup::center);
+    key(c.evdev, c.modifiers);
+    ASSERT_EQ(block->recording(), std::nullopt);
+    kit::SettingsRow* row = block->row(HotkeyGroup::center);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->hasFocus());
+    EXPECT_TRUE(row->showsFocusRing());
+    QTest::keyClick(row, Qt::Key_Space);
+    pump(s);
+    EXPECT_EQ(block->recording(), HotkeyGroup::center) << "Space records the same group again";
+    key(KEY_ESC);
+  }
+}
+
 TEST_F(HotkeyBlock, RefusedHotKeysAreListedUnderTheGroup) {
   s.world.takenHotkeys.insert({0x08, Hotkey::kControl | Hotkey::kOption});  // Ctrl+Alt+C of Center
   s.c()._registerHotkeys();

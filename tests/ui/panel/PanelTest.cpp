@@ -552,6 +552,36 @@ TEST_F(Panel, ASyncOfAnUnchangedStateKeepsEveryWidgetAndTheHoverAndFocus) {
   EXPECT_TRUE(settings->hasFocus());
 }
 
+// Tab walks the panel as it reads, top to bottom, also over rows built after it opened, and stops only
+// where it can show the focus.
+TEST_F(Panel, TabWalksTheControlsTopToBottom) {
+  openOverFocusedMail();
+  s.c().addLayout();
+  s.c().addLayout();
+  pump(s);
+  ASSERT_EQ(rows().size(), 3u);
+  QWidget* column = panel->scrollArea()->widget();
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  std::vector<QWidget*> visited;
+  for (QWidget* at = QApplication::focusWidget(); at && (visited.empty() || at != visited.front());
+       at = QApplication::focusWidget()) {
+    ASSERT_LT(visited.size(), 60u) << "the walk comes round";
+    visited.push_back(at);
+    QTest::keyClick(at, Qt::Key_Tab);
+  }
+  ASSERT_GT(visited.size(), 10u);
+  int above = -1;
+  for (QWidget* at : visited) {
+    SCOPED_TRACE(at->metaObject()->className());
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(at), nullptr);
+    ASSERT_TRUE(column->isAncestorOf(at));
+    const int top = at->mapTo(column, QPoint(0, 0)).y();
+    EXPECT_GE(top, above);
+    above = top;
+  }
+  for (PresetRow* row : rows()) EXPECT_NE(std::find(visited.begin(), visited.end(), row), visited.end());
+}
+
 TEST_F(Panel, ALanguageSwitchRelabelsWithoutReopening) {
   start(presets(2));
   open();

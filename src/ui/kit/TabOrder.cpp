@@ -1,0 +1,87 @@
+#include "ui/kit/TabOrder.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include <unordered_set>
+#include <vector>
+
+namespace mosaro::kit {
+
+namespace {
+
+bool takesTab(const QWidget* widget) {
+  return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled();
+}
+
+void collect(QWidget* widget, std::vector<QWidget*>& stops);
+
+void collectLayout(QLayout* layout, std::vector<QWidget*>& stops, std::unordered_set<const QWidget*>& placed) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QWidget* child = item->widget()) {
+      placed.insert(child);
+      collect(child, stops);
+    } else if (QLayout* inner = item->layout()) {
+      collectLayout(inner, stops, placed);
+    }
+  }
+}
+
+void collect(QWidget* widget, std::vector<QWidget*>& stops) {
+  if (widget->isHidden()) return;
+  if (QWidget* proxy = widget->focusProxy()) {
+    // A box around its own text field is one stop: Qt enters it where the box stands in the chain and
+    // hands the focus on to the field, so the box is what takes its place.
+    if (widget->isAncestorOf(proxy) && widget->focusPolicy() != Qt::NoFocus) {
+      if (takesTab(proxy)) stops.push_back(widget);
+      return;
+    }
+  } else if (takesTab(widget)) {
+    stops.push_back(widget);
+  }
+  std::unordered_set<const QWidget*> placed;
+  if (QLayout* layout = widget->layout()) collectLayout(layout, stops, placed);
+  for (QObject* object : widget->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || placed.count(child) > 0) continue;
+    collect(child, stops);
+  }
+}
+
+class TabWatch final : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      QWidget* window = static_cast<QWidget*>(watched)->window();
+      if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && window->windowType() != Qt::Popup) {
+        chainTabsInLayoutOrder(window);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void chainTabsInLayoutOrder(QWidget* window) {
+  std::vector<QWidget*> stops;
+  collect(window, stops);
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void keepTabsInLayoutOrder() {
+  static QPointer<TabWatch> watch;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (watch || !app) return;
+  watch = new TabWatch(app);
+  app->installEventFilter(watch);
+}
+
+}  // namespace mosaro::kit

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace mosaro::kit {
+
+// Chains the Tab stops inside `window` in the order its layouts place them: the items of each layout in
+// turn, depth first, then children that no layout places. Qt chains widgets in the order they were made, so
+// a row built again after the rest would otherwise be reached last, wherever it stands.
+void chainTabsInLayoutOrder(QWidget* window);
+
+// From the first call on, each Tab and Shift+Tab chains the stops of its window as above before Qt moves
+// the focus. Menus keep their own keys.
+void keepTabsInLayoutOrder();
+
+}  // namespace mosaro::kit
