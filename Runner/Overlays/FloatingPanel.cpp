@@ -1,6 +1,7 @@
 #include "Overlays/FloatingPanel.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -79,15 +80,31 @@ platform::Rect FloatingPanel::clamped(const platform::Rect& rect) {
                               size(rect.size.height));
 }
 
-void FloatingPanel::setFrame(const platform::Rect& topLeft) {
-  frame_ = clamped(topLeft);
+QRect FloatingPanel::asked() const {
   platform::Point origin;
   if (platform::PanelWindows* panels = platform_->panelWindows()) origin = panels->windowOrigin();
   const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
-  const QRect target(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
-                     whole(frame_.size.height));
+  return QRect(whole(frame_.origin.x + origin.x), whole(frame_.origin.y + origin.y), whole(frame_.size.width),
+               whole(frame_.size.height));
+}
+
+void FloatingPanel::setFrame(const platform::Rect& topLeft) {
+  frame_ = clamped(topLeft);
+  const QRect target = asked();
   // A frame sent again as it stands asks nothing of the window system.
   if (target == geometry() && testAttribute(Qt::WA_Resized)) return;
+  setGeometry(target);
+}
+
+void FloatingPanel::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!placedByManager_ || !isVisible()) return;
+  const QRect target = asked();
+  if (pos() == target.topLeft()) return;
+  // fluxbox places a window anew as it takes it when its top lies within a title bar's height of the
+  // screen's top (a handle on a seam there, a cover over the whole screen), whatever position it
+  // asked for; a window it has taken goes where it is asked. Asked once, so that no refusal loops.
+  placedByManager_ = false;
   setGeometry(target);
 }
 
@@ -107,6 +124,7 @@ void FloatingPanel::setLevel(int level) {
 void FloatingPanel::orderFront() {
   raisedAt_ = nextRaise();
   if (!isVisible()) {
+    placedByManager_ = true;
     applyAlpha();
     show();
     applyHints();
