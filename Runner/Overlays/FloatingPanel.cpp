@@ -1,6 +1,7 @@
 #include "Overlays/FloatingPanel.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -80,15 +81,29 @@ platform::Rect FloatingPanel::clamped(const platform::Rect& rect) {
                               size(rect.size.height));
 }
 
+QRect FloatingPanel::asked() const { return WindowSpace(platform_->panelWindows()).toWidgetPixels(frame_); }
+
 void FloatingPanel::setFrame(const platform::Rect& topLeft) {
   frame_ = clamped(topLeft);
-  const QRect target = WindowSpace(platform_->panelWindows()).toWidgetPixels(frame_);
+  const QRect target = asked();
   // A frame sent again as it stands asks nothing of the window system.
   if (target == geometry() && testAttribute(Qt::WA_Resized)) return;
   setGeometry(target);
 }
 
 double FloatingPanel::pixelsPerUnit() const { return WindowSpace(platform_->panelWindows()).scaleAt(frame_.origin); }
+
+void FloatingPanel::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!placedByManager_ || !isVisible()) return;
+  const QRect target = asked();
+  if (pos() == target.topLeft()) return;
+  // fluxbox places a window anew as it takes it when its top lies within a title bar's height of the
+  // screen's top (a handle on a seam there, a cover over the whole screen), whatever position it
+  // asked for; a window it has taken goes where it is asked. Asked once, so that no refusal loops.
+  placedByManager_ = false;
+  setGeometry(target);
+}
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -106,6 +121,7 @@ void FloatingPanel::setLevel(int level) {
 void FloatingPanel::orderFront() {
   raisedAt_ = nextRaise();
   if (!isVisible()) {
+    placedByManager_ = true;
     applyAlpha();
     show();
     applyHints();

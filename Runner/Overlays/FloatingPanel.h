@@ -106,11 +106,14 @@ class FloatingPanel : public QWidget {
   virtual void appearanceChanged() {}
 
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   struct Fade {
     double from = 1, to = 1, begin = 0, duration = 0;
   };
+  // Where the toolkit is asked to put the window for frame_.
+  QRect asked() const;
   void applyAlpha();
   void applyHints();
   void applyInputShape();
@@ -122,6 +125,8 @@ class FloatingPanel : public QWidget {
   int level_;
   std::uint64_t raisedAt_ = 0;
   platform::Rect frame_;
+  // Shown and maybe not yet where it asked to be: the window manager may still place it on its own.
+  bool placedByManager_ = false;
   Placement placement_ = Placement::currentDesktop;
   bool clickThrough_ = false;
   double alpha_ = 1;

@@ -227,6 +227,29 @@ TEST_F(ToastsTest, ToastsHangUnderTheTrayIconOrAtTheTopRightPerDesktop) {
   EXPECT_DOUBLE_EQ(toasts().panel("many11")->frame().maxY(), 900 - 8);
 }
 
+TEST_F(ToastsTest, OverATrayAtTheBottomTheStackGrowsUpwards) {
+  // fluxbox's toolbar at the bottom of the screen holds the icon (bottom-left coordinates).
+  PanelToasts tray(platform, [] { return std::optional<Rect>(Rect::make(1000, 0, 30, 24)); });
+  const auto shown = [&tray](const std::string& id, const ToastCard& card) {
+    tray.show(id, card, std::nullopt, 60);
+    return tray.panel(id);
+  };
+  ToastPanel* a = shown("a", bodyCard());
+  ToastPanel* b = shown("b", fullCard());
+  ToastPanel* c = shown("c", bodyCard());
+  EXPECT_EQ(a->frame().origin.x, 1015 - 340 / 2) << "centred over the icon";
+  EXPECT_DOUBLE_EQ(a->frame().maxY(), 900 - 24 - 6) << "6 above the icon";
+  EXPECT_DOUBLE_EQ(b->frame().maxY(), a->frame().minY() - 8) << "the next one stands on it, not over it";
+  EXPECT_DOUBLE_EQ(c->frame().maxY(), b->frame().minY() - 8);
+  tray.hide("b", false);
+  EXPECT_DOUBLE_EQ(c->frame().maxY(), a->frame().minY() - 8) << "closes the gap at once";
+
+  // More than fit: none goes higher than 8 under the top of the visible frame.
+  for (int i = 0; i < 12; ++i) shown(text::concat("many", std::to_string(i)), fullCard());
+  EXPECT_DOUBLE_EQ(tray.panel("many11")->frame().minY(), 25 + 8);
+  for (const auto& id : std::vector<std::string>(tray.order())) tray.hide(id, false);
+}
+
 TEST_F(ToastsTest, ToastsHangAgainInTheCornerOfAScreenThatChangedSize) {
   ToastPanel* a = show("a");
   ToastPanel* b = show("b");

@@ -23,6 +23,7 @@
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
 #include "Engine/Desktops.h"
+#include "Overlays/FloatingPanel.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/CardLayout.h"
@@ -548,6 +549,35 @@ TEST_F(PanelsOnX11, AStackStripPicksTheAppUnderThePointer) {
   EXPECT_EQ(picked, std::vector<std::string>{"org.b"});
   overlays.onStackPick = nullptr;
   overlays.set("stacks", {});
+}
+
+TEST_F(PanelsOnX11, APanelAtTheTopOfTheScreenShowsWhereItWasPut) {
+  // fluxbox places a window whose top lies near the screen's top anew as it maps it.
+  struct Row {
+    const char* name;
+    Box place;
+  };
+  const Row rows[] = {
+      {"a handle on a seam that starts at the top", {300, 4, 12, 400}},
+      {"a cover over the whole screen", {0, 0, 1920, 1080}},
+      {"a panel lower down", {300, 200, 120, 80}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::FloatingPanel panel(platform, host::FloatingPanel::kFloatingLevel);
+    panel.setFrame(mosaro::platform::Rect::make(row.place.x, row.place.y, row.place.w, row.place.h));
+    panel.orderFront();
+    const xcb_window_t wid = panel.windowNumber();
+    ASSERT_TRUE(eventually([&] { return viewable(wid); }));
+    const auto there = [&] { return placeOf(wid) == row.place; };
+    EXPECT_TRUE(eventually(there)) << "at " << placeOf(wid).x << ", " << placeOf(wid).y;
+    // Held there: what the window manager does after taking it comes within a round trip or two.
+    x->roundTrip();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(there());
+    panel.orderOut();
+    EXPECT_TRUE(eventually([&] { return !viewable(wid); }));
+  }
 }
 
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {

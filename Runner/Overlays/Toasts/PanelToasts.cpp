@@ -97,8 +97,7 @@ void PanelToasts::layOut() {
     if (!p || p->anchored()) continue;
     const std::string key = p->desktop().value_or("");
     const auto last = running.find(key);
-    const double bottom = p->hang(last == running.end() ? std::nullopt : std::optional<double>(last->second), icon);
-    running[key] = bottom - 8;
+    running[key] = p->hang(last == running.end() ? std::nullopt : std::optional<double>(last->second), icon);
   }
 }
 

@@ -126,7 +126,7 @@ void ToastPanel::placeOver(const platform::Rect& anchor) {
   moveTo(x, y, H);
 }
 
-double ToastPanel::hang(std::optional<double> top, const std::optional<platform::Rect>& trayIcon) {
+double ToastPanel::hang(std::optional<double> edge, const std::optional<platform::Rect>& trayIcon) {
   const auto screens = platform().screens().screens();
   const platform::Screen* screen = nullptr;
   if (trayIcon) screen = screenAt(screens, {trayIcon->midX(), trayIcon->midY()});
@@ -138,10 +138,19 @@ double ToastPanel::hang(std::optional<double> top, const std::optional<platform:
   double x = trayIcon ? trayIcon->midX() - w / 2 : v.maxX() - w - 8;
   x = std::max(x, v.minX() + 8);
   x = std::min(x, v.maxX() - w - 8);
-  const double edge = top ? *top : (trayIcon ? trayIcon->minY() - 6 : v.maxY() - 6);
-  const double y = std::max(edge - h, v.minY() + 8);
-  moveTo(x, y, platform::mainScreenHeight(screens));
-  return y;
+  const double H = platform::mainScreenHeight(screens);
+  // A tray in a panel at the bottom of the screen (fluxbox's toolbar, a taskbar): hanging down from it
+  // would pile every toast on the same spot at the bottom, so the stack grows upwards instead.
+  if (trayIcon && trayIcon->midY() < screen->frame.midY()) {
+    const double bottom = edge ? *edge : trayIcon->maxY() + 6;
+    const double y = std::min(bottom, v.maxY() - h - 8);
+    moveTo(x, y, H);
+    return y + h + 8;
+  }
+  const double top = edge ? *edge : (trayIcon ? trayIcon->minY() - 6 : v.maxY() - 6);
+  const double y = std::max(top - h, v.minY() + 8);
+  moveTo(x, y, H);
+  return y - 8;
 }
 
 void ToastPanel::stayOnShownDesktop() {

@@ -38,9 +38,11 @@ class ToastPanel final : public FloatingPanel {
   // frame of the screen it lands on. The panel then stays where it is.
   void placeOver(const platform::Rect& anchor);
   bool anchored() const { return anchored_; }
-  // Hangs the panel with its top at `top` (bottom-left coordinates), else 6 under the tray icon or the
-  // top of the visible frame; answers its new bottom edge (0 without screens, leaving it where it is).
-  double hang(std::optional<double> top, const std::optional<platform::Rect>& trayIcon);
+  // Hangs the panel from `edge` (bottom-left coordinates), else 6 under the tray icon or the top of the
+  // visible frame; over a tray icon in the lower half of its screen the panel stands on `edge`, else 6
+  // above the icon. Answers the edge for the next panel of the stack, 8 further on (0 without screens,
+  // leaving the panel where it is).
+  double hang(std::optional<double> edge, const std::optional<platform::Rect>& trayIcon);
   // Pins the panel to the desktop shown now on its screen, else shows it on every desktop.
   void stayOnShownDesktop();
   // The desktop the panel was pinned to.
