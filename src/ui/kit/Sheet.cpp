@@ -117,7 +117,9 @@ class SheetDialog : public QDialog {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Resize) follow();
+    // A window resized while hidden hears of it only from the grab below, which sends that resize again
+    // until it returns: the picture it is taking already has the new size.
+    if (watched == window_ && event->type() == QEvent::Resize && !grabbing_) follow();
     if (watched == window_ && event->type() == QEvent::Move) place();
     // Content often fills itself in after it was opened (its first sync runs later): the card takes
     // the height it asks for then, not only the one it had when the sheet was shown.

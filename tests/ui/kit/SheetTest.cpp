@@ -80,6 +80,21 @@ TEST_F(Sheets, CoverTheWindowWithTheBarrierAndCentreTheCard) {
 
 // Content that fills itself in after the sheet opened (a list read later) is shown whole, and one that
 // shrinks again takes the card with it.
+// The window is hidden and resized while its sheet stays open, as when the main window changes mode:
+// shown again, it tells of the new size once and the sheet follows it.
+TEST_F(Sheets, FollowAWindowResizedWhileHidden) {
+  QDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  window_->hide();
+  window_->resize(700, 500);
+  window_->show();
+  settle();
+  dialog->show();
+  settle();
+  EXPECT_EQ(dialog->size(), QSize(700, 500));
+  EXPECT_EQ(card(dialog), QRect(130, 190, 440, 120));
+}
+
 TEST_F(Sheets, TheCardFollowsItsContentsHeight) {
   QDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
