@@ -200,6 +200,26 @@ TEST_F(Sheets, AlertsShowTheirFirstFocusWhenAKeyOpenedThem) {
   }
 }
 
+// A sheet whose footer was made before the rows above it starts the focus where it reads first, not on the
+// footer's button (which may erase everything).
+TEST_F(Sheets, StartTheFocusAtTheFirstControlInReadingOrder) {
+  PushButton* first = nullptr;
+  PushButton* footer = nullptr;
+  showSheet<int>(window_.get(), [&](const SheetCloser<int>&) -> QWidget* {
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    footer = new PushButton("Erase", [] {}, ButtonKind::danger, content);
+    first = new PushButton("Row", [] {}, ButtonKind::plain, content);
+    column->addWidget(first);
+    column->addWidget(footer);
+    return content;
+  });
+  settle();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_FALSE(footer->hasFocus());
+}
+
 // Return presses the primary button wherever it stands, else the last one; Escape answers nothing.
 TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
   struct Case {
