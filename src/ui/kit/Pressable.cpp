@@ -191,9 +191,14 @@ void Pressable::leaveEvent(QEvent* event) {
 void Pressable::focusInEvent(QFocusEvent* event) {
   if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
     keyboardFocus_ = lastInputWasKey();
+  } else if (event->reason() == Qt::ActiveWindowFocusReason && !focusedBefore_) {
+    // The first control of a window that just opened, such as an alert's first button: it shows the focus
+    // when a key opened the window, as a Tab would have.
+    keyboardFocus_ = lastInputWasKey();
   } else if (!focusComesBack(event->reason())) {
     keyboardFocus_ = false;
   }
+  focusedBefore_ = true;
   update();
   QWidget::focusInEvent(event);
 }

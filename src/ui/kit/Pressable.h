@@ -75,6 +75,7 @@ class Pressable : public QWidget, public AccessibleWidget {
   bool hovered_ = false;
   bool pressed_ = false;
   bool keyboardFocus_ = false;
+  bool focusedBefore_ = false;
   bool focusableWithoutTap_ = false;
 };
 

@@ -63,6 +63,16 @@ class TabWatch final : public QObject {
       if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && window->windowType() != Qt::Popup) {
         chainTabsInLayoutOrder(window);
       }
+    } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+      // A window without a focus yet gives it to its first stop: the first in reading order, not the first
+      // made (a sheet's footer is made before the rows filled in above it).
+      auto* window = static_cast<QWidget*>(watched);
+      if (window->isWindow() && window->windowType() != Qt::Popup && !window->focusWidget()) {
+        std::vector<QWidget*> stops;
+        collect(window, stops);
+        for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+        if (!stops.empty()) stops.front()->setFocus(Qt::ActiveWindowFocusReason);
+      }
     }
     return QObject::eventFilter(watched, event);
   }

@@ -278,9 +278,12 @@ void DesktopCard::startRename() {
 
 void DesktopCard::endRename() {
   if (!renaming_) return;
+  const bool typing = name_ && name_->lineEdit()->hasFocus();
   renaming_ = false;
   qApp->removeEventFilter(this);
   refresh();
+  // Hiding the field would hand the focus to the next control in the window; the title takes it back.
+  if (typing) title_->setFocus(Qt::TabFocusReason);
 }
 
 bool DesktopCard::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "ui/panel/ScreenRows.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +11,7 @@
 #include "model/Layout.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/GlyphIcon.h"
+#include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
@@ -42,8 +44,12 @@ void Miniature::setOnTap(std::function<void()> onTap) {
   if (had == static_cast<bool>(onTap_)) return;
   if (onTap_) {
     setCursor(Qt::PointingHandCursor);
+    // The editor is opened from here by click or by keyboard alike.
+    setFocusPolicy(Qt::StrongFocus);
   } else {
     unsetCursor();
+    setFocusPolicy(Qt::NoFocus);
+    if (hasFocus()) clearFocus();
   }
 }
 
@@ -64,6 +70,7 @@ void Miniature::mousePressEvent(QMouseEvent* event) {
     return;
   }
   pressed_ = true;
+  keyboardFocus_ = false;
   event->accept();
 }
 
@@ -78,6 +85,44 @@ void Miniature::mouseReleaseEvent(QMouseEvent* event) {
     const auto callback = onTap_;
     callback();
   }
+}
+
+void Miniature::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && onTap_) {
+    event->accept();
+    if (event->isAutoRepeat()) return;
+    const auto callback = onTap_;
+    callback();
+    return;
+  }
+  kit::PresetDrawing::keyPressEvent(event);
+}
+
+void Miniature::focusInEvent(QFocusEvent* event) {
+  // The ring belongs to focus the keyboard moved; it stays while the focus comes back from a menu or window.
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+    keyboardFocus_ = true;
+  } else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+    keyboardFocus_ = false;
+  }
+  update();
+  kit::PresetDrawing::focusInEvent(event);
+}
+
+void Miniature::focusOutEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
+  update();
+  kit::PresetDrawing::focusOutEvent(event);
+}
+
+void Miniature::paintEvent(QPaintEvent* event) {
+  kit::PresetDrawing::paintEvent(event);
+  if (!showsFocusRing()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  kit::paintFocusRing(painter, rect(), 8);
 }
 
 namespace {

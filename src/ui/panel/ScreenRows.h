@@ -21,7 +21,7 @@ class PresetName;
 enum class DraftMark;
 
 // A screen's preset drawn as large as the card allows: as high as its width times the screen's proportion,
-// kept within 80 to 200 points; a tap opens the preset in the editor.
+// kept within 80 to 200 points; a tap, or Space while it has the keyboard focus, opens the preset in the editor.
 class Miniature : public kit::PresetDrawing {
  public:
   Miniature(kit::KitData* data, QWidget* parent = nullptr);
@@ -29,6 +29,8 @@ class Miniature : public kit::PresetDrawing {
   // `aspect` is the screen area's height over its width.
   void setAspect(double aspect);
   void setOnTap(std::function<void()> onTap);
+  // Focus reached from the keyboard: the only focus that draws a ring.
+  bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && onTap_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -38,11 +40,16 @@ class Miniature : public kit::PresetDrawing {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   double aspect_ = 875.0 / 1440.0;
   std::function<void()> onTap_;
   bool pressed_ = false;
+  bool keyboardFocus_ = false;
 };
 
 // A screen's detail text (its resolution); with a tap callback it also shows a small chevron and opens the

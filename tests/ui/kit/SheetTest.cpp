@@ -188,6 +188,53 @@ TEST_F(Sheets, AlertsAnswerWithTheButtonPressed) {
   EXPECT_EQ(answers, std::vector<std::optional<QString>>{QStringLiteral("yes")});
 }
 
+// An alert hands its first button the focus as it opens: the ring shows where Space acts when a key opened
+// the alert, and stays away when a click did.
+TEST_F(Sheets, AlertsShowTheirFirstFocusWhenAKeyOpenedThem) {
+  for (const bool byKey : {true, false}) {
+    if (byKey) {
+      QTest::keyClick(window_.get(), Qt::Key_Shift);
+    } else {
+      QTest::mouseClick(window_.get(), Qt::LeftButton);
+    }
+    std::vector<std::optional<QString>> answers;
+    showAlert(window_.get(), "Delete “Work”?", {},
+              {{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}})
+        .then(test::withValue<std::optional<QString>>([&](const std::optional<QString>& id) { answers.push_back(id); }));
+    settle();
+    PushButton* cancel = nullptr;
+    for (PushButton* button : window_->findChildren<PushButton*>()) {
+      if (button->isVisible() && button->label() == "Cancel") cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->hasFocus()) << byKey;
+    EXPECT_EQ(cancel->showsFocusRing(), byKey);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(answers, std::vector<std::optional<QString>>{QStringLiteral("no")}) << byKey;
+  }
+}
+
+// A sheet whose footer was made before the rows above it starts the focus where it reads first, not on the
+// footer's button (which may erase everything).
+TEST_F(Sheets, StartTheFocusAtTheFirstControlInReadingOrder) {
+  PushButton* first = nullptr;
+  PushButton* footer = nullptr;
+  showSheet<int>(window_.get(), [&](const SheetCloser<int>&) -> QWidget* {
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    footer = new PushButton("Erase", [] {}, ButtonKind::danger, content);
+    first = new PushButton("Row", [] {}, ButtonKind::plain, content);
+    column->addWidget(first);
+    column->addWidget(footer);
+    return content;
+  });
+  settle();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_FALSE(footer->hasFocus());
+}
+
 // Return presses the primary button wherever it stands, else the last one; Escape answers nothing.
 TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
   struct Case {

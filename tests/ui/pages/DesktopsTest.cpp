@@ -198,6 +198,32 @@ TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
   EXPECT_EQ(card->title()->text(), q(t.desktopName(1)));
 }
 
+// Renaming from the keyboard: Enter gives the focus back to the title, where Space starts renaming again.
+TEST_F(Desktops, EnterEndsRenamingWithTheFocusOnTheTitle) {
+  startWith();
+  open();
+  // The second card: hiding the field would pass the focus on, round to the first card's title.
+  DesktopCard* card = view->card(kSecond);
+  DesktopTitle* title = card->title();
+  title->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(title, Qt::Key_Space);
+  pump(s);
+  ASSERT_TRUE(card->renaming());
+  QLineEdit* field = card->nameField()->lineEdit();
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "Mail");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump(s);
+  ASSERT_FALSE(card->renaming());
+  EXPECT_EQ(title->text(), QStringLiteral("Mail"));
+  EXPECT_TRUE(title->hasFocus());
+  EXPECT_TRUE(title->showsFocusRing());
+  QTest::keyClick(title, Qt::Key_Space);
+  pump(s);
+  EXPECT_TRUE(card->renaming());
+  EXPECT_TRUE(field->hasFocus());
+}
+
 TEST_F(Desktops, NamesWithLineBreaksStayOnTheirOneLine) {
   // Names written into the settings by hand may hold line breaks; each is drawn as a blank, so that the
   // title and the menu field keep one line and overprint nothing.

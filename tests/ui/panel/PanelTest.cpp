@@ -582,6 +582,27 @@ TEST_F(Panel, TabWalksTheControlsTopToBottom) {
   for (PresetRow* row : rows()) EXPECT_NE(std::find(visited.begin(), visited.end(), row), visited.end());
 }
 
+// The picture of a screen's preset opens it in the editor from the keyboard as from a click.
+TEST_F(Panel, TabReachesAScreensPresetAndSpaceOpensIt) {
+  start(presets(2));
+  open();
+  click(s, rows().at(0));
+  ASSERT_TRUE(s.c().isActive("P0"));
+  Miniature* miniature = below<ScreenRow>(panel).at(0)->miniature();
+  ASSERT_TRUE(miniature->isVisibleTo(panel));
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  for (int i = 0; i < 60 && QApplication::focusWidget() != miniature; ++i) {
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), miniature) << "Tab reaches the picture";
+  EXPECT_TRUE(miniature->showsFocusRing());
+  QTest::keyClick(miniature, Qt::Key_Space);
+  pump(s);
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+  EXPECT_EQ(s.c().editorLayout, std::optional<std::string>("P0"));
+}
+
 TEST_F(Panel, ALanguageSwitchRelabelsWithoutReopening) {
   start(presets(2));
   open();
