@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -484,6 +485,17 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // The panel hangs from the tray icon like a menu: an Esc that none of its controls took leaves it, as a
+  // click elsewhere does. Menus and sheets are windows of their own and keep their Esc.
+  if (mode_ == Mode::panel && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    resignedKey();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {

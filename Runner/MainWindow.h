@@ -107,6 +107,7 @@ class MainWindow final : public QWidget, public HostWindow {
   // Presses that no control of the interface took: the top strip's.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -269,6 +269,15 @@ TEST_F(MainWindowOnX11, ThePanelHangsUnderTheIconAndHidesOnAClickElsewhereOnly) 
   EXPECT_EQ(count("hidden"), 1);
 }
 
+TEST_F(MainWindowOnX11, EscLeavesThePanelAsAClickElsewhereDoes) {
+  window->setMode(Mode::panel);
+  ASSERT_TRUE(pump([&] { return properties.active() == wid(); })) << "the panel has the focus";
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(pump([&] { return count("hidden") == 1; }));
+  ASSERT_TRUE(pump([&] { return !window->isVisible(); }));
+  EXPECT_EQ(window->mode(), Mode::hidden);
+}
+
 TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRemembered) {
   window->setMode(Mode::editor);
   ASSERT_TRUE(pump([&] { return properties.active() == wid(); }));
