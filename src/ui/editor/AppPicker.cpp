@@ -16,6 +16,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Sheet.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/views/ControllerData.h"
 #include "ui/views/ViewText.h"
@@ -84,12 +85,7 @@ class AppPickerView : public QWidget {
     divider->setPalette(line);
     column->addWidget(divider);
     scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-    // lets the keys scroll.
-    scroll_->setFocusPolicy(Qt::ClickFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::setUpScrollingColumn(*scroll_);
     column->addWidget(scroll_, 1);
     search_->setOnChanged([this](const QString&) { rebuild(); });
     search_->setOnSubmitted([this](const QString&) { pickFirst(); });

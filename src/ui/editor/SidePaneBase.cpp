@@ -3,18 +3,14 @@
 #include <QBoxLayout>
 
 #include "controller/MosaroController.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/views/ControllerView.h"
 
 namespace mosaro::ui {
 
 Inspector::Inspector(ControllerView& view, std::string presetId, QWidget* parent)
     : QScrollArea(parent), view_(view), presetId_(std::move(presetId)) {
-  setFrameShape(QFrame::NoFrame);
-  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-  // lets the keys scroll.
-  setFocusPolicy(Qt::ClickFocus);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::setUpScrollingColumn(*this);
   // Scrolled by the wheel and the keyboard, with no bar of its own, like the panel.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(this);

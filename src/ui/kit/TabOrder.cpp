@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <unordered_set>
@@ -52,6 +53,14 @@ void collect(QWidget* widget, std::vector<QWidget*>& stops) {
   }
 }
 
+// Chains the window's stops in layout order; answers them in that order.
+std::vector<QWidget*> chain(QWidget* window) {
+  std::vector<QWidget*> stops;
+  collect(window, stops);
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+  return stops;
+}
+
 class TabWatch final : public QObject {
  public:
   using QObject::QObject;
@@ -68,9 +77,7 @@ class TabWatch final : public QObject {
       // made (a sheet's footer is made before the rows filled in above it).
       auto* window = static_cast<QWidget*>(watched);
       if (window->isWindow() && window->windowType() != Qt::Popup && !window->focusWidget()) {
-        std::vector<QWidget*> stops;
-        collect(window, stops);
-        for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+        const std::vector<QWidget*> stops = chain(window);
         if (!stops.empty()) stops.front()->setFocus(Qt::ActiveWindowFocusReason);
       }
     }
@@ -80,10 +87,15 @@ class TabWatch final : public QObject {
 
 }  // namespace
 
-void chainTabsInLayoutOrder(QWidget* window) {
-  std::vector<QWidget*> stops;
-  collect(window, stops);
-  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+void chainTabsInLayoutOrder(QWidget* window) { chain(window); }
+
+void setUpScrollingColumn(QScrollArea& area) {
+  area.setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
+  // lets the keys scroll.
+  area.setFocusPolicy(Qt::ClickFocus);
+  area.setWidgetResizable(true);
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void keepTabsInLayoutOrder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QScrollArea;
 class QWidget;
 
 namespace mosaro::kit {
@@ -12,5 +13,9 @@ void chainTabsInLayoutOrder(QWidget* window);
 // From the first call on, each Tab and Shift+Tab chains the stops of its window as above before Qt moves
 // the focus. Menus keep their own keys.
 void keepTabsInLayoutOrder();
+
+// A scrolling column of the interface: no frame, no bar across, its content as wide as it is, and no Tab
+// stop of its own.
+void setUpScrollingColumn(QScrollArea& area);
 
 }  // namespace mosaro::kit

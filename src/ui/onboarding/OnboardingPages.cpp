@@ -13,6 +13,7 @@
 #include "ui/kit/GlyphIcon.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Typography.h"
 
@@ -381,12 +382,7 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-  // lets the keys scroll.
-  scroll->setFocusPolicy(Qt::ClickFocus);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
+  kit::setUpScrollingColumn(*scroll);
   auto* content = new QWidget();
   content->setAutoFillBackground(false);
   column_ = new QVBoxLayout(content);

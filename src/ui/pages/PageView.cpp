@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 #include "ui/kit/Palette.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextLabel.h"
 
 namespace mosaro::ui {
@@ -14,12 +15,7 @@ PageView::PageView(MosaroController& controller, QWidget* parent) : ControllerVi
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-  // lets the keys scroll.
-  scroll_->setFocusPolicy(Qt::ClickFocus);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::setUpScrollingColumn(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
   content_ = new QWidget();
   content_->setAutoFillBackground(false);

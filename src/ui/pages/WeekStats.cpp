@@ -12,6 +12,7 @@
 #include "ui/kit/AppIcon.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/pages/PageView.h"
@@ -142,12 +143,7 @@ WeekStats::WeekStats(MosaroController& controller, std::function<void()> onDone,
   tableColumn->addWidget(header);
   tableColumn->addWidget(new Divider(table_));
   scroll_ = new QScrollArea(table_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-  // lets the keys scroll.
-  scroll_->setFocusPolicy(Qt::ClickFocus);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::setUpScrollingColumn(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
   list_ = new QWidget();
   list_->setAutoFillBackground(false);

@@ -17,6 +17,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PresetDrawing.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToggleSwitch.h"
@@ -95,12 +96,7 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  // No Tab stop of its own, where no focus would show: Tab goes to the controls inside, and a click still
-  // lets the keys scroll.
-  scroll_->setFocusPolicy(Qt::ClickFocus);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::setUpScrollingColumn(*scroll_);
   // Scrolled by the wheel and the keyboard; like the panel's glass, it shows no bar of its own.
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
