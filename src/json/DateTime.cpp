@@ -51,6 +51,9 @@ std::tm toLocal(Timestamp time) {
   const auto seconds = floor<std::chrono::seconds>(time);
   const std::time_t t = seconds.time_since_epoch().count();
   std::tm fields{};
+  // localtime_r reads the zone only once per process: without tzset a zone changed while the program
+  // runs (a laptop taken abroad) would go on filing usage under the old zone's days.
+  tzset();
   localtime_r(&t, &fields);
   return fields;
 }

@@ -77,5 +77,16 @@ TEST(DayKeys, LocalCalendarDay) {
   EXPECT_EQ(parseDayKey("2026-2-28"), std::nullopt);
 }
 
+TEST(DayKeys, FollowTheZoneTheUserSwitchedToWhileRunning) {
+  TimeZone zone("Europe/Berlin");
+  const Timestamp t = utc(2026, 12, 29, 2, 0, 0);
+  EXPECT_EQ(dayKey(t), "2026-12-29");
+  // The zone changes under the running program, as when the user picks another one; nothing calls tzset.
+  setenv("TZ", "America/New_York", 1);
+  EXPECT_EQ(dayKey(t), "2026-12-28");
+  EXPECT_EQ(localDay(t), year{2026} / 12 / 28);
+  EXPECT_EQ(formatLocalDateTime(t), "2026-12-28T21:00:00.000");
+}
+
 }  // namespace
 }  // namespace mosaro::json

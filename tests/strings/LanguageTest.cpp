@@ -167,5 +167,13 @@ TEST(LocalTime, ShiftsByTheZoneInForceAtThatMoment) {
             "Tue Jul 7 12:30 AM");
 }
 
+TEST(LocalTime, FollowsAZoneChangedWhileRunning) {
+  const TimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const sys_days day{2026y / January / 5};
+  EXPECT_EQ(toLocalTime(day + 8h), local_days{2026y / January / 5} + 9h);
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);  // changed by the user, no tzset in between
+  EXPECT_EQ(toLocalTime(day + 8h), local_days{2026y / January / 5} + 3h);
+}
+
 }  // namespace
 }  // namespace mosaro
