@@ -125,8 +125,12 @@ class Hmac {
 
 }  // namespace
 
-LinkKeys::LinkKeys(std::string folder, std::string program, Clock clock, Random random)
-    : folder_(std::move(folder)), program_(std::move(program)), clock_(std::move(clock)), random_(std::move(random)) {
+LinkKeys::LinkKeys(std::string folder, std::string program, Clock clock, Random random, SpanClock spanClock)
+    : folder_(std::move(folder)),
+      program_(std::move(program)),
+      clock_(std::move(clock)),
+      random_(std::move(random)),
+      spanClock_(std::move(spanClock)) {
   if (!random_) random_ = systemRandom;
 }
 
@@ -143,7 +147,7 @@ void LinkKeys::setUpWithKey(std::string key) {
 void LinkKeys::setUpLocked(std::optional<std::string> fixedKey) {
   if (done_) return;
   done_ = true;
-  startedAt_ = clock_();
+  startedAt_ = spanClock_();
   previousKey_ = readKeyFile(keyFile());
   if (fixedKey) {
     key_ = *fixedKey;
@@ -223,7 +227,8 @@ bool LinkKeys::verify(const std::string& url) {
   if (!path) return false;
   const std::string message = parts->host + *path + "|" + std::string(expiryText);
   if (constantTimeEqual(signature(key_, message), given)) return true;
-  return previousKey_ && now - startedAt_ < kGrace && constantTimeEqual(signature(*previousKey_, message), given);
+  return previousKey_ && spanClock_() - startedAt_ < kGrace &&
+         constantTimeEqual(signature(*previousKey_, message), given);
 }
 
 std::string LinkKeys::script(const std::string& program) {

@@ -18,13 +18,15 @@ namespace mosaro::shell {
 class LinkKeys final : public host::LinkKeys {
  public:
   using Clock = std::function<WallTime()>;
+  // Times the grace period: a span, which the wall clock cannot measure once it is set back or forward.
+  using SpanClock = std::function<MonoTime()>;
   // Fills the bytes with secure random ones; false when the source fails.
   using Random = std::function<bool(unsigned char* bytes, std::size_t count)>;
 
   // `folder` is the data folder; `program` the absolute path the script runs to hand a link over; the
   // key comes from `random` (the system's secure source unless given).
   LinkKeys(std::string folder, std::string program, Clock clock = [] { return std::chrono::system_clock::now(); },
-           Random random = nullptr);
+           Random random = nullptr, SpanClock spanClock = [] { return std::chrono::steady_clock::now(); });
 
   // Once per process: keeps what the key file held as the previous key, makes a new key and writes the
   // key file and the script. A failed random source leaves links off and the key file untouched.
@@ -53,11 +55,12 @@ class LinkKeys final : public host::LinkKeys {
   std::string program_;
   Clock clock_;
   Random random_;
+  SpanClock spanClock_;
   std::mutex mutex_;
   bool done_ = false;
   std::string key_;  // empty: links are off
   std::optional<std::string> previousKey_;
-  WallTime startedAt_{};
+  MonoTime startedAt_{};
 };
 
 }  // namespace mosaro::shell

@@ -96,19 +96,48 @@ TEST_F(LinkKeysTest, ThePreviousKeyServesForThirtySecondsFromSetUp) {
     SCOPED_TRACE(std::string("key file ending with \"") + stored + "\"");
     TempDir other;
     WallTime clock = now;
-    LinkKeys later(other.path(), "/p", [&] { return clock; });
+    MonoTime span{};
+    LinkKeys later(other.path(), "/p", [&] { return clock; }, nullptr, [&] { return span; });
     fs::create_directories(other.path());
     std::ofstream(other.path() + "/link-key") << kOldKey << stored;
     later.setUpWithKey(kKey);
     const long t = seconds();
     clock += 29s;
+    span += 29s;
     EXPECT_TRUE(later.verify(link("clear", "", "clear", t + 30, kOldKey)));
     clock += 1s;
+    span += 1s;
     EXPECT_FALSE(later.verify(link("clear", "", "clear", t + 30, kOldKey)));
     EXPECT_TRUE(later.verify(link("clear", "", "clear", t + 30)));
   }
   keys.setUpWithKey(kKey);  // no key file: only the new key
   EXPECT_FALSE(keys.verify(link("clear", "", "clear", seconds() + 30, kOldKey)));
+}
+
+TEST_F(LinkKeysTest, TheGracePeriodIsThirtySecondsWhereverTheWallClockJumps) {
+  struct Row {
+    const char* name;
+    std::chrono::seconds wallJump;
+  };
+  const Row rows[] = {{"set back an hour", -1h}, {"set forward a day", 24h}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir other;
+    WallTime clock = now;
+    MonoTime span{};
+    LinkKeys later(other.path(), "/p", [&] { return clock; }, nullptr, [&] { return span; });
+    fs::create_directories(other.path());
+    std::ofstream(other.path() + "/link-key") << kOldKey;
+    later.setUpWithKey(kKey);
+    clock += row.wallJump + 10s;
+    span += 10s;
+    const long t = std::chrono::duration_cast<std::chrono::seconds>(clock.time_since_epoch()).count();
+    EXPECT_TRUE(later.verify(link("clear", "", "clear", t + 30, kOldKey))) << "10 s after set-up";
+    clock += 21s;
+    span += 21s;
+    EXPECT_FALSE(later.verify(link("clear", "", "clear", t + 30, kOldKey))) << "31 s after set-up";
+    EXPECT_TRUE(later.verify(link("clear", "", "clear", t + 30)));
+  }
 }
 
 TEST_F(LinkKeysTest, AFailedRandomSourceLeavesLinksOffAndTheKeyFileUntouched) {
