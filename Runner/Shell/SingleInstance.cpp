@@ -69,6 +69,9 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The socket's name: the data folder's own, so no two data folders share one.
+std::string socketName(const std::string& dataFolder) { return "mosaro-" + text::sha256Hex(dataFolder).substr(0, 16); }
+
 // Where the listening instance notes its socket, for starts whose environment puts theirs elsewhere.
 std::string recordPath(const std::string& dataFolder) { return dataFolder + "/instance-socket"; }
 
@@ -78,6 +81,8 @@ std::optional<std::string> recordedSocket(const std::string& dataFolder, const s
   std::ifstream in(recordPath(dataFolder));
   std::string socket;
   if (!std::getline(in, socket) || socket.empty() || socket.front() != '/') return std::nullopt;
+  // A note copied in from another data folder names that folder's instance, not this one's.
+  if (std::filesystem::path(socket).filename() != socketName(dataFolder)) return std::nullopt;
   if (place && socket == place->socket) return std::nullopt;
   return socket;
 }
@@ -121,7 +126,7 @@ void recordSocket(const std::string& dataFolder, const std::string& socket) {
 }  // namespace
 
 std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error) {
-  const std::string name = "/mosaro-" + text::sha256Hex(dataFolder).substr(0, 16);
+  const std::string name = "/" + socketName(dataFolder);
   // A runtime folder too deep for a socket path gives way to the temporary folder.
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     const std::string socket = runtime + name;

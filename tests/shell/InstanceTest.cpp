@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "Engine/NativeLog.h"
@@ -226,6 +227,27 @@ TEST_F(InstanceTest, AStartWithAnotherRuntimeFolderFindsTheInstanceThroughTheDat
   server.reset();
   EXPECT_EQ(claim(), InstanceClaim::Outcome::listening);
   EXPECT_EQ(fs::path(socket).parent_path(), otherRuntime.path());
+}
+
+TEST_F(InstanceTest, ADataFolderCopiedFromAnotherHomeStartsItsOwnInstance) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+
+  // The copy keeps the note of the first folder's socket, which a start from the copy must not follow.
+  TempDir otherHome;
+  const std::string copy = otherHome.path() + "/Mosaro";
+  fs::copy(dataFolder, copy, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::exists(copy + "/instance-socket"));
+  std::optional<InstanceClaim> own;
+  std::atomic<bool> done = false;
+  std::thread start([&] {
+    own = InstanceClaim::claim(copy, "mosaro://panel?t=1\n");
+    done = true;
+  });
+  pumpUntil([&] { return done.load(); });
+  start.join();
+  EXPECT_EQ(own->outcome(), InstanceClaim::Outcome::listening);
+  EXPECT_NE(own->socketPath(), socket);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(InstanceTest, TheInstanceRemovesItsSocketButNotOneThatReplacedIt) {
