@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -433,6 +434,44 @@ TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
   ASSERT_TRUE(pump([&] { return !platform->desktop().client(first); }));
   settleDebounces();
   EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+}
+
+// Some programs name a window's application only after mapping it, or turn one program's window into
+// another's (a start window that becomes a document's); some set their process id late. The window then
+// counts among its new application's windows, and the application hears of it as of a window that came.
+TEST_F(EngineWindowsTest, AWindowNamedAnewAfterMappingMovesToItsNewApplication) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t renamed = window(*client, "class=start,Start\ttitle=start\tgeometry=300x200+10+10");
+  const xcb_window_t late = window(*client, "class=start,Start\ttitle=late\tpid=0\tgeometry=300x200+400+10");
+  engine->windows.observe(pid);
+  settleDebounces();
+  std::vector<std::int32_t> changes;
+  engine->windows.onChange = [&](std::int32_t p) { changes.push_back(p); };
+  const auto wids = [&] {
+    std::vector<std::uint32_t> out;
+    for (const json& w : windowsOf(pid)) out.push_back(w["wid"].get<std::uint32_t>());
+    return out;
+  };
+  ASSERT_EQ(wids(), std::vector<std::uint32_t>{renamed}) << "a window without a process id is nobody's";
+
+  const std::string before = platform->desktop().client(renamed)->appId;
+  client->send("class\t" + std::to_string(renamed) + "\twriter,Writer");
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(renamed)->appId != before; }));
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << "the application's window set changed";
+  const json listed = windowsOf(pid);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["bundle"], platform->desktop().client(renamed)->appId);
+
+  changes.clear();
+  client->send("pid\t" + std::to_string(late));
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(late)->facts.pid == static_cast<std::uint32_t>(pid); }));
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << "a window came to the application";
+  auto listedNow = wids();
+  std::sort(listedNow.begin(), listedNow.end());
+  EXPECT_EQ(listedNow, (std::vector<std::uint32_t>{std::min(renamed, late), std::max(renamed, late)}));
 }
 
 }  // namespace
