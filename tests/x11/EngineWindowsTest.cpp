@@ -437,23 +437,29 @@ TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
 }
 
 // Some programs name a window's application only after mapping it, or turn one program's window into
-// another's (a start window that becomes a document's); some set their process id late. The window then
-// counts among its new application's windows, and the application hears of it as of a window that came.
+// another's (a start window that becomes a document's); some name their process late, after a launcher's.
+// The window then counts among its new application's windows, which hears of it as of a window that came.
 TEST_F(EngineWindowsTest, AWindowNamedAnewAfterMappingMovesToItsNewApplication) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
+  auto other = startClient();
+  const auto launcher = static_cast<std::int32_t>(other->pid());
   const xcb_window_t renamed = window(*client, "class=start,Start\ttitle=start\tgeometry=300x200+10+10");
-  const xcb_window_t late = window(*client, "class=start,Start\ttitle=late\tpid=0\tgeometry=300x200+400+10");
-  engine->windows.observe(pid);
+  const xcb_window_t late =
+      window(*client, "title=late\tpid=" + std::to_string(launcher) + "\tgeometry=300x200+400+10");
+  const auto wids = [&](std::int32_t of) {
+    std::vector<std::uint32_t> out;
+    for (const json& w : windowsOf(of)) out.push_back(w["wid"].get<std::uint32_t>());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == late; })) << "the newest window took the focus";
+  // Listing them observes both applications.
+  ASSERT_EQ(wids(pid), std::vector<std::uint32_t>{renamed});
+  ASSERT_EQ(wids(launcher), std::vector<std::uint32_t>{late});
   settleDebounces();
   std::vector<std::int32_t> changes;
   engine->windows.onChange = [&](std::int32_t p) { changes.push_back(p); };
-  const auto wids = [&] {
-    std::vector<std::uint32_t> out;
-    for (const json& w : windowsOf(pid)) out.push_back(w["wid"].get<std::uint32_t>());
-    return out;
-  };
-  ASSERT_EQ(wids(), std::vector<std::uint32_t>{renamed}) << "a window without a process id is nobody's";
 
   const std::string before = platform->desktop().client(renamed)->appId;
   client->send("class\t" + std::to_string(renamed) + "\twriter,Writer");
@@ -468,10 +474,11 @@ TEST_F(EngineWindowsTest, AWindowNamedAnewAfterMappingMovesToItsNewApplication) 
   client->send("pid\t" + std::to_string(late));
   ASSERT_TRUE(pump([&] { return platform->desktop().client(late)->facts.pid == static_cast<std::uint32_t>(pid); }));
   settleDebounces();
-  EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << "a window came to the application";
-  auto listedNow = wids();
-  std::sort(listedNow.begin(), listedNow.end());
-  EXPECT_EQ(listedNow, (std::vector<std::uint32_t>{std::min(renamed, late), std::max(renamed, late)}));
+  std::sort(changes.begin(), changes.end());
+  EXPECT_EQ(changes, (std::vector<std::int32_t>{std::min(pid, launcher), std::max(pid, launcher)}))
+      << "a window went from one application and came to the other";
+  EXPECT_EQ(wids(pid), (std::vector<std::uint32_t>{std::min(renamed, late), std::max(renamed, late)}));
+  EXPECT_EQ(wids(launcher), std::vector<std::uint32_t>{});
 }
 
 }  // namespace
