@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
+#include <xcb/xcbext.h>
 
 #include "platform/x11/TextDecoding.h"
 #include "platform/x11/XConnection.h"
@@ -112,6 +114,44 @@ bool sameMachine(const std::string& client, const std::string& local) {
   return longer.compare(0, shorter.size(), shorter) == 0 && longer[shorter.size()] == '.';
 }
 
+// The X-Resource extension, asked by hand: its client library is not among ours for one request.
+xcb_extension_t resourceExtension = {"X-Resource", 0};
+constexpr std::uint8_t queryClientIds = 4;
+constexpr std::uint32_t localClientPidMask = 2;
+
+// The process of the client that made each window, as the server knows it from the client's local
+// connection: 0 for a remote client, a window gone or a server without the extension.
+std::vector<std::uint32_t> clientProcesses(XConnection& x, const std::vector<xcb_window_t>& windows) {
+  std::vector<std::uint32_t> out(windows.size(), 0);
+  xcb_connection_t* c = x.raw();
+  const xcb_query_extension_reply_t* extension = windows.empty() ? nullptr : xcb_get_extension_data(c, &resourceExtension);
+  if (!extension || !extension->present) return out;
+  std::vector<unsigned> sequences;
+  for (const xcb_window_t w : windows) {
+    // Header (xcb writes the opcodes and the length), one client spec: the window and the pid mask.
+    std::uint32_t request[4] = {0, 1, w, localClientPidMask};
+    iovec parts[3];  // xcb needs two free entries before the request's own
+    parts[2] = {request, sizeof request};
+    const xcb_protocol_request_t kind = {1, &resourceExtension, queryClientIds, 0};
+    sequences.push_back(xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &kind));
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<std::uint8_t*>(xcb_wait_for_reply(c, sequences[i], &error));
+    std::free(error);
+    if (!reply) continue;
+    // 32 bytes of reply header with the count of ids at 8, then per id: client, mask, length, value.
+    const std::size_t size = 32 + 4 * std::size_t{reinterpret_cast<const xcb_generic_reply_t*>(reply)->length};
+    std::uint32_t count = 0, id[4] = {};
+    std::memcpy(&count, reply + 8, sizeof count);
+    if (count >= 1 && size >= 32 + sizeof id) std::memcpy(id, reply + 32, sizeof id);
+    // The value's length counts bytes with this server and whole words in the protocol's header.
+    if (id[1] == localClientPidMask && (id[2] == 4 || id[2] == 1)) out[i] = id[3];
+    std::free(reply);
+  }
+  return out;
+}
+
 struct Pending {
   xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{}, machine{};
   xcb_get_property_cookie_t netName{}, wmName{}, visibleName{};
@@ -211,6 +251,7 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
   }
 
   std::vector<WindowFacts> out(windows.size());
+  std::vector<std::size_t> unnamed;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     Pending& p = pending[i];
     WindowFacts& f = out[i];
@@ -231,8 +272,10 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       if (auto id = value(p.gtkId)) f.gtkApplicationId = textToUtf8(id->text(), TextEncoding::Utf8);
       if (auto file = value(p.kdeFile)) f.kdeDesktopFile = textToUtf8(file->text(), TextEncoding::Utf8);
       if (auto m = value(p.machine)) f.machine = latin1ToUtf8(m->text());
-      // A process id means nothing on another machine.
+      // A process id means nothing on another machine. A local client that names none has one all the
+      // same: the server knows it.
       if (!sameMachine(f.machine, localHostName())) f.pid = 0;
+      else if (f.pid == 0) unnamed.push_back(i);
     }
     if (parts & Title) {
       TitleSources& sources = f.titleSources;
@@ -279,6 +322,12 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       f.strut = strutOf(partial, plain);
     }
     if (!(parts & Geometry)) f.exists = answered;
+  }
+  if (!unnamed.empty()) {
+    std::vector<xcb_window_t> asked;
+    for (const std::size_t i : unnamed) asked.push_back(windows[i]);
+    const auto pids = clientProcesses(x, asked);
+    for (std::size_t k = 0; k < unnamed.size(); ++k) out[unnamed[k]].pid = pids[k];
   }
   return out;
 }

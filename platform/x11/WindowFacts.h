@@ -42,7 +42,7 @@ struct WindowFacts {
   xcb_window_t id = XCB_NONE;
   bool exists = false;  // the server still knows the window (its geometry was read)
   bool mapped = false;
-  std::uint32_t pid = 0;  // 0: the client did not say, or it runs on another machine
+  std::uint32_t pid = 0;  // 0: unknown, or the client runs on another machine
   std::string machine;    // WM_CLIENT_MACHINE
   std::string instance, className;
   std::string title;

@@ -540,6 +540,12 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
       const std::string title = old.title;
       const bool minimized = old.minimized();
       const bool tiled = amongTiles(old);
+      // Some programs name their window's application only after mapping it, or turn one program's window
+      // into another's (a start window that becomes a document's): the window then belongs elsewhere.
+      const std::int32_t newPid = static_cast<std::int32_t>(f.pid);
+      const bool renamed = (p & Identity) && (newPid != pid || identities[f.id] != it->second.appId);
+      const auto appBefore = renamed ? applicationLocked(pid) : std::nullopt;
+      const bool knownBefore = renamed && applicationLocked(newPid).has_value();
       takeFacts(old, f, taken[i], x_);
       if (old.title != title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
       if (old.minimized() != minimized)
@@ -548,8 +554,24 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
         changes.push_back(
             makeChange(tiled ? DesktopChange::Kind::leftTiles : DesktopChange::Kind::backAmongTiles, pid, f.id));
       if (p & Identity) it->second.appId = identities[f.id];
+      if (renamed) reidentified(f.id, pid, appBefore, newPid, knownBefore, changes);
     }
   }
+}
+
+void X11Desktop::reidentified(xcb_window_t w, std::int32_t pid, const std::optional<RunningApplication>& appBefore,
+                              std::int32_t newPid, bool knownBefore, std::vector<DesktopChange>& changes) {
+  // To those who watch applications it is one window gone and another come, so that each hears of it.
+  changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
+  if (newPid != pid) {
+    if (pid > 0 && appBefore && !applicationLocked(pid)) {
+      processes_.erase(pid);
+      changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, appBefore));
+    }
+    if (newPid > 0 && !knownBefore)
+      if (auto app = applicationLocked(newPid)) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, newPid, XCB_NONE, app));
+  }
+  changes.push_back(makeChange(DesktopChange::Kind::windowCreated, newPid, w));
 }
 
 void X11Desktop::refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes) {

@@ -204,6 +204,9 @@ class X11Desktop {
   // Whether the window's title comes from a newer source than its visible name.
   bool titledElsewhere(xcb_window_t wid) const;
   void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
+  // The changes for window `w` whose process or application changed after it was listed. Model locked.
+  void reidentified(xcb_window_t w, std::int32_t pid, const std::optional<RunningApplication>& appBefore,
+                    std::int32_t newPid, bool knownBefore, std::vector<DesktopChange>& changes);
   void refreshGeometry(const std::set<xcb_window_t>& windows, std::vector<DesktopChange>& changes);
   void refreshScreens();
   // A window that the change of monitors left mostly outside them all (its monitor went, or shrank

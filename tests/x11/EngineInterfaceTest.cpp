@@ -86,12 +86,18 @@ TEST_F(EngineInterfaceTest, WindowsNameTheirProcessTitleAndApplication) {
     EXPECT_EQ(listed[0]["frame"], frameOf(windows[i])) << c.name;
   }
 
-  // A window that names no process has no application to be arranged with.
+  // A window that names no process belongs to the local client that made it; one from another machine
+  // names none of ours and has no application to be arranged with.
   auto client = startClient();
-  const xcb_window_t foreign = window(*client, "pid=0\ttitle=no pid");
+  const xcb_window_t unnamed = window(*client, "pid=0\ttitle=no pid");
+  const xcb_window_t foreign = window(*client, "pid=0\tmachine=elsewhere.example\ttitle=remote");
   const json all = take(mosaro_windows());
   EXPECT_TRUE(std::none_of(all.begin(), all.end(), [&](const json& w) { return w["wid"] == foreign; }))
       << all.dump(1);
+  const json own = windowsOf(static_cast<std::int32_t>(client->pid()));
+  ASSERT_EQ(own.size(), 1u) << own.dump(1);
+  EXPECT_EQ(own[0]["wid"], unnamed);
+  EXPECT_EQ(own[0]["title"], "no pid");
 }
 
 TEST_F(EngineInterfaceTest, ApplyMovesAnswersPlacedWithTheFramesTheWindowsTook) {

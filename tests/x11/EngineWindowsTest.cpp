@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -433,6 +434,51 @@ TEST_F(EngineWindowsTest, ObserversHearWindowsComeMoveChangeAndGo) {
   ASSERT_TRUE(pump([&] { return !platform->desktop().client(first); }));
   settleDebounces();
   EXPECT_EQ(changes, std::vector<std::int32_t>{pid});
+}
+
+// Some programs name a window's application only after mapping it, or turn one program's window into
+// another's (a start window that becomes a document's); some name their process late, after a launcher's.
+// The window then counts among its new application's windows, which hears of it as of a window that came.
+TEST_F(EngineWindowsTest, AWindowNamedAnewAfterMappingMovesToItsNewApplication) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  auto other = startClient();
+  const auto launcher = static_cast<std::int32_t>(other->pid());
+  const xcb_window_t renamed = window(*client, "class=start,Start\ttitle=start\tgeometry=300x200+10+10");
+  const xcb_window_t late =
+      window(*client, "title=late\tpid=" + std::to_string(launcher) + "\tgeometry=300x200+400+10");
+  const auto wids = [&](std::int32_t of) {
+    std::vector<std::uint32_t> out;
+    for (const json& w : windowsOf(of)) out.push_back(w["wid"].get<std::uint32_t>());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_TRUE(pump([&] { return platform->desktop().activeWindow() == late; })) << "the newest window took the focus";
+  // Listing them observes both applications.
+  ASSERT_EQ(wids(pid), std::vector<std::uint32_t>{renamed});
+  ASSERT_EQ(wids(launcher), std::vector<std::uint32_t>{late});
+  settleDebounces();
+  std::vector<std::int32_t> changes;
+  engine->windows.onChange = [&](std::int32_t p) { changes.push_back(p); };
+
+  const std::string before = platform->desktop().client(renamed)->appId;
+  client->send("class\t" + std::to_string(renamed) + "\twriter,Writer");
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(renamed)->appId != before; }));
+  settleDebounces();
+  EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << "the application's window set changed";
+  const json listed = windowsOf(pid);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["bundle"], platform->desktop().client(renamed)->appId);
+
+  changes.clear();
+  client->send("pid\t" + std::to_string(late));
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(late)->facts.pid == static_cast<std::uint32_t>(pid); }));
+  settleDebounces();
+  std::sort(changes.begin(), changes.end());
+  EXPECT_EQ(changes, (std::vector<std::int32_t>{std::min(pid, launcher), std::max(pid, launcher)}))
+      << "a window went from one application and came to the other";
+  EXPECT_EQ(wids(pid), (std::vector<std::uint32_t>{std::min(renamed, late), std::max(renamed, late)}));
+  EXPECT_EQ(wids(launcher), std::vector<std::uint32_t>{});
 }
 
 }  // namespace

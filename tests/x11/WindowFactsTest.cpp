@@ -38,7 +38,8 @@ TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
       {"Dialog", "type=dialog\ttitle=d", "d", "mosaro-test", "MosaroTest", WindowKind::Dialog, true},
       {"Utility", "type=utility\ttitle=u", "u", "mosaro-test", "MosaroTest", WindowKind::Utility, true},
       {"Splash", "type=splash\ttitle=s", "s", "mosaro-test", "MosaroTest", WindowKind::Splash, true},
-      {"NoPid", "pid=0\ttitle=p", "p", "mosaro-test", "MosaroTest", WindowKind::Normal, false},
+      // A local client that names no process has one all the same; the server tells it.
+      {"NoPid", "pid=0\ttitle=p", "p", "mosaro-test", "MosaroTest", WindowKind::Normal, true},
       {"AnotherMachine", "machine=elsewhere.example\ttitle=r", "r", "mosaro-test", "MosaroTest", WindowKind::Normal,
        false},
   };

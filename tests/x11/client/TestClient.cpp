@@ -12,6 +12,8 @@
 //     key press)  buttons=1 (answers "button <n> <x> <y>" for each pointer button pressed in it)
 //   title <id> <text>       sets _NET_WM_NAME
 //   wmname <id> <type>:<hex> sets WM_NAME and removes _NET_WM_NAME
+//   class <id> instance,Class sets WM_CLASS
+//   pid <id>                sets _NET_WM_PID to our own process id
 //   close <id>              destroys the window; answers "closed <id>"
 //   sync                    answers "sync" after a round trip and the events it brought
 //   manage                  becomes the stand-in window manager (StandInManager.h); answers "managing",
@@ -74,6 +76,13 @@ void setText(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::st
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<uint32_t>(bytes.size()), bytes.data());
 }
 
+// WM_CLASS from "instance,Class".
+void setClass(xcb_window_t w, const std::string& cls) {
+  const auto comma = cls.find(',');
+  const std::string wmClass = cls.substr(0, comma) + '\0' + (comma == std::string::npos ? "" : cls.substr(comma + 1)) + '\0';
+  setText(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
+}
+
 void setRawName(xcb_window_t w, const std::string& nameAndBytes) {
   const auto colon = nameAndBytes.find(':');
   const std::string type = nameAndBytes.substr(0, colon);
@@ -99,10 +108,7 @@ void makeWindow(const std::vector<std::string>& fields) {
                     static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-  std::string cls = o.count("class") ? o["class"] : "mosaro-test,MosaroTest";
-  const auto comma = cls.find(',');
-  std::string wmClass = cls.substr(0, comma) + '\0' + (comma == std::string::npos ? "" : cls.substr(comma + 1)) + '\0';
-  setText(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
+  setClass(id, o.count("class") ? o["class"] : "mosaro-test,MosaroTest");
   if (o.count("title")) setText(id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), o["title"]);
   if (o.count("wmname")) setRawName(id, o["wmname"]);
   const uint32_t pid = o.count("pid") ? static_cast<uint32_t>(std::stoul(o["pid"])) : static_cast<uint32_t>(getpid());
@@ -173,6 +179,15 @@ bool command(const std::string& line) {
   if (f[0] == "window") makeWindow(f);
   else if (f[0] == "title" && f.size() >= 3) {
     setText(static_cast<xcb_window_t>(std::stoul(f[1])), atom("_NET_WM_NAME"), atom("UTF8_STRING"), f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "class" && f.size() >= 3) {
+    setClass(static_cast<xcb_window_t>(std::stoul(f[1])), f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "pid" && f.size() >= 2) {
+    // Our own process id, as a program that sets it only after mapping.
+    const auto pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(std::stoul(f[1])), atom("_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_flush(c);
   } else if (f[0] == "wmname" && f.size() >= 3) {
     const auto id = static_cast<xcb_window_t>(std::stoul(f[1]));
