@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include "Engine/NativeLog.h"
 
@@ -35,10 +37,14 @@ GuardLink::GuardLink(platform::MainLoop& loop, std::string folder, std::string h
     : loop_(loop), folder_(std::move(folder)), helper_(std::move(helper)) {}
 
 GuardLink::~GuardLink() {
-  *alive_ = false;
+  {
+    // The waiters read it under the same lock.
+    std::lock_guard lock(waitersMutex_);
+    *alive_ = false;
+  }
   beat_.cancel();
   if (child_ && child_->input >= 0) ::close(child_->input);
-  std::vector<std::thread> waiters;
+  std::vector<std::pair<pid_t, std::thread>> waiters;
   {
     std::unique_lock lock(waitersMutex_);
     // After a normal quit the watchdog reads the end of its input, notes the quit and ends by itself:
@@ -47,7 +53,26 @@ GuardLink::~GuardLink() {
     for (pid_t pid : spawned_) ::kill(pid, SIGKILL);
     waiters.swap(waiters_);
   }
-  for (std::thread& waiter : waiters) waiter.join();
+  for (auto& [pid, waiter] : waiters) waiter.join();
+}
+
+std::size_t GuardLink::waitersKept() {
+  std::lock_guard lock(waitersMutex_);
+  return waiters_.size();
+}
+
+void GuardLink::joinReapedWaiters() {
+  std::vector<std::pair<pid_t, std::thread>> reaped;
+  {
+    std::lock_guard lock(waitersMutex_);
+    // A reaped watchdog's waiter has left spawned_ under this lock and does nothing more after it.
+    auto done = std::stable_partition(waiters_.begin(), waiters_.end(), [this](const auto& waiter) {
+      return std::find(spawned_.begin(), spawned_.end(), waiter.first) != spawned_.end();
+    });
+    std::move(done, waiters_.end(), std::back_inserter(reaped));
+    waiters_.erase(done, waiters_.end());
+  }
+  for (auto& [pid, waiter] : reaped) waiter.join();
 }
 
 void GuardLink::start() {
@@ -76,6 +101,7 @@ void GuardLink::send(char byte) {
 }
 
 void GuardLink::launch() {
+  joinReapedWaiters();
   if (!isExecutableFile(helper_)) {
     host::debugLog("guard: not in this build");
     return;
@@ -116,7 +142,7 @@ void GuardLink::launch() {
   const std::uint64_t serial = child_->serial;
   std::lock_guard lock(waitersMutex_);
   spawned_.push_back(child);
-  waiters_.emplace_back([this, child, serial, alive = std::weak_ptr<bool>(alive_)] {
+  waiters_.emplace_back(child, [this, child, serial, alive = std::weak_ptr<bool>(alive_)] {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

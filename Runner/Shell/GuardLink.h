@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Engine/ShellComponents.h"
@@ -33,6 +34,8 @@ class GuardLink final : public host::GuardLink {
   void quit() override;
 
   pid_t watchdog() const { return child_ ? child_->pid : -1; }
+  // For tests: the waiters not joined yet.
+  std::size_t waitersKept();
 
  private:
   struct Child {
@@ -44,6 +47,8 @@ class GuardLink final : public host::GuardLink {
   void launch();
   void ended(std::uint64_t serial, int status);
   void send(char byte);
+  // Joins the waiters whose watchdog was reaped: each new start would otherwise keep one more thread.
+  void joinReapedWaiters();
 
   platform::MainLoop& loop_;
   std::string folder_;
@@ -57,7 +62,7 @@ class GuardLink final : public host::GuardLink {
   bool quitting_ = false;
   std::mutex waitersMutex_;
   std::condition_variable reaped_;
-  std::vector<std::thread> waiters_;
+  std::vector<std::pair<pid_t, std::thread>> waiters_;
   std::vector<pid_t> spawned_;
 };
 

@@ -161,6 +161,18 @@ TEST_F(GuardLinkTest, AKilledWatchdogIsReplacedWithANewPipeAndTheHostRunsOn) {
   EXPECT_EQ(guardLines(), Strings{"guard: ended (9), starting it again"});
 }
 
+// The program never lets go of its link: the thread that reaped an ended watchdog must not stay behind.
+TEST_F(GuardLinkTest, EachReplacedWatchdogsWaiterIsLetGo) {
+  standIn();
+  GuardLink link(*loop, folder, helper);
+  link.start();
+  for (int end = 0; end < 4; ++end) {
+    loop->advance(21s);
+    ASSERT_GT(killWatchdog(link), 0);
+  }
+  EXPECT_EQ(link.waitersKept(), 1u);
+}
+
 TEST_F(GuardLinkTest, TheProgramsLinkTakesTheWatchdogAndItsFolderFromThePlatform) {
   standIn();
   desktop().setBundlePath(folder);
