@@ -26,6 +26,7 @@
 #include "Engine/Desktops.h"
 #include "Overlays/FloatingPanel.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
+#include "Overlays/Handles/PreviewPanel.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/CardLayout.h"
 #include "Overlays/Toasts/Hints.h"
@@ -616,6 +617,24 @@ TEST_F(PanelsOnX11, APanelStandsOnThePixelsItWasGivenAtAnyScale) {
     panel.orderOut();
     EXPECT_TRUE(eventually([&] { return !viewable(wid); }));
   }
+}
+
+TEST_F(PanelsOnX11, ThePreviewsPillIsDrawnForTheScreensPixels) {
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  mosaro_set_preview(R"({"zones": [{"x": 8, "y": 8, "w": 948, "h": 1064}, {"x": 964, "y": 8, "w": 948, "h": 1064}],
+                         "hot": {"x": 964, "y": 8, "w": 948, "h": 1064}, "label": "Right half",
+                         "area": {"x": 964, "y": 8, "w": 948, "h": 1064}})");
+  host::PreviewPanel* preview = overlays.previewPanel();
+  ASSERT_TRUE(preview && preview->label());
+  ASSERT_TRUE(eventually([&] { return viewable(preview->windowNumber()); }));
+  const layers::LayerProperties& pill = preview->label()->second->model();
+  // Scaled by 1.5 or 2, a pill drawn for unscaled pixels would show enlarged and blurred.
+  const double ratio = preview->devicePixelRatioF();
+  EXPECT_NEAR(pill.contents.width(), pill.bounds.width() * ratio, 1) << "at a ratio of " << ratio;
+  EXPECT_NEAR(pill.contents.height(), 34 * ratio, 1);
+  EXPECT_DOUBLE_EQ(pill.contentsScale, ratio);
+  overlays.clearPreview();
 }
 
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
