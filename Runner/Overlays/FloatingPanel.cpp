@@ -37,6 +37,13 @@ double finite(double v) { return std::isfinite(v) ? v : 0; }
 // A region wholly outside any window: a bounding shape of it shows nothing.
 QRegion nothingShown() { return QRegion(-1, -1, 1, 1); }
 
+// The widget toolkit's own connection to the X server; none on other platforms.
+xcb_connection_t* toolkitConnection() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 FloatingPanel::FloatingPanel(std::shared_ptr<platform::Platform> platform, int level)
@@ -86,9 +93,54 @@ QRect FloatingPanel::asked() const { return WindowSpace(platform_->panelWindows(
 void FloatingPanel::setFrame(const platform::Rect& topLeft) {
   frame_ = clamped(topLeft);
   const QRect target = asked();
-  // A frame sent again as it stands asks nothing of the window system.
-  if (target == geometry() && testAttribute(Qt::WA_Resized)) return;
+  // A frame sent again as it stands asks nothing of the window system. The toolkit's geometry alone
+  // does not tell: it may still echo a place asked for before the last one.
+  if (target == geometry() && target == askedOf_ && testAttribute(Qt::WA_Resized)) {
+    placeOnPixels(false);
+    return;
+  }
+  place(target);
+}
+
+void FloatingPanel::place(const QRect& target) {
+  // Where the toolkit believes the window there already, it sends nothing: the window may yet stand
+  // elsewhere, at a place asked for later whose news has not come back.
+  const bool believed = geometry() == target && testAttribute(Qt::WA_WState_Created);
+  askedOf_ = target;
   setGeometry(target);
+  placeOnPixels(true, believed);
+}
+
+// Qt keeps a window on whole units of its own: scaled, that may lie a pixel beside the pixels asked for
+// (at 1.5, or at 2 for an odd pixel), a handle beside its seam. And from a scale of 1.5 Qt tells the
+// window manager to size the window in steps of 2 pixels, which rounds an odd size down. The window then
+// gets size hints without steps and goes onto its pixels by requests of our own on the toolkit's
+// connection, which the server takes after the toolkit's.
+void FloatingPanel::placeOnPixels(bool again, bool always) {
+  if (!testAttribute(Qt::WA_WState_Created)) return;
+  const WindowSpace space(platform_->panelWindows());
+  const QRect pixels = space.toRootPixels(frame_);
+  const bool steps = std::lround(space.scaleAt(platform::Point{frame_.midX(), frame_.midY()})) > 1;
+  if (!always && !steps && space.rootPixelsOfWidgets(asked()) == pixels) {
+    pixels_.reset();
+    return;
+  }
+  if (!again && pixels_ == pixels) return;
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || pixels.width() <= 0 || pixels.height() <= 0) return;
+  pixels_ = pixels;
+  const auto wid = static_cast<xcb_window_t>(winId());
+  const auto card = [](int v) { return static_cast<std::uint32_t>(v); };
+  // WM_SIZE_HINTS: flags (user position and size, window gravity), position and size, then no limits,
+  // steps or base size, and static gravity last.
+  std::uint32_t hints[18] = {1 | 2 | 512, card(pixels.x()), card(pixels.y()), card(pixels.width()), card(pixels.height())};
+  hints[17] = XCB_GRAVITY_STATIC;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+  const std::uint32_t values[] = {card(pixels.x()), card(pixels.y()), card(pixels.width()), card(pixels.height())};
+  xcb_configure_window(c, wid,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  xcb_flush(c);
 }
 
 double FloatingPanel::pixelsPerUnit() const { return WindowSpace(platform_->panelWindows()).scaleAt(frame_.origin); }
@@ -102,7 +154,7 @@ void FloatingPanel::moveEvent(QMoveEvent* event) {
   // screen's top (a handle on a seam there, a cover over the whole screen), whatever position it
   // asked for; a window it has taken goes where it is asked. Asked once, so that no refusal loops.
   placedByManager_ = false;
-  setGeometry(target);
+  place(target);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
@@ -124,6 +176,8 @@ void FloatingPanel::orderFront() {
     placedByManager_ = true;
     applyAlpha();
     show();
+    // Showing a window sends the toolkit's size hints again.
+    placeOnPixels(true);
     applyHints();
   }
   // The panel is now the newest of its level: only the panels of higher levels go above it again, the
@@ -236,9 +290,7 @@ void FloatingPanel::shapeChanged() {
 void FloatingPanel::reachServer() {
   // Not QGuiApplication::sync(): it also runs the pending events, and with them any timer, task or input
   // handler, in the middle of whatever walk of panels called this.
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = toolkitConnection();
   if (!c) return;
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
@@ -298,6 +350,7 @@ void FloatingPanel::compositingChanged() {
   applyAlpha();
   if (shown) {
     show();
+    placeOnPixels(true);
     applyHints();
     restack();
   }

@@ -114,6 +114,11 @@ class FloatingPanel : public QWidget {
   };
   // Where the toolkit is asked to put the window for frame_.
   QRect asked() const;
+  // Asks the toolkit for asked() and puts the window on frame_'s pixels.
+  void place(const QRect& target);
+  // Puts the window on frame_'s pixels where the toolkit's whole units miss them, or `always`; `again`
+  // after the toolkit was asked anew, else only when those pixels changed.
+  void placeOnPixels(bool again, bool always = false);
   void applyAlpha();
   void applyHints();
   void applyInputShape();
@@ -125,6 +130,10 @@ class FloatingPanel : public QWidget {
   int level_;
   std::uint64_t raisedAt_ = 0;
   platform::Rect frame_;
+  // The geometry last asked of the toolkit, in its units.
+  QRect askedOf_;
+  // The root pixels the window was last put on where the toolkit's units miss them.
+  std::optional<QRect> pixels_;
   // Shown and maybe not yet where it asked to be: the window manager may still place it on its own.
   bool placedByManager_ = false;
   Placement placement_ = Placement::currentDesktop;

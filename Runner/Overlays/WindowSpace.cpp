@@ -85,6 +85,25 @@ QRect WindowSpace::toWidgetPixels(const platform::Rect& topLeft) const {
   return QRect(whole(r.left()), whole(r.top()), whole(r.width()), whole(r.height()));
 }
 
+QRect WindowSpace::toRootPixels(const platform::Rect& topLeft) const {
+  const platform::Rect r = topLeft.standardized();
+  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  const int left = whole(r.origin.x + origin_.x);
+  const int top = whole(r.origin.y + origin_.y);
+  return QRect(left, top, whole(r.origin.x + r.size.width + origin_.x) - left,
+               whole(r.origin.y + r.size.height + origin_.y) - top);
+}
+
+QRect WindowSpace::rootPixelsOfWidgets(const QRect& global) const {
+  const auto screens = qtScreens();
+  const QtScreen* s = holder(screens, QRectF(global).center(), false);
+  const double ratio = s ? s->ratio : 1;
+  const QPointF corner = s ? s->corner : QPointF();
+  const QPointF at = corner + (QPointF(global.topLeft()) - corner) * ratio;
+  const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  return QRect(whole(at.x()), whole(at.y()), whole(global.width() * ratio), whole(global.height() * ratio));
+}
+
 platform::Point WindowSpace::fromWidgets(QPointF global) const {
   const auto screens = qtScreens();
   const QtScreen* s = holder(screens, global, false);

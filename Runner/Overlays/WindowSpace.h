@@ -28,6 +28,11 @@ class WindowSpace {
   // The rectangle's corner and size by the ratio of the screen that shows its middle.
   QRectF toWidgets(const platform::Rect& topLeft) const;
   QRect toWidgetPixels(const platform::Rect& topLeft) const;
+  // The rectangle among the root window's pixels, its edges rounded to whole pixels.
+  QRect toRootPixels(const platform::Rect& topLeft) const;
+  // Where Qt puts a top-level window asked for at `global` (Qt's units) among the root window's pixels:
+  // it scales by the ratio of the screen that holds the middle and rounds corner and size apart.
+  QRect rootPixelsOfWidgets(const QRect& global) const;
   platform::Point fromWidgets(QPointF global) const;
 
   // For code that lays out our own windows, whose sizes are in Qt's units: the screens, a pointer position

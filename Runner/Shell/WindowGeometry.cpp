@@ -78,16 +78,17 @@ Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& t
 
   const double below = icon.minY() - height - kPanelGap;
   const double above = icon.maxY() + kPanelGap;
-  double y = below;
-  if (below < v.minY()) {
-    if (above + height <= v.maxY()) {
-      y = above;
-    } else {
-      // Neither fits: at the visible frame's bottom, or from its top where the panel is taller.
-      y = std::min(v.minY(), v.maxY() - height);
-    }
-  }
-  return Rect::make(x, y, kPanelWidth, height);
+  if (below >= v.minY()) return Rect::make(x, below, kPanelWidth, height);
+  if (above + height <= v.maxY()) return Rect::make(x, above, kPanelWidth, height);
+  // Neither fits: inside the visible frame, at most as tall as it (the content scrolls), where that
+  // leaves the icon free (beside a side panel, or under a bar the frame leaves out).
+  const Rect inside = Rect::make(x, v.minY(), kPanelWidth, std::min(height, v.height()));
+  const double roomBelow = icon.minY() - kPanelGap - v.minY();
+  const double roomAbove = v.maxY() - above;
+  if (overlapWidth(inside, icon) <= 0 || std::max(roomBelow, roomAbove) < kMinPanelHeight) return inside;
+  // Over the icon it would hide it: shorter, on the side of the icon with more room.
+  if (roomBelow >= roomAbove) return Rect::make(x, v.minY(), kPanelWidth, roomBelow);
+  return Rect::make(x, above, kPanelWidth, roomAbove);
 }
 
 std::optional<ScreenPlace> placeOf(const std::vector<Screen>& screens, const Rect& frame) {

@@ -29,7 +29,8 @@ Rect centeredFrame(const std::vector<Screen>& screens, Point pointer, Size wante
 
 // The panel of `height` under the tray icon: 6 points below it and 8 points inside the visible frame's
 // sides. Where it does not fit below the icon (a tray at the bottom, or low on a side panel) its bottom
-// edge goes 6 points above the icon; where neither fits it is kept inside the visible frame. Without a
+// edge goes 6 points above the icon; where neither fits it is kept inside the visible frame and made
+// shorter (its content scrolls) when taller than that frame or where it would cover the icon. Without a
 // tray icon on a screen it is centred.
 Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& tray, Point pointer, double height);
 

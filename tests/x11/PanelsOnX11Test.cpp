@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "Engine/Desktops.h"
 #include "Overlays/FloatingPanel.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
+#include "Overlays/Handles/PreviewPanel.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/CardLayout.h"
 #include "Overlays/Toasts/Hints.h"
@@ -431,10 +433,8 @@ TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
   ASSERT_TRUE(eventually([&] { return viewable(wid) && hint->shownAlpha() == 1; }));
   const Box place = placeOf(wid);
   const double ratio = hint->devicePixelRatioF();
-  // Qt places a window on whole units of its own: at a ratio of 2, on even pixels.
-  const auto onQtGrid = [&](double pixels) { return std::lround(std::lround(pixels / ratio) * ratio); };
-  EXPECT_EQ(place.x, onQtGrid(600 - 27.5 * ratio)) << "the nib's tip under the pointer";
-  EXPECT_EQ(place.y, onQtGrid(400 + 14 * ratio));
+  EXPECT_EQ(place.x, std::lround(600 - 27.5 * ratio)) << "the nib's tip under the pointer";
+  EXPECT_EQ(place.y, std::lround(400 + 14 * ratio));
 
   const QPointF button = QRectF(hint->button()->geometry()).center() * ratio;
   click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
@@ -578,6 +578,63 @@ TEST_F(PanelsOnX11, APanelAtTheTopOfTheScreenShowsWhereItWasPut) {
     panel.orderOut();
     EXPECT_TRUE(eventually([&] { return !viewable(wid); }));
   }
+}
+
+TEST_F(PanelsOnX11, APanelStandsOnThePixelsItWasGivenAtAnyScale) {
+  // Qt counts our windows in whole units of its own; scaled, a unit spans 1.5 or 2 pixels, and a handle
+  // must still cover its seam's pixels exactly.
+  struct Row {
+    const char* name;
+    Box place;
+  };
+  const Row rows[] = {
+      {"a seam handle on odd pixels", {955, 151, 10, 301}},
+      {"a seam handle across, thin", {821, 401, 1091, 7}},
+      {"a knob", {613, 427, 31, 31}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host::FloatingPanel panel(platform, host::FloatingPanel::kFloatingLevel);
+    const auto put = [&](const Box& b) { panel.setFrame(mosaro::platform::Rect::make(b.x, b.y, b.w, b.h)); };
+    put(row.place);
+    panel.orderFront();
+    const xcb_window_t wid = panel.windowNumber();
+    ASSERT_TRUE(eventually([&] { return viewable(wid); }));
+    const auto at = [&](const Box& b) {
+      return eventually([&] { return placeOf(wid) == b; }, std::chrono::milliseconds(2000));
+    };
+    const auto shown = [&] { return describe(placeOf(wid)); };
+    EXPECT_TRUE(at(row.place)) << shown();
+
+    // A drag moves a handle pixel by pixel: each pixel shows, also one within the same unit.
+    for (const int step : {1, 1, -1}) {
+      const Box next{row.place.x + step, row.place.y, row.place.w, row.place.h};
+      put(next);
+      EXPECT_TRUE(at(next)) << "moved by " << step << ": " << shown();
+      put(row.place);
+      EXPECT_TRUE(at(row.place)) << "back: " << shown();
+    }
+    panel.orderOut();
+    EXPECT_TRUE(eventually([&] { return !viewable(wid); }));
+  }
+}
+
+TEST_F(PanelsOnX11, ThePreviewsPillIsDrawnForTheScreensPixels) {
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  mosaro_set_preview(R"({"zones": [{"x": 8, "y": 8, "w": 948, "h": 1064}, {"x": 964, "y": 8, "w": 948, "h": 1064}],
+                         "hot": {"x": 964, "y": 8, "w": 948, "h": 1064}, "label": "Right half",
+                         "area": {"x": 964, "y": 8, "w": 948, "h": 1064}})");
+  host::PreviewPanel* preview = overlays.previewPanel();
+  ASSERT_TRUE(preview && preview->label());
+  ASSERT_TRUE(eventually([&] { return viewable(preview->windowNumber()); }));
+  const layers::LayerProperties& pill = preview->label()->second->model();
+  // Scaled by 1.5 or 2, a pill drawn for unscaled pixels would show enlarged and blurred.
+  const double ratio = preview->devicePixelRatioF();
+  EXPECT_NEAR(pill.contents.width(), pill.bounds.width() * ratio, 1) << "at a ratio of " << ratio;
+  EXPECT_NEAR(pill.contents.height(), 34 * ratio, 1);
+  EXPECT_DOUBLE_EQ(pill.contentsScale, ratio);
+  overlays.clearPreview();
 }
 
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {

@@ -140,7 +140,9 @@ void PreviewPanel::show(const std::vector<platform::Rect>& zones, const std::opt
   }
   // The library's rectangles count the screen's pixels; the canvas counts Qt's units.
   const double units = 1 / pixelsPerUnit();
-  const double scale = screen->backingScale > 0 ? screen->backingScale : 1;
+  // The pill is drawn for the device pixels one of the canvas's units covers, so that a scaled
+  // interface shows its text sharp rather than enlarged.
+  const double scale = (screen->backingScale > 0 ? screen->backingScale : 1) * pixelsPerUnit();
   const auto inCanvas = [&](const platform::Rect& z) {
     const QRectF at = qt(z.standardized()).translated(-r.origin.x, -r.origin.y);
     return QRectF(at.topLeft() * units, at.size() * units).adjusted(1, 1, -1, -1);

@@ -161,6 +161,8 @@ void TextLabel::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     QString shown = line.text;
+    // A wrapped line keeps the blanks it broke at; they take no room where it is placed.
+    while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
     const bool fade = line.cut && overflow_ == Overflow::fade;
     if (fade) fitsRoom(shown, metrics.horizontalAdvance(shown), width(), this);
     if (line.cut && !fade) shown = elided(metrics, shown, width(), this);

@@ -383,6 +383,9 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   kit::setUpScrollingColumn(*scroll);
+  // A dialog narrower than its pages (a small screen at a large interface scale) lets them scroll
+  // sideways rather than cut off their right part.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* content = new QWidget();
   content->setAutoFillBackground(false);
   column_ = new QVBoxLayout(content);

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -470,6 +472,31 @@ TEST(Texts, OneLineIsCutAndNotesWrapAtTheirLineHeight) {
   EXPECT_GT(note.heightForWidth(60), 3 * oneLine - 2);
   note.setMaxLines(2);
   EXPECT_EQ(note.heightForWidth(60), 30);
+}
+
+TEST(Texts, WrappedCentredLinesStandInTheMiddleOfTheirWidth) {
+  // The first line fits its width exactly; the blank after it, where it wraps, takes no room.
+  const TextStyleSpec style{28};
+  const QString first = QStringLiteral("Set the layout once and it stays");
+  const int width = static_cast<int>(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(first)));
+  TextLabel label(first + QStringLiteral(" Setup is short."), style);
+  label.setMaxLines(0);
+  label.setAlignment(Qt::AlignHCenter);
+  label.resize(width, label.heightForWidth(width));
+  ASSERT_EQ(label.height(), static_cast<int>(std::ceil(2 * label.lineHeight())));
+
+  const QImage image = grabbed(&label);
+  int left = width, right = -1;
+  for (int y = 0; y < static_cast<int>(label.lineHeight()); ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (qGray(image.pixel(x, y)) > 160) continue;  // the background, not the dark text
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, 0) << "the first line shows";
+  // A line pushed left by its blank loses the start of its first letter.
+  EXPECT_NEAR(left, width - 1 - right, 1) << "as much room on its left as on its right";
 }
 
 }  // namespace

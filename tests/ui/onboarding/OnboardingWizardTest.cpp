@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -511,6 +513,24 @@ TEST_F(Wizard, EveryTextOfEveryStepFitsTheDialogInBothLanguages) {
   }
   s.c().setLanguage(AppLanguage::english);
   pump(s);
+}
+
+TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
+  // A small screen at a large interface scale (800 x 600 at 1.5) leaves the dialog narrower than its pages.
+  open();
+  window->resize(493, 360);
+  pump(s);
+  const auto areas = below<QScrollArea>(wizard());
+  const auto page = std::find_if(areas.begin(), areas.end(), [](QScrollArea* a) { return a->isVisible(); });
+  ASSERT_NE(page, areas.end());
+  QScrollArea& area = **page;
+  ASSERT_GT(area.widget()->width(), area.viewport()->width()) << "the welcome page is wider than the dialog";
+  EXPECT_TRUE(area.horizontalScrollBar()->isVisible()) << "what lies to the right can be reached";
+  EXPECT_EQ(area.horizontalScrollBar()->maximum(), area.widget()->width() - area.viewport()->width());
+
+  window->resize(720, 520);
+  pump(s);
+  EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "at its own size nothing scrolls sideways";
 }
 
 TEST_F(Wizard, TheShortcutsOfTheLastStepSayWhichKeysAnotherProgramHolds) {
