@@ -99,6 +99,9 @@ void FloatingPanel::setFrame(const platform::Rect& topLeft) {
     placeOnPixels(false);
     return;
   }
+  // After a quick move and a move back the window was seen left at the first place, its news coming
+  // after this request: found elsewhere, it is asked once more.
+  if (isVisible()) unconfirmed_ = true;
   place(target);
 }
 
@@ -147,13 +150,13 @@ double FloatingPanel::pixelsPerUnit() const { return WindowSpace(platform_->pane
 
 void FloatingPanel::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (!placedByManager_ || !isVisible()) return;
+  if (!unconfirmed_ || !isVisible()) return;
   const QRect target = asked();
   if (pos() == target.topLeft()) return;
   // fluxbox places a window anew as it takes it when its top lies within a title bar's height of the
   // screen's top (a handle on a seam there, a cover over the whole screen), whatever position it
   // asked for; a window it has taken goes where it is asked. Asked once, so that no refusal loops.
-  placedByManager_ = false;
+  unconfirmed_ = false;
   place(target);
 }
 
@@ -173,7 +176,7 @@ void FloatingPanel::setLevel(int level) {
 void FloatingPanel::orderFront() {
   raisedAt_ = nextRaise();
   if (!isVisible()) {
-    placedByManager_ = true;
+    unconfirmed_ = true;
     applyAlpha();
     show();
     // Showing a window sends the toolkit's size hints again.

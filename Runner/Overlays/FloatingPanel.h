@@ -134,8 +134,9 @@ class FloatingPanel : public QWidget {
   QRect askedOf_;
   // The root pixels the window was last put on where the toolkit's units miss them.
   std::optional<QRect> pixels_;
-  // Shown and maybe not yet where it asked to be: the window manager may still place it on its own.
-  bool placedByManager_ = false;
+  // Asked for a place and not yet found elsewhere: the window manager may still place it on its own as
+  // it takes it, and the news of an earlier place may come after the request for this one.
+  bool unconfirmed_ = false;
   Placement placement_ = Placement::currentDesktop;
   bool clickThrough_ = false;
   double alpha_ = 1;
