@@ -128,7 +128,7 @@ std::vector<std::uint32_t> clientProcesses(XConnection& x, const std::vector<xcb
   if (!extension || !extension->present) return out;
   std::vector<unsigned> sequences;
   for (const xcb_window_t w : windows) {
-    // Header (xcb writes the opcodes and the length), one client spec: the window and the pid mask.
+    // Header (xcb writes the opcodes and the length), one client asked about: its window and the pid mask.
     std::uint32_t request[4] = {0, 1, w, localClientPidMask};
     iovec parts[3];  // xcb needs two free entries before the request's own
     parts[2] = {request, sizeof request};
