@@ -42,6 +42,13 @@ std::optional<PhysicalKey> physicalKeyOfScanCode(quint32 scanCode) {
   return physicalKeyFromEvdev(static_cast<int>(scanCode) - 8);
 }
 
+std::optional<PhysicalKey> recordedKey(quint32 scanCode, int qtKey) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+    return static_cast<PhysicalKey>(static_cast<unsigned>(PhysicalKey::keyA) + static_cast<unsigned>(qtKey - Qt::Key_A));
+  }
+  return physicalKeyOfScanCode(scanCode);
+}
+
 std::string hotkeyGroupTitle(HotkeyGroup group) {
   const Texts& t = texts();
   switch (group) {
@@ -116,7 +123,7 @@ bool HotkeyKeyBox::event(QEvent* event) {
       key->accept();
       if (onKey_) {
         const auto onKey = onKey_;
-        onKey(physicalKeyOfScanCode(key->nativeScanCode()),
+        onKey(recordedKey(key->nativeScanCode(), key->key()),
               hotkeyModifiers(QGuiApplication::queryKeyboardModifiers()));
       }
       return true;

@@ -33,6 +33,10 @@ namespace mosaro::ui {
 int hotkeyModifiers(Qt::KeyboardModifiers modifiers);
 // The physical key of a key event's native scan code: on X11 the X key code, the evdev code plus 8.
 std::optional<PhysicalKey> physicalKeyOfScanCode(quint32 scanCode);
+// The key a recorded press stands for. A letter is the letter the layout types (Qt's key), since the
+// global grab finds a key by the symbol it types: Z on a German keyboard sits where a US one has Y.
+// Every other key, and a letter of a layout without Latin letters, is its place.
+std::optional<PhysicalKey> recordedKey(quint32 scanCode, int qtKey);
 
 // The title of a hot key group's row.
 std::string hotkeyGroupTitle(HotkeyGroup group);

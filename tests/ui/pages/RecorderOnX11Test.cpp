@@ -157,5 +157,32 @@ TEST_F(RecorderOnX11, UnderARussianLayoutTheKeysKeepTheirPlaces) {
   EXPECT_EQ(stored(), std::nullopt) << "switched off";
 }
 
+// The global grab finds a key by the symbol the layout gives it, so a letter is recorded as the letter the
+// key types, not by its place: otherwise the key pressed is shown and grabbed as another one.
+TEST_F(RecorderOnX11, LettersAreRecordedAsTheLayoutTypesThem) {
+  struct Case {
+    const char* name;
+    const char* layout;
+    int evdev;
+    int code;
+  };
+  const Case cases[] = {
+      {"US Y is Y", "us", KEY_Y, 0x10},
+      {"German Z sits where US has Y", "de", KEY_Y, 0x06},
+      {"German Y sits where US has Z", "de", KEY_Z, 0x10},
+      {"French A sits where US has Q", "fr", KEY_Q, 0x00},
+      {"French digits keep their places", "fr", KEY_0, 0x1d},
+      {"a Cyrillic letter is its place", "ru", KEY_K, 0x28},
+  };
+  const auto finished = [&] { return !block->recording(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run({"setxkbmap", "-layout", c.layout});
+    recordCenter();
+    ASSERT_TRUE(type({x(KEY_LEFTCTRL), x(KEY_LEFTALT)}, x(c.evdev), finished));
+    EXPECT_EQ(stored(), Hotkey(c.code, kCtrlOpt));
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test
