@@ -149,9 +149,38 @@ void HotkeyKeyBox::paintEvent(QPaintEvent*) {
                    kit::elided(QFontMetricsF(painter.font()), shownText(), area.width(), this));
 }
 
+HotkeyKeyBox::~HotkeyKeyBox() { holdKeyboard(false); }
+
 void HotkeyKeyBox::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   setFocus(Qt::OtherFocusReason);
+  if (hasFocus()) holdKeyboard(true);
+}
+
+void HotkeyKeyBox::hideEvent(QHideEvent* event) {
+  holdKeyboard(false);
+  QWidget::hideEvent(event);
+}
+
+void HotkeyKeyBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (isVisible()) holdKeyboard(true);
+}
+
+void HotkeyKeyBox::focusOutEvent(QFocusEvent* event) {
+  // The user went to another window or widget: the keyboard is theirs again.
+  holdKeyboard(false);
+  QWidget::focusOutEvent(event);
+}
+
+void HotkeyKeyBox::holdKeyboard(bool hold) {
+  if (hold == holding_) return;
+  holding_ = hold;
+  if (hold) {
+    grabKeyboard();
+  } else {
+    releaseKeyboard();
+  }
 }
 
 // --- the recorder row ---

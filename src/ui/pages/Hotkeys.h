@@ -48,12 +48,14 @@ std::string hotkeyCapsText(HotkeyGroup group, const Hotkey& hotkey);
 std::vector<Hotkey> hotkeyKeys(HotkeyGroup group, const Hotkey& hotkey);
 
 // The box that takes the keys while a group records: it holds the keyboard focus and reports every key
-// event as handled, shortcut overrides included, so that no other handling sees them.
+// event as handled, shortcut overrides included, so that no other handling sees them. While it has the
+// focus it also grabs the keyboard, so that a combination another program holds reaches it too.
 class HotkeyKeyBox : public QWidget {
  public:
   using KeyHandler = std::function<void(std::optional<PhysicalKey>, int modifiers)>;
 
   explicit HotkeyKeyBox(QWidget* parent = nullptr);
+  ~HotkeyKeyBox() override;
 
   void setOnKey(KeyHandler onKey) { onKey_ = std::move(onKey); }
   // The pending combination's caps, or empty for the prompt; `conflict` draws the border in danger.
@@ -66,9 +68,15 @@ class HotkeyKeyBox : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void holdKeyboard(bool hold);
+
   KeyHandler onKey_;
+  bool holding_ = false;
   QString prompt_;
   QString caps_;
   bool conflict_ = false;

@@ -184,5 +184,33 @@ TEST_F(RecorderOnX11, LettersAreRecordedAsTheLayoutTypesThem) {
   }
 }
 
+// A combination another program holds with a passive grab must still reach the recorder, so that the user
+// can pick it and be told it is taken, instead of pressing keys that silently do nothing. Once recording
+// ends the keyboard is the other program's again.
+TEST_F(RecorderOnX11, TakesKeysAnotherProgramHoldsOnlyWhileRecording) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  constexpr std::uint16_t kXCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+  xcb_generic_error_t* refused = xcb_request_check(
+      connection_, xcb_grab_key_checked(connection_, 1, root, kXCtrlAlt, x(KEY_J), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  ASSERT_EQ(refused, nullptr);
+  const auto finished = [&] { return !block->recording(); };
+  recordCenter();
+  ASSERT_TRUE(type({x(KEY_LEFTCTRL), x(KEY_LEFTALT)}, x(KEY_J), finished));
+  EXPECT_EQ(stored(), Hotkey(0x26, kCtrlOpt));
+
+  // Drop what the grab may have got so far, then the same keys go to the other program again.
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+  press({x(KEY_LEFTCTRL), x(KEY_LEFTALT)}, x(KEY_J));
+  release({x(KEY_LEFTCTRL), x(KEY_LEFTALT)}, x(KEY_J));
+  bool heard = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7f) == XCB_KEY_PRESS) heard = true;
+    std::free(event);
+  }
+  EXPECT_TRUE(heard);
+  xcb_ungrab_key(connection_, x(KEY_J), root, kXCtrlAlt);
+  sync();
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test
