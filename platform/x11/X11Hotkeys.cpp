@@ -101,10 +101,11 @@ void X11Hotkeys::keymapChanged() {
   }
   down_.clear();
   for (auto& [id, g] : grabs_) {
-    if (!g.live) continue;
+    const bool was = g.live;
     g.keycode = input_.keycodeFor(g.keysym, g.evdev);
+    // A key lost at an earlier change is tried too: back on a free key code it works again.
     g.live = grab(g.keycode, g.modifiers);
-    if (!g.live) tell(HotkeyEvent{HotkeyEvent::Kind::lost, id});
+    if (was && !g.live) tell(HotkeyEvent{HotkeyEvent::Kind::lost, id});
   }
 }
 

@@ -29,8 +29,8 @@ class X11Hotkeys final : public SystemHotkeys {
   void unregisterHotkey(std::uint32_t id) override;
   Subscription listen(std::function<void(const HotkeyEvent&)> handler) override;
 
-  // Grabs every key again from its symbol; a key another client holds now is lost. Called after the
-  // keymap was read again.
+  // Grabs every key again from its symbol; a key another client holds now is lost, and one lost at an
+  // earlier change is taken again where its key code is free. Called after the keymap was read again.
   void keymapChanged();
   // Presses of a key that was down already (auto-repeat), for tests.
   std::uint64_t repeatsIgnored() const { return repeats_; }

@@ -135,5 +135,28 @@ TEST_F(HotkeysOnX11Test, AKeyFollowsItsSymbolToAnotherKeyCode) {
   EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
 }
 
+// A layout that puts a key where another program holds the combination loses it; going back to a layout
+// whose key code is free brings it back, without waiting for the hot keys to be registered again.
+TEST_F(HotkeysOnX11Test, AKeyLostToAnotherClientComesBackWithTheNextKeymap) {
+  const KeyCap a = *keyForMacCode(kA);
+  const xcb_keycode_t before = platform->xinput().keycodeFor(a.keysym, a.evdev);
+  const xcb_keycode_t other = before == 24 ? 25 : 24;
+  ASSERT_TRUE(hotkeys->registerHotkey(1, kA, command));
+  auto client = startClient();
+  client->send("grab\t" + std::to_string(other) + "\t" + std::to_string(xmods::mod4));
+  ASSERT_EQ(client->expect("grabbed ", bound), "ok");
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = z", "-e",
+       "keycode " + std::to_string(other) + " = a A"});
+  ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == other; }));
+  EXPECT_TRUE(stroke(kA, macflags::command).empty()) << "the other client has it";
+
+  client->send("ungrab\t" + std::to_string(other) + "\t" + std::to_string(xmods::mod4));
+  ASSERT_TRUE(client->expect("ungrabbed", bound).has_value());
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = a A", "-e",
+       "keycode " + std::to_string(other) + " = " + (other == 24 ? "q Q" : "w W")});
+  ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == before; }));
+  EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

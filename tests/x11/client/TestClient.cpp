@@ -205,6 +205,12 @@ bool command(const std::string& line) {
     std::printf("grabbed %s\n", error ? "refused" : "ok");
     std::free(error);
     std::fflush(stdout);
+  } else if (f[0] == "ungrab" && f.size() >= 3) {
+    const auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_ungrab_key(c, static_cast<xcb_keycode_t>(std::stoul(f[1])), screen->root, static_cast<uint16_t>(std::stoul(f[2])));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("ungrabbed\n");
+    std::fflush(stdout);
   } else if (f[0] == "sync") {
     // Whatever reached the server before is handled (and reported) before the answer.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
