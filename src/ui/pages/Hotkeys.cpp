@@ -455,6 +455,10 @@ bool Hotkeys::eventFilter(QObject* watched, QEvent* event) {
       if (!insideOwnRow(static_cast<QWidget*>(watched))) runGuarded([this] { record(std::nullopt); });
     }
   }
+  if (event->type() == QEvent::WindowDeactivate && recording_ && watched == window()) {
+    // A click in another program's window is a tap outside too; the hot keys must not stay off there.
+    runGuarded([this] { record(std::nullopt); });
+  }
   return ControllerView::eventFilter(watched, event);
 }
 

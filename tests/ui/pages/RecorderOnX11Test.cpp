@@ -212,5 +212,20 @@ TEST_F(RecorderOnX11, TakesKeysAnotherProgramHoldsOnlyWhileRecording) {
   sync();
 }
 
+// Going to another window while recording ends it, as a tap outside does: the hot keys are off only
+// while the recorder listens, never behind the user's back in another program.
+TEST_F(RecorderOnX11, AnotherWindowTakingTheFocusEndsRecording) {
+  recordCenter();
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_TRUE(waitFor([&] { return !block->recording(); }));
+  const auto& journal = s.world.journal;
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().call.function, "mosaro_register_hotkey") << "the hot keys work again";
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test
