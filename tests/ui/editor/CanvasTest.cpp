@@ -472,7 +472,7 @@ TEST_F(Canvas, ThePickersListLiesOnTheSheetsCard) {
     const QImage picture = sheet()->grab().toImage();
     const QRect onCard = card->geometry();
     const QPoint empty = list->mapTo(sheet(), QPoint(list->width() / 2, list->height() - 20));
-    EXPECT_EQ(picture.pixelColor(empty), kit::Palette::current()[kit::Role::surface]);
+    EXPECT_EQ(picture.pixelColor(empty).name(), kit::Palette::current()[kit::Role::surface].name());
     // Just inside the card's square, outside its rounded corners, the barrier and the card's shadow show,
     // not a fill of the list.
     for (const QPoint corner :
