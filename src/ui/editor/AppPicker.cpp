@@ -123,7 +123,7 @@ class AppPickerView : public QWidget {
     }
     if (!lines_.empty()) rows->addStretch(1);
     // The old list goes with its rows; a row's own tap never reaches here (it closes the sheet).
-    scroll_->setWidget(list);
+    kit::setScrollingContent(*scroll_, list);
   }
 
   void pickFirst() {

@@ -98,6 +98,12 @@ void setUpScrollingColumn(QScrollArea& area) {
   area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void setScrollingContent(QScrollArea& area, QWidget* content) {
+  area.setWidget(content);
+  area.viewport()->setAutoFillBackground(false);
+  if (content != nullptr) content->setAutoFillBackground(false);
+}
+
 void keepTabsInLayoutOrder() {
   static QPointer<TabWatch> watch;
   QCoreApplication* app = QCoreApplication::instance();

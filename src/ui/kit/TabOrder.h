@@ -18,4 +18,8 @@ void keepTabsInLayoutOrder();
 // stop of its own.
 void setUpScrollingColumn(QScrollArea& area);
 
+// Puts `content` into `area` and lets what lies behind show through it: QScrollArea::setWidget() makes its
+// content fill itself with the window colour, a square of the page's colour inside a card or sheet.
+void setScrollingContent(QScrollArea& area, QWidget* content);
+
 }  // namespace mosaro::kit

@@ -387,13 +387,11 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   // sideways rather than cut off their right part.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* content = new QWidget();
-  content->setAutoFillBackground(false);
   column_ = new QVBoxLayout(content);
   column_->setContentsMargins(72, 0, 72, 16);
   column_->setSpacing(0);
-  scroll->setWidget(content);
   // The dialog's backdrop shows through.
-  scroll->viewport()->setAutoFillBackground(false);
+  kit::setScrollingContent(*scroll, content);
   outer->addWidget(scroll);
 }
 

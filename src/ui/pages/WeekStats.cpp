@@ -144,15 +144,13 @@ WeekStats::WeekStats(MosaroController& controller, std::function<void()> onDone,
   tableColumn->addWidget(new Divider(table_));
   scroll_ = new QScrollArea(table_);
   kit::setUpScrollingColumn(*scroll_);
-  scroll_->viewport()->setAutoFillBackground(false);
   list_ = new QWidget();
-  list_->setAutoFillBackground(false);
   auto* listColumn = new QVBoxLayout(list_);
   listColumn->setContentsMargins(0, 4, 0, 4);
   listColumn->setSpacing(0);
   listColumn->addStretch(1);
   rows_ = std::make_unique<KeyedChildren<WeekStatsRow>>(listColumn, 0);
-  scroll_->setWidget(list_);
+  kit::setScrollingContent(*scroll_, list_);
   tableColumn->addWidget(scroll_);
   column->addWidget(table_);
 

@@ -21,6 +21,9 @@
 #include "ui/editor/LayoutCanvas.h"
 #include "ui/editor/LayoutEditor.h"
 #include "ui/kit/InputBox.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/Theme.h"
+#include "model/ConfigEnums.h"
 
 namespace mosaro::ui::test {
 namespace {
@@ -450,6 +453,40 @@ TEST_F(Canvas, ThePickerAddsToTheZoneItWasOpenedForUnlessThatWent) {
   for (const ZonePtr& z : s.c().layoutById("G")->zones()) {
     EXPECT_EQ(std::count(z->apps.begin(), z->apps.end(), "org.beta"), z->id == "a" ? 1 : 0) << z->id;
   }
+}
+
+// The picker's list lies on the sheet's card in both themes: no band of the page's colour under it and no
+// square corners of it standing out of the card's rounded ones.
+TEST_F(Canvas, ThePickersListLiesOnTheSheetsCard) {
+  open({grid()});
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    kit::Theme::setAppearance(dark ? Appearance::dark : Appearance::light);
+    s.c().runningApps = {AppInfo{"org.beta", "Beta", 7}};
+    QTest::mouseDClick(canvas->card("a"), Qt::LeftButton);
+    pump(s);
+    ASSERT_NE(sheet(), nullptr);
+    QWidget* list = sheet()->findChild<QWidget*>("appList");
+    ASSERT_NE(list, nullptr);
+    QWidget* card = sheet()->findChild<QWidget*>("AppPicker")->parentWidget();
+    const QImage picture = sheet()->grab().toImage();
+    const QRect onCard = card->geometry();
+    const QPoint empty = list->mapTo(sheet(), QPoint(list->width() / 2, list->height() - 20));
+    EXPECT_EQ(picture.pixelColor(empty).name(), kit::Palette::current()[kit::Role::surface].name());
+    // Just inside the card's square, outside its rounded corners, the barrier and the card's shadow show,
+    // not a fill of the list.
+    for (const QPoint corner :
+         {QPoint(onCard.left() + 1, onCard.bottom() - 1), QPoint(onCard.right() - 1, onCard.bottom() - 1)}) {
+      const QColor seen = picture.pixelColor(corner);
+      for (const kit::Role role : {kit::Role::surface, kit::Role::background}) {
+        EXPECT_GT(std::abs(seen.lightness() - kit::Palette::current()[role].lightness()), 4)
+            << seen.name().toStdString() << " at " << corner.x() << "," << corner.y();
+      }
+    }
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    pump(s);
+  }
+  kit::Theme::setAppearance(Appearance::light);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -81,6 +87,64 @@ TEST(DesktopScheme, ReadsThePortalValueThroughVariants) {
   const QDBusVariant inner(QVariant::fromValue(2u));
   EXPECT_EQ(colorSchemeDark(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))), false);
   EXPECT_EQ(colorSchemeDark(QVariant(QStringLiteral("dark"))), std::nullopt);
+}
+
+// A stand-in settings portal on a connection of its own: answers Read with its scheme and tells of a new
+// one as the real portal does.
+class StandInPortal : public QDBusVirtualObject {
+ public:
+  explicit StandInPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+  bool start() {
+    return bus_.registerVirtualObject(kPath, this) &&
+           bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+  }
+  void change(uint scheme) {
+    scheme_ = scheme;
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                                     QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(scheme));
+    bus_.send(signal);
+  }
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QStringLiteral("Read")) return false;
+    const QDBusVariant inner(QVariant::fromValue(scheme_));
+    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+    return true;
+  }
+
+ private:
+  inline static const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+  QDBusConnection bus_;
+  uint scheme_ = 1;
+};
+
+// "System" takes the desktop's scheme from the portal at once and follows it when it changes later, on a
+// private bus of the test's own.
+TEST_F(ThemeInForce, SystemFollowsThePortalsSchemeAsItChanges) {
+  QTemporaryDir folder;
+  const QString address = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+  QProcess daemon;
+  daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--nopidfile"), QStringLiteral("--address=") + address,
+                                              QStringLiteral("--print-address=1")});
+  ASSERT_TRUE(daemon.waitForReadyRead(10000)) << "dbus-daemon did not start";
+  qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  {
+    StandInPortal portal(QDBusConnection::connectToBus(address, QStringLiteral("stand-in portal")));
+    ASSERT_TRUE(portal.start());
+
+    Theme::setAppearance(Appearance::system);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Theme::dark(); }, 5000)) << "the portal's dark scheme at start";
+    portal.change(2);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Theme::dark(); }, 5000)) << "a change to light while running";
+    portal.change(1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Theme::dark(); }, 5000)) << "and back to dark";
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("stand-in portal"));
+  daemon.terminate();
+  daemon.waitForFinished();
 }
 
 TEST(AppTints, AreStableSlotsOfTheFixedLists) {

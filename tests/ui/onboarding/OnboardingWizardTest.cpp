@@ -20,6 +20,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/DialogFrame.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Theme.h"
@@ -531,6 +532,28 @@ TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
   window->resize(720, 520);
   pump(s);
   EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "at its own size nothing scrolls sideways";
+}
+
+// The frame's soft backdrop lies behind the body too, in both themes: the page is no flat band of the page
+// colour between the top bar and the footer.
+TEST_F(Wizard, TheBackdropShowsBehindThePage) {
+  open();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    kit::Theme::setAppearance(dark ? Appearance::dark : Appearance::light);
+    pump(s);
+    const auto areas = below<QScrollArea>(wizard());
+    const auto page = std::find_if(areas.begin(), areas.end(), [](QScrollArea* a) { return a->isVisible(); });
+    ASSERT_NE(page, areas.end());
+    QWidget* content = (*page)->widget();
+    const QImage picture = window->grab().toImage();
+    const std::string flat = kit::Palette::current()[kit::Role::background].name().toStdString();
+    // Down the page's empty left margin.
+    for (const double along : {0.2, 0.5, 0.8}) {
+      const QPoint at = content->mapTo(window.get(), QPoint(12, static_cast<int>(content->height() * along)));
+      EXPECT_NE(picture.pixelColor(at).name().toStdString(), flat) << at.x() << "," << at.y();
+    }
+  }
 }
 
 TEST_F(Wizard, TheShortcutsOfTheLastStepSayWhichKeysAnotherProgramHolds) {

@@ -1,5 +1,6 @@
 #include <QBoxLayout>
 #include <QDialog>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -7,12 +8,14 @@
 #include "../../native/FakeHost.h"
 #include "PagesTesting.h"
 #include "controller/MosaroController.h"
+#include "model/ConfigEnums.h"
 #include "model/UsageLog.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SettingsRow.h"
 #include "ui/kit/TextLabel.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/pages/SettingsView.h"
 #include "ui/pages/WeekStats.h"
@@ -304,6 +307,30 @@ TEST_F(Settings, WeekStatsSheetShowsAFewAppsWhole) {
     EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect()) << row->name()->text().toStdString();
   }
   EXPECT_EQ(stats->doneButton()->visibleRegion().boundingRect(), stats->doneButton()->rect());
+}
+
+// The list scrolls on the sheet's card: no band of the page's colour behind the rows, in either theme.
+TEST_F(Settings, WeekStatsListLiesOnTheSheetsCard) {
+  s.loop.scheduler().setWallTime(std::chrono::system_clock::time_point(day(20)));
+  s.c().usage.add("org.a", 600, day(20));
+  open();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    kit::Theme::setAppearance(dark ? Appearance::dark : Appearance::light);
+    click(s, view->weekStatsRow());
+    ASSERT_NE(sheet(), nullptr);
+    pump(s);
+    auto* scroll = sheet()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* list = scroll->widget();
+    const QImage picture = sheet()->grab().toImage();
+    // The list's own top margin, above its first row.
+    const QPoint margin = list->mapTo(sheet(), QPoint(list->width() / 2, 1));
+    EXPECT_EQ(picture.pixelColor(margin).name(), kit::Palette::current()[kit::Role::surface].name());
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    pump(s);
+  }
+  kit::Theme::setAppearance(Appearance::light);
 }
 
 }  // namespace
