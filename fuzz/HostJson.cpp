@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +21,11 @@ namespace {
 
 using namespace mosaro;
 
+std::string& logFolder() {
+  static std::string folder;
+  return folder;
+}
+
 struct Desktop {
   std::shared_ptr<platform::sim::VirtualMainLoop> loop = std::make_shared<platform::sim::VirtualMainLoop>();
   std::shared_ptr<platform::sim::SimPlatform> platform = std::make_shared<platform::sim::SimPlatform>(loop);
@@ -27,7 +33,15 @@ struct Desktop {
   // One screen, two applications (pids 501 and 502) with windows 11, 12 and 21.
   Desktop() {
     char folder[] = "/tmp/mosaro-fuzz-XXXXXX";
-    if (::mkdtemp(folder)) host::NativeLog::shared().useFolder(std::string(folder));
+    if (::mkdtemp(folder)) {
+      logFolder() = folder;
+      host::NativeLog::shared().useFolder(logFolder());
+      // The fuzzer ends with exit(), never through a destructor: take the folder away then.
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(logFolder(), ignored);
+      });
+    }
     platform::sim::SimScreen screen;
     screen.frame = platform::Rect::make(0, 0, 1440, 900);
     screen.menuBar = 25;
