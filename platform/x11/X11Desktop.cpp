@@ -908,6 +908,12 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
   std::vector<std::optional<KnownGeometry>> out(windows.size());
   std::vector<xcb_window_t> stale;
   std::vector<std::size_t> staleAt;  // where each stale window stands in `windows`
+  // With no manager no window has a frame, whatever extents one that was killed left on it.
+  const auto unframed = [this, &out] {
+    if (!direct_) return;
+    for (auto& g : out)
+      if (g) g->facts.decorations = {};
+  };
   // What came meanwhile counts: a window moved since stands elsewhere than we know.
   x_.readEvents();
   {
@@ -921,8 +927,11 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
         staleAt.push_back(i);
       }
     }
+    if (stale.empty()) {
+      unframed();
+      return out;
+    }
   }
-  if (stale.empty()) return out;
   auto read = mover_.geometry(stale);
   std::lock_guard lock(mutex_);
   for (std::size_t k = 0; k < stale.size(); ++k) {
@@ -930,6 +939,7 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
     else geometry_.erase(stale[k]);
     out[staleAt[k]] = std::move(read[k]);
   }
+  unframed();
   return out;
 }
 

@@ -225,8 +225,9 @@ TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
 }
 
 // A manager killed outright (or fluxbox, which leaves them as it ends) leaves its check window's name and
-// its client list on the root. Its windows then stand where it left them and nobody answers a move
-// request: the windows are moved by our own requests, as with no manager at all.
+// its client list on the root, and the extents of its frames on the windows. Its windows then stand where
+// it left them, without frames, and nobody answers a move request: the windows are moved by our own
+// requests, as with no manager at all.
 TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
@@ -239,6 +240,11 @@ TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   EXPECT_EQ(readWindowList(*x, Atom::_NET_SUPPORTING_WM_CHECK), std::vector<xcb_window_t>{check})
       << "the root still names the check window";
   EXPECT_FALSE(windowManagerRuns(*x)) << "but that window is gone";
+  // A manager that decorated its windows leaves their extents behind as well.
+  const std::uint32_t extents[] = {1, 1, 20, 4};
+  xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 32,
+                      4, extents);
+  x->flush();
   // The events come in order: once the new title is heard, so is the end of the check window.
   client->send("title\t" + std::to_string(w) + "\tafter");
   ASSERT_TRUE(pump([&] {
