@@ -447,10 +447,18 @@ DesktopState readDesktopState(XConnection& x) {
   return s;
 }
 
-bool windowManagerRuns(XConnection& x) {
+xcb_window_t windowManagerCheck(XConnection& x) {
   bool answered = false;
-  auto p = take(x, ask(x, x.root(), x.atom(Atom::_NET_SUPPORTING_WM_CHECK)), answered);
-  return p && p->word() && *p->word() != XCB_NONE;
+  const xcb_atom_t check = x.atom(Atom::_NET_SUPPORTING_WM_CHECK);
+  auto named = take(x, ask(x, x.root(), check), answered);
+  if (!named || !named->word() || *named->word() == XCB_NONE) return XCB_NONE;
+  // A manager killed outright, or one that does not tidy up as it ends (fluxbox), leaves the root naming
+  // a window that is gone: only a check window that names itself tells of a manager that runs.
+  const xcb_window_t window = *named->word();
+  auto own = take(x, ask(x, window, check), answered);
+  return own && own->word() && *own->word() == window ? window : XCB_NONE;
 }
+
+bool windowManagerRuns(XConnection& x) { return windowManagerCheck(x) != XCB_NONE; }
 
 }  // namespace mosaro::platform::x11

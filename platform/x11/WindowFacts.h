@@ -122,7 +122,9 @@ struct DesktopState {
   std::vector<Box> workareas;  // one per desktop, may be empty
 };
 DesktopState readDesktopState(XConnection& x);
-// Whether an EWMH window manager runs (it names its check window on the root).
+// The check window of the EWMH window manager that runs (named on the root and naming itself), or none.
+xcb_window_t windowManagerCheck(XConnection& x);
+// Whether an EWMH window manager runs.
 bool windowManagerRuns(XConnection& x);
 
 }  // namespace mosaro::platform::x11

@@ -105,9 +105,10 @@ void X11Desktop::readAll() {
   activeRaw_ = active;
   DesktopState desktops = readDesktopState(x_);
   std::vector<Monitor> monitors = readMonitors(x_);
-  const bool direct = !windowManagerRuns(x_);
+  const xcb_window_t check = windowManagerCheck(x_);
   std::lock_guard lock(mutex_);
-  direct_ = direct;
+  wmCheck_ = check;
+  direct_ = check == XCB_NONE;
   clients_ = std::move(clients);
   frames_.clear();
   for (std::size_t i = 0; i < list.size(); ++i)
@@ -202,6 +203,18 @@ void X11Desktop::handleEvents(bool queuedOnly) {
   }
 }
 
+xcb_window_t X11Desktop::wmCheck() {
+  std::lock_guard lock(mutex_);
+  return wmCheck_;
+}
+
+void X11Desktop::noteWindowManager() {
+  const xcb_window_t check = windowManagerCheck(x_);
+  std::lock_guard lock(mutex_);
+  wmCheck_ = check;
+  direct_ = check == XCB_NONE;
+}
+
 void X11Desktop::handleInOrder(std::span<const Event> events) {
   bool clientList = false, stacking = false, active = false, desktops = false, screens = false;
   std::vector<DesktopChange> saver;
@@ -234,12 +247,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
           case Atom::_NET_NUMBER_OF_DESKTOPS:
           case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
           case Atom::_NET_WORKAREA: desktops = screens = true; break;
-          case Atom::_NET_SUPPORTING_WM_CHECK: {
-            const bool direct = !windowManagerRuns(x_);
-            std::lock_guard lock(mutex_);
-            direct_ = direct;
-            break;
-          }
+          case Atom::_NET_SUPPORTING_WM_CHECK: noteWindowManager(); break;
           default: break;
         }
         continue;
@@ -288,6 +296,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       if (r.event == root) parents_[r.window] = r.parent;
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
+      // A manager killed outright leaves its name on the root: the end of its check window tells.
+      if (d.event == root && d.window == wmCheck()) noteWindowManager();
       if (d.event == root) parents_.erase(d.window);
       if (d.event == root && !known(d.window)) {
         // Frames and other windows at the top: no client is gone, only a frame's number is free again.
@@ -898,6 +908,12 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
   std::vector<std::optional<KnownGeometry>> out(windows.size());
   std::vector<xcb_window_t> stale;
   std::vector<std::size_t> staleAt;  // where each stale window stands in `windows`
+  // With no manager no window has a frame, whatever extents one that was killed left on it.
+  const auto unframed = [this, &out] {
+    if (!direct_) return;
+    for (auto& g : out)
+      if (g) g->facts.decorations = {};
+  };
   // What came meanwhile counts: a window moved since stands elsewhere than we know.
   x_.readEvents();
   {
@@ -911,8 +927,11 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
         staleAt.push_back(i);
       }
     }
+    if (stale.empty()) {
+      unframed();
+      return out;
+    }
   }
-  if (stale.empty()) return out;
   auto read = mover_.geometry(stale);
   std::lock_guard lock(mutex_);
   for (std::size_t k = 0; k < stale.size(); ++k) {
@@ -920,6 +939,7 @@ std::vector<std::optional<KnownGeometry>> X11Desktop::knownGeometry(const std::v
     else geometry_.erase(stale[k]);
     out[staleAt[k]] = std::move(read[k]);
   }
+  unframed();
   return out;
 }
 

@@ -186,6 +186,9 @@ class X11Desktop {
 
   void readAll();
   void handleInOrder(std::span<const Event> events);
+  // Reads again whether a window manager runs, and which check window tells of it.
+  void noteWindowManager();
+  xcb_window_t wmCheck();
   // The facts of windows new to us, with their geometry kept as known.
   std::vector<WindowFacts> readNewWindows(const std::vector<xcb_window_t>& windows);
   // Lets the events of each known frame (and of `tops`, the frames of `clients`) count for its client's
@@ -243,6 +246,7 @@ class X11Desktop {
   std::map<xcb_window_t, PendingFrame> pending_;
   std::map<xcb_window_t, KnownGeometry> geometry_;  // valid while the window's epoch stands
   bool direct_ = false;  // no window manager runs: configure windows ourselves
+  xcb_window_t wmCheck_ = XCB_NONE;  // the running manager's check window
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;
   bool lossTold_ = false;  // main thread

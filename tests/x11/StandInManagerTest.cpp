@@ -224,5 +224,50 @@ TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
       << "asked once after the answers stopped";
 }
 
+// A manager killed outright (or fluxbox, which leaves them as it ends) leaves its check window's name and
+// its client list on the root, and the extents of its frames on the windows. Its windows then stand where
+// it left them, without frames, and nobody answers a move request: the windows are moved by our own
+// requests, as with no manager at all.
+TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=left\tgeometry=400x300+50+50");
+  ASSERT_TRUE(windowManagerRuns(*x));
+  const xcb_window_t check = readWindowList(*x, Atom::_NET_SUPPORTING_WM_CHECK).at(0);
+
+  manager->stop();
+  manager.reset();
+  EXPECT_EQ(readWindowList(*x, Atom::_NET_SUPPORTING_WM_CHECK), std::vector<xcb_window_t>{check})
+      << "the root still names the check window";
+  EXPECT_FALSE(windowManagerRuns(*x)) << "but that window is gone";
+  // A manager that decorated its windows leaves their extents behind as well.
+  const std::uint32_t extents[] = {1, 1, 20, 4};
+  xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 32,
+                      4, extents);
+  x->flush();
+  // The events come in order: once the new title is heard, so is the end of the check window.
+  client->send("title\t" + std::to_string(w) + "\tafter");
+  ASSERT_TRUE(pump([&] {
+    const auto c = platform->desktop().client(w);
+    return c && c->facts.title == "after";
+  }));
+  takeEvents();
+
+  const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",100,100,500,400]]";
+  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
+  const auto placed = nextEvent("placed");
+  ASSERT_TRUE(placed);
+  const nlohmann::json& list = (*placed)["windows"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 100.0}, {"y", 100.0}, {"w", 500.0}, {"h", 400.0}}));
+  EXPECT_FALSE(list[0].contains("settled"));
+  auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), w), nullptr);
+  auto* at = xcb_translate_coordinates_reply(x->raw(), xcb_translate_coordinates(x->raw(), w, x->root(), 0, 0), nullptr);
+  ASSERT_TRUE(g && at);
+  EXPECT_EQ((Box{at->dst_x, at->dst_y, g->width, g->height}), (Box{100, 100, 500, 400})) << "where the server has it";
+  std::free(g);
+  std::free(at);
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
