@@ -642,8 +642,9 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
       if (const auto target = broughtOnScreen(*c.frame, was, now)) moves.emplace_back(wid, *target);
     }
   }
-  for (const auto& [wid, target] : moves)
-    writePosition(wid, {static_cast<double>(target.x), static_cast<double>(target.y)});
+  // Positions are written in the top-left space, whose corner is the main monitor's: when the change
+  // took the main monitor away, that corner moved.
+  for (const auto& [wid, target] : moves) writePosition(wid, toTopLeft(target));
 }
 
 void X11Desktop::deliver(const std::vector<DesktopChange>& changes) {
