@@ -627,7 +627,12 @@ void X11Desktop::refreshScreens() {
 void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
   std::vector<Box> was, now;
   for (const Monitor& m : before) was.push_back(m.area);
-  std::vector<std::pair<xcb_window_t, Box>> moves;
+  struct Move {
+    xcb_window_t window;
+    Box target;
+    bool resized;
+  };
+  std::vector<Move> moves;
   {
     std::lock_guard lock(mutex_);
     for (const Monitor& m : monitors_) now.push_back(m.area);
@@ -639,12 +644,16 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
       if (!c.frame || c.facts.strut || kind == WindowKind::Other || c.facts.minimized() || c.facts.fullscreen() ||
           c.facts.maximized())
         continue;
-      if (const auto target = broughtOnScreen(*c.frame, was, now)) moves.emplace_back(wid, *target);
+      if (const auto target = broughtOnScreen(*c.frame, was, now))
+        moves.push_back({wid, *target, target->w != c.frame->w || target->h != c.frame->h});
     }
   }
   // Positions are written in the top-left space, whose corner is the main monitor's: when the change
   // took the main monitor away, that corner moved.
-  for (const auto& [wid, target] : moves) writePosition(wid, toTopLeft(target));
+  for (const Move& move : moves) {
+    writePosition(move.window, toTopLeft(move.target));
+    if (move.resized) writeSize(move.window, {static_cast<double>(move.target.w), static_cast<double>(move.target.h)});
+  }
 }
 
 void X11Desktop::deliver(const std::vector<DesktopChange>& changes) {
