@@ -104,7 +104,7 @@ void X11Desktop::readAll() {
   const xcb_window_t active = readActiveWindow(x_);
   activeRaw_ = active;
   DesktopState desktops = readDesktopState(x_);
-  std::vector<Monitor> monitors = readMonitors(x_);
+  std::vector<Monitor> monitors = screensOf(readMonitors(x_));
   const bool direct = !windowManagerRuns(x_);
   std::lock_guard lock(mutex_);
   direct_ = direct;
@@ -619,7 +619,7 @@ void X11Desktop::syncActive(std::vector<DesktopChange>& changes, std::optional<x
 }
 
 void X11Desktop::refreshScreens() {
-  auto monitors = readMonitors(x_);
+  auto monitors = screensOf(readMonitors(x_));
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
 }
