@@ -49,9 +49,13 @@ std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& bef
     }
   }
   if (!home) return std::nullopt;
+  // A window larger than the monitor it comes onto is made to fit, as the system does with the windows
+  // of a display unplugged: kept at its size, its far side would stay out of reach.
   Box moved = frame;
-  moved.x = std::max(home->x, std::min(frame.x, home->right() - frame.w));
-  moved.y = std::max(home->y, std::min(frame.y, home->bottom() - frame.h));
+  moved.w = std::min(frame.w, home->w);
+  moved.h = std::min(frame.h, home->h);
+  moved.x = std::max(home->x, std::min(frame.x, home->right() - moved.w));
+  moved.y = std::max(home->y, std::min(frame.y, home->bottom() - moved.h));
   return moved;
 }
 

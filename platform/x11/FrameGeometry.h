@@ -18,7 +18,7 @@ struct Box {
 Box intersection(const Box& a, const Box& b);
 
 // Where a window goes when a change of monitors left it mostly outside all of them: onto the monitor
-// nearest to it, moved as little as possible (top-left first when it is larger). Nothing when the
+// nearest to it, moved as little as possible and made no larger than that monitor. Nothing when the
 // window was not at least half on the monitors `before`, or still is on those `now`.
 std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before, const std::vector<Box>& now);
 

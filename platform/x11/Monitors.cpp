@@ -108,6 +108,15 @@ std::vector<Monitor> readMonitors(XConnection& x) {
   return out;
 }
 
+std::vector<Monitor> screensOf(std::vector<Monitor> monitors) {
+  std::vector<Monitor> out;
+  for (Monitor& m : monitors) {
+    const bool mirrored = std::any_of(out.begin(), out.end(), [&](const Monitor& kept) { return kept.area == m.area; });
+    if (!mirrored) out.push_back(std::move(m));
+  }
+  return out;
+}
+
 std::string displayIdentityBytes(std::string_view edid, std::string_view outputName, std::string_view monitorName) {
   static constexpr unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   if (edid.size() >= 128 && std::memcmp(edid.data(), header, sizeof header) == 0) {

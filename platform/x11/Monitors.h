@@ -31,6 +31,10 @@ struct Monitor {
 // root window is one monitor.
 std::vector<Monitor> readMonitors(XConnection& x);
 
+// The monitors as screens: of monitors that show the same area (mirrored outputs) only the first stays,
+// so the main one when it is among them, as the system makes one screen of a mirror set.
+std::vector<Monitor> screensOf(std::vector<Monitor> monitors);
+
 // The part of `monitor` that windows may use: within the window manager's work area (ignored when it
 // misses the monitor) and outside every panel strut that reaches into the monitor.
 Box visibleArea(const Box& monitor, const std::optional<Box>& workarea, std::span<const Strut> struts, int rootW,

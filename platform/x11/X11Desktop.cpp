@@ -104,7 +104,7 @@ void X11Desktop::readAll() {
   const xcb_window_t active = readActiveWindow(x_);
   activeRaw_ = active;
   DesktopState desktops = readDesktopState(x_);
-  std::vector<Monitor> monitors = readMonitors(x_);
+  std::vector<Monitor> monitors = screensOf(readMonitors(x_));
   const xcb_window_t check = windowManagerCheck(x_);
   std::lock_guard lock(mutex_);
   wmCheck_ = check;
@@ -629,7 +629,7 @@ void X11Desktop::syncActive(std::vector<DesktopChange>& changes, std::optional<x
 }
 
 void X11Desktop::refreshScreens() {
-  auto monitors = readMonitors(x_);
+  auto monitors = screensOf(readMonitors(x_));
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
 }
@@ -637,7 +637,12 @@ void X11Desktop::refreshScreens() {
 void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
   std::vector<Box> was, now;
   for (const Monitor& m : before) was.push_back(m.area);
-  std::vector<std::pair<xcb_window_t, Box>> moves;
+  struct Move {
+    xcb_window_t window;
+    Box target;
+    bool resized;
+  };
+  std::vector<Move> moves;
   {
     std::lock_guard lock(mutex_);
     for (const Monitor& m : monitors_) now.push_back(m.area);
@@ -649,11 +654,16 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
       if (!c.frame || c.facts.strut || kind == WindowKind::Other || c.facts.minimized() || c.facts.fullscreen() ||
           c.facts.maximized())
         continue;
-      if (const auto target = broughtOnScreen(*c.frame, was, now)) moves.emplace_back(wid, *target);
+      if (const auto target = broughtOnScreen(*c.frame, was, now))
+        moves.push_back({wid, *target, target->w != c.frame->w || target->h != c.frame->h});
     }
   }
-  for (const auto& [wid, target] : moves)
-    writePosition(wid, {static_cast<double>(target.x), static_cast<double>(target.y)});
+  // Positions are written in the top-left space, whose corner is the main monitor's: when the change
+  // took the main monitor away, that corner moved.
+  for (const Move& move : moves) {
+    writePosition(move.window, toTopLeft(move.target));
+    if (move.resized) writeSize(move.window, {static_cast<double>(move.target.w), static_cast<double>(move.target.h)});
+  }
 }
 
 void X11Desktop::deliver(const std::vector<DesktopChange>& changes) {

@@ -248,5 +248,40 @@ TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
   EXPECT_TRUE(maximized());
 }
 
+// The main monitor taken away, the one left standing lower: positions count from the main monitor's
+// corner, which moves with the change, and the windows brought over land where they were meant to. One
+// wider than the monitor left is made to fit it.
+TEST_F(EngineEventsOnX11Test, WindowsOfTheMainMonitorTakenAwayComeOntoALowerMonitorLeft) {
+  struct Restore {
+    EngineEventsOnX11Test& test;
+    ~Restore() {
+      for (const char* name : {"RIGHT", "LEFT"})
+        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
+    }
+  } restore{*this};
+  xrandr({"--setmonitor", "LEFT", "960/254x960/254+0+120", "screen"});
+  xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
+  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  auto client = startClient();
+  const xcb_window_t away = window(*client, "title=away\tgeometry=400x200+1300+700");
+  const xcb_window_t wide = window(*client, "title=wide\tgeometry=1000x300+930+200");
+  ASSERT_TRUE(pump([&] { return outerFrame(away).x >= 960 && outerFrame(wide).x >= 920; }))
+      << describe(outerFrame(away)) << " " << describe(outerFrame(wide));
+  const Box awayBefore = outerFrame(away);
+
+  xrandr({"--delmonitor", "RIGHT"});
+  const Box left{0, 120, 960, 960};
+  Box now;
+  EXPECT_TRUE(pump([&] {
+    now = outerFrame(away);
+    return now.x < 960 && intersection(now, left) == now;
+  })) << describe(now);
+  EXPECT_EQ(now.y, awayBefore.y) << "moved across only";
+  EXPECT_TRUE(pump([&] {
+    now = outerFrame(wide);
+    return intersection(now, left) == now;
+  })) << describe(now);
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

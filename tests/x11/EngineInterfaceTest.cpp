@@ -318,5 +318,26 @@ TEST_F(EngineInterfaceTest, ScreensFollowTheMonitorsXrandrSets) {
   EXPECT_TRUE(pump([&] { return take(mosaro_screens()).size() == 1; }));
 }
 
+// Two monitors showing the same area (mirrored outputs) are one screen, as the system makes one screen of
+// a mirror set: the main one when it is among them. Otherwise the library would ask about a second
+// screen and could lay a second preset over the same windows.
+TEST_F(EngineInterfaceTest, MirroredMonitorsAreOneScreen) {
+  engine->start();
+  loop->runPending();
+  struct Restore {
+    EngineInterfaceTest& test;
+    ~Restore() { test.server().start({testing::findProgram("xrandr"), "--delmonitor", "MIRROR"})->wait(10s); }
+  } restore{*this};
+  xrandr({"--setmonitor", "*MIRROR", "1920/508x1080/286+0+0", "none"});
+  json screens;
+  EXPECT_TRUE(pump([&] {
+    screens = take(mosaro_screens());
+    return !screens.empty() && screens[0]["uuid"] == uuidText("MIRROR");
+  })) << screens.dump(1);
+  ASSERT_EQ(screens.size(), 1u) << screens.dump(1);
+  EXPECT_EQ(screens[0]["main"], true);
+  EXPECT_EQ(screens[0]["frame"], rect(0, 0, 1920, 1080));
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
