@@ -184,8 +184,9 @@ std::uint32_t MainWindow::nativeId() {
 
 void MainWindow::applyCorners() {
   QRegion shape;
-  // Under a compositor too: the interface inside paints its background over the see-through corners.
-  if (mode_ == Mode::panel) {
+  // A mask cuts whole pixels: under a compositor the corners are drawn see-through and smooth instead,
+  // the interface inside leaving them to this window's rounded body.
+  if (mode_ == Mode::panel && !translucent()) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     shape = QRegion(path.toFillPolygon().toPolygon());

@@ -21,6 +21,7 @@ struct HotkeyEvent {
   enum class Kind {
     pressed,  // one press; holding the key down gives no more
     lost,     // the key could not follow a new keyboard map and is dead until registered again
+    regained, // a key lost earlier works again after a later keyboard map
   } kind = Kind::pressed;
   std::uint32_t id = 0;
 };
@@ -34,7 +35,7 @@ class SystemHotkeys {
   // program, or another id of ours, holds it) or has no such key. The id must not be registered.
   virtual bool registerHotkey(std::uint32_t id, std::uint16_t keyCode, std::uint32_t modifiers) = 0;
   virtual void unregisterHotkey(std::uint32_t id) = 0;
-  // Hears presses and losses, on the main thread.
+  // Hears presses, losses and keys regained, on the main thread.
   virtual Subscription listen(std::function<void(const HotkeyEvent&)> handler) = 0;
 };
 

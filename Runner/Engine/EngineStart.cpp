@@ -126,7 +126,10 @@ void MosaroEngine::start() {
     lastFrontPid = pid(*front);
   }
 
-  if (hotkeys) hotkeys->install(weakly(weak, [](MosaroEngine& e, int id) { e.emit(events::hotkey(id)); }));
+  if (hotkeys) {
+    hotkeys->install(weakly(weak, [](MosaroEngine& e, int id) { e.emit(events::hotkey(id)); }));
+    hotkeys->watchHeld(weakly(weak, [](MosaroEngine& e, int id, bool held) { e.emit(events::hotkeyHeld(id, held)); }));
+  }
 
   windows.onPlaced = weakly(weak, [](MosaroEngine& e, std::int32_t pid, std::uint32_t wid, platform::Rect target,
                                      platform::Rect actual, platform::Rect before) {

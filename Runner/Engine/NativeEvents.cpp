@@ -134,6 +134,13 @@ JsonValue hotkey(std::int64_t id) {
   return e;
 }
 
+JsonValue hotkeyHeld(std::int64_t id, bool held) {
+  JsonValue e = typed("hotkeyHeld");
+  e["id"] = id;
+  e["held"] = held;
+  return e;
+}
+
 JsonValue grip(JsonValue payload) { return withType(std::move(payload), "grip"); }
 
 JsonValue stackPick(std::string_view id, std::string_view bundle, const std::vector<std::uint32_t>& order) {

@@ -13,9 +13,9 @@
 // "type" first; "integer" members are JSON integers, the others floating-point numbers.
 namespace mosaro::host::events {
 
-inline constexpr std::array<std::string_view, 28> kTypes = {
+inline constexpr std::array<std::string_view, 29> kTypes = {
     "windows", "windowsMoved", "minsize", "placed", "measured", "stepped", "liveDone", "windowDrag", "userEdit",
-    "apps", "trust", "power", "screens", "display", "desktop", "hotkey", "grip", "stackPick", "toast", "hint",
+    "apps", "trust", "power", "screens", "display", "desktop", "hotkey", "hotkeyHeld", "grip", "stackPick", "toast", "hint",
     "hidden", "reopen", "url", "linkRejected", "tray", "menu", "updateAvailable", "updateSeen"};
 
 // An event with no member but its type.
@@ -59,6 +59,8 @@ JsonValue screens();
 JsonValue display();
 JsonValue desktop();
 JsonValue hotkey(std::int64_t id);
+// A registered key another program took at a keyboard change (false), or that works again (true).
+JsonValue hotkeyHeld(std::int64_t id, bool held);
 JsonValue grip(JsonValue payload);
 JsonValue stackPick(std::string_view id, std::string_view bundle, const std::vector<std::uint32_t>& order);
 JsonValue toast(std::string_view id, std::string_view button);

@@ -21,6 +21,9 @@ class Hotkeys {
   virtual ~Hotkeys() = default;
   // Stores `onPress` (replacing an earlier one), called with the registration id of each press.
   virtual void install(std::function<void(int id)> onPress) = 0;
+  // Stores `onHeld`, called when a registered key stops working after a keyboard change because another
+  // program holds it there (false), and when such a key works again (true).
+  virtual void watchHeld(std::function<void(int id, bool held)> onHeld) { (void)onHeld; }
   // Registers a system-wide hot key under `id`, replacing one registered under it; false when the system
   // refuses the combination.
   virtual bool registerHotkey(int id, int keyCode, int modifiers) = 0;

@@ -8,12 +8,20 @@ void Hotkeys::install(std::function<void(int)> onPress) {
   onPress_ = std::move(onPress);
   if (!system_ || listening_.active()) return;
   listening_ = system_->listen([this](const platform::HotkeyEvent& event) {
-    if (event.kind == platform::HotkeyEvent::Kind::lost) {
-      host::debugLog("hotkeys: hot key " + std::to_string(event.id) +
-                     " is held by another program after the keyboard changed; it is off until registered again");
-      return;
+    const int id = static_cast<int>(event.id);
+    switch (event.kind) {
+      case platform::HotkeyEvent::Kind::pressed:
+        if (onPress_) onPress_(id);
+        return;
+      case platform::HotkeyEvent::Kind::lost:
+        host::debugLog("hotkeys: hot key " + std::to_string(event.id) +
+                       " is held by another program after the keyboard changed; it is off until it is free again");
+        if (onHeld_ && refs_.contains(event.id)) onHeld_(id, false);
+        return;
+      case platform::HotkeyEvent::Kind::regained:
+        if (onHeld_ && refs_.contains(event.id)) onHeld_(id, true);
+        return;
     }
-    if (onPress_) onPress_(static_cast<int>(event.id));
   });
 }
 

@@ -17,6 +17,7 @@ class Hotkeys final : public host::Hotkeys {
 
   // Stores `onPress` (replacing an earlier one) and starts hearing presses, once.
   void install(std::function<void(int id)> onPress) override;
+  void watchHeld(std::function<void(int id, bool held)> onHeld) override { onHeld_ = std::move(onHeld); }
   // Whatever the id held before is gone first. False for a negative value, a mask with bits beside the
   // four modifiers, a key code without a key, or a combination the system refuses.
   bool registerHotkey(int id, int keyCode, int modifiers) override;
@@ -28,6 +29,7 @@ class Hotkeys final : public host::Hotkeys {
   platform::SystemHotkeys* system_;
   std::set<std::uint32_t> refs_;
   std::function<void(int)> onPress_;
+  std::function<void(int, bool)> onHeld_;
   platform::Subscription listening_;
 };
 

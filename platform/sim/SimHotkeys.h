@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -26,6 +27,11 @@ class SimHotkeys final : public SystemHotkeys {
   // The user presses or lets go of the combination.
   void press(std::uint16_t keyCode, std::uint32_t modifiers);
   void release(std::uint16_t keyCode, std::uint32_t modifiers);
+  // The keyboard map changed: a key whose combination another program holds now is lost, and one lost
+  // earlier whose combination is free again comes back. Told through the main loop.
+  void keyboardChanged();
+  // The combination goes back to nobody.
+  void freeByOtherProgram(std::uint16_t keyCode, std::uint32_t modifiers);
   std::size_t registered() const { return keys_.size(); }
 
  private:
@@ -36,6 +42,7 @@ class SimHotkeys final : public SystemHotkeys {
   std::map<std::uint32_t, Combination> keys_;
   std::set<Combination> taken_;
   std::set<Combination> down_;
+  std::set<std::uint32_t> lost_;
   std::map<std::uint64_t, std::function<void(const HotkeyEvent&)>> listeners_;
   std::uint64_t nextListener_ = 1;
 };

@@ -556,6 +556,7 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
       const bool renamed = (p & Identity) && (newPid != pid || identities[f.id] != it->second.appId);
       const auto appBefore = renamed ? applicationLocked(pid) : std::nullopt;
       const bool knownBefore = renamed && applicationLocked(newPid).has_value();
+      const WindowKind kind = old.kind();
       takeFacts(old, f, taken[i], x_);
       if (old.title != title) changes.push_back(makeChange(DesktopChange::Kind::titleChanged, pid, f.id));
       if (old.minimized() != minimized)
@@ -564,7 +565,12 @@ void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, s
         changes.push_back(
             makeChange(tiled ? DesktopChange::Kind::leftTiles : DesktopChange::Kind::backAmongTiles, pid, f.id));
       if (p & Identity) it->second.appId = identities[f.id];
-      if (renamed) reidentified(f.id, pid, appBefore, newPid, knownBefore, changes);
+      if (renamed) {
+        reidentified(f.id, pid, appBefore, newPid, knownBefore, changes);
+      } else if (old.kind() != kind) {
+        // A window that becomes a dialog leaves the standard windows, one that stops being one joins them.
+        reidentified(f.id, pid, std::nullopt, pid, true, changes);
+      }
     }
   }
 }

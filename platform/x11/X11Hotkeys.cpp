@@ -100,13 +100,16 @@ void X11Hotkeys::keymapChanged() {
     if (g.live) ungrab(g.keycode, g.modifiers);
   }
   down_.clear();
+  std::vector<HotkeyEvent> changed;
   for (auto& [id, g] : grabs_) {
     const bool was = g.live;
     g.keycode = input_.keycodeFor(g.keysym, g.evdev);
     // A key lost at an earlier change is tried too: back on a free key code it works again.
     g.live = grab(g.keycode, g.modifiers);
-    if (was && !g.live) tell(HotkeyEvent{HotkeyEvent::Kind::lost, id});
+    if (was != g.live) changed.push_back(HotkeyEvent{g.live ? HotkeyEvent::Kind::regained : HotkeyEvent::Kind::lost, id});
   }
+  // Told after the walk: a listener may register or drop keys.
+  for (const HotkeyEvent& event : changed) tell(event);
 }
 
 void X11Hotkeys::handle(const xcb_generic_event_t& event) {

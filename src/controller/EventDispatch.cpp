@@ -34,6 +34,8 @@ void MosaroController::_onEvent(const json::Json& event) {
 
   if (type == "hotkey") {
     _onHotkey(in.integer<std::int64_t>("id"));
+  } else if (type == "hotkeyHeld") {
+    _onHotkeyHeld(in.integer<std::int64_t>("id"), in.boolean("held"));
   } else if (type == "tray") {
     togglePanel();
   } else if (type == "menu") {

@@ -1,20 +1,41 @@
 // Global hot keys: registering those in force, changing one group, and what a press does.
+#include <algorithm>
+
 #include "controller/MosaroController.h"
 
 namespace mosaro {
+
+bool MosaroController::_inForce(const HotkeyBinding& binding) const {
+  // Preset keys exist only for the positions the list has.
+  return binding.id < kFirstLayoutHotkeyId ||
+         static_cast<std::size_t>(binding.id - kFirstLayoutHotkeyId) < config.layouts.size();
+}
 
 void MosaroController::_registerHotkeys() {
   engine.unregisterHotkeys();
   hotkeyConflicts.clear();
   for (const HotkeyBinding& binding : hotkeys.all()) {
-    // Preset keys exist only for the positions the list has.
-    if (binding.id >= kFirstLayoutHotkeyId &&
-        static_cast<std::size_t>(binding.id - kFirstLayoutHotkeyId) >= config.layouts.size()) {
-      continue;
-    }
+    if (!_inForce(binding)) continue;
     if (!engine.registerHotkey(binding.id, binding.hotkey.key, binding.hotkey.mods)) {
       hotkeyConflicts.push_back(binding.hotkey.text());
     }
+  }
+}
+
+void MosaroController::_onHotkeyHeld(std::int64_t id, bool held) {
+  for (const HotkeyBinding& binding : hotkeys.all()) {
+    if (binding.id != id || !_inForce(binding)) continue;
+    const std::string label = binding.hotkey.text();
+    const auto listed = std::find(hotkeyConflicts.begin(), hotkeyConflicts.end(), label);
+    if (held == (listed == hotkeyConflicts.end())) return;
+    if (held) {
+      hotkeyConflicts.erase(listed);
+    } else {
+      hotkeyConflicts.push_back(label);
+    }
+    _syncTrayMenu();
+    notify();
+    return;
   }
 }
 

@@ -237,7 +237,8 @@ class MosaroController {
   OrderedSet<std::string> pendingVisits;       // note keys put back on their desktop's first visit
   std::map<std::string, std::string> appNames;  // bundle id -> application name
   std::map<std::string, std::optional<std::vector<std::uint8_t>>> icons;  // bundle id -> PNG, for the run
-  // Labels of the hot keys the host refused at the last registration ("Ctrl+Alt+2").
+  // Labels of the hot keys the host refused at the last registration, or lost since to another program at
+  // a keyboard change ("Ctrl+Alt+2").
   std::vector<std::string> hotkeyConflicts;
   MonoTime linkToastAt = MonoTime::min();  // when the toast of a turned-away link was last shown
 
@@ -596,6 +597,7 @@ class MosaroController {
   void _sendLaptopOff();
   void _askAboutMonitors();
   void _registerHotkeys();
+  bool _inForce(const HotkeyBinding& binding) const;
   void _syncTrayMenu();
   void _syncDesktopSets(bool arrange = true);
   void _refreshOverlays();
@@ -605,6 +607,7 @@ class MosaroController {
   void highlightWindows(const std::optional<std::string>& bundle = std::nullopt,
                         const std::optional<std::string>& titlePiece = std::nullopt);
   void _onHotkey(std::int64_t id);
+  void _onHotkeyHeld(std::int64_t id, bool held);
   void _onMenu(const std::string& id);
   void _onScreensChanged(bool woke = false);
   // Brings `originalFrames`, counted among the screens `was`, to where they belong among `screens`.

@@ -166,6 +166,24 @@ TEST_F(Surfaces, PresetKeysAreRegisteredForThePresetsThereAreAndTakenKeysAreList
   EXPECT_TRUE(s.world.hotkeys.empty());
 }
 
+// A key another program takes at a keyboard change joins the list of taken keys and leaves it again
+// when it works once more; the tray menu follows.
+TEST_F(Surfaces, AKeyLostAtAKeyboardChangeIsListedUntilItIsHeldAgain) {
+  start();
+  ASSERT_TRUE(s.c().hotkeyConflicts.empty());
+  ASSERT_EQ(trayItem(s, "layout:B")["key"], "2");
+  s.raise({{"type", "hotkeyHeld"}, {"id", 101}, {"held", false}});
+  EXPECT_EQ(s.c().hotkeyConflicts, (std::vector<std::string>{"Ctrl+Alt+2"}));
+  EXPECT_FALSE(trayItem(s, "layout:B").contains("key"));
+  s.raise({{"type", "hotkeyHeld"}, {"id", 101}, {"held", false}});
+  EXPECT_EQ(s.c().hotkeyConflicts.size(), 1u) << "told twice, listed once";
+  s.raise({{"type", "hotkeyHeld"}, {"id", 101}, {"held", true}});
+  EXPECT_TRUE(s.c().hotkeyConflicts.empty());
+  EXPECT_EQ(trayItem(s, "layout:B")["key"], "2");
+  s.raise({{"type", "hotkeyHeld"}, {"id", 107}, {"held", false}});
+  EXPECT_TRUE(s.c().hotkeyConflicts.empty()) << "an id without a key of ours";
+}
+
 TEST_F(Surfaces, ChangingAHotKeyStoresOnlyWhatDiffersFromItsDefaults) {
   start();
   struct Case {

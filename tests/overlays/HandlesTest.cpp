@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Engine/MosaroInterface.h"
 #include "Overlays/Handles/DesktopOverlayPanels.h"
 #include "Overlays/PanelPalette.h"
@@ -415,6 +418,39 @@ TEST_F(HandlesTest, AnApplicationWithoutAnIconShowsItsInitialInTheStack) {
   for (int y = 6; y < 32; ++y)
     for (int x = 6; x < 32; ++x) marked += near(shown.pixelColor(x, y), card, 8) ? 0 : 1;
   EXPECT_GT(marked, 26 * 26 / 2) << "the first place is drawn, not left blank";
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Without a compositor the hovered strip is opaque: its white mark must still stand out from it plainly,
+// in both appearances.
+TEST_F(HandlesTest, AHoveredHandleWithoutACompositorShowsItsMarkPlainly) {
+  panels().setCompositing(false);
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+    HostAppearance::set(appearance);
+    overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+    OverlayPanel& a = *overlays().panel(group, "a");
+    a.view().pointerEntered();
+    advance(1);
+    const QImage shown = a.view().grab().toImage();
+    const QColor mark = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    const QColor strip = shown.pixelColor(shown.width() / 2, 20);
+    EXPECT_TRUE(near(mark, Qt::white, 8)) << mark.name().toStdString();
+    EXPECT_GE(contrast(mark, strip), 3.0) << strip.name().toStdString();
+    overlays().set(group, {});
+    deleted();
+  }
+  HostAppearance::set(Appearance::light);
+  panels().setCompositing(true);
 }
 
 TEST_F(HandlesTest, EscapeCancelsADividerDragOnceAndTheReleaseStillEndsIt) {

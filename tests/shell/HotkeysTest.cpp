@@ -93,6 +93,25 @@ TEST_F(HotkeysTest, AHeldKeyGivesOnePressAndAReleaseNone) {
   EXPECT_TRUE(events().empty());
 }
 
+TEST_F(HotkeysTest, AKeyLostAtAKeyboardChangeIsToldAndSoIsItsReturn) {
+  ASSERT_TRUE(mosaro_register_hotkey(100, kOne, control | option));
+  ASSERT_TRUE(mosaro_register_hotkey(2, kA, control | option));
+  keys().takeByOtherProgram(kOne, control | option);
+  keys().keyboardChanged();
+  loop->runPending();
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "hotkeyHeld"}, {"id", 100}, {"held", false}}}));
+  EXPECT_TRUE(press(kOne, control | option).empty());
+
+  keys().freeByOtherProgram(kOne, control | option);
+  keys().keyboardChanged();
+  loop->runPending();
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "hotkeyHeld"}, {"id", 100}, {"held", true}}}));
+  EXPECT_EQ(press(kOne, control | option), std::vector<int>{100});
+  keys().keyboardChanged();
+  loop->runPending();
+  EXPECT_TRUE(events().empty()) << "nothing changed";
+}
+
 TEST_F(HotkeysTest, CallsFromAnotherThreadWaitAndAnswerAsOnTheMainThread) {
   keys().takeByOtherProgram(kS, command);
   bool registered = false, refused = true;

@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
   EXPECT_EQ(hints(), (platform::PanelHints{true, true, true, true}));
   EXPECT_EQ(window->screenFrame(), Rect::make(832, 349, 360, 520));
   EXPECT_TRUE(window->translucent()) << "the simulated desktop composites";
-  EXPECT_FALSE(window->mask().isEmpty()) << "cut to its rounded corners under a compositor too";
+  EXPECT_TRUE(window->mask().isEmpty()) << "under a compositor its corners are drawn see-through, not cut";
   EXPECT_TRUE(window->watchingOutside());
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(window->button(i)->isVisible());
 
@@ -160,8 +160,9 @@ TEST_F(MainWindowTest, EachModeAppliesItsWindowSettings) {
   EXPECT_EQ(hiddenEvents(), 0) << "modes the library asks for raise nothing";
 }
 
-// With a compositor or without: the interface inside paints over the corners of its window.
-TEST_F(MainWindowTest, ThePanelIsCutToItsRoundedCornersByAMask) {
+// Without a compositor a mask cuts the panel to its rounded corners; with one the window is see-through
+// there and a mask, which cuts whole pixels, would only make the corners stepped.
+TEST_F(MainWindowTest, ThePanelIsCutToItsRoundedCornersByAMaskOnlyWithoutACompositor) {
   platform->panels().setCompositing(false);
   window->setMode(Mode::panel);
   EXPECT_FALSE(window->translucent());
@@ -177,8 +178,22 @@ TEST_F(MainWindowTest, ThePanelIsCutToItsRoundedCornersByAMask) {
   platform->panels().setCompositing(true);
   window->setMode(Mode::panel);
   EXPECT_TRUE(window->translucent());
-  EXPECT_FALSE(window->mask().contains(QPoint(1, 1)));
-  EXPECT_TRUE(window->mask().contains(QPoint(180, 1)));
+  EXPECT_TRUE(window->mask().isEmpty());
+  EXPECT_TRUE(window->windowHandle()->mask().isEmpty());
+  view->hide();
+  const QImage image = window->grab().toImage();
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner is see-through";
+  EXPECT_EQ(qAlpha(image.pixel(180, 0)), 255);
+  int partial = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) partial += qAlpha(image.pixel(x, y)) > 0 && qAlpha(image.pixel(x, y)) < 255;
+  EXPECT_GT(partial, 8) << "the arc's edge is smoothed";
+  view->show();
+  platform->panels().setCompositing(false);
+  window->setMode(Mode::editor);
+  window->setMode(Mode::panel);
+  EXPECT_FALSE(window->mask().isEmpty()) << "the compositor gone, the mask is back";
+  platform->panels().setCompositing(true);
 }
 
 // The interface keeps its editor view beside the panel's; the editor's minimum must not widen the panel.

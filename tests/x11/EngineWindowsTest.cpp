@@ -481,5 +481,52 @@ TEST_F(EngineWindowsTest, AWindowNamedAnewAfterMappingMovesToItsNewApplication) 
   EXPECT_EQ(wids(launcher), std::vector<std::uint32_t>{});
 }
 
+// A window whose type or transient owner changes after mapping is another kind of window: its application
+// hears of it as of a window that went and came, so that a new dialog leaves the tiles and a former one joins.
+TEST_F(EngineWindowsTest, AWindowThatChangesItsKindAfterMappingIsToldToItsApplication) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t owner = window(*client, "title=owner\tgeometry=300x200+10+10");
+  const xcb_window_t w = window(*client, "title=changing\tgeometry=300x200+400+10");
+  const auto wids = [&] {
+    std::vector<std::uint32_t> out;
+    for (const json& e : windowsOf(pid)) out.push_back(e["wid"].get<std::uint32_t>());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::uint32_t> both{std::min(owner, w), std::max(owner, w)};
+  ASSERT_EQ(wids(), both);
+  settleDebounces();
+  std::vector<std::int32_t> changes;
+  engine->windows.onChange = [&](std::int32_t p) { changes.push_back(p); };
+  const auto kindOf = [&] { return platform->desktop().client(w)->facts.kind(); };
+  struct Step {
+    const char* what;
+    std::string command;
+    WindowKind kind;
+    std::vector<std::uint32_t> listed;
+  };
+  const Step steps[] = {
+      {"becomes a dialog", "type\t" + std::to_string(w) + "\tdialog", WindowKind::Dialog, {owner}},
+      {"a normal window again", "type\t" + std::to_string(w) + "\tnormal", WindowKind::Normal, both},
+      {"gets a transient owner", "transient\t" + std::to_string(w) + "\t" + std::to_string(owner),
+       WindowKind::Transient, {owner}},
+      {"loses it", "transient\t" + std::to_string(w) + "\t0", WindowKind::Normal, both},
+  };
+  for (const Step& step : steps) {
+    changes.clear();
+    client->send(step.command);
+    ASSERT_TRUE(pump([&] { return kindOf() == step.kind; })) << step.what;
+    settleDebounces();
+    EXPECT_EQ(changes, std::vector<std::int32_t>{pid}) << step.what;
+    EXPECT_EQ(wids(), step.listed) << step.what;
+  }
+  changes.clear();
+  client->send("title\t" + std::to_string(w) + "\trenamed");
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(w)->facts.title == "renamed"; }));
+  settleDebounces();
+  EXPECT_TRUE(changes.empty()) << "a new title is the same kind of window";
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

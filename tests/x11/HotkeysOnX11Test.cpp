@@ -27,6 +27,7 @@ class HotkeysOnX11Test : public OnXServer {
     hotkeys = static_cast<X11Hotkeys*>(platform->hotkeys());
     listening = hotkeys->listen([this](const HotkeyEvent& e) {
       if (e.kind == HotkeyEvent::Kind::pressed) presses.push_back(e.id);
+      if (e.kind != HotkeyEvent::Kind::pressed) changes.emplace_back(e.kind, e.id);
     });
   }
 
@@ -76,6 +77,7 @@ class HotkeysOnX11Test : public OnXServer {
   X11Hotkeys* hotkeys = nullptr;
   Subscription listening;
   std::vector<std::uint32_t> presses;
+  std::vector<std::pair<HotkeyEvent::Kind, std::uint32_t>> changes;  // keys lost and regained
 };
 
 TEST_F(HotkeysOnX11Test, EachPressGivesOneEventWhateverTheLocks) {
@@ -149,6 +151,8 @@ TEST_F(HotkeysOnX11Test, AKeyLostToAnotherClientComesBackWithTheNextKeymap) {
        "keycode " + std::to_string(other) + " = a A"});
   ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == other; }));
   EXPECT_TRUE(stroke(kA, macflags::command).empty()) << "the other client has it";
+  using Change = std::pair<HotkeyEvent::Kind, std::uint32_t>;
+  EXPECT_EQ(changes, (std::vector<Change>{{HotkeyEvent::Kind::lost, 1}}));
 
   client->send("ungrab\t" + std::to_string(other) + "\t" + std::to_string(xmods::mod4));
   ASSERT_TRUE(client->expect("ungrabbed", bound).has_value());
@@ -156,6 +160,7 @@ TEST_F(HotkeysOnX11Test, AKeyLostToAnotherClientComesBackWithTheNextKeymap) {
        "keycode " + std::to_string(other) + " = " + (other == 24 ? "q Q" : "w W")});
   ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == before; }));
   EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(changes, (std::vector<Change>{{HotkeyEvent::Kind::lost, 1}, {HotkeyEvent::Kind::regained, 1}}));
 }
 
 }  // namespace

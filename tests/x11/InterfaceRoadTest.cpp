@@ -569,8 +569,8 @@ TEST_F(InterfaceRoad, TheEditorsStripCanvasAndAppPickerReachTheWindowsAndItsTool
 }
 
 // The window between its modes: the panel is 360 wide under the tray icon and cut to its rounded corners
-// (under a compositor as well: the interface inside paints over see-through corners); the editor from it is
-// whole, without that shape; the next panel is 360 wide again and inside the screen.
+// without a compositor (with one they are drawn see-through and smooth); the editor from it is whole,
+// without that shape; the next panel is 360 wide again and inside the screen.
 TEST_F(InterfaceRoad, TheWindowHasTheSizeAndShapeOfEachMode) {
   ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("A", zone("a-only", "org.example.Alpha"))})));
   ASSERT_NO_FATAL_FAILURE(launch());
@@ -583,7 +583,7 @@ TEST_F(InterfaceRoad, TheWindowHasTheSizeAndShapeOfEachMode) {
     const Box f = geometryOf(window.window);
     EXPECT_TRUE(inside(f, screen, 0)) << describe(f);
     EXPECT_LE(f.right(), screen.right() - 8) << "hangs under the icon at the right, inside the screen";
-    EXPECT_FALSE(unshaped(window.window)) << "cut to its corners, with a compositor or without";
+    EXPECT_EQ(unshaped(window.window), composited()) << "cut to its corners only without a compositor";
   };
 
   ASSERT_TRUE(openPanel());

@@ -324,6 +324,11 @@ void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
 // --- Stack drawing
 
 void OverlayView::paintEvent(QPaintEvent* event) {
+  if (!kind_.isStack() && panel && !panel->compositing()) {
+    // Without a compositor the hovered strip is opaque, and the page colour under the white mark would
+    // hide it: the dark of a screen's bezel, like the gap between windows it stands over, shows it plainly.
+    QPainter(this).fillRect(rect(), PanelPalette::bezel().current());
+  }
   layers::LayerCanvas::paintEvent(event);
   if (!kind_.isStack()) return;
   QPainter painter(this);

@@ -111,6 +111,84 @@ QStringList ZoneCard::hintLines() const {
   return lines;
 }
 
+std::vector<ZoneCard::AppPlace> ZoneCard::appPlaces() const {
+  // One column per application, centred and wrapping: 12 points between columns, 8 between rows.
+  const bool wide = roomy();
+  const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
+  const double icon = wide ? 32 : 20;
+  const QFontMetricsF nameMetrics(kit::kitFont(13, kit::Weight::semibold)), filterMetrics(kit::kitFont(11));
+  struct Column {
+    std::size_t app;
+    double width;
+    double height;
+  };
+  std::vector<Column> columns;
+  for (std::size_t i = 0; i < apps_.size(); ++i) {
+    double w = icon, h = icon;
+    if (wide) {
+      const QString name = q(data_->appName(apps_[i]));
+      w = std::max(w, std::min(nameMetrics.horizontalAdvance(name), inner.width()));
+      h += 5 + nameMetrics.height();
+      if (!filters_[i].isEmpty()) {
+        w = std::max(w, std::min(filterMetrics.horizontalAdvance(filters_[i]), inner.width()));
+        h += filterMetrics.height();
+      }
+    }
+    columns.push_back({i, w, h});
+  }
+  std::vector<std::vector<Column>> rows(1);
+  double rowWidth = 0;
+  for (const Column& column : columns) {
+    const double needed = rows.back().empty() ? column.width : rowWidth + 12 + column.width;
+    if (!rows.back().empty() && needed > inner.width()) {
+      rows.emplace_back();
+      rowWidth = column.width;
+    } else {
+      rowWidth = needed;
+    }
+    rows.back().push_back(column);
+  }
+  double total = 0;
+  for (const auto& row : rows) {
+    double h = 0;
+    for (const Column& c : row) h = std::max(h, c.height);
+    total += h;
+  }
+  total += 8 * static_cast<double>(rows.size() - 1);
+  std::vector<AppPlace> places(apps_.size());
+  double y = inner.center().y() - total / 2;
+  for (const auto& row : rows) {
+    double width = 0, height = 0;
+    for (const Column& c : row) {
+      width += c.width;
+      height = std::max(height, c.height);
+    }
+    width += 12 * static_cast<double>(row.size() - 1);
+    double x = inner.center().x() - width / 2;
+    for (const Column& c : row) {
+      AppPlace& place = places[c.app];
+      place.icon = QRectF(x + c.width / 2 - icon / 2, y, icon, icon);
+      if (wide) {
+        place.name = QRectF(x, y + icon + 5, c.width, nameMetrics.height());
+        if (!filters_[c.app].isEmpty()) place.filter = QRectF(x, place.name.bottom(), c.width, filterMetrics.height());
+      }
+      x += c.width + 12;
+    }
+    y += height + 8;
+  }
+  return places;
+}
+
+bool ZoneCard::showsSize() const {
+  if (!roomy()) return false;
+  // On a low card the names come down to the corner: the size gives way, the lesser text.
+  const QRectF size = sizeBox();
+  for (const AppPlace& place : appPlaces()) {
+    if (place.name.intersects(size) || place.filter.intersects(size)) return false;
+  }
+  return true;
+}
+
 void ZoneCard::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && onDoubleTap_) {
     const Tap doubleTap = onDoubleTap_;
@@ -151,86 +229,31 @@ void ZoneCard::paintContent(QPainter& painter, bool, bool) {
       }
     }
   } else {
-    // One column per application, centred and wrapping: 12 points between columns, 8 between rows.
-    const double icon = wide ? 32 : 20;
     const QFont nameFont = kit::kitFont(13, kit::Weight::semibold);
     const QFont filterFont = kit::kitFont(11);
     const QFontMetricsF nameMetrics(nameFont), filterMetrics(filterFont);
-    struct Column {
-      std::size_t app;
-      double width;
-      double height;
-    };
-    std::vector<Column> columns;
-    for (std::size_t i = 0; i < apps_.size(); ++i) {
-      double w = icon, h = icon;
-      if (wide) {
-        const QString name = q(data_->appName(apps_[i]));
-        w = std::max(w, std::min(nameMetrics.horizontalAdvance(name), inner.width()));
-        h += 5 + nameMetrics.height();
-        if (!filters_[i].isEmpty()) {
-          w = std::max(w, std::min(filterMetrics.horizontalAdvance(filters_[i]), inner.width()));
-          h += filterMetrics.height();
-        }
-      }
-      columns.push_back({i, w, h});
-    }
-    std::vector<std::vector<Column>> rows(1);
-    double rowWidth = 0;
-    for (const Column& column : columns) {
-      const double needed = rows.back().empty() ? column.width : rowWidth + 12 + column.width;
-      if (!rows.back().empty() && needed > inner.width()) {
-        rows.emplace_back();
-        rowWidth = column.width;
-      } else {
-        rowWidth = needed;
-      }
-      rows.back().push_back(column);
-    }
-    double total = 0;
-    for (const auto& row : rows) {
-      double h = 0;
-      for (const Column& c : row) h = std::max(h, c.height);
-      total += h;
-    }
-    total += 8 * static_cast<double>(rows.size() - 1);
-    double y = inner.center().y() - total / 2;
+    const std::vector<AppPlace> places = appPlaces();
     painter.save();
     painter.setClipRect(rect());
-    for (const auto& row : rows) {
-      double width = 0, height = 0;
-      for (const Column& c : row) {
-        width += c.width;
-        height = std::max(height, c.height);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const AppPlace& place = places[i];
+      const kit::AppIconFace face = kit::appIconFace(*data_, apps_[i]);
+      kit::paintAppIcon(painter, place.icon, face, devicePixelRatioF());
+      if (!wide) continue;
+      painter.setFont(nameFont);
+      painter.setPen(colors[Role::text]);
+      painter.drawText(place.name, Qt::AlignHCenter | Qt::AlignTop,
+                       kit::elided(nameMetrics, face.name, place.name.width(), this));
+      if (!place.filter.isEmpty()) {
+        painter.setFont(filterFont);
+        painter.setPen(colors[Role::textSecondary]);
+        painter.drawText(place.filter, Qt::AlignHCenter | Qt::AlignTop,
+                         kit::elided(filterMetrics, filters_[i], place.filter.width(), this));
       }
-      width += 12 * static_cast<double>(row.size() - 1);
-      double x = inner.center().x() - width / 2;
-      for (const Column& c : row) {
-        const double middle = x + c.width / 2;
-        const kit::AppIconFace face = kit::appIconFace(*data_, apps_[c.app]);
-        kit::paintAppIcon(painter, QRectF(middle - icon / 2, y, icon, icon), face, devicePixelRatioF());
-        if (wide) {
-          double textTop = y + icon + 5;
-          painter.setFont(nameFont);
-          painter.setPen(colors[Role::text]);
-          const QRectF nameBox(x, textTop, c.width, nameMetrics.height());
-          painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop,
-                           kit::elided(nameMetrics, face.name, c.width, this));
-          textTop += nameMetrics.height();
-          if (!filters_[c.app].isEmpty()) {
-            painter.setFont(filterFont);
-            painter.setPen(colors[Role::textSecondary]);
-            painter.drawText(QRectF(x, textTop, c.width, filterMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                             kit::elided(filterMetrics, filters_[c.app], c.width, this));
-          }
-        }
-        x += c.width + 12;
-      }
-      y += height + 8;
     }
     painter.restore();
   }
-  if (wide) {
+  if (showsSize()) {
     // DejaVu's figures are all of one width already.
     const QFont font = kit::kitFont(11);
     painter.setFont(font);

@@ -43,6 +43,9 @@ class ZoneCard : public kit::Pressable {
   // The lines of the add-an-app hint an empty card shows under its plus: none where the card is not
   // roomy, or where they would run into the zone's size in the corner.
   QStringList hintLines() const;
+  // Whether the zone's size shows in the corner: on roomy cards, unless an application's name or title
+  // filter reaches into it.
+  bool showsSize() const;
   bool isSelectedZone() const { return selected_; }
   const std::vector<std::string>& apps() const { return apps_; }
 
@@ -53,6 +56,13 @@ class ZoneCard : public kit::Pressable {
 
  private:
   static constexpr double kPlusSize = 16;
+  // Where one application's icon and texts stand on the card; the texts only on roomy cards.
+  struct AppPlace {
+    QRectF icon;
+    QRectF name;
+    QRectF filter;  // empty without a title filter
+  };
+  std::vector<AppPlace> appPlaces() const;
   // Where the zone's size stands, bottom right.
   QRectF sizeBox() const;
   QString sizeText() const;

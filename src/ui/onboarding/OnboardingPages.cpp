@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "strings/AccountTexts.h"
@@ -386,6 +387,8 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   // A dialog narrower than its pages (a small screen at a large interface scale) lets them scroll
   // sideways rather than cut off their right part.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport_ = scroll->viewport();
+  viewport_->installEventFilter(this);
   auto* content = new QWidget();
   column_ = new QVBoxLayout(content);
   column_->setContentsMargins(72, 0, 72, 16);
@@ -393,6 +396,17 @@ WizardPage::WizardPage(OnboardingStep step, QWidget* parent) : QWidget(parent), 
   // The dialog's backdrop shows through.
   kit::setScrollingContent(*scroll, content);
   outer->addWidget(scroll);
+}
+
+bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport_ && event->type() == QEvent::Resize) {
+    // Below the dialog's own width the sides shrink until the widest page content (the gesture cards)
+    // fits; from the viewport, whose width the sides never change.
+    constexpr int kOwnWidth = 720, kWidest = 570, kNarrowest = 4, kFull = 72;
+    const int side = width() >= kOwnWidth ? kFull : std::clamp((viewport_->width() - kWidest) / 2, kNarrowest, kFull);
+    if (column_->contentsMargins().left() != side) column_->setContentsMargins(side, 0, side, 16);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void WizardPage::setCurrent(bool current) {

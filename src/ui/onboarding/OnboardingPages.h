@@ -48,7 +48,8 @@ struct PageActions {
   std::function<QString()> clock;
 };
 
-// One page of the wizard: a vertically scrolling, centred column with 72 points of space at its sides.
+// One page of the wizard: a vertically scrolling, centred column with 72 points of space at its sides; a
+// page narrower than the dialog's own width gives up that space (down to 4) before it scrolls sideways.
 // A page that is not the current one takes no input and is left out for screen readers.
 class WizardPage : public QWidget, public kit::AccessibleWidget {
  public:
@@ -65,9 +66,11 @@ class WizardPage : public QWidget, public kit::AccessibleWidget {
 
  protected:
   QVBoxLayout* column() const { return column_; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   OnboardingStep step_;
+  QWidget* viewport_;
   QVBoxLayout* column_;
   bool current_ = true;
 };

@@ -216,7 +216,8 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   column->addWidget(new Spaced(10, footer, column_));
   column->addStretch(1);
 
-  scroll_->setWidget(column_);
+  // Not filled by the scroll area: the panel's own background, rounded in a see-through window, shows.
+  kit::setScrollingContent(*scroll_, column_);
   column_->installEventFilter(this);
   kit::Theme::subscribe(this, [this] { QWidget::update(); });
 }
@@ -463,7 +464,21 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
 void PanelView::paintEvent(QPaintEvent*) {
   if (kit::systemGlass()) return;  // the host's glass shows through
   QPainter painter(this);
-  painter.fillRect(rect(), kit::Palette::current()[Role::background]);
+  const QColor fill = kit::Palette::current()[Role::background];
+  if (window() != this && window()->testAttribute(Qt::WA_TranslucentBackground)) {
+    // A see-through window (under a compositor) is not cut to the panel's rounded corners, so that they
+    // come out smooth: a square fill would show square ones.
+    constexpr double kWindowCorner = 16;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(mapFrom(window(), QPoint(0, 0)), window()->size()), kWindowCorner, kWindowCorner);
+    return;
+  }
+  painter.fillRect(rect(), fill);
 }
 
 }  // namespace mosaro::ui

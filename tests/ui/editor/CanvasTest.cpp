@@ -274,6 +274,26 @@ TEST_F(Canvas, AnEmptyCardShowsItsHintOnlyWhereItClearsTheZonesSize) {
   }
 }
 
+// On a low card (a small screen at a large scale) the application's name comes down to the corner: the
+// size gives way rather than be written over it.
+TEST_F(Canvas, AnAppsNameNeverRunsIntoTheZonesSize) {
+  open({grid()});
+  ZoneCard* card = canvas->card("a");
+  ASSERT_NE(card, nullptr);
+  struct Case {
+    const char* name;
+    int w, h;
+    bool size;
+  };
+  for (const Case c : {Case{"wide and tall", 472, 200, true}, Case{"wide and low: the name clears the corner", 472, 80, true},
+                       Case{"narrow and tall", 130, 200, true}, Case{"narrow and low", 130, 80, false},
+                       Case{"not roomy", 80, 200, false}}) {
+    SCOPED_TRACE(c.name);
+    card->resize(c.w, c.h);
+    EXPECT_EQ(card->showsSize(), c.size);
+  }
+}
+
 TEST_F(Canvas, ASeamDragFollowsThePointerFromThePressAndSurvivesItsSyncs) {
   presetId = "P";
   open({columns()});

@@ -534,6 +534,40 @@ TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
   EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "at its own size nothing scrolls sideways";
 }
 
+// A dialog narrower than its own size gives up the pages' side space before they scroll sideways: at
+// 800 x 600 and a scale of 1.25 every page fits, at 1.5 the pages whose pictures are not wider do.
+TEST_F(Wizard, ANarrowDialogNarrowsThePageSidesBeforeTheyScrollSideways) {
+  using enum OnboardingStep;
+  struct Row {
+    const char* name;
+    QSize size;
+    std::vector<OnboardingStep> fitting;
+  };
+  const Row rows[] = {
+      {"own size", {720, 520}, {welcome, access, record, preset, gestures, done}},
+      {"800 x 600 at 1.25", {600, 433}, {welcome, access, record, preset, gestures, done}},
+      {"800 x 600 at 1.5", {493, 360}, {access, record, preset}},
+  };
+  for (const Row& row : rows) {
+    for (const OnboardingStep step : row.fitting) {
+      reopenAt(std::string(stepName(step)));
+      window->resize(row.size);
+      pump(s);
+      SCOPED_TRACE(std::string(row.name) + ", " + std::string(stepName(step)));
+      ASSERT_EQ(wizard()->step(), step);
+      const auto areas = below<QScrollArea>(wizard());
+      const auto page = std::find_if(areas.begin(), areas.end(), [](QScrollArea* a) { return a->isVisible(); });
+      ASSERT_NE(page, areas.end());
+      EXPECT_EQ((*page)->horizontalScrollBar()->maximum(), 0);
+      const QMargins sides = (*page)->widget()->layout()->contentsMargins();
+      if (row.size.width() == 720) {
+        EXPECT_EQ(sides.left(), 72) << "the dialog's own size keeps the full sides";
+      }
+      EXPECT_EQ(sides.left(), sides.right());
+    }
+  }
+}
+
 // The frame's soft backdrop lies behind the body too, in both themes: the page is no flat band of the page
 // colour between the top bar and the footer.
 TEST_F(Wizard, TheBackdropShowsBehindThePage) {

@@ -79,6 +79,32 @@ class Panel : public ViewFixture {
   PanelView* panel = nullptr;
 };
 
+// Under a compositor the host leaves the window uncut and see-through: the panel draws the rounded corners
+// itself, smooth, instead of covering them with a square fill.
+TEST_F(Panel, InASeeThroughWindowItsCornersAreRoundAndSmooth) {
+  start(presets(1));
+  for (const bool seeThrough : {false, true}) {
+    SCOPED_TRACE(seeThrough ? "see-through" : "opaque");
+    window->setAttribute(Qt::WA_TranslucentBackground, seeThrough);
+    open();
+    const QImage image = window->grab().toImage();
+    EXPECT_EQ(qAlpha(image.pixel(PanelView::kWidth / 2, 0)), 255) << "the top edge is whole";
+    EXPECT_EQ(qAlpha(image.pixel(PanelView::kWidth / 2, 400)), 255);
+    if (!seeThrough) {
+      EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255) << "the host cuts an opaque window by a mask";
+      delete panel;
+      continue;
+    }
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+    int partial = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) partial += qAlpha(image.pixel(x, y)) > 0 && qAlpha(image.pixel(x, y)) < 255;
+    EXPECT_GT(partial, 8) << "the arc's edge is smoothed";
+    delete panel;
+  }
+}
+
 TEST_F(Panel, NoticesShowForMissingAccessAndForAnUpdate) {
   s.world.trusted = false;
   start(presets(1));

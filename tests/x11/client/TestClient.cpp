@@ -14,6 +14,8 @@
 //   wmname <id> <type>:<hex> sets WM_NAME and removes _NET_WM_NAME
 //   class <id> instance,Class sets WM_CLASS
 //   pid <id>                sets _NET_WM_PID to our own process id
+//   type <id> <type>        sets _NET_WM_WINDOW_TYPE as `window` does (none removes it)
+//   transient <id> <owner>  sets WM_TRANSIENT_FOR (0 removes it)
 //   close <id>              destroys the window; answers "closed <id>"
 //   sync                    answers "sync" after a round trip and the events it brought
 //   manage                  becomes the stand-in window manager (StandInManager.h); answers "managing",
@@ -90,6 +92,27 @@ void setRawName(xcb_window_t w, const std::string& nameAndBytes) {
   setText(w, XCB_ATOM_WM_NAME, type == "STRING" ? static_cast<xcb_atom_t>(XCB_ATOM_STRING) : atom(type), bytes);
 }
 
+// "none" removes the type.
+void setType(xcb_window_t w, const std::string& type) {
+  if (type == "none") {
+    xcb_delete_property(c, w, atom("_NET_WM_WINDOW_TYPE"));
+    return;
+  }
+  std::string name = "_NET_WM_WINDOW_TYPE_" + type;
+  for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const xcb_atom_t t = atom(name);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &t);
+}
+
+// Owner 0 removes the hint.
+void setTransient(xcb_window_t w, uint32_t owner) {
+  if (owner == 0) {
+    xcb_delete_property(c, w, XCB_ATOM_WM_TRANSIENT_FOR);
+    return;
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+}
+
 void makeWindow(const std::vector<std::string>& fields) {
   std::map<std::string, std::string> o;
   for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -113,13 +136,7 @@ void makeWindow(const std::vector<std::string>& fields) {
   if (o.count("wmname")) setRawName(id, o["wmname"]);
   const uint32_t pid = o.count("pid") ? static_cast<uint32_t>(std::stoul(o["pid"])) : static_cast<uint32_t>(getpid());
   if (pid) xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-  const std::string type = o.count("type") ? o["type"] : "normal";
-  if (type != "none") {
-    std::string name = "_NET_WM_WINDOW_TYPE_" + type;
-    for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const xcb_atom_t t = atom(name);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &t);
-  }
+  setType(id, o.count("type") ? o["type"] : "normal");
   uint32_t hints[18] = {};
   int a = 0, b = 0;
   if (o.count("min") && pair(o["min"], a, b)) hints[0] |= 16, hints[5] = a, hints[6] = b;
@@ -129,10 +146,7 @@ void makeWindow(const std::vector<std::string>& fields) {
   hints[0] |= 1 | 2;  // USPosition, USSize: put the window where we say
   hints[1] = x, hints[2] = y, hints[3] = w, hints[4] = h;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-  if (o.count("transient")) {
-    const uint32_t parent = static_cast<uint32_t>(std::stoul(o["transient"]));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
-  }
+  if (o.count("transient")) setTransient(id, static_cast<uint32_t>(std::stoul(o["transient"])));
   if (o.count("machine")) setText(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, o["machine"]);
   if (o.count("gtk")) setText(id, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), o["gtk"]);
   if (o.count("kde")) setText(id, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), o["kde"]);
@@ -188,6 +202,12 @@ bool command(const std::string& line) {
     const auto pid = static_cast<uint32_t>(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(std::stoul(f[1])), atom("_NET_WM_PID"),
                         XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_flush(c);
+  } else if (f[0] == "type" && f.size() >= 3) {
+    setType(static_cast<xcb_window_t>(std::stoul(f[1])), f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "transient" && f.size() >= 3) {
+    setTransient(static_cast<xcb_window_t>(std::stoul(f[1])), static_cast<uint32_t>(std::stoul(f[2])));
     xcb_flush(c);
   } else if (f[0] == "wmname" && f.size() >= 3) {
     const auto id = static_cast<xcb_window_t>(std::stoul(f[1]));
