@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/AsciiCase.h"
 #include "common/FileRead.h"
 
 namespace mosaro::platform::x11 {
@@ -16,12 +17,6 @@ std::string trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const auto e = s.find_last_not_of(" \t\r");
   return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string unescape(std::string_view v) {
@@ -175,7 +170,7 @@ DesktopEntryIndex DesktopEntryIndex::scan(const std::vector<std::string>& dataDi
       e.id = id;
       e.path = file.string();
       index.byId_.emplace(id, index.entries_.size());
-      index.byLowerId_.emplace(lower(id), index.entries_.size());
+      index.byLowerId_.emplace(text::asciiLower(id), index.entries_.size());
       index.entries_.push_back(std::move(e));
     }
   }
@@ -186,7 +181,7 @@ const DesktopEntry* DesktopEntryIndex::byId(std::string_view id) const {
   if (id.ends_with(".desktop")) id.remove_suffix(std::string_view(".desktop").size());
   if (id.empty()) return nullptr;
   if (auto it = byId_.find(std::string(id)); it != byId_.end()) return &entries_[it->second];
-  if (auto it = byLowerId_.find(lower(id)); it != byLowerId_.end()) return &entries_[it->second];
+  if (auto it = byLowerId_.find(text::asciiLower(id)); it != byLowerId_.end()) return &entries_[it->second];
   return nullptr;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 
 #include <QImage>
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -121,6 +124,42 @@ TEST_F(DesktopWorld, ApplicationIdentifierTakesTheFirstRuleThatApplies) {
       {"NothingAtAll", {}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(applicationIdentifier(c.hints, index), c.id) << c.name;
+}
+
+// The process in a Turkish locale for one scope, as Qt sets it from LANG=tr_TR.UTF-8: there the C
+// library lowers 'I' to the dotless ı, which is no ASCII byte, so tolower leaves it 'I'. Build machines
+// generate only the C locales; the test compiles its own into a folder of its own.
+class TurkishLocale {
+ public:
+  TurkishLocale() : path_("LOCPATH", nullptr) {
+    const std::string command =
+        "localedef -i tr_TR -f UTF-8 '" + dir_.path() + "/tr_TR.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    setenv("LOCPATH", dir_.path().c_str(), 1);
+    old_ = std::setlocale(LC_ALL, nullptr);
+    active_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+  }
+  ~TurkishLocale() {
+    if (active_) std::setlocale(LC_ALL, old_.c_str());
+  }
+  bool active() const { return active_; }
+
+ private:
+  testing::TempDir dir_;
+  testing::ScopedVariable path_;
+  std::string old_;
+  bool active_ = false;
+};
+
+TEST(DesktopEntryIds, CompareWithoutCaseInATurkishLocaleToo) {
+  testing::TempDir dir;
+  write(fs::path(dir.path()) / "applications/inkscape.desktop", "[Desktop Entry]\nType=Application\nName=Ink\n");
+  TurkishLocale turkish;
+  if (!turkish.active()) GTEST_SKIP() << "localedef could not build tr_TR.UTF-8 (package locales)";
+  const DesktopEntryIndex index = DesktopEntryIndex::scan({dir.path()}, "tr_TR.UTF-8");
+  ASSERT_NE(index.byId("INKSCAPE"), nullptr);
+  EXPECT_EQ(index.byId("INKSCAPE")->id, "inkscape");
+  EXPECT_EQ(applicationIdentifier({"", "", "Inkscape", "Inkscape"}, index), "inkscape");
 }
 
 TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {
