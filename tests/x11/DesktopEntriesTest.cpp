@@ -46,7 +46,9 @@ TEST(DesktopEntryParse, ReadsTheFirstGroupWithLocalizedNames) {
     const char* locale;
     const char* name;
   } cases[] = {{"C", "Files"},           {"ru_RU.UTF-8", "Файлы России"}, {"ru_UA.UTF-8", "Файлы"},
-               {"de_DE@euro", "Dateien"}, {"fr_FR.UTF-8", "Files"}};
+               {"de_DE@euro", "Dateien"}, {"fr_FR.UTF-8", "Files"},
+               // A list, as LANGUAGE gives one: the first language the file has wins.
+               {"uk:ru_RU.UTF-8", "Файлы России"},   {"fr_FR:de:ru", "Dateien"}};
   for (const auto& c : cases) {
     const DesktopEntry e = parseDesktopEntry(text, c.locale);
     EXPECT_EQ(e.name, c.name) << c.locale;
@@ -58,6 +60,25 @@ TEST(DesktopEntryParse, ReadsTheFirstGroupWithLocalizedNames) {
   EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nNoDisplay=true\n", "C").listed());
   EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\n", "C").listed());
   EXPECT_EQ(parseDesktopEntry("[Other]\nName=x\n", "C").name, "");
+}
+
+TEST(DesktopEntryParse, NamesFollowTheLanguagesTheInterfaceFollows) {
+  // LANGUAGE, when set, is the list of languages the user reads; the interface language is resolved from
+  // it too, so names taken from the locale alone would mix languages.
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Files\nName[ru]=Файлы\nName[de]=Dateien\n";
+  struct Case {
+    const char* language;
+    const char* lang;
+    const char* name;
+  } cases[] = {{"ru:en", "en_US.UTF-8", "Файлы"},
+               {"de:en", "ru_RU.UTF-8", "Dateien"},
+               {"", "ru_RU.UTF-8", "Файлы"},
+               {nullptr, "de_DE.UTF-8", "Dateien"}};
+  for (const auto& c : cases) {
+    testing::ScopedVariable language("LANGUAGE", c.language), all("LC_ALL", nullptr),
+        messages("LC_MESSAGES", nullptr), lang("LANG", c.lang);
+    EXPECT_EQ(parseDesktopEntry(text, messageLocale()).name, c.name) << (c.language ? c.language : "-") << " " << c.lang;
+  }
 }
 
 class DesktopWorld : public ::testing::Test {
