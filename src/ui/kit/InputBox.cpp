@@ -75,7 +75,9 @@ void FieldBox::showEditMenu(const QPoint& globalPos) {
   const Texts& t = texts();
   const bool writable = !edit_->isReadOnly();
   const bool selected = edit_->hasSelectedText() && edit_->echoMode() == QLineEdit::Normal;
-  auto* menu = new QMenu(this);
+  // Parented to the line edit, which then takes the menu for part of the editing and does not finish it
+  // when the menu takes the focus.
+  auto* menu = new QMenu(edit_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const auto add = [&](const std::string& label, QKeySequence::StandardKey key, bool enabled, auto run) {
     const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,10 +69,13 @@ TEST(FieldMenu, SpeaksTheInterfaceLanguageAndEditsTheField) {
     showWindow(&window, QSize(240, 60));
     box->setText(QStringLiteral("Почта"));
     box->lineEdit()->selectAll();
+    QSignalSpy finished(box->lineEdit(), &QLineEdit::editingFinished);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->lineEdit()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(box->lineEdit(), &event);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
+    settle();
+    EXPECT_EQ(finished.count(), 0) << "the menu is part of the editing: a number field would submit";
     std::vector<std::string> labels;
     QAction* cut = nullptr;
     for (QAction* action : menu->actions()) {
