@@ -182,6 +182,25 @@ TEST_F(NumberField, ClearedFieldRestoresTheValueWithoutSubmitting) {
   EXPECT_EQ(field_->text(), "250");
 }
 
+// A click on a part of the window that takes no focus (an inspector's background) ends the entry too.
+TEST_F(NumberField, AClickWhereNoControlTakesTheFocusEndsTheEntry) {
+  type("");
+  QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(190, 50));
+  settle();
+  EXPECT_FALSE(field_->lineEdit()->hasFocus());
+  EXPECT_TRUE(submitted_.empty());
+  EXPECT_EQ(field_->text(), "250");
+  type("300");
+  QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(190, 50));
+  settle();
+  EXPECT_EQ(submitted_, std::vector<double>{300});
+  type("4");
+  QTest::mouseClick(field_->lineEdit(), Qt::LeftButton, {}, QPoint(4, 4));
+  settle();
+  EXPECT_TRUE(field_->lineEdit()->hasFocus()) << "a click in the field keeps it";
+  EXPECT_EQ(submitted_, std::vector<double>{300});
+}
+
 TEST_F(NumberField, TooLargeSubmitsTheMaximum) {
   type("9999");
   enter();
