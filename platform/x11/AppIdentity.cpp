@@ -1,18 +1,8 @@
 #include "platform/x11/AppIdentity.h"
 
-#include <cctype>
+#include "common/AsciiCase.h"
 
 namespace mosaro::platform::x11 {
-
-namespace {
-
-std::string lower(const std::string& s) {
-  std::string out = s;
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
 
 std::string applicationIdentifier(const IdentityHints& hints, const DesktopEntryIndex& entries) {
   if (!hints.gtkApplicationId.empty()) return hints.gtkApplicationId;
@@ -27,7 +17,7 @@ std::string applicationIdentifier(const IdentityHints& hints, const DesktopEntry
   }
   for (const std::string* cls : {&hints.wmInstance, &hints.wmClass}) {
     if (cls->empty()) continue;
-    if (const DesktopEntry* e = entries.byId(lower(*cls))) return e->id;
+    if (const DesktopEntry* e = entries.byId(text::asciiLower(*cls))) return e->id;
   }
   return hints.wmClass.empty() ? hints.wmInstance : hints.wmClass;
 }

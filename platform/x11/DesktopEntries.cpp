@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/AsciiCase.h"
 #include "common/FileRead.h"
 
 namespace mosaro::platform::x11 {
@@ -16,12 +17,6 @@ std::string trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const auto e = s.find_last_not_of(" \t\r");
   return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string unescape(std::string_view v) {
@@ -46,26 +41,33 @@ std::string unescape(std::string_view v) {
 }
 
 // Locale suffixes in the order the desktop entry rules try them: lang_COUNTRY@MOD, lang_COUNTRY,
-// lang@MOD, lang.
-std::vector<std::string> localeSuffixes(std::string_view locale) {
-  std::string_view l = locale;
-  std::string modifier;
-  if (auto at = l.find('@'); at != std::string_view::npos) {
-    modifier = std::string(l.substr(at + 1));
-    l = l.substr(0, at);
-  }
-  if (auto dot = l.find('.'); dot != std::string_view::npos) l = l.substr(0, dot);
-  std::string lang(l), country;
-  if (auto us = l.find('_'); us != std::string_view::npos) {
-    lang = std::string(l.substr(0, us));
-    country = std::string(l.substr(us + 1));
-  }
+// lang@MOD, lang; for a list of locales, those of each in its turn.
+std::vector<std::string> localeSuffixes(std::string_view locales) {
   std::vector<std::string> out;
-  if (lang.empty() || lang == "C" || lang == "POSIX") return out;
-  if (!country.empty() && !modifier.empty()) out.push_back(lang + "_" + country + "@" + modifier);
-  if (!country.empty()) out.push_back(lang + "_" + country);
-  if (!modifier.empty()) out.push_back(lang + "@" + modifier);
-  out.push_back(lang);
+  while (!locales.empty()) {
+    const auto colon = locales.find(':');
+    std::string_view l = locales.substr(0, colon);
+    locales = colon == std::string_view::npos ? std::string_view() : locales.substr(colon + 1);
+    std::string modifier;
+    if (auto at = l.find('@'); at != std::string_view::npos) {
+      modifier = std::string(l.substr(at + 1));
+      l = l.substr(0, at);
+    }
+    if (auto dot = l.find('.'); dot != std::string_view::npos) l = l.substr(0, dot);
+    std::string lang(l), country;
+    if (auto us = l.find('_'); us != std::string_view::npos) {
+      lang = std::string(l.substr(0, us));
+      country = std::string(l.substr(us + 1));
+    }
+    if (lang.empty() || lang == "C" || lang == "POSIX") continue;
+    const auto add = [&](std::string suffix) {
+      if (std::find(out.begin(), out.end(), suffix) == out.end()) out.push_back(std::move(suffix));
+    };
+    if (!country.empty() && !modifier.empty()) add(lang + "_" + country + "@" + modifier);
+    if (!country.empty()) add(lang + "_" + country);
+    if (!modifier.empty()) add(lang + "@" + modifier);
+    add(lang);
+  }
   return out;
 }
 
@@ -140,6 +142,9 @@ std::vector<std::string> xdgDataDirs() {
 }
 
 std::string messageLocale() {
+  // LANGUAGE lists the languages the user reads, as the desktop's own menus and the interface language
+  // take them: names follow it too, so that they are in the language of the texts around them.
+  if (const char* list = std::getenv("LANGUAGE"); list && *list) return list;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(name);
     if (v && *v) return v;
@@ -175,7 +180,7 @@ DesktopEntryIndex DesktopEntryIndex::scan(const std::vector<std::string>& dataDi
       e.id = id;
       e.path = file.string();
       index.byId_.emplace(id, index.entries_.size());
-      index.byLowerId_.emplace(lower(id), index.entries_.size());
+      index.byLowerId_.emplace(text::asciiLower(id), index.entries_.size());
       index.entries_.push_back(std::move(e));
     }
   }
@@ -186,7 +191,7 @@ const DesktopEntry* DesktopEntryIndex::byId(std::string_view id) const {
   if (id.ends_with(".desktop")) id.remove_suffix(std::string_view(".desktop").size());
   if (id.empty()) return nullptr;
   if (auto it = byId_.find(std::string(id)); it != byId_.end()) return &entries_[it->second];
-  if (auto it = byLowerId_.find(lower(id)); it != byLowerId_.end()) return &entries_[it->second];
+  if (auto it = byLowerId_.find(text::asciiLower(id)); it != byLowerId_.end()) return &entries_[it->second];
   return nullptr;
 }
 

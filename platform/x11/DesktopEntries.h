@@ -24,8 +24,9 @@ struct DesktopEntry {
   bool listed() const { return type == "Application" && !noDisplay && !hidden; }
 };
 
-// Reads the [Desktop Entry] group of a desktop file. `locale` is a POSIX locale name ("ru_RU.UTF-8")
-// whose localized keys win over the plain ones.
+// Reads the [Desktop Entry] group of a desktop file. `locale` is a POSIX locale name ("ru_RU.UTF-8"), or
+// a list of them joined by ":" in the order of preference ("uk:ru"), whose localized keys win over the
+// plain ones.
 DesktopEntry parseDesktopEntry(std::string_view text, std::string_view locale);
 // A desktop file read whole and parsed; a file that cannot be read, or far larger than any entry
 // (over 1 MiB), is none.
@@ -34,7 +35,8 @@ std::optional<DesktopEntry> readDesktopEntryFile(const std::string& path, std::s
 // The XDG data folders, most important first: $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS
 // (or /usr/local/share:/usr/share).
 std::vector<std::string> xdgDataDirs();
-// The user's message locale from LC_ALL, LC_MESSAGES or LANG.
+// The user's languages for messages: the list in LANGUAGE, else the locale of LC_ALL, LC_MESSAGES or
+// LANG.
 std::string messageLocale();
 
 // Every desktop entry under the applications folders of the data folders. An id found in a more

@@ -7,17 +7,15 @@
 
 #include "controller/MosaroController.h"
 #include "model/Geometry.h"
+#include "model/UnicodeText.h"
 #include "strings/CurrentTexts.h"
 
 namespace mosaro {
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+// Unicode blanks too: a full-width space from an input method or a no-break space would otherwise make
+// a name that shows as nothing.
+std::string trimmed(const std::string& text) { return unicode::trim(text); }
 
 std::string questionId(const std::string& desktopKey) { return "desktop-" + desktopKey; }
 

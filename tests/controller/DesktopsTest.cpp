@@ -405,6 +405,11 @@ TEST(Desktops, NamesListsCaptionsAndTiles) {
   EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-1")), texts().desktopName(1));
   s.c().renameDesktop("S2/desktop-2", " ");
   EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2)) << "a blank name is removed";
+  s.c().renameDesktop("S2/desktop-2", "\u3000Почта\u00A0");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), "Почта") << "blanks of input methods are trimmed";
+  s.c().renameDesktop("S2/desktop-2", "\u3000\u00A0");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2))
+      << "a name of full-width and no-break spaces is blank too";
 
   EXPECT_EQ(s.c().desktopsOf(*s.c().layoutById("A")),
             (std::vector<std::string>{texts().desktopName(1) + " · Main", texts().desktopName(2) + " · Wide"}));
@@ -443,7 +448,7 @@ TEST(Desktops, BlankNamesWrittenByHandShowTheDefaultNames) {
               Scenario::configText({Scenario::flat("B", "Beta", {{"org.b"}})},
                                    {{"desktopSets", {{"S9/desktop-1@S9", Scenario::binding("B", "S9", 1)}}},
                                     {"desktopNames",
-                                     {{"S2/desktop-1", "   "}, {"S2/desktop-2", "\n\t"}, {"S9/desktop-1", " "}}}}));
+                                     {{"S2/desktop-1", "   "}, {"S2/desktop-2", "\n\t\u3000"}, {"S9/desktop-1", " "}}}}));
   s.start();
   EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-1")), texts().desktopName(1));
   EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2));

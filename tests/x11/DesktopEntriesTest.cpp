@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 
 #include <QImage>
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -43,7 +46,9 @@ TEST(DesktopEntryParse, ReadsTheFirstGroupWithLocalizedNames) {
     const char* locale;
     const char* name;
   } cases[] = {{"C", "Files"},           {"ru_RU.UTF-8", "Файлы России"}, {"ru_UA.UTF-8", "Файлы"},
-               {"de_DE@euro", "Dateien"}, {"fr_FR.UTF-8", "Files"}};
+               {"de_DE@euro", "Dateien"}, {"fr_FR.UTF-8", "Files"},
+               // A list, as LANGUAGE gives one: the first language the file has wins.
+               {"uk:ru_RU.UTF-8", "Файлы России"},   {"fr_FR:de:ru", "Dateien"}};
   for (const auto& c : cases) {
     const DesktopEntry e = parseDesktopEntry(text, c.locale);
     EXPECT_EQ(e.name, c.name) << c.locale;
@@ -55,6 +60,25 @@ TEST(DesktopEntryParse, ReadsTheFirstGroupWithLocalizedNames) {
   EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nNoDisplay=true\n", "C").listed());
   EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\n", "C").listed());
   EXPECT_EQ(parseDesktopEntry("[Other]\nName=x\n", "C").name, "");
+}
+
+TEST(DesktopEntryParse, NamesFollowTheLanguagesTheInterfaceFollows) {
+  // LANGUAGE, when set, is the list of languages the user reads; the interface language is resolved from
+  // it too, so names taken from the locale alone would mix languages.
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Files\nName[ru]=Файлы\nName[de]=Dateien\n";
+  struct Case {
+    const char* language;
+    const char* lang;
+    const char* name;
+  } cases[] = {{"ru:en", "en_US.UTF-8", "Файлы"},
+               {"de:en", "ru_RU.UTF-8", "Dateien"},
+               {"", "ru_RU.UTF-8", "Файлы"},
+               {nullptr, "de_DE.UTF-8", "Dateien"}};
+  for (const auto& c : cases) {
+    testing::ScopedVariable language("LANGUAGE", c.language), all("LC_ALL", nullptr),
+        messages("LC_MESSAGES", nullptr), lang("LANG", c.lang);
+    EXPECT_EQ(parseDesktopEntry(text, messageLocale()).name, c.name) << (c.language ? c.language : "-") << " " << c.lang;
+  }
 }
 
 class DesktopWorld : public ::testing::Test {
@@ -121,6 +145,42 @@ TEST_F(DesktopWorld, ApplicationIdentifierTakesTheFirstRuleThatApplies) {
       {"NothingAtAll", {}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(applicationIdentifier(c.hints, index), c.id) << c.name;
+}
+
+// The process in a Turkish locale for one scope, as Qt sets it from LANG=tr_TR.UTF-8: there the C
+// library lowers 'I' to the dotless ı, which is no ASCII byte, so tolower leaves it 'I'. Build machines
+// generate only the C locales; the test compiles its own into a folder of its own.
+class TurkishLocale {
+ public:
+  TurkishLocale() : path_("LOCPATH", nullptr) {
+    const std::string command =
+        "localedef -i tr_TR -f UTF-8 '" + dir_.path() + "/tr_TR.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    setenv("LOCPATH", dir_.path().c_str(), 1);
+    old_ = std::setlocale(LC_ALL, nullptr);
+    active_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+  }
+  ~TurkishLocale() {
+    if (active_) std::setlocale(LC_ALL, old_.c_str());
+  }
+  bool active() const { return active_; }
+
+ private:
+  testing::TempDir dir_;
+  testing::ScopedVariable path_;
+  std::string old_;
+  bool active_ = false;
+};
+
+TEST(DesktopEntryIds, CompareWithoutCaseInATurkishLocaleToo) {
+  testing::TempDir dir;
+  write(fs::path(dir.path()) / "applications/inkscape.desktop", "[Desktop Entry]\nType=Application\nName=Ink\n");
+  TurkishLocale turkish;
+  if (!turkish.active()) GTEST_SKIP() << "localedef could not build tr_TR.UTF-8 (package locales)";
+  const DesktopEntryIndex index = DesktopEntryIndex::scan({dir.path()}, "tr_TR.UTF-8");
+  ASSERT_NE(index.byId("INKSCAPE"), nullptr);
+  EXPECT_EQ(index.byId("INKSCAPE")->id, "inkscape");
+  EXPECT_EQ(applicationIdentifier({"", "", "Inkscape", "Inkscape"}, index), "inkscape");
 }
 
 TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {

@@ -1,8 +1,15 @@
 #include "ui/kit/InputBox.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+
+#include "strings/CurrentTexts.h"
 
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
@@ -62,7 +69,40 @@ void FieldBox::resizeEvent(QResizeEvent* event) {
   placeEdit();
 }
 
+// The field's own menu, in the interface language: Qt's standard one has only its English texts, as
+// the program installs no Qt translations.
+void FieldBox::showEditMenu(const QPoint& globalPos) {
+  const Texts& t = texts();
+  const bool writable = !edit_->isReadOnly();
+  const bool selected = edit_->hasSelectedText() && edit_->echoMode() == QLineEdit::Normal;
+  // Parented to the line edit, which then takes the menu for part of the editing and does not finish it
+  // when the menu takes the focus.
+  auto* menu = new QMenu(edit_);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [&](const std::string& label, QKeySequence::StandardKey key, bool enabled, auto run) {
+    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(QString::fromStdString(label) + (shortcut.isEmpty() ? QString() : '\t' + shortcut));
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, edit_, run);
+  };
+  add(t.menuUndo(), QKeySequence::Undo, writable && edit_->isUndoAvailable(), &QLineEdit::undo);
+  add(t.menuRedo(), QKeySequence::Redo, writable && edit_->isRedoAvailable(), &QLineEdit::redo);
+  menu->addSeparator();
+  add(t.menuCut(), QKeySequence::Cut, writable && selected, &QLineEdit::cut);
+  add(t.menuCopy(), QKeySequence::Copy, selected, &QLineEdit::copy);
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  add(t.menuPaste(), QKeySequence::Paste, writable && clipboard && !clipboard->text().isEmpty(), &QLineEdit::paste);
+  menu->addSeparator();
+  add(t.menuSelectAll(), QKeySequence::SelectAll, !edit_->text().isEmpty() && edit_->selectedText() != edit_->text(),
+      &QLineEdit::selectAll);
+  menu->popup(globalPos);
+}
+
 bool FieldBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && event->type() == QEvent::ContextMenu) {
+    showEditMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool focused = event->type() == QEvent::FocusIn;
     if (focused != focused_) {

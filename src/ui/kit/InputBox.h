@@ -33,6 +33,7 @@ class FieldBox : public QWidget {
  private:
   void applyColors();
   void placeEdit();
+  void showEditMenu(const QPoint& globalPos);
 
   QLineEdit* edit_;
   bool focused_ = false;

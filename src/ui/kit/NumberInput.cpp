@@ -1,7 +1,9 @@
 #include "ui/kit/NumberInput.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -52,6 +54,7 @@ NumberInput::NumberInput(double value, Submit onSubmit, double maximum, int widt
 }
 
 NumberInput::~NumberInput() {
+  qApp->removeEventFilter(this);
   // The line edit loses the focus as it is deleted and would finish editing into a half-destroyed field.
   QObject::disconnect(lineEdit(), nullptr, this, nullptr);
 }
@@ -102,7 +105,25 @@ void NumberInput::submit() {
   });
 }
 
-void NumberInput::focusChanged(bool) { update(); }
+void NumberInput::focusChanged(bool focused) {
+  update();
+  // A click on a part of the window that takes no focus leaves the focus in the field, and what was
+  // typed (or a cleared field) would stay: while focused, any press outside it ends the entry.
+  if (focused) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
+}
+
+bool NumberInput::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && fieldHasFocus() &&
+      static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
+    const QPoint at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (!rect().contains(at)) lineEdit()->clearFocus();
+  }
+  return FieldBox::eventFilter(watched, event);
+}
 
 void NumberInput::paintEvent(QPaintEvent* event) {
   FieldBox::paintEvent(event);

@@ -43,6 +43,7 @@ class NumberInput : public FieldBox {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusChanged(bool focused) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void submit();

@@ -287,7 +287,9 @@ void DesktopCard::endRename() {
 }
 
 bool DesktopCard::eventFilter(QObject* watched, QEvent* event) {
-  if (renaming_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && name_) {
+  // A press in a popup, the field's own edit menu, is part of the editing.
+  if (renaming_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && name_ &&
+      static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
     const auto* press = static_cast<QMouseEvent*>(event);
     const QPoint inField = name_->mapFromGlobal(press->globalPosition().toPoint());
     if (!name_->rect().contains(inField)) endRename();

@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "KitTestSupport.h"
+#include "strings/CurrentTexts.h"
+#include "ui/kit/InputBox.h"
 #include "ui/kit/MenuField.h"
 #include "ui/kit/NumberInput.h"
 #include "ui/kit/PushButton.h"
@@ -52,6 +57,44 @@ INSTANTIATE_TEST_SUITE_P(
                     SubmissionCase{"MaximumNotUsable", "5", 1, std::numeric_limits<double>::quiet_NaN(), 0.0},
                     SubmissionCase{"NegativeMaximum", "5", 1, -3, 0.0}),
     [](const testing::TestParamInfo<SubmissionCase>& info) { return std::string(info.param.name); });
+
+// Qt's own menu of a text field has only English texts; the field's menu speaks the interface language.
+TEST(FieldMenu, SpeaksTheInterfaceLanguageAndEditsTheField) {
+  for (const Language language : {Language::russian, Language::english}) {
+    useLanguage(language);
+    const Texts& t = texts();
+    QWidget window;
+    auto* box = new InputBox({}, &window);
+    box->setGeometry(10, 10, 200, 28);
+    showWindow(&window, QSize(240, 60));
+    box->setText(QStringLiteral("Почта"));
+    box->lineEdit()->selectAll();
+    QSignalSpy finished(box->lineEdit(), &QLineEdit::editingFinished);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->lineEdit()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box->lineEdit(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    settle();
+    EXPECT_EQ(finished.count(), 0) << "the menu is part of the editing: a number field would submit";
+    std::vector<std::string> labels;
+    QAction* cut = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      labels.push_back(action->text().section('\t', 0, 0).toStdString());
+      if (labels.back() == t.menuCut()) cut = action;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{t.menuUndo(), t.menuRedo(), t.menuCut(), t.menuCopy(), t.menuPaste(),
+                                                t.menuSelectAll()}));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->isEnabled()) << "the text is selected";
+    cut->trigger();
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Почта"));
+    menu->close();
+    settle();
+  }
+  useLanguage(Language::russian);
+}
 
 TEST(NumberFormat, IsTheRoundedWholeNumber) {
   EXPECT_EQ(formatWholeNumber(12), "12");
@@ -137,6 +180,25 @@ TEST_F(NumberField, ClearedFieldRestoresTheValueWithoutSubmitting) {
   leave();
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(field_->text(), "250");
+}
+
+// A click on a part of the window that takes no focus (an inspector's background) ends the entry too.
+TEST_F(NumberField, AClickWhereNoControlTakesTheFocusEndsTheEntry) {
+  type("");
+  QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(190, 50));
+  settle();
+  EXPECT_FALSE(field_->lineEdit()->hasFocus());
+  EXPECT_TRUE(submitted_.empty());
+  EXPECT_EQ(field_->text(), "250");
+  type("300");
+  QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(190, 50));
+  settle();
+  EXPECT_EQ(submitted_, std::vector<double>{300});
+  type("4");
+  QTest::mouseClick(field_->lineEdit(), Qt::LeftButton, {}, QPoint(4, 4));
+  settle();
+  EXPECT_TRUE(field_->lineEdit()->hasFocus()) << "a click in the field keeps it";
+  EXPECT_EQ(submitted_, std::vector<double>{300});
 }
 
 TEST_F(NumberField, TooLargeSubmitsTheMaximum) {

@@ -1,4 +1,8 @@
+#include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 
@@ -192,6 +196,24 @@ TEST_F(Desktops, RenameWritesThroughAndKeepsTheFieldAcrossSyncs) {
   QTest::keyClicks(field->lineEdit(), "   ");
   pump(s);
   EXPECT_FALSE(s.c().config.desktopNames.contains("S1/desktop-1"));
+  // The field's edit menu is part of the editing: pasting from it renames.
+  QGuiApplication::clipboard()->setText(QStringLiteral("Post"));
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(4, 4), field->lineEdit()->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(field->lineEdit(), &menuAsked);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text().startsWith(q(t.menuPaste()))) paste = action;
+  }
+  ASSERT_NE(paste, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+  pump(s);
+  EXPECT_TRUE(card->renaming());
+  EXPECT_EQ(*s.c().config.desktopNames.find("S1/desktop-1"), "Post");
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field->lineEdit(), "   ");
+  pump(s);
   // A press elsewhere ends renaming.
   click(s, view->card(kSecond)->picture());
   EXPECT_FALSE(card->renaming());
