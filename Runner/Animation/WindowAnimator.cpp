@@ -275,7 +275,8 @@ void WindowAnimator::covering(std::int32_t, std::uint32_t wid, const platform::R
       pictures_.background(*display, {}, region, screen, mainHeight, [this, wid, runWork, region](std::optional<QImage> image) {
         if (!image) return runWork();
         auto cover = std::make_shared<Overlay>(platform_, region);
-        cover->addLayer(*image, QRectF(0, 0, region.width(), region.height()), false);
+        // The canvas counts in the toolkit's units, which a scaled screen makes larger than our points.
+        cover->addLayer(*image, QRectF(0, 0, cover->width(), cover->height()), false);
         cover->setLevel(static_cast<int>(layerOf(platform_.windowServer(), wid)));
         cover->orderAbove(wid);
         const auto probe = [this, cover, runWork, alive = std::weak_ptr<bool>(alive_)] {

@@ -380,6 +380,8 @@ std::vector<std::string> presetsHolding(const MosaroController& c, const Ordered
 
 void MosaroController::_forgetWindowsOf(std::int64_t pid) {
   if (pid <= 0) return;
+  // Its own window-list change may never come once the main program stops watching it.
+  std::erase_if(windows, [&](const WindowInfo& window) { return window.pid == pid; });
   const std::string prefix = std::to_string(pid) + ":";
   const auto ofPid = [&](const std::string& key) { return key.starts_with(prefix); };
   std::vector<std::string> gone;

@@ -77,6 +77,8 @@ void MosaroController::_onEvent(const json::Json& event) {
   } else if (type == "windows") {
     const std::string bundle = decoding::text(in, "bundle");
     windows = engine.windows();
+    // The editor lists and rings windows from this list: a closed one must not stay listed.
+    notify();
     _correctMinimums(windows);
     _scheduleReapply(bundle);
     _refreshOverlays();

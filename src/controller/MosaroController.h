@@ -615,8 +615,8 @@ class MosaroController {
   void _noteFreeWindows(const std::optional<std::vector<WindowInfo>>& windows = std::nullopt);
   void _correctMinimums(const std::vector<WindowInfo>& windows);
   void _scheduleReapply(const std::string& bundle, bool launched = false);
-  // Drops what is kept per window (first frames, placement reports) for the windows of a process that
-  // ended: nothing can ask for them again, and a program left running for days would keep them all.
+  // Drops the windows of a process that ended and what is kept per window (first frames, placement
+  // reports): nothing can ask for them again, and a program left running for days would keep them all.
   void _forgetWindowsOf(std::int64_t pid);
   void _queueReapply(const std::vector<std::string>& ids, Duration delay);
   // Arranges again, after `delay`, the active presets that hold any of these applications.

@@ -66,6 +66,42 @@ TEST_F(EventDispatch, WindowAppAndDisplayEventsReadTheHostAgain) {
   EXPECT_EQ(s.c().displayStatus.anchors, std::vector<std::string>{"M1"});
 }
 
+TEST_F(EventDispatch, AWindowListChangeTellsTheViews) {
+  // The editor's window rows and their highlight rings are read from `windows`: a closed window
+  // must not stay listed (and ringed) until something else happens to notify.
+  s.world.openWindow(s.window(7, 70, "org.example.Mail", Bounds(0, 25, 600, 400)));
+  s.world.openWindow(s.window(7, 71, "org.example.Mail", Bounds(620, 25, 600, 400)));
+  s.settle();
+  ASSERT_EQ(s.c().windows.size(), 2u);
+
+  std::vector<std::size_t> heard;
+  const auto subscription = s.c().listen([&] { heard.push_back(s.c().windows.size()); });
+  s.world.closeWindow(71);
+  s.settle();
+  EXPECT_EQ(s.c().windows.size(), 1u);
+  ASSERT_FALSE(heard.empty()) << "nobody was told that the window list changed";
+  EXPECT_EQ(heard.back(), 1u);
+}
+
+TEST_F(EventDispatch, AQuitAppTakesItsWindowsOutOfTheListAtOnce) {
+  // The main program stops watching an app that quits, so the app's own window-list change may never
+  // come: the termination alone must take its windows out.
+  s.world.openWindow(s.window(7, 70, "org.example.Mail", Bounds(0, 25, 600, 400)));
+  s.world.openWindow(s.window(8, 80, "org.example.Notes", Bounds(620, 25, 600, 400)));
+  s.settle();
+  ASSERT_EQ(s.c().windows.size(), 2u);
+
+  std::vector<std::size_t> heard;
+  const auto subscription = s.c().listen([&] { heard.push_back(s.c().windows.size()); });
+  std::erase_if(s.world.windows, [](const WindowInfo& w) { return w.pid == 7; });
+  std::erase_if(s.world.running, [](const AppInfo& a) { return a.pid == 7; });
+  s.raise({{"type", "apps"}, {"event", "terminated"}, {"pid", 7}, {"bundle", "org.example.Mail"}});
+  ASSERT_EQ(s.c().windows.size(), 1u);
+  EXPECT_EQ(s.c().windows[0].wid, 80);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 1u) << "the views were told while the quit app's windows were still listed";
+}
+
 TEST_F(EventDispatch, ToastAnswersRunTheirHandlerOnceAndLiveDoneRunsWhatWaits) {
   std::vector<std::string> answers;
   Toast toast;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -323,6 +324,47 @@ TEST_F(AnimationOnX11, ASizeProbeRunsUnderACoverThatGoesAfterwards) {
   const Rect after = frameOf(w);
   EXPECT_NEAR(after.minX(), before.minX(), 1) << "the probe put the window back";
   EXPECT_NEAR(after.width(), before.width(), 1);
+}
+
+// The colour the server shows at a point of the root window, whoever draws it.
+QColor shownAt(XConnection& x, int px, int py) {
+  auto* image = xcb_get_image_reply(
+      x.raw(), xcb_get_image(x.raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), static_cast<std::int16_t>(px),
+                             static_cast<std::int16_t>(py), 1, 1, ~0u),
+      nullptr);
+  if (!image || xcb_get_image_data_length(image) < 4) {
+    std::free(image);
+    return {};
+  }
+  std::uint32_t value = 0;
+  std::memcpy(&value, xcb_get_image_data(image), 4);
+  std::free(image);
+  return QColor::fromRgb(value | 0xFF000000u);
+}
+
+// Also run with the widget toolkit scaled: the cover's picture must stand where the screen stood, not
+// grow by the scale.
+TEST_F(AnimationOnX11, ACoverShowsTheScreenWhereItStands) {
+  const xcb_window_t w = window("300x200+100+100", "d02020");
+  const Rect frame = frameOf(w);
+  mosaro_set_animation(true);
+  const QPoint inside(static_cast<int>(frame.midX()), static_cast<int>(frame.midY()));
+  // Bare desktop, as far right and down of the window as the window's corner lies from the screen's.
+  const QPoint away(static_cast<int>(frame.maxX() * 2 - 20), static_cast<int>(frame.maxY() * 2 - 20));
+  ASSERT_EQ(shownAt(*x, away.x(), away.y()).rgb(), QColor(Qt::black).rgb());
+
+  bool ran = false;
+  QColor atWindow, atDesktop;
+  animator().covering(pid, w, frame, [&] {
+    ran = true;
+    EXPECT_EQ(shownOverlays(), 1) << "the probe runs under the cover";
+    atWindow = shownAt(*x, inside.x(), inside.y());
+    atDesktop = shownAt(*x, away.x(), away.y());
+  });
+  ASSERT_TRUE(eventually([&] { return ran; }));
+  EXPECT_EQ(atWindow.rgb(), QColor(0xd0, 0x20, 0x20).rgb()) << atWindow.name().toStdString();
+  EXPECT_EQ(atDesktop.rgb(), QColor(Qt::black).rgb()) << "the picture grew: " << atDesktop.name().toStdString();
+  EXPECT_TRUE(eventually([&] { return shownOverlays() == 0; }));
 }
 
 }  // namespace
