@@ -1,9 +1,12 @@
 #include "ViewTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <typeinfo>
 
 #include "ui/kit/Pressable.h"
 #include "ui/kit/TextFit.h"
@@ -26,6 +29,18 @@ void pump(Scenario& s) {
 QString accessibleName(const QWidget* widget) {
   if (const auto* facts = dynamic_cast<const kit::AccessibleWidget*>(widget)) return facts->accessibleFacts().name;
   return {};
+}
+
+std::vector<std::string> namelessStops(QWidget* root) {
+  std::vector<std::string> found;
+  for (QWidget* widget : below<QWidget>(root)) {
+    if (!widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (face && !face->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    const QPoint at = widget->mapTo(root, QPoint(0, 0));
+    found.push_back(std::string(typeid(*widget).name()) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+  }
+  return found;
 }
 
 bool tappable(const QWidget* widget) {

@@ -60,6 +60,10 @@ W* one(QWidget* root, const QString& name) {
   return found.empty() ? nullptr : found.front();
 }
 
+// The visible widgets below `root` that Tab can reach and that tell assistive technologies no name, each as
+// its type and its place in `root`.
+std::vector<std::string> namelessStops(QWidget* root);
+
 // Whether the kit widget takes taps (or, for other widgets, is enabled).
 bool tappable(const QWidget* widget);
 
