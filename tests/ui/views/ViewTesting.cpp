@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "ui/kit/Pressable.h"
@@ -41,6 +43,20 @@ std::vector<std::string> namelessStops(QWidget* root) {
     found.push_back(std::string(typeid(*widget).name()) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
   }
   return found;
+}
+
+int plainlyChanged(const QImage& before, const QImage& after) {
+  if (before.size() != after.size()) return after.width() * after.height();
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+      const int most =
+          std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+      if (most > 40) ++changed;
+    }
+  }
+  return changed;
 }
 
 bool tappable(const QWidget* widget) {
