@@ -175,9 +175,12 @@ void PresetInspector::refresh() {
   heading_->setText(q(t.wholePreset()));
   const std::string titles[] = {t.screen(), t.desktops(), t.gaps(), t.whenAppClosed(), t.windowEdge(), t.desktopEdits()};
   for (std::size_t i = 0; i < sections_.size(); ++i) static_cast<kit::Section*>(sections_[i])->setTitle(q(titles[i]));
-  // The section's title is the one text that names the gap's slider and field.
+  // A section's title is the one text that names its controls; the menus say their choice as their value.
   gapSlider_->setAccessibleLabel(q(t.gaps()));
   gapField_->setAccessibleLabel(q(t.gaps()));
+  screen_->setAccessibleLabel(q(t.screen()));
+  closed_->setAccessibleLabel(q(t.whenAppClosed()));
+  edge_->setAccessibleLabel(q(t.windowEdge()));
 
   kit::MenuField<DisplayTarget>::Items targets;
   for (const DisplayTarget target : c.displayTargets(shown->display)) {

@@ -622,6 +622,7 @@ void TileInspector::refresh() {
     sides.emplace_back(side, q(title(side)));
   }
   side_->setItems(std::move(sides));
+  side_->setAccessibleLabel(q(t.severalWindows()));
   side_->setValue(z->stackSide);
   side_->setOnChanged([this](const StackSide& side) { edit([&](ZoneNode& target) { return assign(target.stackSide, side); }); });
   alongEdge_->setText(q(t.alongEdge()));

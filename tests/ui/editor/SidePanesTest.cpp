@@ -351,6 +351,10 @@ TEST_F(TileInspecting, EveryControlOfBothInspectorsHasAName) {
   EXPECT_EQ(gap->role(), QAccessible::Slider);
   EXPECT_EQ(gap->text(QAccessible::Name), q(texts().gaps()));
   EXPECT_EQ(gap->text(QAccessible::Value), QString::number(s.c().layoutById("A")->gap));
+  // A menu field is named by its section, not by its choice, which it gives as its value.
+  QAccessibleInterface* closed = QAccessible::queryAccessibleInterface(presetPane->closedField());
+  EXPECT_EQ(closed->text(QAccessible::Name), q(texts().whenAppClosed()));
+  EXPECT_EQ(closed->text(QAccessible::Value), presetPane->closedField()->label());
 }
 
 TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {
