@@ -1,19 +1,56 @@
 #include "Shell/WindowButtons.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "Shell/AppAppearance.h"
+#include "Shell/NativeTexts.h"
 
 namespace mosaro::shell {
+namespace {
+
+const char* keyOf(WindowButton::Kind kind) {
+  return kind == WindowButton::Kind::close ? "close" : kind == WindowButton::Kind::minimize ? "minimize" : "zoom";
+}
+
+// Reads the button's name when asked, so that it follows the texts of the interface language; the host's
+// texts hold close and minimize, and zoom keeps its fixed name.
+class WindowButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit WindowButtonAccessible(WindowButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
+    const char* key = keyOf(static_cast<const WindowButton*>(widget())->kind());
+    const std::string native = NativeTexts::text(key);
+    return native.empty() ? QString::fromLatin1(key) : QString::fromStdString(native);
+  }
+
+  QStringList actionNames() const override { return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{}; }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction() && widget()->isEnabled()) static_cast<WindowButton*>(widget())->click();
+  }
+};
+
+QAccessibleInterface* windowButtonFactory(const QString& /*className*/, QObject* object) {
+  auto* button = dynamic_cast<WindowButton*>(object);
+  return button ? new WindowButtonAccessible(button) : nullptr;
+}
+
+}  // namespace
 
 WindowButton::WindowButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
+  static const bool named = [] {
+    QAccessible::installFactory(&windowButtonFactory);
+    return true;
+  }();
+  (void)named;
   setFixedSize(kSize, kSize);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
-  const char* name = kind == Kind::close ? "close" : kind == Kind::minimize ? "minimize" : "zoom";
-  setAccessibleName(QString::fromLatin1(name));
-  setObjectName(QString::fromLatin1(name));
+  setObjectName(QString::fromLatin1(keyOf(kind)));
 }
 
 void WindowButton::enterEvent(QEnterEvent* event) {

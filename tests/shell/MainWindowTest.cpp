@@ -1,5 +1,6 @@
 // The main window on offscreen Qt over the simulated desktop and its virtual clock: the settings of each
 // mode, the frames it takes and keeps, when it hides itself, its top strip and its C functions.
+#include <QAccessible>
 #include <QMessageBox>
 #include <QStackedLayout>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "Overlays/Appearance.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/Tray.h"
+#include "Shell/NativeTexts.h"
 #include "Shell/WindowButtons.h"
 #include "Shell/WindowInterface.h"
 
@@ -295,6 +297,27 @@ TEST_F(MainWindowTest, ClosingHidesWithOneEventAndTheWindowShowsAgain) {
   EXPECT_TRUE(window->isVisible());
   window->close();  // as the window manager's close does
   EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->mode(), Mode::hidden);
+  EXPECT_EQ(hiddenEvents(), 1);
+}
+
+// A screen reader hears the strip's close and minimize buttons in the interface's language, by the host's
+// own texts for them, also after the language changed; pressing close through it closes as a click does.
+TEST_F(MainWindowTest, TheWindowButtonsAreNamedInTheInterfacesLanguage) {
+  shell::NativeTexts::reset();
+  window->setMode(Mode::editor);
+  const auto name = [this](int index) {
+    return QAccessible::queryAccessibleInterface(window->button(index))->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(name(0), "Закрыть");
+  EXPECT_EQ(name(1), "Свернуть");
+  shell::NativeTexts::set({{"close", "Close"}, {"minimize", "Minimize"}});
+  EXPECT_EQ(name(0), "Close");
+  EXPECT_EQ(name(1), "Minimize");
+  shell::NativeTexts::reset();
+  QAccessibleInterface* close = QAccessible::queryAccessibleInterface(window->button(0));
+  ASSERT_NE(close->actionInterface(), nullptr);
+  close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(window->mode(), Mode::hidden);
   EXPECT_EQ(hiddenEvents(), 1);
 }

@@ -61,6 +61,7 @@ DesktopRow::DesktopRow(QWidget* parent) : QWidget(parent), parts_(std::make_uniq
 void DesktopRow::setContent(bool ticked, const QString& name, const QString& other, std::function<void()> onToggle) {
   onToggle_ = std::move(onToggle);
   parts_->tick->setValue(ticked);
+  parts_->tick->setAccessibleLabel(name);
   parts_->tick->setOnChanged([this](bool) { toggle(); });
   parts_->name->setText(name);
   parts_->other->setText(other);
@@ -174,6 +175,12 @@ void PresetInspector::refresh() {
   heading_->setText(q(t.wholePreset()));
   const std::string titles[] = {t.screen(), t.desktops(), t.gaps(), t.whenAppClosed(), t.windowEdge(), t.desktopEdits()};
   for (std::size_t i = 0; i < sections_.size(); ++i) static_cast<kit::Section*>(sections_[i])->setTitle(q(titles[i]));
+  // A section's title is the one text that names its controls; the menus say their choice as their value.
+  gapSlider_->setAccessibleLabel(q(t.gaps()));
+  gapField_->setAccessibleLabel(q(t.gaps()));
+  screen_->setAccessibleLabel(q(t.screen()));
+  closed_->setAccessibleLabel(q(t.whenAppClosed()));
+  edge_->setAccessibleLabel(q(t.windowEdge()));
 
   kit::MenuField<DisplayTarget>::Items targets;
   for (const DisplayTarget target : c.displayTargets(shown->display)) {

@@ -23,6 +23,17 @@ InspectorSlider::InspectorSlider(double minimum, double maximum, int steps, QWid
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumHeight(22);
+  kit::installKitAccessibility();
+}
+
+kit::AccessibleFacts InspectorSlider::accessibleFacts() const {
+  kit::AccessibleFacts facts;
+  facts.role = QAccessible::Slider;
+  facts.name = label_;
+  const double shown = steps_ > 0 || !(maximum_ > minimum_) ? value_ : 100 * (value_ - minimum_) / (maximum_ - minimum_);
+  facts.value = steps_ > 0 ? QString::number(std::lround(shown)) : QStringLiteral("%1 %").arg(std::lround(shown));
+  facts.disabled = !isEnabled();
+  return facts;
 }
 
 void InspectorSlider::setValue(double value) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "ui/kit/Accessible.h"
+
 namespace mosaro::ui {
 
 // A painted horizontal slider over `minimum`..`maximum`: a 3-point track, accent before the white thumb
@@ -11,7 +13,7 @@ namespace mosaro::ui {
 // drag reports the value under the pointer, and with the keyboard focus the arrow keys report one step
 // (a twentieth without steps) either way, Home and End the ends; the shown value changes only when the
 // caller sets it.
-class InspectorSlider : public QWidget {
+class InspectorSlider : public QWidget, public kit::AccessibleWidget {
  public:
   using Moved = std::function<void(double)>;
 
@@ -22,6 +24,11 @@ class InspectorSlider : public QWidget {
   void setOnMoved(Moved onMoved) { onMoved_ = std::move(onMoved); }
   // The value at a position along the widget, on the steps.
   double valueAt(double x) const;
+  // The name assistive technologies read; the slider draws no text of its own.
+  void setAccessibleLabel(const QString& label) { label_ = label; }
+
+  // A slider with its label and, as its value, the number it stands at (a percentage without steps).
+  kit::AccessibleFacts accessibleFacts() const override;
 
   QSize sizeHint() const override { return {160, 22}; }
 
@@ -44,6 +51,7 @@ class InspectorSlider : public QWidget {
   bool dragging_ = false;
   bool keyboardFocus_ = false;
   Moved onMoved_;
+  QString label_;
 };
 
 }  // namespace mosaro::ui

@@ -581,6 +581,8 @@ void TileInspector::refresh() {
 
   const Bounds area = kit::layoutScreenArea(view_.data(), *shown);
   sizeSection_->setTitle(q(t.size()));
+  width_->setAccessibleLabel(q(t.size()));
+  height_->setAccessibleLabel(q(t.size()));
   syncSize();
   const auto resize = [this](SplitAxis axis) {
     return [this, axis](double size) {
@@ -620,9 +622,11 @@ void TileInspector::refresh() {
     sides.emplace_back(side, q(title(side)));
   }
   side_->setItems(std::move(sides));
+  side_->setAccessibleLabel(q(t.severalWindows()));
   side_->setValue(z->stackSide);
   side_->setOnChanged([this](const StackSide& side) { edit([&](ZoneNode& target) { return assign(target.stackSide, side); }); });
   alongEdge_->setText(q(t.alongEdge()));
+  position_->setAccessibleLabel(q(t.alongEdge()));
   position_->setValue(z->stackPosition);
   position_->setOnMoved([this](double value) {
     const double position = snapStackPosition(value);

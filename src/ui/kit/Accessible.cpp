@@ -20,6 +20,8 @@ class KitAccessibleInterface : public QAccessibleWidget {
         return facts.name;
       case QAccessible::Description:
         return facts.description;
+      case QAccessible::Value:
+        return facts.value;
       default:
         return QAccessibleWidget::text(kind);
     }

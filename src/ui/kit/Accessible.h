@@ -10,6 +10,7 @@ struct AccessibleFacts {
   QAccessible::Role role = QAccessible::Client;
   QString name;
   QString description;
+  QString value;           // what the control now shows: a slider's number, a row's current choice
   bool pressable = false;  // offers the press action
   bool disabled = false;
   bool checkable = false;

@@ -34,6 +34,12 @@ FieldBox::FieldBox(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)
 
 FieldBox::~FieldBox() { edit_->removeEventFilter(this); }
 
+void FieldBox::setAccessibleLabel(const QString& label) {
+  // Both: the box is the Tab stop its window's order places, the field the one that holds the focus.
+  setAccessibleName(label);
+  edit_->setAccessibleName(label);
+}
+
 void FieldBox::setTextMargins(int left, int right) {
   left_ = left;
   right_ = right;
@@ -117,6 +123,7 @@ bool FieldBox::eventFilter(QObject* watched, QEvent* event) {
 
 InputBox::InputBox(const QString& hint, QWidget* parent) : FieldBox(parent) {
   lineEdit()->setPlaceholderText(hint);
+  setAccessibleLabel(hint);
   setTextMargins(9, 9);
   QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     if (onChanged_) {
@@ -142,6 +149,12 @@ QString InputBox::text() const { return lineEdit()->text(); }
 
 void InputBox::setHint(const QString& hint) {
   if (lineEdit()->placeholderText() != hint) lineEdit()->setPlaceholderText(hint);
+  if (!labelled_) setAccessibleLabel(hint);
+}
+
+void InputBox::setLabel(const QString& label) {
+  labelled_ = true;
+  setAccessibleLabel(label);
 }
 
 void InputBox::setAutofocus(bool autofocus) {

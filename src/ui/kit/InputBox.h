@@ -21,6 +21,8 @@ class FieldBox : public QWidget {
 
   QLineEdit* lineEdit() const { return edit_; }
   bool fieldHasFocus() const { return focused_; }
+  // The name assistive technologies read for the field; a placeholder alone is no name to them.
+  void setAccessibleLabel(const QString& label);
 
  protected:
   // Space between the box's edges and the text.
@@ -59,6 +61,8 @@ class InputBox : public FieldBox {
   void setOnSubmitted(std::function<void(const QString&)> onSubmitted) { onSubmitted_ = std::move(onSubmitted); }
   // Takes the keyboard focus as soon as it is shown.
   void setAutofocus(bool autofocus);
+  // Names the field for assistive technologies; until then the hint names it.
+  void setLabel(const QString& label);
 
   QSize sizeHint() const override;
 
@@ -69,6 +73,7 @@ class InputBox : public FieldBox {
   std::function<void(const QString&)> onChanged_;
   std::function<void(const QString&)> onSubmitted_;
   bool autofocus_ = false;
+  bool labelled_ = false;
 };
 
 }  // namespace mosaro::kit

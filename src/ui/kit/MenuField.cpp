@@ -40,6 +40,7 @@ AccessibleFacts MenuFieldBase::accessibleFacts() const {
   facts.role = QAccessible::ComboBox;
   if (facts.name.isEmpty()) facts.name = label_;
   facts.description = label_;
+  facts.value = label_;
   return facts;
 }
 

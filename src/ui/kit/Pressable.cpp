@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/kit/Painting.h"
@@ -135,7 +136,10 @@ void Pressable::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   paintContent(painter, hovered(), pressed_ && tappable());
-  if (showsFocusRing()) paintFocusRing(painter, rect(), focusRadius());
+  if (showsFocusRing()) {
+    const double inset = focusInset();
+    paintFocusRing(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), std::max(0.0, focusRadius() - inset));
+  }
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {

@@ -51,6 +51,9 @@ class Pressable : public QWidget, public AccessibleWidget {
   virtual void paintContent(QPainter& painter, bool hovered, bool pressed) = 0;
   // Corner radius of the keyboard focus ring.
   virtual double focusRadius() const { return 8; }
+  // Room between the control's edges and its focus ring, for a control outlined in the accent (a chosen
+  // card), whose outline would hide a ring drawn along its edges.
+  virtual double focusInset() const { return 0; }
   // Called after the tap callback changed, for controls that look different when disabled.
   virtual void tappableChanged() {}
 

@@ -12,6 +12,29 @@
 #include "ui/kit/WidgetSlot.h"
 
 namespace mosaro::kit {
+namespace {
+
+// The texts that `widget` shows, in the order it holds them, leaving out controls of their own: what the
+// trailing part of a row adds to the row's one node (the current choice, a hot key's caps).
+QString shownTexts(const QWidget* widget) {
+  if (widget->isHidden()) return {};
+  if (const auto* described = dynamic_cast<const AccessibleWidget*>(widget)) {
+    const AccessibleFacts facts = described->accessibleFacts();
+    if (facts.pressable || facts.checkable || facts.hidden) return {};
+    if (facts.role == QAccessible::StaticText) return facts.name;
+    if (facts.childless) return {};
+  }
+  QStringList parts;
+  for (const QObject* child : widget->children()) {
+    const auto* part = qobject_cast<const QWidget*>(child);
+    if (part == nullptr || part->isWindow()) continue;
+    const QString text = shownTexts(part);
+    if (!text.isEmpty()) parts.push_back(text);
+  }
+  return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
 
 SettingsRow::SettingsRow(const QString& title, QWidget* parent)
     : Pressable(parent),
@@ -89,6 +112,8 @@ AccessibleFacts SettingsRow::accessibleFacts() const {
       facts.pressable = facts.pressable || (inner.pressable && !inner.disabled);
     }
   }
+  // The merged node hides the trailing texts; without them the row names a setting but not its state.
+  if (!facts.checkable && trailing_->get() != nullptr) facts.value = shownTexts(trailing_->get());
   facts.disabled = !facts.pressable && facts.role != QAccessible::StaticText;
   return facts;
 }

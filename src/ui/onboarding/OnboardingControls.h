@@ -109,6 +109,8 @@ class Choice final : public kit::Pressable {
  protected:
   void paintContent(QPainter& painter, bool hovered, bool pressed) override;
   double focusRadius() const override { return 12; }
+  // Inside the accent outline of the chosen card.
+  double focusInset() const override { return chosen_ ? 3 : 0; }
 
  private:
   kit::TextLabel* title_;

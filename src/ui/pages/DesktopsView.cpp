@@ -75,7 +75,6 @@ void BindingField::setContent(const QString& label, bool placeholder) {
   if (label == label_ && placeholder == placeholder_) return;
   label_ = label;
   placeholder_ = placeholder;
-  setAccessibleLabel(label);
   update();
 }
 
@@ -83,7 +82,8 @@ QSize BindingField::sizeHint() const { return {160, 30}; }
 
 kit::AccessibleFacts BindingField::accessibleFacts() const {
   kit::AccessibleFacts facts = Pressable::accessibleFacts();
-  facts.role = QAccessible::Button;
+  facts.role = QAccessible::ComboBox;
+  facts.value = label_;
   return facts;
 }
 
@@ -252,6 +252,9 @@ void DesktopCard::refresh() {
   now_->setVisible(desktop_.current);
   picture_->setContent(preset, value, c.displayAspect(desktop_.display));
   field_->setContent(q(value.empty() ? t.notChosen() : value == "none" ? t.noPreset() : preset->name), value.empty());
+  // Named by the desktop whose card it stands in: four fields reading "Not Chosen" tell a screen reader
+  // nothing of which desktop each one binds.
+  field_->setAccessibleLabel(q(c.desktopName(desktop_)));
   field_->setOnTap([this] { controller_.engine.runGuarded([this] { pick(); }); });
   update();
 }

@@ -29,6 +29,23 @@ Miniature::Miniature(kit::KitData* data, QWidget* parent) : kit::PresetDrawing(d
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  kit::installKitAccessibility();
+}
+
+kit::AccessibleFacts Miniature::accessibleFacts() const {
+  kit::AccessibleFacts facts;
+  facts.role = onTap_ ? QAccessible::Button : QAccessible::Graphic;
+  facts.name = label_;
+  facts.pressable = static_cast<bool>(onTap_);
+  facts.childless = true;
+  return facts;
+}
+
+void Miniature::accessiblePress() {
+  if (onTap_) {
+    const auto callback = onTap_;
+    callback();
+  }
 }
 
 void Miniature::setAspect(double aspect) {
@@ -219,6 +236,7 @@ void ScreenRow::showPreset(const Layout* preset, double aspect, DraftMark draft,
     miniature_->setLayout(*preset);
     miniature_->setAspect(aspect);
     miniature_->setOnTap(std::move(onOpen));
+    miniature_->setAccessibleLabel(q(preset->name));
     presetName_->setContent(q(preset->name), draft, std::move(onKeep), std::move(onRevert));
   } else {
     noPreset_->setText(q(texts().noPreset()));

@@ -22,7 +22,7 @@ enum class DraftMark;
 
 // A screen's preset drawn as large as the card allows: as high as its width times the screen's proportion,
 // kept within 80 to 200 points; a tap, or Space while it has the keyboard focus, opens the preset in the editor.
-class Miniature : public kit::PresetDrawing {
+class Miniature : public kit::PresetDrawing, public kit::AccessibleWidget {
  public:
   Miniature(kit::KitData* data, QWidget* parent = nullptr);
 
@@ -31,6 +31,12 @@ class Miniature : public kit::PresetDrawing {
   void setOnTap(std::function<void()> onTap);
   // Focus reached from the keyboard: the only focus that draws a ring.
   bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && onTap_; }
+  // The name assistive technologies read: the preset's, which the panel writes under the picture.
+  void setAccessibleLabel(const QString& label) { label_ = label; }
+
+  // A button named by its preset while it opens the preset; a plain picture without a tap.
+  kit::AccessibleFacts accessibleFacts() const override;
+  void accessiblePress() override;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -48,6 +54,7 @@ class Miniature : public kit::PresetDrawing {
  private:
   double aspect_ = 875.0 / 1440.0;
   std::function<void()> onTap_;
+  QString label_;
   bool pressed_ = false;
   bool keyboardFocus_ = false;
 };

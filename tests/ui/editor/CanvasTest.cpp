@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QAccessible>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/Theme.h"
 #include "model/ConfigEnums.h"
+#include "ui/views/ViewText.h"
 
 namespace mosaro::ui::test {
 namespace {
@@ -473,6 +475,21 @@ TEST_F(Canvas, ThePickerAddsToTheZoneItWasOpenedForUnlessThatWent) {
   for (const ZonePtr& z : s.c().layoutById("G")->zones()) {
     EXPECT_EQ(std::count(z->apps.begin(), z->apps.end(), "org.beta"), z->id == "a" ? 1 : 0) << z->id;
   }
+}
+
+// A screen reader hears the search box by its hint and every application row by its name: the field's
+// placeholder alone names nothing to assistive technologies.
+TEST_F(Canvas, ThePickersSearchAndRowsHaveNames) {
+  open({grid()});
+  s.c().runningApps = {AppInfo{"org.beta", "Beta", 7}};
+  editor->layoutEditor()->addApp("a");
+  pump(s);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(namelessStops(sheet()), std::vector<std::string>{});
+  auto* search = sheet()->findChild<kit::InputBox*>("findApp")->findChild<QLineEdit*>();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), q(texts().findApp()));
+  QTest::keyClick(sheet(), Qt::Key_Escape);
+  pump(s);
 }
 
 // The picker's list lies on the sheet's card in both themes: no band of the page's colour under it and no

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QAccessible>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/TextLabel.h"
+#include "ui/kit/ToggleSwitch.h"
 #include "ui/views/ViewText.h"
 
 namespace mosaro::ui::test {
@@ -322,6 +324,37 @@ TEST_F(TileInspecting, TheSlidersMoveWithTheKeyboard) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   pump(s);
   EXPECT_EQ(preset.gap, 0);
+}
+
+// A screen reader names every control of both inspectors by the text the user sees for it: a desktop's tick
+// box by the desktop's name, the gap's slider and field by their section, the size fields by theirs, the
+// stack position by "Along the edge"; the sliders are sliders and say where they stand.
+TEST_F(TileInspecting, EveryControlOfBothInspectorsHasAName) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}})}, "A-z1");
+  click(s, inspector->stackChoice()->segmentAt(0));
+  refresh();
+  EXPECT_EQ(namelessStops(inspector), std::vector<std::string>{});
+  QAccessibleInterface* position = QAccessible::queryAccessibleInterface(inspector->positionSlider());
+  EXPECT_EQ(position->role(), QAccessible::Slider);
+  EXPECT_EQ(position->text(QAccessible::Name), q(texts().alongEdge()));
+  EXPECT_EQ(position->text(QAccessible::Value), "50 %");
+
+  editor->selectZone(std::nullopt);
+  pump(s);
+  auto* presetPane = dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector());
+  ASSERT_NE(presetPane, nullptr);
+  ASSERT_FALSE(presetPane->desktopRows().empty());
+  EXPECT_EQ(namelessStops(presetPane), std::vector<std::string>{});
+  DesktopRow* row = presetPane->desktopRows().front();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(row->findChild<kit::TickBox*>())->text(QAccessible::Name), row->name());
+  QAccessibleInterface* gap = QAccessible::queryAccessibleInterface(presetPane->gapSlider());
+  EXPECT_EQ(gap->role(), QAccessible::Slider);
+  EXPECT_EQ(gap->text(QAccessible::Name), q(texts().gaps()));
+  EXPECT_EQ(gap->text(QAccessible::Value), QString::number(s.c().layoutById("A")->gap));
+  // A menu field is named by its section, not by its choice, which it gives as its value.
+  QAccessibleInterface* closed = QAccessible::queryAccessibleInterface(presetPane->closedField());
+  EXPECT_EQ(closed->text(QAccessible::Name), q(texts().whenAppClosed()));
+  EXPECT_EQ(closed->text(QAccessible::Value), presetPane->closedField()->label());
 }
 
 TEST_F(TileInspecting, SplitsRefusedByTheModelAreDisabledWithItsReason) {

@@ -356,6 +356,29 @@ TEST(WizardTemplate, PlacesTheFocusedAppInTheMiddleAndLeavesOwnWindowsOut) {
   }
 }
 
+// Tab onto the chosen card shows the focus plainly: its ring stands inside the accent outline, which would
+// hide a ring along the card's edges, as on the cards that are not chosen.
+TEST_F(Wizard, TheChosenCardShowsTheKeyboardFocus) {
+  s.world.screenCapture = true;
+  open();
+  toPreset();
+  const std::vector<Choice*> choices = below<Choice>(wizard());
+  ASSERT_EQ(choices.size(), 3u);
+  for (Choice* choice : choices) {
+    SCOPED_TRACE(accessibleName(choice).toStdString());
+    choices.back()->setFocus(Qt::OtherFocusReason);
+    if (choice == choices.back()) choices.front()->setFocus(Qt::OtherFocusReason);
+    const QImage before = choice->grab().toImage();
+    for (int tabs = 0; tabs < 8 && QApplication::focusWidget() != choice; ++tabs) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), choice);
+    ASSERT_TRUE(choice->showsFocusRing());
+    EXPECT_GT(plainlyChanged(before, choice->grab().toImage()), choice->width() + choice->height());
+  }
+  EXPECT_TRUE(choices.front()->chosen()) << "the first card is the chosen one";
+}
+
 TEST_F(Wizard, TemplateMakesAndAppliesAPresetOfTheOpenWindows) {
   const AccountTexts& t = accountTexts();
   s.world.screenCapture = true;

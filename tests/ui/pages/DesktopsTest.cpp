@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -120,6 +121,10 @@ TEST_F(Desktops, BindingValuesAndTheirLabels) {
   auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.card->field()->label(), q(c.label));
+    // A screen reader hears the field by its desktop and the choice as its value.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(c.card->field());
+    EXPECT_EQ(field->text(QAccessible::Name), c.card->title()->text());
+    EXPECT_EQ(field->text(QAccessible::Value), q(c.label));
     EXPECT_EQ(c.card->field()->placeholder(), c.placeholder);
     EXPECT_EQ(std::string(pictureOf(c.card)), c.picture);
   };

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QScrollArea>
@@ -9,14 +10,17 @@
 #include "PagesTesting.h"
 #include "controller/MosaroController.h"
 #include "model/ConfigEnums.h"
+#include "model/HotkeyGroup.h"
 #include "model/UsageLog.h"
 #include "strings/CurrentTexts.h"
+#include "ui/kit/Badges.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SettingsRow.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "ui/pages/Hotkeys.h"
 #include "ui/pages/SettingsView.h"
 #include "ui/pages/WeekStats.h"
 #include "ui/views/ViewText.h"
@@ -196,6 +200,25 @@ TEST_F(Settings, ChoiceMenusCallTheControllerOnlyForAnotherValue) {
   EXPECT_EQ(s.c().config.language, AppLanguage::russian);
   EXPECT_EQ(view->dividersRow()->title(), q(textsFor(Language::russian).dividers()));
   EXPECT_TRUE(shows(view->languageRow(), "Русский"));
+}
+
+// A row is one node for a screen reader, so the text at its end that says the row's state reaches it as
+// the row's value: the language and tab bar chosen, a hot key's caps. A switch says its state itself, and
+// a button at the end is a control of its own, not a value.
+TEST_F(Settings, RowsTellTheirCurrentChoiceAndKeysAsTheirValue) {
+  open();
+  const Texts& t = texts();
+  const auto value = [](QWidget* row) { return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Value); };
+  EXPECT_EQ(value(view->languageRow()), q(t.asSystem()));
+  EXPECT_EQ(value(view->tabBarRow()), q(t.tabBarLastUsed()));
+  for (const HotkeyGroup group : {HotkeyGroup::layouts, HotkeyGroup::smartPreset}) {
+    HotkeyCaps* caps = view->hotkeys()->caps(group);
+    ASSERT_NE(caps, nullptr);
+    ASSERT_FALSE(caps->shortcut()->caps().isEmpty());
+    EXPECT_EQ(value(caps->parentWidget()), caps->shortcut()->caps().join(' '));
+  }
+  EXPECT_EQ(value(view->updatesRow()), QString());
+  EXPECT_EQ(value(view->dividersRow()), QString());
 }
 
 TEST_F(Settings, AppearanceTilesFrameTheChosenOne) {

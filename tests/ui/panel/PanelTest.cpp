@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -624,6 +625,26 @@ TEST_F(Panel, TabReachesAScreensPresetAndSpaceOpensIt) {
   ASSERT_EQ(QApplication::focusWidget(), miniature) << "Tab reaches the picture";
   EXPECT_TRUE(miniature->showsFocusRing());
   QTest::keyClick(miniature, Qt::Key_Space);
+  pump(s);
+  EXPECT_EQ(s.c().windowMode, WindowMode::editor);
+  EXPECT_EQ(s.c().editorLayout, std::optional<std::string>("P0"));
+}
+
+// A screen reader names every stop of the panel; the picture of a screen's preset, which opens it, is a
+// button named by the preset whose name stands under it, and pressing it opens the editor on that preset.
+TEST_F(Panel, EveryStopHasANameAndThePictureIsNamedByItsPreset) {
+  start(presets(2));
+  open();
+  click(s, rows().at(0));
+  ASSERT_TRUE(s.c().isActive("P0"));
+  EXPECT_EQ(namelessStops(panel), std::vector<std::string>{});
+  Miniature* miniature = below<ScreenRow>(panel).at(0)->miniature();
+  QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(miniature);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->role(), QAccessible::Button);
+  EXPECT_EQ(picture->text(QAccessible::Name), q(s.c().layoutById("P0")->name));
+  ASSERT_NE(picture->actionInterface(), nullptr);
+  picture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   pump(s);
   EXPECT_EQ(s.c().windowMode, WindowMode::editor);
   EXPECT_EQ(s.c().editorLayout, std::optional<std::string>("P0"));

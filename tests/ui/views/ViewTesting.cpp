@@ -1,9 +1,14 @@
 #include "ViewTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "ui/kit/Pressable.h"
 #include "ui/kit/TextFit.h"
@@ -26,6 +31,32 @@ void pump(Scenario& s) {
 QString accessibleName(const QWidget* widget) {
   if (const auto* facts = dynamic_cast<const kit::AccessibleWidget*>(widget)) return facts->accessibleFacts().name;
   return {};
+}
+
+std::vector<std::string> namelessStops(QWidget* root) {
+  std::vector<std::string> found;
+  for (QWidget* widget : below<QWidget>(root)) {
+    if (!widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (face && !face->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    const QPoint at = widget->mapTo(root, QPoint(0, 0));
+    found.push_back(std::string(typeid(*widget).name()) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+  }
+  return found;
+}
+
+int plainlyChanged(const QImage& before, const QImage& after) {
+  if (before.size() != after.size()) return after.width() * after.height();
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+      const int most =
+          std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+      if (most > 40) ++changed;
+    }
+  }
+  return changed;
 }
 
 bool tappable(const QWidget* widget) {

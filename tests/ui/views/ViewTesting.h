@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +60,14 @@ W* one(QWidget* root, const QString& name) {
   EXPECT_EQ(found.size(), 1u) << "widgets named " << name.toStdString();
   return found.empty() ? nullptr : found.front();
 }
+
+// The visible widgets below `root` that Tab can reach and that tell assistive technologies no name, each as
+// its type and its place in `root`.
+std::vector<std::string> namelessStops(QWidget* root);
+
+// The points of two pictures of one size that differ plainly (by more than 40 in some colour channel): how
+// much of a control a focus ring changes.
+int plainlyChanged(const QImage& before, const QImage& after);
 
 // Whether the kit widget takes taps (or, for other widgets, is enabled).
 bool tappable(const QWidget* widget);
