@@ -399,5 +399,27 @@ TEST_F(AnimationOnX11, AGlideShowsTheDesktopAndTheWindowWhereTheyStand) {
   EXPECT_NEAR(now.minY(), to.minY(), 1);
 }
 
+// A window without alpha: once its picture reached the target, the fade to the landed window's picture
+// shows the window throughout and never the desktop under it.
+TEST_F(AnimationOnX11, AGlideFadesToTheLandedWindowWithoutGoingDark) {
+  const xcb_window_t w = window("300x200+100+100", "d02020");
+  const Rect from = frameOf(w);
+  const Rect to = Rect::make(from.minX() + 600, from.minY() + 400, 500, 300);
+  const QPoint middle(static_cast<int>(to.midX()), static_cast<int>(to.midY()));
+  mosaro_apply_moves(movesJson({{w, to}}, R"(, "arrange": {"order": [)" + std::to_string(w) + "]}").c_str());
+  bool arrived = false;
+  std::vector<std::string> dark;
+  ASSERT_TRUE(eventually([&] {
+    if (!animator().live.empty() && animator().live.front()->painted()) {
+      const QColor c = shownAt(*x, middle.x(), middle.y());
+      if (c.red() > 0x80) arrived = true;
+      else if (arrived) dark.push_back(c.name().toStdString());
+    }
+    return !placedEvents().empty() && animator().live.empty();
+  }));
+  EXPECT_TRUE(arrived) << "the picture reached the target during the glide";
+  EXPECT_TRUE(dark.empty()) << dark.size() << " looks after it arrived showed " << dark.front();
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
