@@ -43,7 +43,7 @@ class Overlay final : public layers::LayerCanvas {
   // points where the toolkit is scaled (QT_SCALE_FACTOR).
   QRectF canvasRect(const platform::Rect& global) const;
 
-  // A picture stretched over `frame` (canvas points), with a soft shadow when asked.
+  // A picture stretched over `frame` (on the canvas), with a soft shadow when asked.
   std::shared_ptr<layers::Layer> addLayer(const QImage& image, const QRectF& frame, bool shadow);
   // The outline of a target: a rounded rectangle inset by 1 point, filled and stroked in the accent. The
   // outlines share one layer over the canvas, drawn from one picture of them all; they fade with it.
@@ -57,7 +57,7 @@ class Overlay final : public layers::LayerCanvas {
   // Shows it directly above another program's window.
   void orderAbove(std::uint32_t windowNumber);
   void orderOut();
-  // Leaves out a rectangle (canvas points), through which what lies below shows; none fills it again.
+  // Leaves out a rectangle (on the canvas), through which what lies below shows; none fills it again.
   void setHole(const std::optional<QRectF>& hole);
   const std::optional<QRectF>& hole() const { return hole_; }
   // Fades the whole window out evenly over `seconds` where a compositor shows its alpha; without one it
