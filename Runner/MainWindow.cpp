@@ -263,13 +263,19 @@ platform::Rect MainWindow::centeredFrame(Size size) const {
 }
 
 platform::Rect MainWindow::frame() const {
-  const QPointF corner = WindowSpace(platform_->panelWindows()).toWidgets(platform::Point{0, 0});
+  const WindowSpace space(platform_->panelWindows());
   const QRect g = geometry();
-  return Rect::make(g.x() - corner.x(), g.y() - corner.y(), g.width(), g.height());
+  const platform::Point corner = space.fromWidgets(QPointF(g.topLeft()));
+  const double ratio = space.scaleAt(corner);
+  return Rect::make(corner.x, corner.y, g.width() * ratio, g.height() * ratio);
 }
 
 platform::Rect MainWindow::screenFrame() const {
-  return platform::toBottomLeft(frame(), platform::mainScreenHeight(screens()));
+  // Measured in Qt's units, as the layout that places the window counts.
+  const QPointF corner = WindowSpace(platform_->panelWindows()).toWidgets(platform::Point{0, 0});
+  const QRect g = geometry();
+  const Rect topLeft = Rect::make(g.x() - corner.x(), g.y() - corner.y(), g.width(), g.height());
+  return platform::toBottomLeft(topLeft, platform::mainScreenHeight(screens()));
 }
 
 void MainWindow::setFrame(const Rect& bottomLeft) {

@@ -14,7 +14,7 @@ namespace mosaro::platform {
 
 // Pixels held in memory: `height` rows of `width` 32-bit pixels, the top row first, rows `bytesPerLine`
 // apart. A pixel is 0xAARRGGBB in the machine's byte order with premultiplied alpha; in an opaque picture
-// the alpha byte means nothing. Copies share the bytes, which go when the last copy goes.
+// every alpha byte is 0xFF. Copies share the bytes, which go when the last copy goes.
 struct Picture {
   int width = 0;
   int height = 0;

@@ -11,11 +11,6 @@ namespace {
 constexpr double kCorner = 12;
 constexpr double kCorrection = 0.15;
 
-QRectF canvasRect(const platform::Rect& r, const platform::Point& origin) {
-  const platform::Rect s = r.standardized();
-  return QRectF(s.minX() - origin.x, s.minY() - origin.y, s.width(), s.height());
-}
-
 QRectF sized(double w, double h) { return QRectF(0, 0, w, h); }
 
 // One property's travel: from the animation's start value, else what the layer holds now, to `to`, then
@@ -38,9 +33,9 @@ Glide::Glide(const host::WindowMove& m, const QImage& image, Overlay& overlay)
       holder(layers::Layer::make()),
       clip(layers::Layer::make()),
       old(layers::Layer::make()),
-      target(canvasRect(m.to, overlay.origin)),
+      start(overlay.canvasRect(m.from)),
+      target(overlay.canvasRect(m.to)),
       oldImage(image) {
-  const QRectF start = canvasRect(m.from, overlay.origin);
   for (const auto& layer : {holder, clip, old}) layer->setAnchorPoint(QPointF(0, 0));
   holder->setFrame(start);
   holder->setShadowOpacity(0.3);
@@ -60,7 +55,7 @@ Glide::Glide(const host::WindowMove& m, const QImage& image, Overlay& overlay)
 }
 
 void Glide::slide(double begin, bool lift, bool zoom, const AnimationMaker& maker) {
-  const platform::Rect f = move.from.standardized();
+  const QRectF& f = start;
   const QRectF& t = target;
   QSizeF shown(f.width(), f.height());
   if (zoom) {

@@ -33,7 +33,7 @@ class Glide {
   // the colour of its own edge in the band it gains. With lift the shadow grows and settles on the way.
   void slide(double begin, bool lift, bool zoom, const AnimationMaker& maker);
   // Cross-fades to `picture` of the landed window over [begin, begin + duration]; when the window landed
-  // elsewhere than `target` (`landed`, canvas points), the picture follows it over 0.15 s from `landing`.
+  // elsewhere than `target` (`landed`, on the canvas), the picture follows it over 0.15 s from `landing`.
   // At most once.
   void blend(const QImage& picture, const QRectF& landed, double begin, double duration, double landing);
 
@@ -46,7 +46,8 @@ class Glide {
   const std::shared_ptr<layers::Layer> clip;
   const std::shared_ptr<layers::Layer> old;
   std::shared_ptr<layers::Layer> fresh;
-  // The new frame in canvas points.
+  // The old and the new frame on the canvas.
+  const QRectF start;
   const QRectF target;
   std::optional<QImage> oldImage;
   bool revealed = false;

@@ -18,11 +18,6 @@ namespace {
 constexpr auto kShowBound = std::chrono::milliseconds(100);
 constexpr double kLateOpacity = 0.12;
 
-QRectF canvasRect(const Rect& r, const platform::Point& origin) {
-  const Rect s = r.standardized();
-  return QRectF(s.minX() - origin.x, s.minY() - origin.y, s.width(), s.height());
-}
-
 }  // namespace
 
 struct GlideRun::Build {
@@ -229,16 +224,17 @@ void GlideRun::addEntry(const Build& b) {
   Entry entry;
   entry.overlay = std::make_shared<Overlay>(animator_.platform(), b.region);
   Overlay& overlay = *entry.overlay;
-  overlay.addLayer(b.background, QRectF(0, 0, b.region.width(), b.region.height()), false);
+  // The canvas counts in the toolkit's units, not in the region's points.
+  overlay.addLayer(b.background, QRectF(0, 0, overlay.width(), overlay.height()), false);
 
   auto covers = b.covers;
   backToFront(covers, depth_, [](const auto& c) { return c.first; });
   for (const auto& [wid, frame] : covers) {
     if (!held_) break;
     const auto image = held_->images.find(wid);
-    if (image != held_->images.end()) overlay.addLayer(image->second, canvasRect(frame, overlay.origin), false);
+    if (image != held_->images.end()) overlay.addLayer(image->second, overlay.canvasRect(frame), false);
   }
-  for (const Rect& outline : b.outlines) entry.outlines.push_back(overlay.addOutline(canvasRect(outline, overlay.origin)));
+  for (const Rect& outline : b.outlines) entry.outlines.push_back(overlay.addOutline(overlay.canvasRect(outline)));
 
   auto glidable = b.glidable;
   backToFront(glidable, depth_, [](const host::WindowMove& m) { return m.wid; });
@@ -267,7 +263,7 @@ void GlideRun::show() {
     Overlay& overlay = *entry.overlay;
     overlay.setLevel(host::FloatingPanel::kGlideLevel);
     if (mainFrame) {
-      const QRectF hole = canvasRect(*mainFrame, overlay.origin);
+      const QRectF hole = overlay.canvasRect(*mainFrame);
       if (hole.intersects(QRectF(0, 0, overlay.width(), overlay.height()))) overlay.setHole(hole);
     }
     overlay.orderFront();
@@ -390,7 +386,7 @@ void GlideRun::refresh(std::size_t index) {
               const double now = layers::mediaTime();
               const double begin = std::max(landing.time - self->blend_, now);
               const double duration = std::max(kLateOpacity, landing.time - begin);
-              landing.glide->blend(*picture, canvasRect(landed, landing.overlay->origin), begin, duration, landing.time);
+              landing.glide->blend(*picture, landing.overlay->canvasRect(landed), begin, duration, landing.time);
               self->fadeEnd_ = std::max(self->fadeEnd_, begin + duration);
             }
             self->refresh(index + 1);

@@ -38,13 +38,20 @@ Overlay::Overlay(platform::Platform& platform, const platform::Rect& region)
 
   const auto screens = platform_.screens().screens();
   if (const auto i = screenContaining(region, screens)) scale_ = screens[*i].backingScale > 0 ? screens[*i].backingScale : 2;
-  const QRect at = host::WindowSpace(platform_.panelWindows()).toWidgetPixels(region);
+  const host::WindowSpace space(platform_.panelWindows());
+  const QRect at = space.toWidgetPixels(region);
+  units_ = space.scaleAt(platform::Point{region.midX(), region.midY()});
   setGeometry(QRect(at.topLeft(), QSize(std::max(1, at.width()), std::max(1, at.height()))));
 }
 
 Overlay::~Overlay() {
   *alive_ = false;
   fadeTicks_.cancel();
+}
+
+QRectF Overlay::canvasRect(const platform::Rect& global) const {
+  const platform::Rect r = global.standardized();
+  return QRectF((r.minX() - origin.x) / units_, (r.minY() - origin.y) / units_, r.width() / units_, r.height() / units_);
 }
 
 std::shared_ptr<layers::Layer> Overlay::addLayer(const QImage& image, const QRectF& frame, bool shadow) {

@@ -32,14 +32,18 @@ class Overlay final : public layers::LayerCanvas {
   Overlay(platform::Platform& platform, const platform::Rect& region);
   ~Overlay() override;
 
-  // The region's top-left corner: canvas rectangles are global ones less this point.
+  // The region's top-left corner: canvas rectangles are global ones less this point, in the toolkit's
+  // units (see canvasRect).
   const platform::Point origin;
   // The layer under which every layer of a glide lies; its y grows downwards.
   layers::Layer& canvas() { return root(); }
   // The backing scale of the region's screen, 2 without a screen.
   double scale() const { return scale_; }
+  // A rectangle in global top-left points on the canvas, which counts in the toolkit's units: larger than
+  // points where the toolkit is scaled (QT_SCALE_FACTOR).
+  QRectF canvasRect(const platform::Rect& global) const;
 
-  // A picture stretched over `frame` (canvas points), with a soft shadow when asked.
+  // A picture stretched over `frame` (on the canvas), with a soft shadow when asked.
   std::shared_ptr<layers::Layer> addLayer(const QImage& image, const QRectF& frame, bool shadow);
   // The outline of a target: a rounded rectangle inset by 1 point, filled and stroked in the accent. The
   // outlines share one layer over the canvas, drawn from one picture of them all; they fade with it.
@@ -53,7 +57,7 @@ class Overlay final : public layers::LayerCanvas {
   // Shows it directly above another program's window.
   void orderAbove(std::uint32_t windowNumber);
   void orderOut();
-  // Leaves out a rectangle (canvas points), through which what lies below shows; none fills it again.
+  // Leaves out a rectangle (on the canvas), through which what lies below shows; none fills it again.
   void setHole(const std::optional<QRectF>& hole);
   const std::optional<QRectF>& hole() const { return hole_; }
   // Fades the whole window out evenly over `seconds` where a compositor shows its alpha; without one it
@@ -83,6 +87,8 @@ class Overlay final : public layers::LayerCanvas {
 
   platform::Platform& platform_;
   double scale_ = 2;
+  // Points per canvas unit.
+  double units_ = 1;
   int level_ = 1000;
   std::optional<QRectF> hole_;
   std::shared_ptr<layers::Layer> outlines_;

@@ -136,10 +136,13 @@ struct X11Pictures::Worker {
     if (!reply || !depths32.count(reply->depth)) return std::nullopt;
     const int length = xcb_get_image_data_length(reply.reply);
     if (length < ask.box.w * ask.box.h * 4) return std::nullopt;
-    if (swapBytes) {
-      auto* p = reinterpret_cast<std::uint32_t*>(xcb_get_image_data(reply.reply));
+    auto* p = reinterpret_cast<std::uint32_t*>(xcb_get_image_data(reply.reply));
+    if (swapBytes)
       for (int i = 0; i < length / 4; ++i) p[i] = __builtin_bswap32(p[i]);
-    }
+    // A window without alpha leaves the top byte undefined (mostly 0); the toolkit's RGB32 wants it full,
+    // or blends such pixels as transparent.
+    if (reply->depth != 32)
+      for (int i = 0; i < length / 4; ++i) p[i] |= 0xFF000000u;
     Pixels out;
     out.depth = reply->depth;
     out.box = ask.box;

@@ -367,5 +367,59 @@ TEST_F(AnimationOnX11, ACoverShowsTheScreenWhereItStands) {
   EXPECT_TRUE(eventually([&] { return shownOverlays() == 0; }));
 }
 
+// Also run with the widget toolkit scaled: through a whole glide the overlay shows the desktop where it
+// stands (here a window that stays put) and the moving window's picture only on its way.
+TEST_F(AnimationOnX11, AGlideShowsTheDesktopAndTheWindowWhereTheyStand) {
+  const xcb_window_t moving = window("300x200+100+100", "d02020");
+  const xcb_window_t still = window("200x100+750+150", "2040e0");
+  const Rect from = frameOf(moving), stays = frameOf(still);
+  const Rect to = Rect::make(from.minX() + 600, from.minY() + 400, from.width(), from.height());
+  const QColor red(0xd0, 0x20, 0x20), blue(0x20, 0x40, 0xe0);
+  const QPoint inside(static_cast<int>(stays.midX()), static_cast<int>(stays.midY()));
+  // Right of the old frame and above every frame on the way: only a picture grown past its frame gets there.
+  const QPoint aside(static_cast<int>(from.minX() + from.width() * 1.6), static_cast<int>(from.minY() + from.height() * 0.4));
+  ASSERT_EQ(shownAt(*x, inside.x(), inside.y()).rgb(), blue.rgb());
+
+  mosaro_apply_moves(
+      movesJson({{moving, to}}, R"(, "arrange": {"order": [)" + std::to_string(moving) + "]}").c_str());
+  int shown = 0, notBlue = 0, redAside = 0;
+  ASSERT_TRUE(eventually([&] {
+    if (!animator().live.empty() && animator().live.front()->painted()) {
+      ++shown;
+      if (shownAt(*x, inside.x(), inside.y()).rgb() != blue.rgb()) ++notBlue;
+      if (shownAt(*x, aside.x(), aside.y()).rgb() == red.rgb()) ++redAside;
+    }
+    return !placedEvents().empty();
+  }));
+  EXPECT_GT(shown, 0) << "the glide was on screen";
+  EXPECT_EQ(notBlue, 0) << "of " << shown << " looks, the still window was gone: the desktop's picture grew";
+  EXPECT_EQ(redAside, 0) << "of " << shown << " looks, the moving window's picture grew";
+  const Rect now = frameOf(moving);
+  EXPECT_NEAR(now.minX(), to.minX(), 1);
+  EXPECT_NEAR(now.minY(), to.minY(), 1);
+}
+
+// A window without alpha: once its picture reached the target, the fade to the landed window's picture
+// shows the window throughout and never the desktop under it.
+TEST_F(AnimationOnX11, AGlideFadesToTheLandedWindowWithoutGoingDark) {
+  const xcb_window_t w = window("300x200+100+100", "d02020");
+  const Rect from = frameOf(w);
+  const Rect to = Rect::make(from.minX() + 600, from.minY() + 400, 500, 300);
+  const QPoint middle(static_cast<int>(to.midX()), static_cast<int>(to.midY()));
+  mosaro_apply_moves(movesJson({{w, to}}, R"(, "arrange": {"order": [)" + std::to_string(w) + "]}").c_str());
+  bool arrived = false;
+  std::vector<std::string> dark;
+  ASSERT_TRUE(eventually([&] {
+    if (!animator().live.empty() && animator().live.front()->painted()) {
+      const QColor c = shownAt(*x, middle.x(), middle.y());
+      if (c.red() > 0x80) arrived = true;
+      else if (arrived) dark.push_back(c.name().toStdString());
+    }
+    return !placedEvents().empty() && animator().live.empty();
+  }));
+  EXPECT_TRUE(arrived) << "the picture reached the target during the glide";
+  EXPECT_TRUE(dark.empty()) << dark.size() << " looks after it arrived showed " << dark.front();
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

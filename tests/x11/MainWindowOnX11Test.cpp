@@ -400,6 +400,12 @@ TEST_F(MainWindowOnX11, EachModeLandsOnTheScreensPixels) {
   EXPECT_NEAR(QRectF(dialog).center().x(), visibleMiddle.x(), 2 * ratio);
   EXPECT_NEAR(QRectF(dialog).center().y(), visibleMiddle.y(), 2 * ratio);
   EXPECT_NEAR(dialog.width(), 720 * ratio, 1) << "the dialog's size is the interface's";
+  // The frame others take for it (a glide leaves it uncovered) counts the server's pixels, not Qt's units.
+  const platform::Rect told = window->frame();
+  EXPECT_NEAR(told.minX(), dialog.x(), 1);
+  EXPECT_NEAR(told.minY(), dialog.y(), 1);
+  EXPECT_NEAR(told.width(), dialog.width(), 1);
+  EXPECT_NEAR(told.height(), dialog.height(), 1);
 
   window->setMode(Mode::editor);
   ASSERT_TRUE(pump([&] { return properties.onRoot(wid()) != dialog; }));
