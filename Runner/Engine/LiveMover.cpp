@@ -41,21 +41,33 @@ void LiveMover::move(const std::vector<Frame>& frames) {
 }
 
 void LiveMover::drain() {
+  // A step writes a position and a size one after the other. Sent by whoever comes round first, the
+  // main loop could send the one with the other still old while this queue sends the other with the
+  // first still old, and the window ended up with the older position and the newer size; so the
+  // mover sends its own writes, each window's step whole, and waits for the batch once.
+  platform::Accessibility& ax = platform_.accessibility();
+  ax.sendOwnWrites(true);
   std::unique_lock lock(lock_);
   std::map<std::string, Pending> batch;
   if (queue_) batch.swap(latest_);
   while (!batch.empty()) {
     lock.unlock();
-    for (const auto& [key, frame] : batch) apply(key, frame);
+    std::vector<platform::AXElement> written;
+    for (const auto& [key, frame] : batch) {
+      if (apply(key, frame)) written.push_back(elements_.at(key));
+    }
+    if (!written.empty()) ax.finishWrites(written);
     lock.lock();
     batch.clear();
     // Frames stored after a shutdown began are never applied.
     if (queue_) batch.swap(latest_);
   }
   running_ = false;
+  lock.unlock();
+  ax.sendOwnWrites(false);
 }
 
-void LiveMover::apply(const std::string& key, const Pending& pending) {
+bool LiveMover::apply(const std::string& key, const Pending& pending) {
   platform::Accessibility& ax = platform_.accessibility();
   if (!enhanced_.contains(pending.pid)) {
     const platform::AXElement app = applicationElement(ax, pending.pid);
@@ -67,7 +79,7 @@ void LiveMover::apply(const std::string& key, const Pending& pending) {
   auto cached = elements_.find(key);
   if (cached == elements_.end()) {
     const auto found = windows_.window(pending.pid, pending.wid);
-    if (!found) return;
+    if (!found) return false;
     cached = elements_.emplace(key, *found).first;
   }
   const platform::AXElement element = cached->second;
@@ -76,19 +88,20 @@ void LiveMover::apply(const std::string& key, const Pending& pending) {
   windows_.step(element, previous, pending.frame);
   lastFrames_[key] = pending.frame;
 
-  if (!previous) return;
+  if (!previous) return true;
   const Rect& asked = pending.frame;
   const bool shrinking =
       previous->size.width - 0.5 > asked.size.width || previous->size.height - 0.5 > asked.size.height;
-  if (!shrinking) return;
+  if (!shrinking) return true;
   const auto real = windows_.frame(element);
-  if (!real) return;
+  if (!real) return true;
   const double width = real->size.width > asked.size.width + 32 ? real->size.width : 0;
   const double height = real->size.height > asked.size.height + 32 ? real->size.height : 0;
-  if (width == 0 && height == 0) return;
+  if (width == 0 && height == 0) return true;
   platform_.mainLoop().post([this, alive = std::weak_ptr<bool>(alive_), pid = pending.pid, width, height] {
     if (alive.lock() && onMinimum) onMinimum(pid, width, height);
   });
+  return true;
 }
 
 void LiveMover::finish(std::function<void()> done) {

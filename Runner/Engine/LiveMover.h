@@ -60,7 +60,8 @@ class LiveMover {
   };
 
   void drain();
-  void apply(const std::string& key, const Pending& frame);
+  // Whether the window was found and written to.
+  bool apply(const std::string& key, const Pending& frame);
   // Gives the enhanced user interface back and empties the caches; on the queue.
   void endPhase();
   void restartIdleTimer();

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Engine/LiveMover.h"
 #include "Engine/MosaroInterface.h"
 #include "StartedOnX11.h"
 #include "common/Concat.h"
+#include "platform/ThreadQueue.h"
+#include "platform/x11/WindowFacts.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -121,6 +124,30 @@ TEST_F(EngineStartOnX11Test, LiveFramesMoveWindowsAndEndWithOneLiveDone) {
                                                          "AXEnhancedUserInterface", value),
             AXError::attributeUnsupported)
       << "nothing to switch off around live moves";
+}
+
+// The mover's thread sends each step of a window whole and at once: left to the main loop, a position
+// and a size written one after the other could go out in two sends racing each other, each with the
+// other half still old, and a window dragged by a knob (moved and shrunk at once) kept its old place.
+// The main loop is not run here, so only the mover's own sends can move the window.
+TEST_F(EngineStartOnX11Test, TheLiveMoverSendsEachStepItselfWithoutTheMainLoop) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=knob\tgeometry=400x300+50+50");
+  x->selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  takeEvents();
+  host::LiveMover mover(*platform, engine->windows, std::make_unique<platform::ThreadQueue>("test.live"));
+  const auto frame = [&] { return readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].frame(); };
+  const Box steps[] = {{100, 100, 600, 500}, {300, 250, 400, 300}, {340, 290, 360, 260}};
+  for (const Box& b : steps) {
+    mover.move({{pid, w, Rect::make(b.x, b.y, b.w, b.h)}});
+    EXPECT_TRUE(eventually([&] { return frame() == b; }, 5s))
+        << "asked " << b.x << "," << b.y << " " << b.w << "x" << b.h << "; the window stands at " << frame().x << ","
+        << frame().y << " " << frame().w << "x" << frame().h;
+  }
+  bool done = false;
+  mover.finish([&] { done = true; });
+  EXPECT_TRUE(pump([&] { return done; }));
 }
 
 TEST_F(EngineStartOnX11Test, SleepAndWakeToldByTheLoginManagerRaisePowerAndScreens) {
