@@ -172,7 +172,11 @@ void Pressable::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Pressable::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && tappable()) {
+  // Return and keypad Enter press the focused control as Space does, as Linux toolkits let them; a window's
+  // own Return shortcut (an alert's default button) still comes first.
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (press && mods == Qt::NoModifier && tappable()) {
     event->accept();
     if (!event->isAutoRepeat()) tap();
     return;

@@ -10,7 +10,7 @@
 namespace mosaro::kit {
 
 // The base of every clickable kit control. Enabled while it has a tap callback: a click anywhere in it,
-// or the space bar while it has the keyboard focus, calls the callback; the pointer is a hand. Without a
+// or Space or Return while it has the keyboard focus, calls the callback; the pointer is a hand. Without a
 // callback it ignores presses (they reach the parent), shows the arrow and no hover. It keeps only view
 // state (hover, press, keyboard focus); what it shows comes from the caller through setters.
 class Pressable : public QWidget, public AccessibleWidget {

@@ -67,12 +67,19 @@ class ClickableControls : public testing::TestWithParam<Clickable> {
   int taps_ = 0;
 };
 
-TEST_P(ClickableControls, ClickAndSpaceBarReport) {
+TEST_P(ClickableControls, ClickSpaceAndReturnReport) {
   QTest::mouseClick(control_, Qt::LeftButton);
   EXPECT_EQ(taps_, 1);
   control_->setFocus(Qt::TabFocusReason);
   QTest::keyClick(control_, Qt::Key_Space);
   EXPECT_EQ(taps_, 2);
+  // A keyboard user who tabbed to a control presses Return as readily as Space.
+  QTest::keyClick(control_, Qt::Key_Return);
+  EXPECT_EQ(taps_, 3) << "Return";
+  QTest::keyClick(control_, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(taps_, 4) << "keypad Enter";
+  QTest::keyClick(control_, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(taps_, 4) << "Ctrl+Return is left to shortcuts";
   EXPECT_EQ(control_->cursor().shape(), Qt::PointingHandCursor);
   hover(control_);
   EXPECT_TRUE(control_->hovered());
@@ -85,6 +92,7 @@ TEST_P(ClickableControls, WithoutCallbackIgnoreClicksAndSpaceAndShowNoHover) {
   QTest::mouseClick(control_, Qt::LeftButton);
   control_->setFocus(Qt::TabFocusReason);
   QTest::keyClick(control_, Qt::Key_Space);
+  QTest::keyClick(control_, Qt::Key_Return);
   EXPECT_EQ(taps_, 0);
   EXPECT_EQ(control_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(control_->focusPolicy(), Qt::NoFocus);  // out of the tab chain
