@@ -65,6 +65,12 @@ bool focusComesBack(Qt::FocusReason reason) {
 
 }  // namespace
 
+bool pressesFocusedControl(const QKeyEvent& event) {
+  const int key = event.key();
+  return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+         (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
   installKitAccessibility();
   watchLastInput();
@@ -172,11 +178,8 @@ void Pressable::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Pressable::keyPressEvent(QKeyEvent* event) {
-  // Return and keypad Enter press the focused control as Space does, as Linux toolkits let them; a window's
-  // own Return shortcut (an alert's default button) still comes first.
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (press && mods == Qt::NoModifier && tappable()) {
+  // A window's own Return shortcut (an alert's default button) comes before this.
+  if (pressesFocusedControl(*event) && tappable()) {
     event->accept();
     if (!event->isAutoRepeat()) tap();
     return;

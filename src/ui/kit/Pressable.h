@@ -7,7 +7,13 @@
 
 #include "ui/kit/Accessible.h"
 
+class QKeyEvent;
+
 namespace mosaro::kit {
+
+// Whether a key press presses the focused control: Space, Return or keypad Enter without modifiers, as
+// Linux toolkits take them.
+bool pressesFocusedControl(const QKeyEvent& event);
 
 // The base of every clickable kit control. Enabled while it has a tap callback: a click anywhere in it,
 // or Space or Return while it has the keyboard focus, calls the callback; the pointer is a hand. Without a

@@ -11,6 +11,7 @@
 #include "model/Layout.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/GlyphIcon.h"
+#include "ui/kit/Pressable.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/TextFit.h"
@@ -105,7 +106,7 @@ void Miniature::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Miniature::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && onTap_) {
+  if (kit::pressesFocusedControl(*event) && onTap_) {
     event->accept();
     if (event->isAutoRepeat()) return;
     const auto callback = onTap_;

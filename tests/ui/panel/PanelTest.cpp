@@ -609,8 +609,11 @@ TEST_F(Panel, TabWalksTheControlsTopToBottom) {
   for (PresetRow* row : rows()) EXPECT_NE(std::find(visited.begin(), visited.end(), row), visited.end());
 }
 
-// The picture of a screen's preset opens it in the editor from the keyboard as from a click.
-TEST_F(Panel, TabReachesAScreensPresetAndSpaceOpensIt) {
+// The picture of a screen's preset opens it in the editor from the keyboard as from a click: Space,
+// Return or keypad Enter, as on a button.
+class PanelPictureKey : public Panel, public ::testing::WithParamInterface<std::pair<Qt::Key, Qt::KeyboardModifiers>> {};
+
+TEST_P(PanelPictureKey, TabReachesAScreensPresetAndTheKeyOpensIt) {
   start(presets(2));
   open();
   click(s, rows().at(0));
@@ -624,11 +627,16 @@ TEST_F(Panel, TabReachesAScreensPresetAndSpaceOpensIt) {
   }
   ASSERT_EQ(QApplication::focusWidget(), miniature) << "Tab reaches the picture";
   EXPECT_TRUE(miniature->showsFocusRing());
-  QTest::keyClick(miniature, Qt::Key_Space);
+  QTest::keyClick(miniature, GetParam().first, GetParam().second);
   pump(s);
   EXPECT_EQ(s.c().windowMode, WindowMode::editor);
   EXPECT_EQ(s.c().editorLayout, std::optional<std::string>("P0"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PanelPictureKey,
+                         ::testing::Values(std::pair{Qt::Key_Space, Qt::KeyboardModifiers{}},
+                                           std::pair{Qt::Key_Return, Qt::KeyboardModifiers{}},
+                                           std::pair{Qt::Key_Enter, Qt::KeyboardModifiers{Qt::KeypadModifier}}));
 
 // A screen reader names every stop of the panel; the picture of a screen's preset, which opens it, is a
 // button named by the preset whose name stands under it, and pressing it opens the editor on that preset.
