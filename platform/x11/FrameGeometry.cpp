@@ -13,12 +13,29 @@ Box intersection(const Box& a, const Box& b) {
 
 namespace {
 
+long long areaOf(const Box& b) { return b.empty() ? 0 : static_cast<long long>(b.w) * b.h; }
+
+// The area of the window shown on any of the monitors; where monitors overlap (mirrors) it counts once.
 long long shownArea(const Box& frame, const std::vector<Box>& monitors) {
-  long long area = 0;
+  std::vector<Box> parts;
+  std::vector<int> xs, ys;
   for (const Box& m : monitors) {
     const Box inside = intersection(frame, m);
-    area += static_cast<long long>(inside.w) * inside.h;
+    if (inside.empty()) continue;
+    parts.push_back(inside);
+    xs.insert(xs.end(), {inside.x, inside.right()});
+    ys.insert(ys.end(), {inside.y, inside.bottom()});
   }
+  std::ranges::sort(xs);
+  std::ranges::sort(ys);
+  long long area = 0;
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i)
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+      const Box cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      if (cell.empty()) continue;
+      if (std::ranges::any_of(parts, [&](const Box& p) { return intersection(cell, p) == cell; }))
+        area += areaOf(cell);
+    }
   return area;
 }
 
@@ -31,31 +48,35 @@ long long gap(const Box& a, const Box& b) {
 
 }  // namespace
 
-std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before, const std::vector<Box>& now) {
+std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before,
+                                   const std::vector<MonitorArea>& now) {
   if (frame.empty() || now.empty()) return std::nullopt;
-  const long long whole = static_cast<long long>(frame.w) * frame.h;
-  if (2 * shownArea(frame, before) < whole || 2 * shownArea(frame, now) >= whole) return std::nullopt;
-  const Box* home = nullptr;
+  std::vector<Box> nowAreas;
+  for (const MonitorArea& m : now) nowAreas.push_back(m.area);
+  const long long whole = areaOf(frame), shownBefore = shownArea(frame, before);
+  // A window the user left partly outside all monitors keeps its place; only what the change hid counts.
+  if (2 * shownBefore < whole || shownArea(frame, nowAreas) >= shownBefore) return std::nullopt;
+  const MonitorArea* home = nullptr;
   long long best = 0;
-  for (const Box& m : now) {
-    if (m.empty()) continue;
-    const Box inside = intersection(frame, m);
-    const long long area = static_cast<long long>(inside.w) * inside.h;
+  for (const MonitorArea& m : now) {
+    if (m.area.empty()) continue;
+    const long long area = areaOf(intersection(frame, m.area));
     // Most of the window first; with none on any monitor, the nearest one.
-    const long long rank = area > 0 ? -area : gap(frame, m);
+    const long long rank = area > 0 ? -area : gap(frame, m.area);
     if (!home || rank < best) {
       home = &m;
       best = rank;
     }
   }
   if (!home) return std::nullopt;
-  // A window larger than the monitor it comes onto is made to fit, as the system does with the windows
-  // of a display unplugged: kept at its size, its far side would stay out of reach.
+  const Box& free = home->visible.empty() ? home->area : home->visible;
+  // A window larger than the area it comes onto is made to fit, as the system does with the windows of
+  // a display unplugged: kept at its size, its far side would stay out of reach.
   Box moved = frame;
-  moved.w = std::min(frame.w, home->w);
-  moved.h = std::min(frame.h, home->h);
-  moved.x = std::max(home->x, std::min(frame.x, home->right() - moved.w));
-  moved.y = std::max(home->y, std::min(frame.y, home->bottom() - moved.h));
+  moved.w = std::min(frame.w, free.w);
+  moved.h = std::min(frame.h, free.h);
+  moved.x = std::max(free.x, std::min(frame.x, free.right() - moved.w));
+  moved.y = std::max(free.y, std::min(frame.y, free.bottom() - moved.h));
   return moved;
 }
 

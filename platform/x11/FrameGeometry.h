@@ -17,10 +17,19 @@ struct Box {
 
 Box intersection(const Box& a, const Box& b);
 
-// Where a window goes when a change of monitors left it mostly outside all of them: onto the monitor
-// nearest to it, moved as little as possible and made no larger than that monitor. Nothing when the
-// window was not at least half on the monitors `before`, or still is on those `now`.
-std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before, const std::vector<Box>& now);
+// A monitor as a window may be brought onto it: its whole area, and the part that panels leave free.
+struct MonitorArea {
+  Box area, visible;
+  MonitorArea(const Box& whole) : area(whole), visible(whole) {}  // NOLINT: a monitor without panels
+  MonitorArea(const Box& whole, const Box& free) : area(whole), visible(free) {}
+};
+
+// Where a window goes when a change of monitors took away part of what was shown of it: wholly onto the
+// monitor that holds most of it now (else the nearest one), into the area its panels leave free, moved as
+// little as possible and made no larger than that area. Nothing when the window was not at least half on
+// the monitors `before`, or the change hid nothing of it.
+std::optional<Box> broughtOnScreen(const Box& frame, const std::vector<Box>& before,
+                                   const std::vector<MonitorArea>& now);
 
 std::string describe(const Box& box);  // "WxH+X+Y", for logs and test messages
 

@@ -641,8 +641,10 @@ void X11Desktop::refreshScreens() {
 }
 
 void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
-  std::vector<Box> was, now;
+  std::vector<Box> was;
+  std::vector<MonitorArea> now;
   for (const Monitor& m : before) was.push_back(m.area);
+  const auto& root = x_.screen();
   struct Move {
     xcb_window_t window;
     Box target;
@@ -651,8 +653,15 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
   std::vector<Move> moves;
   {
     std::lock_guard lock(mutex_);
-    for (const Monitor& m : monitors_) now.push_back(m.area);
     if (direct_) return;
+    // Windows come onto what the panels leave free, as the screens tell it to the rest of the program.
+    std::vector<Strut> struts;
+    for (const auto& [wid, c] : clients_)
+      if (c.facts.strut) struts.push_back(*c.facts.strut);
+    std::optional<Box> workarea;
+    if (desktops_.current < desktops_.workareas.size()) workarea = desktops_.workareas[desktops_.current];
+    for (const Monitor& m : monitors_)
+      now.emplace_back(m.area, visibleArea(m.area, workarea, struts, root.width_in_pixels, root.height_in_pixels));
     for (const auto& [wid, c] : clients_) {
       // The window manager fits maximized and fullscreen windows to their new monitor itself; a move
       // would take them out of that state.

@@ -19,6 +19,7 @@ constexpr std::array<int, 20> kFunctionCodes = {122, 120, 99,  118, 96,  97,  98
                                                 103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 constexpr int kSpaceCode = 49;
+constexpr int kReturnCode = 36;
 
 // Keys whose cap is a symbol; Escape has a cap but is never recorded.
 struct SymbolKey {
@@ -30,7 +31,7 @@ struct SymbolKey {
 const std::array<SymbolKey, 25>& symbolKeys() {
   using K = PhysicalKey;
   static const std::array<SymbolKey, 25> table = {{
-      {K::digit0, 29, "0"},          {K::enter, 36, "Return"},         {K::tab, 48, "Tab"},
+      {K::digit0, 29, "0"},          {K::enter, kReturnCode, ""},         {K::tab, 48, "Tab"},
       {K::space, kSpaceCode, ""},    {K::backspace, 51, "Backspace"},     {K::forwardDelete, 117, "Delete"},
       {K::home, 115, "Home"},           {K::end, 119, "End"},          {K::pageUp, 116, "Page Up"},
       {K::pageDown, 121, "Page Down"},       {K::arrowLeft, 123, "←"},    {K::arrowRight, 124, "→"},
@@ -114,6 +115,7 @@ std::string Keys::name(int code) {
   }
   if (const int function = indexOf(kFunctionCodes, code); function >= 0) return text::concat("F", std::to_string(function + 1));
   if (code == kSpaceCode) return texts().spaceKey();
+  if (code == kReturnCode) return texts().returnKey();
   if (code == kEscapeCode) return "Esc";
   for (const SymbolKey& symbol : symbolKeys()) {
     if (symbol.code == code) return symbol.cap;

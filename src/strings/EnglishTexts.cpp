@@ -528,6 +528,7 @@ std::string EnglishTexts::sideLeft() const { return "Left"; }
 std::string EnglishTexts::sideRight() const { return "Right"; }
 std::string EnglishTexts::sideTop() const { return "Top"; }
 std::string EnglishTexts::spaceKey() const { return "Space"; }
+std::string EnglishTexts::returnKey() const { return "Return"; }
 std::string EnglishTexts::split() const { return "Split"; }
 std::string EnglishTexts::threeColumns() const { return "Three Columns"; }
 std::string EnglishTexts::tooLow(int n) const {

@@ -336,6 +336,7 @@ class EnglishTexts final : public Texts {
   std::string sideRight() const override;
   std::string sideTop() const override;
   std::string spaceKey() const override;
+  std::string returnKey() const override;
   std::string split() const override;
   std::string threeColumns() const override;
   std::string tooLow(int n) const override;

@@ -542,6 +542,8 @@ std::string Texts::sideLeft() const { return "Слева"; }
 std::string Texts::sideRight() const { return "Справа"; }
 std::string Texts::sideTop() const { return "Сверху"; }
 std::string Texts::spaceKey() const { return "Пробел"; }
+// The other word-labelled keys keep the names printed on the keys, as Russian keyboards and desktops do.
+std::string Texts::returnKey() const { return "Ввод"; }
 std::string Texts::split() const { return "Разделить"; }
 std::string Texts::threeColumns() const { return "Три колонки"; }
 std::string Texts::tooLow(int n) const {

@@ -347,6 +347,7 @@ class Texts {
   virtual std::string sideRight() const;
   virtual std::string sideTop() const;
   virtual std::string spaceKey() const;
+  virtual std::string returnKey() const;
   virtual std::string split() const;
   virtual std::string threeColumns() const;
   virtual std::string tooLow(int n) const;

@@ -114,7 +114,7 @@ TEST(HotkeyMap, CapsNameTheModifiersAsALinuxKeyboardDoesAndThenTheKeys) {
   EXPECT_EQ(map.caps(HotkeyGroup::topBottom), (std::vector<std::string>{"Ctrl+Alt+↑ ↓"}));
   EXPECT_EQ(map.caps(HotkeyGroup::thirds), (std::vector<std::string>{"Ctrl+Alt+D F G"}));
   EXPECT_EQ(map.caps(HotkeyGroup::twoThirds), (std::vector<std::string>{"Ctrl+Alt+E T"}));
-  EXPECT_EQ(map.caps(HotkeyGroup::maximize), (std::vector<std::string>{"Ctrl+Alt+Return"}));
+  EXPECT_EQ(map.caps(HotkeyGroup::maximize), (std::vector<std::string>{"Ctrl+Alt+" + texts().returnKey()}));
   EXPECT_EQ(map.caps(HotkeyGroup::restore), (std::vector<std::string>{"Ctrl+Alt+Backspace"}));
   EXPECT_EQ(map.caps(HotkeyGroup::nextDisplay), (std::vector<std::string>{"Ctrl+Alt+Super+→"}));
   EXPECT_EQ(map.caps(HotkeyGroup::smartPreset), (std::vector<std::string>{"Ctrl+Alt+Super+A"}));
@@ -203,7 +203,7 @@ TEST(Keys, NamesEveryKindOfKey) {
   };
   const std::vector<Row> rows = {
       {18, "1"},  {25, "9"},   {29, "0"},  {0, "A"},    {6, "Z"},   {46, "M"},   {122, "F1"}, {90, "F20"},
-      {36, "Return"}, {48, "Tab"}, {51, "Backspace"}, {117, "Delete"}, {115, "Home"}, {119, "End"},
+      {36, texts().returnKey()}, {48, "Tab"}, {51, "Backspace"}, {117, "Delete"}, {115, "Home"}, {119, "End"},
       {116, "Page Up"}, {121, "Page Down"},
       {123, "←"}, {124, "→"},  {125, "↓"}, {126, "↑"},  {24, "="},  {27, "-"},   {30, "]"},   {33, "["},
       {39, "'"},  {41, ";"},   {42, "\\"}, {43, ","},   {44, "/"},  {47, "."},   {50, "`"},   {53, "Esc"},
@@ -215,11 +215,16 @@ TEST(Keys, NamesEveryKindOfKey) {
   }
 }
 
-TEST(Keys, SpaceFollowsTheCurrentLanguage) {
+TEST(Keys, SpaceAndReturnFollowTheCurrentLanguage) {
   useLanguage(Language::english);
   EXPECT_EQ(Keys::name(49), "Space");
+  EXPECT_EQ(Keys::name(36), "Return");
   useLanguage(Language::russian);
   EXPECT_EQ(Keys::name(49), "Пробел");
+  EXPECT_EQ(Keys::name(36), "Ввод");
+  // Keys whose Russian name is the one printed on them stay so.
+  EXPECT_EQ(Keys::name(51), "Backspace");
+  EXPECT_EQ(HotkeyMap(HotkeyOverrides{}).caps(HotkeyGroup::maximize), std::vector<std::string>{"Ctrl+Alt+Ввод"});
 }
 
 TEST(Keys, FunctionKeysAreF1ToF20) {

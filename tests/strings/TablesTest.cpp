@@ -66,7 +66,7 @@ const std::vector<Entry<Texts>> kPlainTexts = {
     E(trashRailNote), E(asSystem), E(displayConfigRefused), E(displayOffUnsupported), E(externalMonitor),
     E(grid), E(laptopScreen), E(lessThanMinute), E(mainAndTabs), E(mainScreen), E(maxTiles),
     E(noBuiltInDisplay), E(noExternalMonitor), E(oneWindow), E(sideAuto), E(sideBottom), E(sideLeft),
-    E(sideRight), E(sideTop), E(spaceKey), E(split), E(threeColumns), E(twoColumns), E(wideCenter),
+    E(sideRight), E(sideTop), E(spaceKey), E(returnKey), E(split), E(threeColumns), E(twoColumns), E(wideCenter),
     E(settingsNotRead), E(settingsNotSaved), E(startAfresh),
 };
 #undef E

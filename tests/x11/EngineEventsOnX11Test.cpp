@@ -248,6 +248,43 @@ TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
   EXPECT_TRUE(maximized());
 }
 
+// A monitor taken away beside one with a panel at its foot: the window brought over lands above the
+// panel, not under it, and one that was mostly on the monitor left loses its overhang onto the gone one.
+TEST_F(EngineEventsOnX11Test, WindowsBroughtOverLandClearOfPanelsAndWhole) {
+  struct Restore {
+    EngineEventsOnX11Test& test;
+    ~Restore() {
+      for (const char* name : {"RIGHT", "LEFT"})
+        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
+    }
+  } restore{*this};
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"});
+  xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
+  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  auto client = startClient();
+  window(*client, "title=panel\ttype=dock\tgeometry=960x80+0+1000\tstrut=0,0,0,80");
+  const xcb_window_t low = window(*client, "title=low\tgeometry=400x150+1300+880");
+  const xcb_window_t straddling = window(*client, "title=straddling\tgeometry=400x200+700+300");
+  ASSERT_TRUE(pump([&] { return outerFrame(low).x >= 960 && outerFrame(straddling).right() > 960; }))
+      << describe(outerFrame(low)) << " " << describe(outerFrame(straddling));
+  const Box straddlingBefore = outerFrame(straddling);
+  ASSERT_GT(2 * intersection(straddlingBefore, Box{0, 0, 960, 1080}).w, straddlingBefore.w) << "mostly on the left";
+
+  xrandr({"--delmonitor", "RIGHT"});
+  const Box clear{0, 0, 960, 1000};
+  Box now;
+  EXPECT_TRUE(pump([&] {
+    now = outerFrame(low);
+    return now.x < 960 && intersection(now, clear) == now;
+  })) << describe(now);
+  EXPECT_TRUE(pump([&] {
+    now = outerFrame(straddling);
+    return intersection(now, clear) == now;
+  })) << describe(now);
+  EXPECT_EQ(now.y, straddlingBefore.y) << "moved across only";
+  EXPECT_EQ(now.w, straddlingBefore.w);
+}
+
 // The main monitor taken away, the one left standing lower: positions count from the main monitor's
 // corner, which moves with the change, and the windows brought over land where they were meant to. One
 // wider than the monitor left is made to fit it.

@@ -103,7 +103,8 @@ TEST(BroughtOnScreen, OnlyWhatTheChangeOfMonitorsLeftMostlyOutside) {
   struct Case {
     const char* name;
     Box frame;
-    std::vector<Box> before, now;
+    std::vector<Box> before;
+    std::vector<MonitorArea> now;
     std::optional<Box> moved;
   } cases[] = {
       // What openbox leaves of a window whose monitor went away: a strip at the edge of the other.
@@ -113,7 +114,17 @@ TEST(BroughtOnScreen, OnlyWhatTheChangeOfMonitorsLeftMostlyOutside) {
       {"BelowAShorterScreen", {100, 900, 400, 150}, {whole}, {small}, Box{100, 570, 400, 150}},
       {"WiderThanTheMonitorLeftIsMadeToFitIt", {1000, 40, 1200, 1000}, {left, right}, {left}, Box{0, 40, 960, 1000}},
       {"LargerThanTheScreenLeftIsMadeToFitIt", {300, 100, 1600, 1000}, {whole}, {small}, Box{0, 0, 1280, 720}},
-      {"HalfStillShownStays", {760, 0, 400, 200}, {left, right}, {left}, std::nullopt},
+      // Straddling the two: the part over the gone monitor would stay out of reach.
+      {"HalfOnAGoneMonitorComesWhole", {760, 0, 400, 200}, {left, right}, {left}, Box{560, 0, 400, 200}},
+      {"MostlyOnTheMonitorLeftLosesItsOverhang", {700, 300, 400, 200}, {left, right}, {left}, Box{560, 300, 400, 200}},
+      {"UnderABottomPanelOfTheMonitorLeft", {1400, 900, 400, 150}, {left, right}, {{left, {0, 0, 960, 1000}}},
+       Box{560, 850, 400, 150}},
+      {"BesideALeftPanel", {1000, 40, 1200, 1000}, {left, right}, {{left, {48, 0, 912, 1080}}}, Box{48, 40, 912, 1000}},
+      {"UnderATopPanelOfAShorterScreen", {100, 0, 400, 1000}, {whole}, {{small, {0, 30, 1280, 690}}},
+       Box{100, 30, 400, 690}},
+      {"OverhangTheUserLeftOutsideStays", {-100, 100, 400, 200}, {left, right}, {left}, std::nullopt},
+      {"AMirrorTakenAwayHidesNothing", {100, 100, 400, 200}, {whole, whole}, {whole}, std::nullopt},
+      {"PanelsOnlyChangedStays", {100, 1000, 400, 200}, {whole}, {{whole, {0, 0, 1920, 1000}}}, std::nullopt},
       {"UntouchedMonitorStays", {100, 100, 400, 200}, {left, right}, {left}, std::nullopt},
       {"PutOutsideByTheUserBeforeStays", {1800, 100, 400, 200}, {whole}, {left}, std::nullopt},
       {"NoMonitorLeftStays", {100, 100, 400, 200}, {whole}, {}, std::nullopt},

@@ -82,6 +82,10 @@ void ZoneCard::setContent(const ZoneNode& zone, QSizeF size, bool selected, Tap 
   onDoubleTap_ = std::move(onDoubleTap);
 }
 
+// The selection's accent border runs along the edge where the ring would be, and hides it: on a selected
+// card the ring goes inside the border, on the card's own fill.
+double ZoneCard::focusInset() const { return selection_->value() > 0 ? 4 : 0; }
+
 bool ZoneCard::roomy() const { return width() > 90 && height() > 60; }
 
 QString ZoneCard::sizeText() const {
@@ -115,55 +119,67 @@ std::vector<ZoneCard::AppPlace> ZoneCard::appPlaces() const {
   // One column per application, centred and wrapping: 12 points between columns, 8 between rows.
   const bool wide = roomy();
   const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
-  const double icon = wide ? 32 : 20;
   const QFontMetricsF nameMetrics(kit::kitFont(13, kit::Weight::semibold)), filterMetrics(kit::kitFont(11));
   struct Column {
     std::size_t app;
     double width;
     double height;
   };
-  std::vector<Column> columns;
-  for (std::size_t i = 0; i < apps_.size(); ++i) {
-    double w = icon, h = icon;
-    if (wide) {
-      const QString name = q(data_->appName(apps_[i]));
-      w = std::max(w, std::min(nameMetrics.horizontalAdvance(name), inner.width()));
-      h += 5 + nameMetrics.height();
-      if (!filters_[i].isEmpty()) {
-        w = std::max(w, std::min(filterMetrics.horizontalAdvance(filters_[i]), inner.width()));
-        h += filterMetrics.height();
+  struct Arranged {
+    std::vector<std::vector<Column>> rows;
+    double width = 0, height = 0;
+  };
+  const auto arrange = [&](double icon, double across, double down) {
+    Arranged out;
+    out.rows.emplace_back();
+    double rowWidth = 0;
+    for (std::size_t i = 0; i < apps_.size(); ++i) {
+      Column column{i, icon, icon};
+      if (wide) {
+        const QString name = q(data_->appName(apps_[i]));
+        column.width = std::max(column.width, std::min(nameMetrics.horizontalAdvance(name), inner.width()));
+        column.height += 5 + nameMetrics.height();
+        if (!filters_[i].isEmpty()) {
+          column.width = std::max(column.width, std::min(filterMetrics.horizontalAdvance(filters_[i]), inner.width()));
+          column.height += filterMetrics.height();
+        }
       }
+      const double needed = out.rows.back().empty() ? column.width : rowWidth + across + column.width;
+      if (!out.rows.back().empty() && needed > inner.width()) {
+        out.rows.emplace_back();
+        rowWidth = column.width;
+      } else {
+        rowWidth = needed;
+      }
+      out.rows.back().push_back(column);
+      out.width = std::max(out.width, rowWidth);
     }
-    columns.push_back({i, w, h});
-  }
-  std::vector<std::vector<Column>> rows(1);
-  double rowWidth = 0;
-  for (const Column& column : columns) {
-    const double needed = rows.back().empty() ? column.width : rowWidth + 12 + column.width;
-    if (!rows.back().empty() && needed > inner.width()) {
-      rows.emplace_back();
-      rowWidth = column.width;
-    } else {
-      rowWidth = needed;
+    for (const auto& row : out.rows) {
+      double h = 0;
+      for (const Column& c : row) h = std::max(h, c.height);
+      out.height += h;
     }
-    rows.back().push_back(column);
+    out.height += down * static_cast<double>(out.rows.size() - 1);
+    return out;
+  };
+  // A small card draws its icons smaller, gaps and all, until they fit inside it.
+  double icon = wide ? 32 : 20;
+  Arranged arranged = arrange(icon, 12, 8);
+  const double kSmallestIcon = 8;
+  while (!wide && icon > kSmallestIcon && (arranged.width > inner.width() || arranged.height > inner.height())) {
+    icon -= 1;
+    arranged = arrange(icon, 12 * icon / 20, 8 * icon / 20);
   }
-  double total = 0;
-  for (const auto& row : rows) {
-    double h = 0;
-    for (const Column& c : row) h = std::max(h, c.height);
-    total += h;
-  }
-  total += 8 * static_cast<double>(rows.size() - 1);
+  const double across = wide ? 12 : 12 * icon / 20, down = wide ? 8 : 8 * icon / 20;
   std::vector<AppPlace> places(apps_.size());
-  double y = inner.center().y() - total / 2;
-  for (const auto& row : rows) {
+  double y = inner.center().y() - arranged.height / 2;
+  for (const auto& row : arranged.rows) {
     double width = 0, height = 0;
     for (const Column& c : row) {
       width += c.width;
       height = std::max(height, c.height);
     }
-    width += 12 * static_cast<double>(row.size() - 1);
+    width += across * static_cast<double>(row.size() - 1);
     double x = inner.center().x() - width / 2;
     for (const Column& c : row) {
       AppPlace& place = places[c.app];
@@ -172,9 +188,9 @@ std::vector<ZoneCard::AppPlace> ZoneCard::appPlaces() const {
         place.name = QRectF(x, y + icon + 5, c.width, nameMetrics.height());
         if (!filters_[c.app].isEmpty()) place.filter = QRectF(x, place.name.bottom(), c.width, filterMetrics.height());
       }
-      x += c.width + 12;
+      x += c.width + across;
     }
-    y += height + 8;
+    y += height + down;
   }
   return places;
 }

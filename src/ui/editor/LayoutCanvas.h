@@ -47,15 +47,6 @@ class ZoneCard : public kit::Pressable {
   // filter reaches into it.
   bool showsSize() const;
   bool isSelectedZone() const { return selected_; }
-  const std::vector<std::string>& apps() const { return apps_; }
-
- protected:
-  void paintContent(QPainter& painter, bool hovered, bool pressed) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  double focusRadius() const override { return 7; }
-
- private:
-  static constexpr double kPlusSize = 16;
   // Where one application's icon and texts stand on the card; the texts only on roomy cards.
   struct AppPlace {
     QRectF icon;
@@ -63,6 +54,16 @@ class ZoneCard : public kit::Pressable {
     QRectF filter;  // empty without a title filter
   };
   std::vector<AppPlace> appPlaces() const;
+  const std::vector<std::string>& apps() const { return apps_; }
+
+ protected:
+  void paintContent(QPainter& painter, bool hovered, bool pressed) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  double focusRadius() const override { return 7; }
+  double focusInset() const override;
+
+ private:
+  static constexpr double kPlusSize = 16;
   // Where the zone's size stands, bottom right.
   QRectF sizeBox() const;
   QString sizeText() const;

@@ -1,5 +1,6 @@
 #include "ui/editor/LayoutEditor.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -215,9 +216,28 @@ void LayoutEditor::close() {
 void LayoutEditor::deleteZone() {
   Layout* shown = preset();
   if (!shown || !zoneId_) return;
+  // The inspector that holds the keyboard focus goes with the zone, and the focus would fall to the
+  // window's first control: it goes to the tile after the deleted one (else the one before) instead.
+  const QWidget* focused = QApplication::focusWidget();
+  const bool inspectorFocused = focused && inspector_ && inspector_->isAncestorOf(focused);
+  std::vector<std::string> neighbours;
+  for (const ZonePtr& zone : shown->zones()) neighbours.push_back(zone->id);
+  const auto deleted = std::find(neighbours.begin(), neighbours.end(), *zoneId_);
+  if (deleted != neighbours.end()) {
+    std::reverse(neighbours.begin(), deleted);  // the ones before, nearest first, after the ones after
+    std::rotate(neighbours.begin(), deleted + 1, neighbours.end());
+    neighbours.pop_back();
+  }
   if (!shown->removeZone(*zoneId_)) return;
   if (onSelectZone_) onSelectZone_(std::nullopt);
   changed();
+  if (!inspectorFocused) return;
+  for (const std::string& id : neighbours) {
+    if (ZoneCard* card = canvas_->card(id); card && card->focusPolicy() != Qt::NoFocus) {
+      card->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void LayoutEditor::removeApp(const std::string& bundle) {

@@ -40,10 +40,32 @@ class KitAccessibleInterface : public QAccessibleWidget {
     return state;
   }
 
-  int childCount() const override { return facts_->accessibleFacts().childless ? 0 : QAccessibleWidget::childCount(); }
+  int childCount() const override {
+    if (!facts_->accessibleFacts().childless) return QAccessibleWidget::childCount();
+    return static_cast<int>(facts_->accessibleChildren().size());
+  }
 
   QAccessibleInterface* child(int index) const override {
-    return facts_->accessibleFacts().childless ? nullptr : QAccessibleWidget::child(index);
+    if (!facts_->accessibleFacts().childless) return QAccessibleWidget::child(index);
+    const QList<QWidget*> kept = facts_->accessibleChildren();
+    return index >= 0 && index < kept.size() ? QAccessible::queryAccessibleInterface(kept[index]) : nullptr;
+  }
+
+  QAccessibleInterface* parent() const override {
+    // A control that a childless ancestor keeps as its child hangs right below that ancestor.
+    for (QWidget* up = widget()->parentWidget(); up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+      auto* described = dynamic_cast<AccessibleWidget*>(up);
+      if (described == nullptr || !described->accessibleFacts().childless) continue;
+      if (described->accessibleChildren().contains(widget())) return QAccessible::queryAccessibleInterface(up);
+      break;
+    }
+    return QAccessibleWidget::parent();
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!facts_->accessibleFacts().childless) return QAccessibleWidget::indexOfChild(child);
+    auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+    return widget ? static_cast<int>(facts_->accessibleChildren().indexOf(widget)) : -1;
   }
 
   QStringList actionNames() const override {

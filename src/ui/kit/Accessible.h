@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
+
+class QWidget;
 
 namespace mosaro::kit {
 
@@ -28,6 +31,9 @@ class AccessibleWidget {
   virtual AccessibleFacts accessibleFacts() const = 0;
   // The press action; does what a tap does.
   virtual void accessiblePress() {}
+  // Of a childless node, the controls below it that still stand as its children: those that its one node
+  // cannot stand for, such as a button at the end of a row.
+  virtual QList<QWidget*> accessibleChildren() const { return {}; }
 };
 
 // Installs the kit's accessibility factory once; every kit widget calls it when created.

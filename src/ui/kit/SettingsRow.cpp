@@ -34,6 +34,28 @@ QString shownTexts(const QWidget* widget) {
   return parts.join(QLatin1Char(' '));
 }
 
+// The controls of `widget` that work on their own, in the order it holds them: the row's one node stands for
+// its texts and for a switch it presses, never for a button or a menu at its end.
+void ownControls(QWidget* widget, QList<QWidget*>& out) {
+  if (widget->isHidden()) return;
+  if (const auto* described = dynamic_cast<const AccessibleWidget*>(widget)) {
+    const AccessibleFacts facts = described->accessibleFacts();
+    if (facts.hidden || facts.checkable) return;
+    if (facts.pressable) {
+      out.push_back(widget);
+      return;
+    }
+    if (facts.childless) return;
+  } else if (widget->focusPolicy() & Qt::TabFocus) {
+    out.push_back(widget);
+    return;
+  }
+  for (QObject* child : widget->children()) {
+    auto* part = qobject_cast<QWidget*>(child);
+    if (part != nullptr && !part->isWindow()) ownControls(part, out);
+  }
+}
+
 }  // namespace
 
 SettingsRow::SettingsRow(const QString& title, QWidget* parent)
@@ -116,6 +138,12 @@ AccessibleFacts SettingsRow::accessibleFacts() const {
   if (!facts.checkable && trailing_->get() != nullptr) facts.value = shownTexts(trailing_->get());
   facts.disabled = !facts.pressable && facts.role != QAccessible::StaticText;
   return facts;
+}
+
+QList<QWidget*> SettingsRow::accessibleChildren() const {
+  QList<QWidget*> out;
+  if (QWidget* trailing = trailing_->get()) ownControls(trailing, out);
+  return out;
 }
 
 void SettingsRow::accessiblePress() {

@@ -38,6 +38,7 @@ class SettingsRow : public Pressable {
 
   AccessibleFacts accessibleFacts() const override;
   void accessiblePress() override;
+  QList<QWidget*> accessibleChildren() const override;
 
  protected:
   void paintContent(QPainter& painter, bool hovered, bool pressed) override;

@@ -94,6 +94,7 @@ QImage LoopArt::render(double t) const {
   if (builder_ && !image.isNull()) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale_, scale_);
     builder_(painter, t);
   }
   return image;
@@ -140,7 +141,15 @@ void LoopArt::paintEvent(QPaintEvent*) {
     return;
   }
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale_, scale_);
   builder_(painter, t());
+}
+
+void LoopArt::setScale(double scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  frame_ = QImage();
+  update();
 }
 
 void LoopArt::showEvent(QShowEvent* event) {

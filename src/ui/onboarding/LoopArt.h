@@ -33,6 +33,9 @@ class LoopArt final : public QWidget {
   void setT(double t);
   // Back to the phase, as when first shown.
   void restart() { setT(phase_); }
+  // Draws the story at this scale, for a picture made smaller than its own size.
+  void setScale(double scale);
+  double scale() const { return scale_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +54,7 @@ class LoopArt final : public QWidget {
 
   Builder builder_;
   double phase_;
+  double scale_ = 1;
   int periodMs_;
   double from_;  // t when the clock last started, or where it stands
   QElapsedTimer clock_;

@@ -77,12 +77,24 @@ void paintOtherWindowRow(QPainter& painter, const QRectF& row, const QString& si
   painter.drawText(row.adjusted(0, 0, -kRowPadding, 0), Qt::AlignRight | Qt::AlignVCenter, size);
 }
 
+// The scale at which a picture of `own` width fits in `width`: never larger than its own size.
+double fittingScale(double own, int width) { return std::clamp(width / own, 0.25, 1.0); }
+
+QSize scaled(QSizeF size, double scale) { return (size * scale).toSize(); }
+
 }  // namespace
 
 WelcomeArt::WelcomeArt(QWidget* parent)
     : QWidget(parent), loop_(new LoopArt(art::paintWelcomeScene, kWelcomePhase, 6000, this)) {
   setFixedSize(560, 196);
   loop_->setGeometry(rect());
+}
+
+void WelcomeArt::fitWidth(int width) {
+  const double scale = fittingScale(560, width);
+  setFixedSize(scaled({560, 196}, scale));
+  loop_->setGeometry(rect());
+  loop_->setScale(scale);
 }
 
 AccessArt::AccessArt(bool granted, QWidget* parent) : QWidget(parent), granted_(granted) {
@@ -196,6 +208,13 @@ GestureArt::GestureArt(Gesture gesture, QWidget* parent)
   loop_->setGeometry(5, 5, 160, 90);
 }
 
+void GestureArt::fitWidth(int width) {
+  const double scale = fittingScale(170, width);
+  setFixedSize(scaled({170, 100}, scale));
+  loop_->setGeometry(QRect(QPoint(5, 5), scaled({160, 90}, scale)));
+  loop_->setScale(scale);
+}
+
 void GestureArt::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -204,7 +223,14 @@ void GestureArt::paintEvent(QPaintEvent*) {
 
 MenuBarArt::MenuBarArt(QString clock, QWidget* parent) : QWidget(parent), clock_(std::move(clock)) {
   // The open menu reaches a little below the box with the interface font's line heights.
-  setFixedSize(static_cast<int>(kMenuWidth), static_cast<int>(std::max(150.0, kMenuCardTop + menuCardHeight() + 2)));
+  own_ = QSize(static_cast<int>(kMenuWidth), static_cast<int>(std::max(150.0, kMenuCardTop + menuCardHeight() + 2)));
+  setFixedSize(own_);
+}
+
+void MenuBarArt::fitWidth(int width) {
+  scale_ = fittingScale(own_.width(), width);
+  setFixedSize(scaled(own_, scale_));
+  update();
 }
 
 void MenuBarArt::setClock(const QString& clock) {
@@ -223,6 +249,7 @@ void MenuBarArt::paintEvent(QPaintEvent*) {
   const ArtColors& colors = ArtColors::from();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale_, scale_);
 
   // The menu bar, its items laid from the right end leftwards.
   const QRectF bar(0, 0, kMenuWidth, kMenuBarHeight);

@@ -18,6 +18,8 @@ class WelcomeArt final : public QWidget {
  public:
   explicit WelcomeArt(QWidget* parent = nullptr);
   LoopArt* loop() const { return loop_; }
+  // Made no wider than `width`, drawn smaller to fit.
+  void fitWidth(int width);
 
  private:
   LoopArt* loop_;
@@ -69,6 +71,8 @@ class GestureArt final : public QWidget {
   explicit GestureArt(Gesture gesture, QWidget* parent = nullptr);
   Gesture gesture() const { return gesture_; }
   LoopArt* loop() const { return loop_; }
+  // Made no wider than `width`, drawn smaller to fit.
+  void fitWidth(int width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -84,6 +88,8 @@ class MenuBarArt final : public QWidget {
   explicit MenuBarArt(QString clock, QWidget* parent = nullptr);
   void setClock(const QString& clock);
   const QString& clock() const { return clock_; }
+  // Made no wider than `width`, drawn smaller to fit.
+  void fitWidth(int width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -91,6 +97,8 @@ class MenuBarArt final : public QWidget {
 
  private:
   QString clock_;
+  QSize own_;
+  double scale_ = 1;
 };
 
 }  // namespace mosaro::ui

@@ -142,7 +142,7 @@ class StatusRow final : public QWidget {
 class WelcomePage final : public WizardPage {
  public:
   explicit WelcomePage(QWidget* parent) : WizardPage(OnboardingStep::welcome, parent) {
-    column()->addWidget(new WelcomeArt(this), 0, Qt::AlignHCenter);
+    column()->addWidget(art_ = new WelcomeArt(this), 0, Qt::AlignHCenter);
     column()->addSpacing(22);
     column()->addWidget(title_ = titleLabel(this));
     column()->addSpacing(8);
@@ -155,7 +155,11 @@ class WelcomePage final : public WizardPage {
     text_->setText(q(t.welcomeText()));
   }
 
+ protected:
+  void fitPictures(int width) override { art_->fitWidth(width); }
+
  private:
+  WelcomeArt* art_;
   kit::TextLabel* title_;
   kit::TextLabel* text_;
 };
@@ -287,7 +291,7 @@ class GestureCard final : public Card {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 12, 6, 14);
     column->setSpacing(0);
-    column->addWidget(new GestureArt(gesture, this), 0, Qt::AlignHCenter);
+    column->addWidget(art_ = new GestureArt(gesture, this), 0, Qt::AlignHCenter);
     column->addSpacing(10);
     name_ = new kit::TextLabel({}, kit::TextStyleSpec{13, kit::Weight::semibold}, Role::text, this);
     name_->setAlignment(Qt::AlignHCenter);
@@ -303,8 +307,11 @@ class GestureCard final : public Card {
     name_->setText(name);
     note_->setText(note);
   }
+  // Its picture no wider than the card's `width` leaves inside its margins.
+  void fitPicture(int width) { art_->fitWidth(width - 12); }
 
  private:
+  GestureArt* art_;
   kit::TextLabel* name_;
   kit::TextLabel* note_;
 };
@@ -318,7 +325,7 @@ class GesturesPage final : public WizardPage {
     column()->addWidget(text_ = bodyLabel(500, this), 0, Qt::AlignHCenter);
     column()->addSpacing(22);
     auto* cards = new QHBoxLayout();
-    cards->setSpacing(12);
+    cards->setSpacing(kCardSpacing);
     const std::array<Gesture, 3> gestures = {Gesture::optionDrag, Gesture::divider, Gesture::stack};
     for (std::size_t i = 0; i < gestures.size(); ++i) {
       cards_[i] = new GestureCard(gestures[i], this);
@@ -337,16 +344,22 @@ class GesturesPage final : public WizardPage {
     cards_[2]->setTexts(q(t.stack()), q(t.stackNote()));
   }
 
+ protected:
+  void fitPictures(int width) override {
+    for (GestureCard* card : cards_) card->fitPicture((width - 2 * kCardSpacing) / 3);
+  }
+
  private:
   kit::TextLabel* title_;
   kit::TextLabel* text_;
+  static constexpr int kCardSpacing = 12;
   std::array<GestureCard*, 3> cards_{};
 };
 
 class DonePage final : public WizardPage {
  public:
   DonePage(const PageActions& actions, QWidget* parent) : WizardPage(OnboardingStep::done, parent) {
-    column()->addWidget(new MenuBarArt(actions.clock ? actions.clock() : QString(), this), 0, Qt::AlignHCenter);
+    column()->addWidget(art_ = new MenuBarArt(actions.clock ? actions.clock() : QString(), this), 0, Qt::AlignHCenter);
     column()->addSpacing(16);
     column()->addWidget(title_ = titleLabel(this));
     column()->addSpacing(8);
@@ -368,7 +381,11 @@ class DonePage final : public WizardPage {
     shortcuts_->relabel(state.refusedHotkeys);
   }
 
+ protected:
+  void fitPictures(int width) override { art_->fitWidth(width); }
+
  private:
+  MenuBarArt* art_;
   kit::TextLabel* title_;
   kit::TextLabel* text_;
   Shortcuts* shortcuts_;
@@ -405,6 +422,7 @@ bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
     constexpr int kOwnWidth = 720, kWidest = 570, kNarrowest = 4, kFull = 72;
     const int side = width() >= kOwnWidth ? kFull : std::clamp((viewport_->width() - kWidest) / 2, kNarrowest, kFull);
     if (column_->contentsMargins().left() != side) column_->setContentsMargins(side, 0, side, 16);
+    fitPictures(viewport_->width() - 2 * side);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -49,7 +49,8 @@ struct PageActions {
 };
 
 // One page of the wizard: a vertically scrolling, centred column with 72 points of space at its sides; a
-// page narrower than the dialog's own width gives up that space (down to 4) before it scrolls sideways.
+// page narrower than the dialog's own width gives up that space (down to 4), and then draws its pictures
+// smaller, before it scrolls sideways.
 // A page that is not the current one takes no input and is left out for screen readers.
 class WizardPage : public QWidget, public kit::AccessibleWidget {
  public:
@@ -67,6 +68,8 @@ class WizardPage : public QWidget, public kit::AccessibleWidget {
  protected:
   QVBoxLayout* column() const { return column_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Makes the page's pictures no wider than `width`, the column's room between its sides.
+  virtual void fitPictures(int /*width*/) {}
 
  private:
   OnboardingStep step_;

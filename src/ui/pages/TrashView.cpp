@@ -1,6 +1,8 @@
 #include "ui/pages/TrashView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <chrono>
@@ -129,8 +131,31 @@ void TrashView::sync() {
     kept.emplace(id, row);
     rows.push_back(row);
   }
+  // A focused row that goes takes the keyboard focus with it to the window's first control: the same
+  // button of the row after it (else the one before) takes it, or the page when none is left.
+  QPointer<QWidget> takesFocus;
+  const QWidget* focused = QApplication::focusWidget();
+  const std::vector<QWidget*> shown = card_->rows();
+  const auto gone = std::find_if(shown.begin(), shown.end(), [&](QWidget* row) {
+    return focused && row->isAncestorOf(focused) && std::find(rows.begin(), rows.end(), row) == rows.end();
+  });
+  if (gone != shown.end()) {
+    const bool restoring = focused == static_cast<TrashRow*>(*gone)->restoreButton();
+    auto stays = [&](QWidget* row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    auto after = std::find_if(gone + 1, shown.end(), stays);
+    auto before = std::find_if(std::make_reverse_iterator(gone), shown.rend(), stays);
+    TrashRow* next = after != shown.end() ? static_cast<TrashRow*>(*after)
+                     : before != shown.rend() ? static_cast<TrashRow*>(*before)
+                                              : nullptr;
+    if (next) {
+      takesFocus = restoring ? static_cast<QWidget*>(next->restoreButton()) : next->deleteButton();
+    } else {
+      takesFocus = scrollArea();
+    }
+  }
   rows_ = std::move(kept);
   card_->setRows(rows);
+  if (takesFocus) takesFocus->setFocus(Qt::TabFocusReason);
   card_->setVisible(!rows.empty());
   empty_->setVisible(rows.empty());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ViewTesting.h"
@@ -293,6 +294,75 @@ TEST_F(Canvas, AnAppsNameNeverRunsIntoTheZonesSize) {
     SCOPED_TRACE(c.name);
     card->resize(c.w, c.h);
     EXPECT_EQ(card->showsSize(), c.size);
+  }
+}
+
+// A small card (a small screen at a large scale) draws the icons of its applications smaller rather than
+// past its edges; a roomy one keeps them at their size.
+TEST_F(Canvas, IconsStayInsideASmallCard) {
+  const Json top = split("top", "row", {zone("a", {"org.mail", "org.notes"}), zone("b")});
+  open({{{"id", "G"}, {"name", "Two"}, {"gap", 0.0}, {"root", top}}});
+  ZoneCard* card = canvas->card("a");
+  ASSERT_NE(card, nullptr);
+  struct Case {
+    int w, h;
+    double icon;  // 0: smaller than the usual 20
+  };
+  for (const Case c : {Case{40, 30, 0}, Case{30, 44, 0}, Case{50, 26, 0}, Case{64, 40, 20}, Case{80, 60, 20}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    card->resize(c.w, c.h);
+    const std::vector<ZoneCard::AppPlace> places = card->appPlaces();
+    ASSERT_EQ(places.size(), 2u);
+    for (const ZoneCard::AppPlace& place : places) {
+      EXPECT_TRUE(QRectF(card->rect()).contains(place.icon)) << place.icon.x() << "," << place.icon.y() << " "
+                                                             << place.icon.width();
+      if (c.icon > 0) {
+        EXPECT_EQ(place.icon.width(), c.icon);
+      } else {
+        EXPECT_LT(place.icon.width(), 20);
+      }
+    }
+    EXPECT_FALSE(places[0].icon.intersects(places[1].icon));
+  }
+}
+
+// The selected card's accent border must not hide the ring of the keyboard focus, on an empty card as on
+// one with applications: the focus draws an accent ring of its own where there was none.
+TEST_F(Canvas, ASelectedCardShowsTheKeyboardFocus) {
+  const QColor accent = kit::Palette::current()[kit::Role::accent];
+  const auto offAccent = [&](QColor c) {
+    return std::max({std::abs(c.red() - accent.red()), std::abs(c.green() - accent.green()),
+                     std::abs(c.blue() - accent.blue())});
+  };
+  // The points inside the selection's border (3 pixels along the edges) that came plainly nearer the
+  // accent colour.
+  const auto turnedAccent = [&](const QImage& before, const QImage& after) {
+    int turned = 0;
+    for (int y = 3; y < after.height() - 3; ++y) {
+      for (int x = 3; x < after.width() - 3; ++x) {
+        if (offAccent(after.pixelColor(x, y)) + 40 < offAccent(before.pixelColor(x, y))) ++turned;
+      }
+    }
+    return turned;
+  };
+  open({grid()});
+  if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+  for (const char* id : {"b", "d"}) {
+    SCOPED_TRACE(id);
+    editor->selectZone(std::string(id));
+    pump(s);
+    ZoneCard* card = canvas->card(id);
+    ASSERT_TRUE(card->isSelectedZone());
+    canvas->card("a")->setFocus(Qt::OtherFocusReason);
+    const QImage before = card->grab().toImage();
+    for (int tabs = 0; tabs < 8 && QApplication::focusWidget() != card; ++tabs) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), card);
+    ASSERT_TRUE(card->showsFocusRing());
+    const QImage after = card->grab().toImage();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_GT(turnedAccent(before, after), card->width() + card->height());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "strings/CurrentTexts.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/SliderRow.h"
+#include "ui/editor/LayoutCanvas.h"
 #include "ui/editor/LayoutEditor.h"
 #include "ui/editor/PresetPane.h"
 #include "ui/editor/TilePane.h"
@@ -287,6 +288,26 @@ TEST_F(TileInspecting, SplitDeleteAndStackControls) {
   EXPECT_EQ(editor->selectedZone(), std::nullopt);
   EXPECT_NE(dynamic_cast<PresetInspector*>(editor->layoutEditor()->inspector()), nullptr);
   EXPECT_EQ(s.c().layoutById("A")->zones().size(), 1u);
+}
+
+// Delete Tile from the keyboard: the inspector goes with the tile, and the focus goes to the tile after it
+// in the preset, else the one before, where the keyboard user goes on.
+TEST_F(TileInspecting, DeletingATileGivesTheFocusToTheNextTile) {
+  open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}, {"org.music"}})}, "A-z2");
+  if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+  LayoutCanvas* canvas = editor->layoutEditor()->canvas();
+  for (const auto& [selected, next] : {std::pair{"A-z2", "A-z3"}, std::pair{"A-z3", "A-z1"}}) {
+    SCOPED_TRACE(selected);
+    editor->selectZone(selected);
+    pump(s);
+    refresh();
+    inspector->deleteButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(inspector->deleteButton()->hasFocus());
+    QTest::keyClick(inspector->deleteButton(), Qt::Key_Space);
+    pump(s);
+    ASSERT_EQ(canvas->card(selected), nullptr) << "deleted";
+    EXPECT_EQ(QApplication::focusWidget(), canvas->card(next));
+  }
 }
 
 // The sliders are Tab stops like the pane's other controls: the stack position has no other way in, so a

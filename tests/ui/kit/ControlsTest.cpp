@@ -433,6 +433,40 @@ TEST(SettingsRows, TrailingControlsKeepTheirOwnClicks) {
   EXPECT_FALSE(accessible->state().checked);
 }
 
+// A button or a menu at the end of a row works on its own: a screen reader finds it inside the row, whose
+// one node still speaks for the title and the texts beside it.
+TEST(SettingsRows, AButtonAtTheEndIsTheRowsAccessibleChild) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  int checks = 0;
+  auto* row = new SettingsRow("Updates");
+  auto* trailing = new QWidget();
+  auto* parts = new QHBoxLayout(trailing);
+  parts->addWidget(new TextLabel("Version 2.1"));
+  auto* button = new PushButton("Check Now", [&] { ++checks; }, ButtonKind::plain);
+  parts->addWidget(button);
+  row->setTrailing(trailing);
+  column->addWidget(row);
+  showWindow(&window, {360, 80});
+
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Updates");
+  EXPECT_EQ(accessible->text(QAccessible::Value), "Version 2.1");
+  ASSERT_EQ(accessible->childCount(), 1);
+  QAccessibleInterface* child = accessible->child(0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->object(), button);
+  EXPECT_EQ(accessible->indexOfChild(child), 0);
+  ASSERT_NE(child->parent(), nullptr);
+  EXPECT_EQ(child->parent()->object(), row) << "found from the button too";
+  ASSERT_NE(child->actionInterface(), nullptr);
+  child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(checks, 1);
+  // Hidden, it is no child either.
+  button->hide();
+  EXPECT_EQ(accessible->childCount(), 0);
+}
+
 TEST(SettingsGroups, DrawALineBetweenRowsAndDropRowsLeftOut) {
   auto* first = new SettingsRow("One");
   auto* second = new SettingsRow("Two");

@@ -29,6 +29,7 @@
 #include "ui/onboarding/AccountDialogView.h"
 #include "ui/onboarding/AccountScope.h"
 #include "ui/onboarding/AccountWindows.h"
+#include "ui/onboarding/LoopArt.h"
 #include "ui/onboarding/NativeAccount.h"
 #include "ui/onboarding/OnboardingControls.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -540,15 +541,16 @@ TEST_F(Wizard, EveryTextOfEveryStepFitsTheDialogInBothLanguages) {
 }
 
 TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
-  // A small screen at a large interface scale (800 x 600 at 1.5) leaves the dialog narrower than its pages.
-  open();
-  window->resize(493, 360);
+  // A dialog narrower still than a small screen at a large interface scale leaves it narrower than a page
+  // whose picture keeps its size: the access step's list of 420 points.
+  open("access");
+  window->resize(400, 360);
   pump(s);
   const auto areas = below<QScrollArea>(wizard());
   const auto page = std::find_if(areas.begin(), areas.end(), [](QScrollArea* a) { return a->isVisible(); });
   ASSERT_NE(page, areas.end());
   QScrollArea& area = **page;
-  ASSERT_GT(area.widget()->width(), area.viewport()->width()) << "the welcome page is wider than the dialog";
+  ASSERT_GT(area.widget()->width(), area.viewport()->width()) << "the access page is wider than the dialog";
   EXPECT_TRUE(area.horizontalScrollBar()->isVisible()) << "what lies to the right can be reached";
   EXPECT_EQ(area.horizontalScrollBar()->maximum(), area.widget()->width() - area.viewport()->width());
 
@@ -557,8 +559,9 @@ TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
   EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << "at its own size nothing scrolls sideways";
 }
 
-// A dialog narrower than its own size gives up the pages' side space before they scroll sideways: at
-// 800 x 600 and a scale of 1.25 every page fits, at 1.5 the pages whose pictures are not wider do.
+// A dialog narrower than its own size gives up the pages' side space before they scroll sideways, and at
+// 800 x 600 and a scale of 1.5 the wider pictures are drawn smaller too: every page fits. At the dialog's
+// own size every picture keeps its size.
 TEST_F(Wizard, ANarrowDialogNarrowsThePageSidesBeforeTheyScrollSideways) {
   using enum OnboardingStep;
   struct Row {
@@ -569,7 +572,7 @@ TEST_F(Wizard, ANarrowDialogNarrowsThePageSidesBeforeTheyScrollSideways) {
   const Row rows[] = {
       {"own size", {720, 520}, {welcome, access, record, preset, gestures, done}},
       {"800 x 600 at 1.25", {600, 433}, {welcome, access, record, preset, gestures, done}},
-      {"800 x 600 at 1.5", {493, 360}, {access, record, preset}},
+      {"800 x 600 at 1.5", {493, 360}, {welcome, access, record, preset, gestures, done}},
   };
   for (const Row& row : rows) {
     for (const OnboardingStep step : row.fitting) {
@@ -585,6 +588,7 @@ TEST_F(Wizard, ANarrowDialogNarrowsThePageSidesBeforeTheyScrollSideways) {
       const QMargins sides = (*page)->widget()->layout()->contentsMargins();
       if (row.size.width() == 720) {
         EXPECT_EQ(sides.left(), 72) << "the dialog's own size keeps the full sides";
+        for (LoopArt* art : below<LoopArt>((*page)->widget())) EXPECT_EQ(art->scale(), 1.0);
       }
       EXPECT_EQ(sides.left(), sides.right());
     }

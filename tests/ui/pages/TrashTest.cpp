@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
 #include "PagesTesting.h"
 #include "controller/MosaroController.h"
 #include "json/Reader.h"
@@ -95,6 +99,32 @@ TEST_F(Trash, RestoreAndDeleteGoThroughTheController) {
   const Json stored = s.readJson("config.json");
   EXPECT_TRUE(!stored.contains("trash") || stored.at("trash").empty());
   EXPECT_EQ(stored.at("layouts").size(), 2u);
+}
+
+// A row goes with the button that had the keyboard focus: the same button of the row after it takes the
+// focus, else of the row before, and the page when the trash is empty.
+TEST_F(Trash, TheFocusStaysInTheListAsRowsGo) {
+  trash("A", "Alpha", now() - days(1));
+  trash("B", "Beta", now() - days(2));
+  trash("C", "Gamma", now() - days(3));
+  auto* view = show<TrashView>({800, 600});
+  if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+  const auto press = [&](QWidget* button) {
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    pump(s);
+  };
+  view->row("A")->restoreButton()->setFocus(Qt::TabFocusReason);
+  press(view->row("A")->restoreButton());
+  ASSERT_EQ(view->row("A"), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), view->row("B")->restoreButton()) << "the row after";
+  view->row("C")->deleteButton()->setFocus(Qt::TabFocusReason);
+  press(view->row("C")->deleteButton());
+  ASSERT_EQ(view->row("C"), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), view->row("B")->deleteButton()) << "the row before, the same button";
+  press(view->row("B")->deleteButton());
+  ASSERT_EQ(view->row("B"), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), view->scrollArea()) << "the page";
 }
 
 TEST_F(Trash, EmptyTrashSaysSoBetweenTheNotes) {
