@@ -255,5 +255,26 @@ TEST(IconPictures, FitThePictureIntoASquareWithItsProportions) {
   EXPECT_FALSE(iconPicturePNG(dir.path() + "/piped.png", 32));
 }
 
+// Many installed applications ship only a scalable icon; the picture must come from it, not from the
+// lettered tile that stands for an application without one.
+TEST(IconPictures, DrawScalableAndPixmapIconsAtTheAskedSize) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() + "/round.svg")
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+      << R"(<rect width="16" height="16" fill="#0000ff"/></svg>)";
+  std::ofstream(dir.path() + "/noprolog.svg")
+      << R"(<svg width="16" height="16"><rect width="16" height="16" fill="#0000ff"/></svg>)";
+  std::ofstream(dir.path() + "/old.xpm") << "/* XPM */\nstatic char * p[] = {\n\"2 2 1 1\",\n\". c #0000FF\",\n"
+                                            "\"..\",\n\"..\"};\n";
+  for (const char* name : {"round.svg", "noprolog.svg", "old.xpm"}) {
+    const auto png = iconPicturePNG(dir.path() + "/" + name, 48);
+    ASSERT_TRUE(png) << name;
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(png->data(), static_cast<int>(png->size()), "PNG")) << name;
+    EXPECT_EQ(picture.size(), QSize(48, 48)) << name;
+    EXPECT_EQ(QColor(picture.pixel(24, 24)), QColor(Qt::blue)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
