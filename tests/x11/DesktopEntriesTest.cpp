@@ -217,6 +217,11 @@ TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {
       {"viewer", 32, icons / "hicolor/32x32/apps/viewer.png"},  // hicolor always comes last
       {"legacy", 64, pixmaps / "legacy.xpm"},
       {"mini.xterm", 64, pixmaps / "mini.xterm_48x48.xpm"},
+      // Named with the file's suffix, as many desktop entries do.
+      {"editor.png", 48, icons / "Mine/48x48/apps/editor.png"},
+      {"vector.svg", 256, icons / "Mine/scalable/apps/vector.svg"},
+      {"legacy.xpm", 64, pixmaps / "legacy.xpm"},
+      {"missing.png", 32, std::nullopt},
       {"missing", 32, std::nullopt},
       {"", 32, std::nullopt},
   };
