@@ -214,6 +214,18 @@ std::optional<std::string> IconTheme::pixmap(std::string_view icon, int size,
 std::optional<std::string> IconTheme::find(std::string_view icon, int size) const {
   if (icon.empty()) return std::nullopt;
   if (icon[0] == '/') return isFile(fs::path(icon)) ? std::optional<std::string>(icon) : std::nullopt;
+  if (auto found = findNamed(icon, size)) return found;
+  // Many desktop entries name their icon with its file's suffix ("Icon=app.png"), as other desktops
+  // accept; the theme knows it without one.
+  for (std::string_view suffix : {".png", ".xpm", ".svg"}) {
+    if (icon.size() > suffix.size() && icon.ends_with(suffix)) {
+      return findNamed(icon.substr(0, icon.size() - suffix.size()), size);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> IconTheme::findNamed(std::string_view icon, int size) const {
   std::lock_guard lock(mutex_);
   for (const std::vector<std::string_view>& extensions :
        {std::vector<std::string_view>{".png", ".xpm"}, std::vector<std::string_view>{".svg"}}) {

@@ -40,6 +40,7 @@ class IconTheme {
   std::optional<std::string> lookup(const Theme& theme, std::string_view icon, int size,
                                     const std::vector<std::string_view>& extensions) const;
   std::optional<std::string> pixmap(std::string_view icon, int size, const std::vector<std::string_view>& extensions) const;
+  std::optional<std::string> findNamed(std::string_view icon, int size) const;
 
   std::vector<std::string> iconDirs_, pixmapDirs_;
   std::string theme_;

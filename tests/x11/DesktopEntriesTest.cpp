@@ -217,6 +217,11 @@ TEST(IconThemeLookup, FollowsSizesInheritanceAndPrefersRasterFiles) {
       {"viewer", 32, icons / "hicolor/32x32/apps/viewer.png"},  // hicolor always comes last
       {"legacy", 64, pixmaps / "legacy.xpm"},
       {"mini.xterm", 64, pixmaps / "mini.xterm_48x48.xpm"},
+      // Named with the file's suffix, as many desktop entries do.
+      {"editor.png", 48, icons / "Mine/48x48/apps/editor.png"},
+      {"vector.svg", 256, icons / "Mine/scalable/apps/vector.svg"},
+      {"legacy.xpm", 64, pixmaps / "legacy.xpm"},
+      {"missing.png", 32, std::nullopt},
       {"missing", 32, std::nullopt},
       {"", 32, std::nullopt},
   };
@@ -253,6 +258,27 @@ TEST(IconPictures, FitThePictureIntoASquareWithItsProportions) {
   EXPECT_FALSE(iconPicturePNG(dir.path() + "/broken.png", 32));
   ASSERT_EQ(mkfifo((dir.path() + "/piped.png").c_str(), 0644), 0);
   EXPECT_FALSE(iconPicturePNG(dir.path() + "/piped.png", 32));
+}
+
+// Many installed applications ship only a scalable icon; the picture must come from it, not from the
+// lettered tile that stands for an application without one.
+TEST(IconPictures, DrawScalableAndPixmapIconsAtTheAskedSize) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() + "/round.svg")
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+      << R"(<rect width="16" height="16" fill="#0000ff"/></svg>)";
+  std::ofstream(dir.path() + "/noprolog.svg")
+      << R"(<svg width="16" height="16"><rect width="16" height="16" fill="#0000ff"/></svg>)";
+  std::ofstream(dir.path() + "/old.xpm") << "/* XPM */\nstatic char * p[] = {\n\"2 2 1 1\",\n\". c #0000FF\",\n"
+                                            "\"..\",\n\"..\"};\n";
+  for (const char* name : {"round.svg", "noprolog.svg", "old.xpm"}) {
+    const auto png = iconPicturePNG(dir.path() + "/" + name, 48);
+    ASSERT_TRUE(png) << name;
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(png->data(), static_cast<int>(png->size()), "PNG")) << name;
+    EXPECT_EQ(picture.size(), QSize(48, 48)) << name;
+    EXPECT_EQ(QColor(picture.pixel(24, 24)), QColor(Qt::blue)) << name;
+  }
 }
 
 }  // namespace

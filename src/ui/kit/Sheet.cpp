@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 
@@ -71,10 +72,22 @@ class SheetCard : public QWidget {
   CardOutline* outline_ = nullptr;
 };
 
+// Whether `widget` stands in `window` as shown, whether or not the window itself shows now: no widget
+// between them was hidden on its own.
+bool standsIn(const QWidget* widget, const QWidget* window) {
+  const QWidget* w = widget;
+  while (w != nullptr && w != window) {
+    if (w->isHidden()) return false;
+    w = w->parentWidget();
+  }
+  return w != nullptr;
+}
+
 class SheetDialog : public QDialog {
  public:
-  SheetDialog(QWidget* window, int width) : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), window_(window),
-                                            width_(width), card_(new SheetCard(this)) {
+  SheetDialog(QWidget* context, int width)
+      : QDialog(context->window(), Qt::Dialog | Qt::FramelessWindowHint), window_(context->window()),
+        context_(context), width_(width), card_(new SheetCard(this)) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Every widget's events pass here: the window's own moves and resizes, and the paints of what lies
@@ -117,6 +130,17 @@ class SheetDialog : public QDialog {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The sheet belongs to the view it was opened over. When the window goes on to another view (the
+    // editor gives way to the panel), or lets that view go, the sheet is dismissed: left open, it showed
+    // over the panel and kept every press from the editor once it came back.
+    const bool hidesContext = event->type() == QEvent::Hide && watched->isWidgetType() && context_ &&
+                              (watched == context_ || static_cast<QWidget*>(watched)->isAncestorOf(context_));
+    const bool showsWindow = event->type() == QEvent::Show && watched == window_;
+    if ((hidesContext || showsWindow) && !left_ && !standsIn(context_, window_)) {
+      left_ = true;
+      reject();
+      return QDialog::eventFilter(watched, event);
+    }
     // A window resized while hidden hears of it only from the grab below, which sends that resize again
     // until it returns: the picture it is taking already has the new size.
     if (watched == window_ && event->type() == QEvent::Resize && !grabbing_) follow();
@@ -158,11 +182,13 @@ class SheetDialog : public QDialog {
   }
 
   QWidget* window_;
+  QPointer<QWidget> context_;
   int width_;
   SheetCard* card_;
   QPixmap picture_;
   QTimer retake_;
   bool grabbing_ = false;
+  bool left_ = false;
 };
 
 }  // namespace
@@ -172,7 +198,7 @@ namespace sheet_detail {
 QDialog* open(QWidget* context, int width, std::function<QWidget*(QDialog*)> content,
               std::function<void(bool accepted)> finished) {
   if (context == nullptr) return nullptr;
-  auto* dialog = new SheetDialog(context->window(), width);
+  auto* dialog = new SheetDialog(context, width);
   auto done = std::make_shared<bool>(false);
   auto finish = [done, finished = std::move(finished)](bool accepted) {
     if (*done) return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,10 +38,11 @@ class Sheets : public testing::Test {
     settle();
   }
 
-  // Opens a sheet whose content is one button that closes it with 42.
-  QDialog* open(int width = 440) {
+  // Opens a sheet whose content is one button that closes it with 42, over `context` (the window when
+  // none is given).
+  QDialog* open(int width = 440, QWidget* context = nullptr) {
     showSheet<int>(
-        window_.get(),
+        context != nullptr ? context : window_.get(),
         [this](const SheetCloser<int>& closer) -> QWidget* {
           auto* content = new QWidget();
           content->setFixedHeight(120);
@@ -93,6 +95,65 @@ TEST_F(Sheets, FollowAWindowResizedWhileHidden) {
   settle();
   EXPECT_EQ(dialog->size(), QSize(700, 500));
   EXPECT_EQ(card(dialog), QRect(130, 190, 440, 120));
+}
+
+// A sheet opened over one view of the window, as the app picker over the editor: when the window goes on
+// to another view (while shown, or while hidden for a change of its kind) or lets that view go, the
+// sheet is dismissed instead of showing over the next view and keeping presses from the window.
+TEST_F(Sheets, GoWithTheViewTheyWereOpenedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* window, QPointer<QWidget>& view)> leave;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"another view shows", [](QWidget*, QPointer<QWidget>& view) { view->hide(); }, false},
+      {"another view while hidden",
+       [](QWidget* window, QPointer<QWidget>& view) {
+         window->hide();
+         view->hide();
+         window->show();
+       },
+       false},
+      {"the view let go while hidden",
+       [](QWidget* window, QPointer<QWidget>& view) {
+         window->hide();
+         delete view.data();
+         window->show();
+       },
+       false},
+      {"hidden and shown with the same view",
+       [](QWidget* window, QPointer<QWidget>&) {
+         window->hide();
+         window->show();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<QWidget> view = new QWidget(window_.get());
+    view->setGeometry(0, 0, 600, 400);
+    view->show();
+    settle();
+    results_.clear();
+    QPointer<QDialog> dialog = open(440, view);
+    ASSERT_FALSE(dialog.isNull());
+    c.leave(window_.get(), view);
+    settle();
+    if (c.stays) {
+      EXPECT_TRUE(results_.empty());
+      ASSERT_FALSE(dialog.isNull());
+      dialog->reject();
+      settle();
+    } else {
+      EXPECT_EQ(results_, std::vector<std::optional<int>>{std::nullopt});
+      EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing keeps presses from the window";
+    }
+    delete view.data();
+    if (!window_->isVisible()) window_->show();
+    settle();
+  }
 }
 
 TEST_F(Sheets, TheCardFollowsItsContentsHeight) {
