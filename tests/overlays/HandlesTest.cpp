@@ -420,6 +420,36 @@ TEST_F(HandlesTest, AnApplicationWithoutAnIconShowsItsInitialInTheStack) {
   EXPECT_GT(marked, 26 * 26 / 2) << "the first place is drawn, not left blank";
 }
 
+// The library sizes a strip for its icons alone; a count badge of several digits must still show whole.
+TEST_F(HandlesTest, AWindowCountOfSeveralDigitsStaysInsideTheStrip) {
+  struct Row {
+    const char* name;
+    bool across;
+    Rect frame;
+    int count;
+  };
+  const Row rows[] = {
+      {"ten in a column", false, Rect::make(20, 100, 36, 38), 10},
+      {"a hundred in a column", false, Rect::make(20, 100, 36, 38), 100},
+      {"twelve in a row", true, Rect::make(20, 100, 38, 36), 12},
+  };
+  const auto red = [](const QColor& c) { return c.red() > 170 && c.green() < 110 && c.blue() < 110; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OverlayItem item = stack("s", row.frame, {{"org.example.Editor", row.count, true}});
+    item.kind = OverlayKind::stack(row.across);
+    overlays().set(group, {item});
+    const QImage shown = overlays().panel(group, "s")->view().grab().toImage();
+    int badge = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) badge += red(shown.pixelColor(x, y)) ? 1 : 0;
+      EXPECT_FALSE(red(shown.pixelColor(shown.width() - 1, y))) << "the badge runs off the right edge at y " << y;
+    }
+    EXPECT_GT(badge, 20) << "the badge is drawn";
+    overlays().set(group, {});
+  }
+}
+
 // WCAG's contrast ratio of two opaque colours.
 double contrast(const QColor& a, const QColor& b) {
   const auto luminance = [](const QColor& c) {

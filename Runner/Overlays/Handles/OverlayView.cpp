@@ -385,7 +385,10 @@ void OverlayView::drawStack(QPainter& painter) {
       font.setBold(true);
       const QString text = QString::number(apps_[i].count);
       const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-      const QRectF badge(icon.right() - 9, icon.top() - 2, std::max(textWidth + 6, 12.0), 12);
+      // A count of two digits or more is wider than the strip leaves beside the icon: the badge moves in
+      // rather than losing its last digits at the panel's edge, and keeps a point clear of it.
+      const double badgeWidth = std::max(textWidth + 6, 12.0);
+      const QRectF badge(std::max(0.0, std::min(icon.right() - 9, w - 1 - badgeWidth)), icon.top() - 2, badgeWidth, 12);
       QPainterPath pill;
       pill.addRoundedRect(badge, 6, 6);
       painter.fillPath(pill, systemRed().current());
