@@ -511,6 +511,10 @@ TEST_F(Panel, TheActiveWindowShowsItsTitleAfterTheApplication) {
     }
     ASSERT_NE(app, nullptr);
     EXPECT_GE(app->width(), app->sizeHint().width()) << text.size() << ": the application's name whole";
+    for (kit::TextLabel* label : below<kit::TextLabel>(panel)) {
+      if (label->text() != q(texts().activeWindow()).toUpper()) continue;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << text.size() << ": the caption whole";
+    }
     EXPECT_GE(title->width(), std::min(title->sizeHint().width(), 60)) << text.size() << ": room for it, cut when long";
     QWidget* row = title->parentWidget();
     EXPECT_LE(row->mapTo(panel, QPoint(row->width(), 0)).x(), panel->width()) << text.size() << ": within the panel";
