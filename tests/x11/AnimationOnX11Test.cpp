@@ -287,7 +287,8 @@ TEST_F(AnimationOnX11, NoPicturesWhileAWindowOfManyScreensIsShown) {
     const auto ws = platform->desktop().windowsOf(pid);
     return std::find(ws.begin(), ws.end(), huge) == ws.end();
   }));
-  EXPECT_TRUE(take()) << "pictures again once it is gone";
+  // The window manager takes its frame away a little after the window.
+  EXPECT_TRUE(eventually(take)) << "pictures again once it is gone";
 }
 
 TEST_F(AnimationOnX11, AGlideLeavesTheWindowsAtTheirTargetsWithOnePlacedAndUnmanagedOverlays) {
