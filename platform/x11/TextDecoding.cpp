@@ -274,4 +274,25 @@ std::string textToUtf8(std::string_view bytes, TextEncoding encoding) {
   return text::repairUtf8(bytes);
 }
 
+std::string oneLine(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f') {
+      out += ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      continue;
+    } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      ++i;  // U+0080 to U+009F
+    } else if (utf8.substr(i, 3) == "\u2028" || utf8.substr(i, 3) == "\u2029") {
+      out += ' ';
+      i += 2;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 }  // namespace mosaro::platform::x11

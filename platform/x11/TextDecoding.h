@@ -19,4 +19,9 @@ std::string compoundTextToUtf8(std::string_view bytes);
 // Any text property as valid UTF-8; unknown encodings are read as UTF-8 and repaired.
 std::string textToUtf8(std::string_view bytes, TextEncoding encoding);
 
+// Valid UTF-8 made to fit one line, for a window title: tabs, line and paragraph breaks become spaces
+// and the other control characters (C0, DEL, C1) are dropped, since every list that shows the title
+// gives it one line.
+std::string oneLine(std::string_view utf8);
+
 }  // namespace mosaro::platform::x11

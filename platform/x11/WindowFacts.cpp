@@ -193,15 +193,15 @@ WindowKind WindowFacts::kind() const {
 }
 
 std::string titleFrom(const TitleSources& s, xcb_atom_t utf8Type, xcb_atom_t compoundType) {
-  if (s.netWmName && !s.netWmName->empty()) return textToUtf8(*s.netWmName, TextEncoding::Utf8);
+  if (s.netWmName && !s.netWmName->empty()) return oneLine(textToUtf8(*s.netWmName, TextEncoding::Utf8));
   if (s.wmName && !s.wmName->empty()) {
     TextEncoding encoding = TextEncoding::Unknown;
     if (s.wmNameType == XCB_ATOM_STRING) encoding = TextEncoding::Latin1;
     else if (s.wmNameType == utf8Type) encoding = TextEncoding::Utf8;
     else if (s.wmNameType == compoundType) encoding = TextEncoding::CompoundText;
-    return textToUtf8(*s.wmName, encoding);
+    return oneLine(textToUtf8(*s.wmName, encoding));
   }
-  if (s.visibleName) return textToUtf8(*s.visibleName, TextEncoding::Utf8);
+  if (s.visibleName) return oneLine(textToUtf8(*s.visibleName, TextEncoding::Utf8));
   return {};
 }
 

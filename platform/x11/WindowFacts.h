@@ -28,7 +28,8 @@ struct Strut {
   bool operator==(const Strut&) const = default;
 };
 
-// The title rules: _NET_WM_NAME, else WM_NAME in its own encoding, else _NET_WM_VISIBLE_NAME.
+// The title rules: _NET_WM_NAME, else WM_NAME in its own encoding, else _NET_WM_VISIBLE_NAME; the
+// title comes on one line (`oneLine`).
 struct TitleSources {
   std::optional<std::string> netWmName;  // UTF-8
   std::optional<std::string> wmName;

@@ -774,6 +774,10 @@ std::optional<RunningApplication> X11Desktop::applicationLocked(std::int32_t pid
   app.processIdentifier = pid;
   app.activationPolicy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
   if (!first->appId.empty()) app.bundleIdentifier = first->appId;
+  // Named by its class until a desktop entry names it: the command name is cut at 15 bytes and is the
+  // same for every program of one interpreter ("java", "python3").
+  const std::string& cls = first->facts.className.empty() ? first->facts.instance : first->facts.className;
+  if (!cls.empty()) app.localizedName = cls;
   return app;
 }
 
@@ -814,12 +818,12 @@ std::optional<RunningApplication> X11Desktop::application(std::int32_t pid) cons
     // Kept while the application has windows; its last window going takes it away.
     if (applicationLocked(pid)) processes_[pid] = *known;
   }
-  // Names and places come from the desktop entry, else from the process itself.
+  // Names and places come from the desktop entry, else from the window's class or the process itself.
   const std::optional<ProcessFacts>& process = *known;
   if (process) app->launchDate = process->started;
   const DesktopEntry* entry = app->bundleIdentifier ? desktopEntries()->byId(*app->bundleIdentifier) : nullptr;
   if (entry && !entry->name.empty()) app->localizedName = entry->name;
-  else if (process && !process->name.empty()) app->localizedName = process->name;
+  else if (!app->localizedName && process && !process->name.empty()) app->localizedName = process->name;
   if (entry) app->bundlePath = entry->path;
   else if (process && !process->executable.empty()) app->bundlePath = process->executable;
   return app;

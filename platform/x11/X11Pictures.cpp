@@ -75,6 +75,10 @@ struct X11Pictures::Worker {
   // would have the server allocate and copy a pixmap at every resize of every window.
   bool holdPixels() {
     lastUse = std::chrono::steady_clock::now();
+    if (oversizeWindowShown()) {
+      letGoIfUnused(std::chrono::steady_clock::duration::zero());
+      return false;
+    }
     if (redirected) return true;
     Freed<xcb_generic_error_t> refused{
         xcb_request_check(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))};
@@ -83,6 +87,32 @@ struct X11Pictures::Worker {
     // What others covered is exposed in the new pixmaps; give the windows' programs a moment to paint it.
     std::this_thread::sleep_for(kRepaintSpan);
     return true;
+  }
+
+  // Whether a mapped top-level window has more pixels than four times the root: a pixmap of its own
+  // (3.6 GB for 30000 by 30000) would keep the server, and every program waiting on it, busy for minutes.
+  bool oversizeWindowShown() {
+    Freed<xcb_get_geometry_reply_t> whole{xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr)};
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)};
+    if (!whole || !tree) return false;
+    const std::int64_t limit = 4 * std::int64_t{whole->width} * whole->height;
+    const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+    const int count = xcb_query_tree_children_length(tree.reply);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometry;
+    for (int i = 0; i < count; ++i) {
+      attributes.push_back(xcb_get_window_attributes(c, children[i]));
+      geometry.push_back(xcb_get_geometry(c, children[i]));
+    }
+    bool oversize = false;
+    for (int i = 0; i < count; ++i) {
+      Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
+      Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometry[i], nullptr)};
+      if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+      const Box box = outerBox(*g.reply);
+      oversize = oversize || std::int64_t{box.w} * box.h > limit;
+    }
+    return oversize;
   }
 
   // Lets the windows go back to the screen once no picture was taken for a while.

@@ -263,6 +263,34 @@ TEST_F(AnimationOnX11, WindowsKeepTheirOwnPixmapsOnlyWhilePicturesAreTaken) {
   EXPECT_TRUE(eventually([&] { return !redirected(*x, below); })) << "given back once no picture was taken for a while";
 }
 
+TEST_F(AnimationOnX11, NoPicturesWhileAWindowOfManyScreensIsShown) {
+  // Its own pixmap would cost the server as many bytes as the window has pixels, four at a time.
+  const xcb_window_t small = window("300x200+100+100", "d02020");
+  const xcb_window_t huge = window("6000x4000+0+0", "2040e0");
+  const Rect frame = frameOf(small);
+  std::string error;
+  auto pictures = X11Pictures::open(platform->desktop(), *loop, server->display(), &error, 300ms);
+  ASSERT_TRUE(pictures) << error;
+  const auto take = [&] {
+    std::optional<std::optional<Picture>> shot;
+    pictures->windowPicture(small, {frame.width(), frame.height()}, [&](std::optional<Picture> p) { shot = std::move(p); });
+    EXPECT_TRUE(eventually([&] { return shot.has_value(); }));
+    return shot && *shot;
+  };
+  EXPECT_FALSE(take()) << "the glide goes without pictures";
+  EXPECT_FALSE(redirected(*x, huge));
+  EXPECT_FALSE(redirected(*x, small));
+
+  client->send("close\t" + std::to_string(huge));
+  ASSERT_TRUE(client->expect("closed ", bound));
+  ASSERT_TRUE(eventually([&] {
+    const auto ws = platform->desktop().windowsOf(pid);
+    return std::find(ws.begin(), ws.end(), huge) == ws.end();
+  }));
+  // The window manager takes its frame away a little after the window.
+  EXPECT_TRUE(eventually(take)) << "pictures again once it is gone";
+}
+
 TEST_F(AnimationOnX11, AGlideLeavesTheWindowsAtTheirTargetsWithOnePlacedAndUnmanagedOverlays) {
   const xcb_window_t a = window("300x200+100+100", "d02020");
   const xcb_window_t b = window("300x200+500+100", "20a040");

@@ -58,14 +58,15 @@ TEST_F(EngineInterfaceTest, WindowsNameTheirProcessTitleAndApplication) {
   struct Case {
     const char* name;
     std::string options;
-    std::string title, bundle;
+    std::string title, bundle, app;
   } cases[] = {
-      {"GtkApplicationId", "gtk=org.example.Notes\tclass=notes,Notes\ttitle=Заметки", "Заметки", "org.example.Notes"},
+      {"GtkApplicationId", "gtk=org.example.Notes\tclass=notes,Notes\ttitle=Заметки", "Заметки", "org.example.Notes",
+       "Notes"},
       {"KdeDesktopFile", "kde=/usr/share/applications/org.example.Writer.desktop\tclass=writer,Writer\ttitle=W",
-       "W", "org.example.Writer"},
-      {"ClassWithoutEntry", "class=mosaro-blender,MosaroBlender\ttitle=Blend", "Blend", "MosaroBlender"},
-      {"Latin1Name", "class=latin,Latin\twmname=STRING:436166e9", "Café", "Latin"},
-      {"CompoundTextName", "class=cyr,Cyr\twmname=COMPOUND_TEXT:1b2d4cbfe0d8d2d5e2", "Привет", "Cyr"},
+       "W", "org.example.Writer", "Writer"},
+      {"ClassWithoutEntry", "class=mosaro-blender,MosaroBlender\ttitle=Blend", "Blend", "MosaroBlender", "MosaroBlender"},
+      {"Latin1Name", "class=latin,Latin\twmname=STRING:436166e9", "Café", "Latin", "Latin"},
+      {"CompoundTextName", "class=cyr,Cyr\twmname=COMPOUND_TEXT:1b2d4cbfe0d8d2d5e2", "Привет", "Cyr", "Cyr"},
   };
   std::vector<std::unique_ptr<testing::Process>> clients;
   std::vector<xcb_window_t> windows;
@@ -82,7 +83,7 @@ TEST_F(EngineInterfaceTest, WindowsNameTheirProcessTitleAndApplication) {
     EXPECT_EQ(listed[0]["pid"], pid) << c.name;
     EXPECT_EQ(listed[0]["title"], c.title) << c.name;
     EXPECT_EQ(listed[0]["bundle"], c.bundle) << c.name;
-    EXPECT_EQ(listed[0]["app"], "mosaro_x11_test") << c.name << ": the process's name without a desktop entry";
+    EXPECT_EQ(listed[0]["app"], c.app) << c.name << ": the window's class without a desktop entry";
     EXPECT_EQ(listed[0]["frame"], frameOf(windows[i])) << c.name;
   }
 
@@ -210,7 +211,7 @@ TEST_F(EngineInterfaceTest, BenchFramesTimesWritesTheWindowReallyTakes) {
   // Nothing runs the main loop meanwhile: every write has to reach the window within the call.
   const json answer = take(mosaro_bench_frames(pid, 10));
   ASSERT_FALSE(answer.contains("error")) << answer.dump();
-  EXPECT_EQ(answer["app"], "mosaro_x11_test");
+  EXPECT_EQ(answer["app"], "MosaroTest");
   EXPECT_EQ(answer["moves"], 22);
   EXPECT_EQ(frameOf(w), start) << "back where it was";
   // The test's own connection hears of it in its own time.

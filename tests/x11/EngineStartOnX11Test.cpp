@@ -84,7 +84,7 @@ TEST_F(EngineStartOnX11Test, MenusAreAbsentSoInspectionAndTheGuardFindNothing) {
 
   const json inspected = parseAndFree(mosaro_inspect(0));
   EXPECT_EQ(inspected["pid"], pid) << "a pid below 1 is the last front application";
-  EXPECT_EQ(inspected["app"], "mosaro_x11_test");
+  EXPECT_EQ(inspected["app"], "Tool");
   ASSERT_TRUE(inspected.contains("window"));
   EXPECT_EQ(inspected["window"]["AXTitle"], "inspected");
   EXPECT_FALSE(inspected.contains("windowMenu"));

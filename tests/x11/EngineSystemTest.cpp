@@ -51,7 +51,7 @@ TEST_F(EngineSystemTest, TheWorkspaceHearsLaunchActivationAndTermination) {
   const auto app = platform->workspace().runningApplication(pid);
   ASSERT_TRUE(app);
   EXPECT_EQ(app->bundleIdentifier, "Tool");
-  EXPECT_EQ(app->localizedName, "mosaro_x11_test");
+  EXPECT_EQ(app->localizedName, "Tool");
   EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
   ASSERT_TRUE(app->launchDate);
   EXPECT_LT(std::chrono::system_clock::now() - *app->launchDate, 1min);
@@ -67,6 +67,28 @@ TEST_F(EngineSystemTest, TheWorkspaceHearsLaunchActivationAndTermination) {
   ASSERT_TRUE(pump([&] { return !heard.empty() && heard.back().first == WorkspaceEvent::didTerminateApplication; }));
   EXPECT_EQ(heard, (std::vector<std::pair<WorkspaceEvent, std::int32_t>>{{WorkspaceEvent::didTerminateApplication, pid}}));
   EXPECT_FALSE(platform->workspace().runningApplication(pid));
+}
+
+TEST_F(EngineSystemTest, AnApplicationWithoutADesktopEntryIsNamedByItsWindowsClass) {
+  // Programs of one executable (several programs of one interpreter) are told apart by their classes;
+  // a window that names no class leaves the process's command name.
+  const struct {
+    const char* options;
+    const char* name;
+  } cases[] = {
+      {"class=fetcher,Fetcher", "Fetcher"},
+      {"class=player,Player", "Player"},
+      {"class=onlyinstance", "onlyinstance"},
+      {"class=,", "mosaro_x11_test"},
+  };
+  std::vector<std::unique_ptr<testing::Process>> clients;
+  for (const auto& c : cases) {
+    clients.push_back(startClient());
+    window(*clients.back(), std::string(c.options) + "\ttitle=named");
+    const auto app = platform->workspace().runningApplication(static_cast<std::int32_t>(clients.back()->pid()));
+    ASSERT_TRUE(app) << c.options;
+    EXPECT_EQ(app->localizedName, c.name) << c.options;
+  }
 }
 
 TEST_F(EngineSystemTest, ScreensSleepAndWakeWithTheScreenSaver) {

@@ -115,7 +115,7 @@ TEST_F(EngineWindowsTest, ListsExactlyTheStandardWindowsWithTheirMembers) {
   EXPECT_EQ(first, (json{{"pid", pid},
                          {"wid", normal},
                          {"bundle", "Editor"},
-                         {"app", "mosaro_x11_test"},
+                         {"app", "Editor"},
                          {"title", "Ünïcode ✓"},
                          {"frame", frameOf(normal)},
                          {"minimized", false},

@@ -47,6 +47,21 @@ TEST(TextToUtf8, ReadsEachEncodingAndRepairsBrokenUtf8) {
   EXPECT_EQ(textToUtf8("a\xff", TextEncoding::Unknown), "a\xEF\xBF\xBD");
 }
 
+TEST(OneLine, BreaksBecomeSpacesOtherControlsGo) {
+  const struct {
+    const char* name;
+    std::string text, line;
+  } cases[] = {
+      {"PlainTextStays", "Café — 😀 שלום", "Café — 😀 שלום"},
+      {"TabsAndLineBreaks", "a\tb\r\nc\vd\fe", "a b  c d e"},
+      {"UnicodeLineAndParagraphSeparators", "a\u2028b\u2029c", "a b c"},
+      {"C0AndDeleteGo", "a\x01\x1b\x7f" "b", "ab"},
+      {"C1Goes", "a\u0085b\u009fc", "abc"},
+      {"LettersNextToC1Stay", "\u00a0\u00e9", "\u00a0\u00e9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(oneLine(c.text), c.line) << c.name;
+}
+
 TEST(WindowTitle, TakesTheFirstSourceThatHasText) {
   const xcb_atom_t utf8 = 300, compound = 301;
   struct Case {
@@ -60,6 +75,9 @@ TEST(WindowTitle, TakesTheFirstSourceThatHasText) {
       {"WmNameInUtf8", {std::nullopt, "ж"s, utf8, std::nullopt}, "ж"},
       {"VisibleNameLast", {std::nullopt, std::nullopt, XCB_NONE, "shown"s}, "shown"},
       {"Nothing", {}, ""},
+      {"NetNameOnOneLine", {"line1\nline2\tend\x1b[31m"s, std::nullopt, XCB_NONE, std::nullopt}, "line1 line2 end[31m"},
+      {"CompoundTextOnOneLine", {std::nullopt, "a\tb\nc"s, compound, std::nullopt}, "a b c"},
+      {"Latin1ControlsGo", {std::nullopt, "x\x85y\x9b\x07z"s, XCB_ATOM_STRING, std::nullopt}, "xyz"},
   };
   for (const auto& c : cases) EXPECT_EQ(titleFrom(c.sources, utf8, compound), c.title) << c.name;
 }

@@ -51,6 +51,8 @@ class WindowRow : public kit::SettingsRow {
  public:
   WindowRow(MosaroController& controller, std::string bundle, std::optional<std::string> piece, QWidget* parent)
       : kit::SettingsRow({}, parent), controller_(controller), bundle_(std::move(bundle)), piece_(std::move(piece)) {
+    // A window title can be any length; one line keeps the rows of the list alike.
+    setTitleLines(1);
     auto* trailing = new QWidget(this);
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);

@@ -97,6 +97,8 @@ void SettingsRow::setTitle(const QString& title) {
   titleLabel_->setText(title);
 }
 
+void SettingsRow::setTitleLines(int lines) { titleLabel_->setMaxLines(lines); }
+
 void SettingsRow::setNote(const QString& note) {
   if (note == note_) return;
   note_ = note;

@@ -28,6 +28,9 @@ class SettingsRow : public Pressable {
 
   void setTitle(const QString& title);
   const QString& title() const { return title_; }
+  // The title wraps onto as many lines as it needs unless limited here (0: no limit); a cut title ends
+  // with an ellipsis.
+  void setTitleLines(int lines);
   // Empty for none.
   void setNote(const QString& note);
   void setBelow(QWidget* below);

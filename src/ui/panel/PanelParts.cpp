@@ -60,6 +60,8 @@ SectionLabel::SectionLabel(QWidget* parent) : QWidget(parent) {
   row->setSpacing(8);
   caption_ = new kit::TextLabel({}, {11, kit::Weight::semibold, 1.3, 0.4}, Role::textSecondary, this);
   caption_->setHeading(true);
+  // The trailing view takes what the caption leaves, never the caption's own room.
+  caption_->setSizePolicy(QSizePolicy::Minimum, caption_->sizePolicy().verticalPolicy());
   row->addWidget(caption_);
   row->addStretch(1);
   trailing_ = std::make_unique<kit::WidgetSlot>(row, QMargins(), Qt::AlignVCenter);

@@ -186,7 +186,6 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   focusApp_ = new kit::TextLabel({}, {12, kit::Weight::medium}, Role::text, focusInfo_);
   focusRow->addWidget(focusApp_, 0, Qt::AlignVCenter);
   focusTitle_ = new kit::TextLabel({}, {12}, Role::textSecondary, focusInfo_);
-  focusTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   focusRow->addWidget(focusTitle_, 1, Qt::AlignVCenter);
   noFocus_ = new kit::TextLabel({}, {12}, Role::textSecondary, focusInfo_);
   focusRow->addWidget(noFocus_, 0, Qt::AlignVCenter);

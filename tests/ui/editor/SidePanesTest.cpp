@@ -460,6 +460,22 @@ TEST_F(TileInspecting, AppRowsAndTheSizeFields) {
 
 // The links of an application row with a window place are wider than the row in both languages: they
 // wrap, and the column keeps to its panel, so that nothing of the inspector is cut off at its right edge.
+TEST_F(TileInspecting, AWindowTitleOfAnyLengthTakesOneRowOfTheWindowList) {
+  std::string endless;
+  while (endless.size() < 100000) endless += "report ";
+  start({Scenario::preset("A", "Alpha", {{"org.mail"}, {}})});
+  s.c().windows = {windowOf(1, "org.mail", "Inbox"), windowOf(2, "org.mail", endless)};
+  editor = show<EditorView>({1200, 780});
+  editor->selectZone("A-z1");
+  pump(s);
+  refresh();
+  ASSERT_EQ(inspector->windowLists().size(), 1u);
+  const std::vector<QWidget*> rows = inspector->windowLists()[0]->rowWidgets();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1]->height(), rows[0]->height()) << "cut with an ellipsis, not wrapped";
+  EXPECT_LE(inspector->widget()->width(), inspector->viewport()->width()) << "the column fits its panel";
+}
+
 TEST_F(TileInspecting, TheLinksOfAnApplicationRowWrapInsteadOfWideningThePanel) {
   start({Scenario::preset("A", "Alpha", {{"org.mail"}, {}})});
   zone("A-z1").places.set("org.mail", WindowPlace{});

@@ -490,6 +490,37 @@ TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
   EXPECT_EQ(named(panel, q(t.noActiveWindow())).size(), 1u);
 }
 
+TEST_F(Panel, TheActiveWindowShowsItsTitleAfterTheApplication) {
+  openOverFocusedMail();
+  std::string endless;
+  while (endless.size() < 2000) endless += "chapter ";
+  for (const std::string& text : {std::string("Inbox"), endless}) {
+    WindowInfo focused = *s.c().panelFocus;
+    focused.title = text;
+    s.c().panelFocus = focused;
+    s.c().notify();
+    pump(s);
+    kit::TextLabel* title = nullptr;
+    for (kit::TextLabel* label : below<kit::TextLabel>(panel)) {
+      if (label->text() == QStringLiteral(" · ") + q(text)) title = label;
+    }
+    ASSERT_NE(title, nullptr) << text.size();
+    kit::TextLabel* app = nullptr;
+    for (kit::TextLabel* label : below<kit::TextLabel>(title->parentWidget())) {
+      if (label->text() == q(s.c().appName("org.mail"))) app = label;
+    }
+    ASSERT_NE(app, nullptr);
+    EXPECT_GE(app->width(), app->sizeHint().width()) << text.size() << ": the application's name whole";
+    for (kit::TextLabel* label : below<kit::TextLabel>(panel)) {
+      if (label->text() != q(texts().activeWindow()).toUpper()) continue;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << text.size() << ": the caption whole";
+    }
+    EXPECT_GE(title->width(), std::min(title->sizeHint().width(), 60)) << text.size() << ": room for it, cut when long";
+    QWidget* row = title->parentWidget();
+    EXPECT_LE(row->mapTo(panel, QPoint(row->width(), 0)).x(), panel->width()) << text.size() << ": within the panel";
+  }
+}
+
 TEST_F(Panel, AQuickActionHidesThePanelAndMovesTheWindowThatHadTheFocus) {
   WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
   focused.focused = true;
