@@ -98,6 +98,20 @@ class EngineEventsOnX11Test : public StartedOnX11 {
     args.insert(args.begin(), testing::findProgram("xrandr"));
     EXPECT_EQ(server().start(args)->wait(10s), 0) << args[1];
   }
+  // The monitors LEFT and RIGHT a test made go again when it ends, however it ends.
+  struct MonitorsTakenAwayAtEnd {
+    EngineEventsOnX11Test& test;
+    ~MonitorsTakenAwayAtEnd() {
+      for (const char* name : {"RIGHT", "LEFT"})
+        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
+    }
+  };
+  // The screen as two monitors side by side, LEFT (the main one) and RIGHT, each 960 wide.
+  void splitIntoLeftAndRight() {
+    xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"});
+    xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
+    ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  }
 };
 
 TEST_F(EngineEventsOnX11Test, ADragWithAltHeldFromTheStartIsReportedInPhasesAndDrops) {
@@ -214,16 +228,8 @@ TEST_F(EngineEventsOnX11Test, MonitorChangesRaiseOneScreensAfterTheirDebounce) {
 // would not; they come wholly onto it. A window the change did not touch stays where it is, and a
 // maximized one is left to the window manager, which keeps it maximized on the monitor left.
 TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
-  struct Restore {
-    EngineEventsOnX11Test& test;
-    ~Restore() {
-      for (const char* name : {"RIGHT", "LEFT"})
-        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
-    }
-  } restore{*this};
-  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"});
-  xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
-  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  const MonitorsTakenAwayAtEnd restore{*this};
+  ASSERT_NO_FATAL_FAILURE(splitIntoLeftAndRight());
   auto client = startClient();
   const xcb_window_t away = window(*client, "title=away\tgeometry=400x200+1300+500");
   const xcb_window_t kept = window(*client, "title=kept\tgeometry=300x200+100+100");
@@ -251,16 +257,8 @@ TEST_F(EngineEventsOnX11Test, WindowsOfAMonitorTakenAwayComeOntoTheOneLeft) {
 // A monitor taken away beside one with a panel at its foot: the window brought over lands above the
 // panel, not under it, and one that was mostly on the monitor left loses its overhang onto the gone one.
 TEST_F(EngineEventsOnX11Test, WindowsBroughtOverLandClearOfPanelsAndWhole) {
-  struct Restore {
-    EngineEventsOnX11Test& test;
-    ~Restore() {
-      for (const char* name : {"RIGHT", "LEFT"})
-        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
-    }
-  } restore{*this};
-  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"});
-  xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
-  ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
+  const MonitorsTakenAwayAtEnd restore{*this};
+  ASSERT_NO_FATAL_FAILURE(splitIntoLeftAndRight());
   auto client = startClient();
   window(*client, "title=panel\ttype=dock\tgeometry=960x80+0+1000\tstrut=0,0,0,80");
   const xcb_window_t low = window(*client, "title=low\tgeometry=400x150+1300+880");
@@ -289,13 +287,7 @@ TEST_F(EngineEventsOnX11Test, WindowsBroughtOverLandClearOfPanelsAndWhole) {
 // corner, which moves with the change, and the windows brought over land where they were meant to. One
 // wider than the monitor left is made to fit it.
 TEST_F(EngineEventsOnX11Test, WindowsOfTheMainMonitorTakenAwayComeOntoALowerMonitorLeft) {
-  struct Restore {
-    EngineEventsOnX11Test& test;
-    ~Restore() {
-      for (const char* name : {"RIGHT", "LEFT"})
-        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
-    }
-  } restore{*this};
+  const MonitorsTakenAwayAtEnd restore{*this};
   xrandr({"--setmonitor", "LEFT", "960/254x960/254+0+120", "screen"});
   xrandr({"--setmonitor", "*RIGHT", "960/254x1080/286+960+0", "none"});
   ASSERT_TRUE(pump([&] { return platform->screens().screens().size() == 2; }));
