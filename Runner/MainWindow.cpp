@@ -18,6 +18,7 @@
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
 #include "Overlays/Appearance.h"
+#include "Overlays/FloatingPanel.h"
 #include "Overlays/WindowSpace.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/WindowButtons.h"
@@ -360,7 +361,10 @@ void MainWindow::watchOutside(bool on) {
                                 platform::eventMask(InputEventType::rightMouseDown) |
                                 platform::eventMask(InputEventType::otherMouseDown);
   outsideMonitor_ = platform_->input().addGlobalMonitor(presses, [this, alive = alive_](const platform::InputEvent& e) {
-    if (*alive) pressSeen(inWidgetUnits(e.location));
+    if (!*alive) return;
+    const double mainHeight = platform::mainScreenHeight(platform_->screens().screens());
+    if (FloatingPanel::keepingTrayPanelAt(platform::toTopLeft(e.location, mainHeight))) return;
+    pressSeen(inWidgetUnits(e.location));
   });
   if (qApp) {
     qApp->installEventFilter(this);
@@ -550,6 +554,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (appFilter_ && type == QEvent::MouseButtonPress && watched->isWindowType() && mode_ == Mode::panel) {
     auto* window = static_cast<QWindow*>(watched);
     if (window->type() == Qt::Popup || window->type() == Qt::ToolTip || isTransientFor(window, filtered_)) return false;
+    for (FloatingPanel* panel : FloatingPanel::stackingOrder()) {
+      if (panel->windowHandle() == window && panel->keepsTrayPanel()) return false;
+    }
     const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
     const QPointF corner = WindowSpace(platform_->panelWindows()).toWidgets(platform::Point{0, 0});
     const platform::Point point = platform::toTopLeft(

@@ -202,6 +202,15 @@ std::vector<FloatingPanel*> FloatingPanel::stackingOrder() {
   return shown;
 }
 
+FloatingPanel* FloatingPanel::keepingTrayPanelAt(platform::Point topLeft) {
+  const std::vector<FloatingPanel*> shown = stackingOrder();
+  for (auto p = shown.rbegin(); p != shown.rend(); ++p) {
+    if ((*p)->clickThrough_ || !(*p)->frame_.contains(topLeft)) continue;
+    return (*p)->keepsTrayPanel_ ? *p : nullptr;  // the topmost panel there takes the press
+  }
+  return nullptr;
+}
+
 void FloatingPanel::restack() {
   // Raising each in ascending order leaves them in that order above every other window.
   for (FloatingPanel* p : stackingOrder()) p->raise();

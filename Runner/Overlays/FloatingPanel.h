@@ -87,6 +87,12 @@ class FloatingPanel : public QWidget {
   // A click-through panel lets the pointer reach what lies below it.
   void setClickThrough(bool on);
   bool clickThrough() const { return clickThrough_; }
+  // A panel that answers its own presses (a toast card): pressing it leaves the tray panel open.
+  void setKeepsTrayPanel(bool on) { keepsTrayPanel_ = on; }
+  bool keepsTrayPanel() const { return keepsTrayPanel_; }
+  // The ordered-in panel that keeps the tray panel open and takes presses at `topLeft` (global top-left
+  // points), or null.
+  static FloatingPanel* keepingTrayPanelAt(platform::Point topLeft);
   // The panel's window number, making its window when it has none yet.
   std::uint32_t windowNumber();
   // Whether a compositor blends the panel with what lies below it.
@@ -139,6 +145,7 @@ class FloatingPanel : public QWidget {
   bool unconfirmed_ = false;
   Placement placement_ = Placement::currentDesktop;
   bool clickThrough_ = false;
+  bool keepsTrayPanel_ = false;
   double alpha_ = 1;
   std::optional<Fade> fade_;
   std::uint64_t fadeGeneration_ = 0;

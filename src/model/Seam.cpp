@@ -274,8 +274,8 @@ double minExtent(const LayoutNode& node, SplitAxis axis, const ZoneMinimumFn& zo
   return result;
 }
 
-std::pair<double, double> seamRange(const Seam& seam, const OrderedMap<Bounds>& rects,
-                                    const ZoneMinimumFn& zoneMinimum, double gap) {
+std::pair<double, double> seamLimits(const Seam& seam, const OrderedMap<Bounds>& rects,
+                                     const ZoneMinimumFn& zoneMinimum, double gap) {
   gap = usableGap(gap);
   const Neighbours sides = neighboursOf(seam);
   if (!sides.a) return {seam.position, seam.position};
@@ -285,6 +285,12 @@ std::pair<double, double> seamRange(const Seam& seam, const OrderedMap<Bounds>& 
   const SplitAxis axis = seam.axis();
   const double low = nearEdge(*a, axis) + minExtent(*sides.a, axis, zoneMinimum, gap) + gap / 2;
   const double high = farEdge(*b, axis) - minExtent(*sides.b, axis, zoneMinimum, gap) - gap / 2;
+  return {low, high};
+}
+
+std::pair<double, double> seamRange(const Seam& seam, const OrderedMap<Bounds>& rects,
+                                    const ZoneMinimumFn& zoneMinimum, double gap) {
+  const auto [low, high] = seamLimits(seam, rects, zoneMinimum, gap);
   return high < low ? std::pair(high, low) : std::pair(low, high);
 }
 

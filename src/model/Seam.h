@@ -83,6 +83,11 @@ void moveSeam(const Seam& seam, const OrderedMap<Bounds>& rects, double position
 // not finite positive numbers ask for nothing.
 double minExtent(const LayoutNode& node, SplitAxis axis, const ZoneMinimumFn& zoneMinimum, double gap);
 
+// Where the seam stands when the child before it is at its minimum (first) and when the child after it
+// is (second); the first lies past the second when the two minimums do not both fit.
+std::pair<double, double> seamLimits(const Seam& seam, const OrderedMap<Bounds>& rects,
+                                     const ZoneMinimumFn& zoneMinimum, double gap);
+
 // How far the seam can move before a neighbour falls below its minimum, as (low, high) in ascending
 // order: when the two minimums do not both fit, the bounds come back swapped.
 std::pair<double, double> seamRange(const Seam& seam, const OrderedMap<Bounds>& rects,

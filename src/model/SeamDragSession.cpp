@@ -26,16 +26,19 @@ double roundCells(double cells) {
   return k;
 }
 
+// Where the seams may go. A seam never moves towards a side already below its minimum, but always back
+// to `origin`: when the minimums cannot all be met (a wide gap, deep nesting), clamping to them alone
+// would throw the seam to the far end of the range, against the pointer.
 std::pair<double, double> rangeOf(const std::vector<const Seam*>& seams, const OrderedMap<Bounds>& rects,
-                                  const ZoneMinimumFn& zoneMinimum, double gap) {
+                                  const ZoneMinimumFn& zoneMinimum, double gap, double origin) {
   double low = -kInfinity;
   double high = kInfinity;
   for (const Seam* seam : seams) {
-    const auto [l, h] = seamRange(*seam, rects, zoneMinimum, gap);
+    const auto [l, h] = seamLimits(*seam, rects, zoneMinimum, gap);
     low = std::max(low, l);
     high = std::min(high, h);
   }
-  return {low, high};
+  return {std::min(low, origin), std::max(high, origin)};
 }
 
 }  // namespace
@@ -53,11 +56,8 @@ SeamDrag SeamDragSession::plan(const std::vector<Seam>& list, bool snapping, boo
   const OrderedMap<Bounds> rects = nodeRects(*layout_->root, visible_, gap());
   std::vector<const Seam*> pointers;
   for (const Seam& seam : list) pointers.push_back(&seam);
-  const auto [low, high] = rangeOf(pointers, rects, zoneMinimum_, gap());
   drag.origin = list.front().position;
-  drag.min = low;
-  drag.max = high;
-  if (high < low) drag.min = drag.max = drag.origin;
+  std::tie(drag.min, drag.max) = rangeOf(pointers, rects, zoneMinimum_, gap(), drag.origin);
   for (const Seam& seam : list) drag.seams.emplace_back(seam.split, seam.index);
   drag.axis = list.front().axis();
   if (snapping) drag.targets = snapTargets(list.front(), seams(layout_->root, visible_, gap()), gap());
@@ -126,8 +126,7 @@ bool SeamDragSession::update(double dx, double dy, SeamUpdateOptions options) {
     double low = drag.min;
     double high = drag.max;
     if (!found.empty()) {
-      std::tie(low, high) = rangeOf(found, rects, zoneMinimum_, g);
-      if (high < low) low = high = drag.origin;
+      std::tie(low, high) = rangeOf(found, rects, zoneMinimum_, g, drag.origin);
     }
     const double clamped = std::clamp(snappedTarget, low, high);
     if (snappedTarget != target && clamped == snappedTarget) snapped = true;

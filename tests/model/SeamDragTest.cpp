@@ -138,6 +138,42 @@ TEST(PieceDrag, SnappingOffMovesFreely) {
   EXPECT_NEAR(rectOf(layout, kArea, "l1").h, 206, 1e-6);
 }
 
+// A wide gap and nested rows: the middle column's rows need 4 x 240 + 3 x 64 pt, far more than the
+// column has, so the first seam's minimums cannot both be met.
+constexpr const char* kCrowded = R"({"name": "C", "gap": 64, "root": {"type": "split", "id": "r", "axis": "row",
+    "children": [
+      {"id": "a"},
+      {"type": "split", "id": "mid", "axis": "column", "children": [
+        {"type": "split", "id": "top", "axis": "row", "children": [{"id": "t1"}, {"id": "t2"}, {"id": "t3"}, {"id": "t4"}]},
+        {"type": "split", "id": "bottom", "axis": "row", "children": [{"id": "b1"}, {"id": "b2"}, {"id": "b3"}, {"id": "b4"}]}]},
+      {"type": "split", "id": "side", "axis": "column", "children": [{"id": "s1"}, {"id": "s2"}, {"id": "s3"}, {"id": "s4"}, {"id": "s5"}]}]}})";
+
+TEST(PieceDrag, MinimumsThatCannotBothBeMetNeverPullTheSeamAgainstThePointer) {
+  const Bounds screen(0, 0, 1920, 1080);
+  struct Row {
+    const char* name;
+    double dx;
+    double aWidth;
+  };
+  // "a" starts 554.67 wide; its own minimum allows shrinking it to 240, the crowded column allows no growth.
+  const Row rows[] = {
+      {"towards the crowded side it stays", 100, 1664.0 / 3},
+      {"a small move towards it stays too", 10, 1664.0 / 3},
+      {"away from it the seam follows", -100, 1664.0 / 3 - 100},
+      {"and stops at the other side's minimum", -1000, 240},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Layout layout = layoutFrom(kCrowded);
+    SeamDragSession session = SeamDragSession::piece(layout, screen, pieceAt(layout, screen, "r", 500), kUsual);
+    session.update(row.dx, 0, {.snapping = false});
+    EXPECT_NEAR(rectOf(layout, screen, "a").w, row.aWidth, 1e-6);
+    // A drag can always bring the seam back where it started.
+    session.update(0, 0, {.snapping = false});
+    EXPECT_NEAR(rectOf(layout, screen, "a").w, 1664.0 / 3, 1e-6);
+  }
+}
+
 TEST(PieceDrag, ATableIsTurnedAroundOnceSoOnlyTheGrabbedHalfMoves) {
   Layout grid = layoutFrom(kGrid);
   SeamDragSession session = SeamDragSession::piece(grid, kArea, pieceAt(grid, kArea, "g", 200), kUsual);

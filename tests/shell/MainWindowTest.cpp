@@ -14,6 +14,7 @@
 #include "Displays/KeepAlertDialog.h"
 #include "MainWindow.h"
 #include "Overlays/Appearance.h"
+#include "Overlays/FloatingPanel.h"
 #include "Shell/AppAppearance.h"
 #include "Shell/Tray.h"
 #include "Shell/NativeTexts.h"
@@ -352,6 +353,47 @@ TEST_F(MainWindowTest, PressesOutsideThePanelAndItsIconHideItOnce) {
   window->setMode(Mode::editor);
   press({100, 100});
   EXPECT_EQ(hiddenEvents(), 0);
+}
+
+// A toast may hang where the panel opens, under the icon: pressing its buttons answers the toast and
+// leaves the panel open, by the outside watch and by the press reaching the toast's own window alike.
+// Other panels of ours still count as outside.
+TEST_F(MainWindowTest, PressesOnAToastLeaveThePanelOpen) {
+  FloatingPanel toast(platform, FloatingPanel::kPopUpLevel);
+  toast.setKeepsTrayPanel(true);
+  toast.setFrame(Rect::make(100, 700, 340, 120));  // top-left points
+  toast.orderFront();
+  FloatingPanel handle(platform, FloatingPanel::kFloatingLevel);
+  handle.setFrame(Rect::make(600, 700, 40, 40));
+  handle.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&handle));
+  struct Case {
+    const char* name;
+    FloatingPanel* on;
+    Point at;  // bottom-left, on the 900-point-high screen
+    int hidden;
+  };
+  const std::vector<Case> cases = {
+      {"on the toast", &toast, {200, 150}, 0},
+      {"on another panel of ours", &handle, {620, 180}, 1},
+  };
+  for (const Case& c : cases) {
+    window->setMode(Mode::panel);
+    press(c.at);
+    EXPECT_EQ(hiddenEvents(), c.hidden) << c.name << ", watched";
+    window->setMode(Mode::panel);
+    QTest::mousePress(c.on->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(c.on->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    loop->runPending();
+    EXPECT_EQ(hiddenEvents(), c.hidden) << c.name << ", in its window";
+    EXPECT_EQ(window->mode(), c.hidden ? Mode::hidden : Mode::panel) << c.name;
+  }
+  // A toast made click-through lets the press reach what lies below it.
+  toast.setClickThrough(true);
+  window->setMode(Mode::panel);
+  press({200, 150});
+  EXPECT_EQ(hiddenEvents(), 1);
 }
 
 TEST_F(MainWindowTest, LosingTheFocusHidesThePanelUnlessThePointerIsOnTheIcon) {

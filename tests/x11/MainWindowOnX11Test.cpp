@@ -20,6 +20,7 @@
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
 #include "MainWindow.h"
+#include "Overlays/FloatingPanel.h"
 #include "Shell/Hotkeys.h"
 #include "Shell/ShellInterface.h"
 #include "Shell/Tray.h"
@@ -267,6 +268,27 @@ TEST_F(MainWindowOnX11, ThePanelHangsUnderTheIconAndHidesOnAClickElsewhereOnly) 
   ASSERT_TRUE(pump([&] { return !window->isVisible(); }));
   EXPECT_EQ(window->mode(), Mode::hidden);
   EXPECT_EQ(count("hidden"), 1);
+}
+
+TEST_F(MainWindowOnX11, AClickOnAToastOverThePanelLeavesThePanelOpen) {
+  ASSERT_TRUE(pump([&] { return QRect(1800, 0, 120, 32).contains(tray().icon()->geometry()); }));
+  const QRect icon = tray().icon()->geometry();
+  window->setMode(Mode::panel);
+  ASSERT_TRUE(pump([&] { return properties.active() == wid(); })) << "the panel has the focus";
+  // A toast hangs under the icon, over the panel's top.
+  FloatingPanel toast(platform, FloatingPanel::kPopUpLevel);
+  toast.setKeepsTrayPanel(true);
+  const QRect panel = window->geometry();
+  toast.setFrame(platform::Rect::make(panel.x() + 20, panel.y() + 10, 300, 80));
+  toast.orderFront();
+  ASSERT_TRUE(pump([&] { return toast.windowHandle() && toast.windowHandle()->isExposed(); }));
+
+  xdotool({"mousemove", std::to_string(panel.x() + 170), std::to_string(panel.y() + 50), "click", "1"});
+  // The icon's click comes after the toast's: a hiding by the toast's click would have come first.
+  xdotool({"mousemove", std::to_string(icon.center().x()), std::to_string(icon.center().y()), "click", "1"});
+  ASSERT_TRUE(pump([] { return count("tray") == 1; }));
+  EXPECT_EQ(count("hidden"), 0);
+  EXPECT_EQ(window->mode(), Mode::panel);
 }
 
 TEST_F(MainWindowOnX11, EscLeavesThePanelAsAClickElsewhereDoes) {

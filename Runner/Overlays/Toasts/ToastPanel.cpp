@@ -37,6 +37,8 @@ bool sameText(const std::string& a, const std::string& b) {
 ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const ToastCard& card, bool timed,
                        std::function<void(const std::string&)> pressed, const TextMeasure& measure)
     : FloatingPanel(std::move(platform), kPopUpLevel), pressed_(std::move(pressed)), layout_(layOutCard(card, timed, measure)) {
+  // Its buttons and options act on the toast alone.
+  setKeepsTrayPanel(true);
   const int height = static_cast<int>(std::ceil(layout_.height));
   face_ = new CardFace(this);
   face_->setGeometry(0, 0, static_cast<int>(CardLayout::kWidth), height);

@@ -227,8 +227,8 @@ MenuBarArt::MenuBarArt(QString clock, QWidget* parent) : QWidget(parent), clock_
   setFixedSize(own_);
 }
 
-void MenuBarArt::fitWidth(int width) {
-  scale_ = fittingScale(own_.width(), width);
+void MenuBarArt::fitWidth(int width, int height) {
+  scale_ = std::min(fittingScale(own_.width(), width), fittingScale(own_.height(), height));
   setFixedSize(scaled(own_, scale_));
   update();
 }

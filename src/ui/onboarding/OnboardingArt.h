@@ -88,8 +88,8 @@ class MenuBarArt final : public QWidget {
   explicit MenuBarArt(QString clock, QWidget* parent = nullptr);
   void setClock(const QString& clock);
   const QString& clock() const { return clock_; }
-  // Made no wider than `width`, drawn smaller to fit.
-  void fitWidth(int width);
+  // Made no wider than `width` and no higher than `height`, drawn smaller to fit.
+  void fitWidth(int width, int height = QWIDGETSIZE_MAX);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -379,16 +379,33 @@ class DonePage final : public WizardPage {
     title_->setText(q(t.doneTitle()));
     text_->setText(q(t.doneText()));
     shortcuts_->relabel(state.refusedHotkeys);
+    fitArt();
   }
 
  protected:
-  void fitPictures(int width) override { art_->fitWidth(width); }
+  void fitPictures(int width) override {
+    width_ = width;
+    fitArt();
+  }
+
+ private:
+  // The picture gives up height before the page scrolls: the notes of keys another program holds lengthen
+  // the shortcut card past the dialog's own height.
+  void fitArt() {
+    if (width_ <= 0) return;
+    art_->fitWidth(width_);
+    const int room = viewport()->height();
+    const int needed = column()->hasHeightForWidth() ? column()->totalHeightForWidth(viewport()->width())
+                                                     : column()->totalSizeHint().height();
+    if (needed > room) art_->fitWidth(width_, art_->height() - (needed - room));
+  }
 
  private:
   MenuBarArt* art_;
   kit::TextLabel* title_;
   kit::TextLabel* text_;
   Shortcuts* shortcuts_;
+  int width_ = 0;
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ class WizardPage : public QWidget, public kit::AccessibleWidget {
 
  protected:
   QVBoxLayout* column() const { return column_; }
+  // The scrolling area's visible part, which the column fills.
+  QWidget* viewport() const { return viewport_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Makes the page's pictures no wider than `width`, the column's room between its sides.
   virtual void fitPictures(int /*width*/) {}

@@ -631,6 +631,23 @@ TEST_F(Wizard, TheShortcutsOfTheLastStepSayWhichKeysAnotherProgramHolds) {
   ASSERT_TRUE(card->takenNote(2)->isVisibleTo(card));
   EXPECT_EQ(card->takenNote(2)->text(), q(texts().hotkeysTaken("Ctrl+Alt+←, Ctrl+Alt+→")));
   EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>{});
+
+  // With the note the page still fits the dialog's own size: no scroll bar, the whole card in view.
+  const auto areas = below<QScrollArea>(wizard());
+  const auto page = std::find_if(areas.begin(), areas.end(), [](QScrollArea* a) { return a->isVisible(); });
+  ASSERT_NE(page, areas.end());
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().setLanguage(language);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    pump(s);
+    ASSERT_TRUE(card->takenNote(2)->isVisibleTo(card));
+    EXPECT_EQ((*page)->verticalScrollBar()->maximum(), 0);
+    const QRect inView((*page)->viewport()->mapTo(window.get(), QPoint(0, 0)), (*page)->viewport()->size());
+    const QRect shown(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+    EXPECT_TRUE(inView.contains(shown)) << shown.bottom() << " below " << inView.bottom();
+  }
 }
 
 }  // namespace
