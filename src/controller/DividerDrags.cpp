@@ -94,6 +94,10 @@ void MosaroController::_onGrip(const json::Json& event) {
       _cancelDrag();
       return;
     }
+    if (!_dragStillShown()) {
+      _dropDrag();
+      return;
+    }
     DesktopDrag& d = *drag;
     if (std::abs(x - d.startX) > kStill || std::abs(y - d.startY) > kStill) d.moved = true;
     if (d.seamDrag) d.seamDrag->update(x - d.startX, y - d.startY, {.snapping = !in.boolean("alt")});
@@ -120,6 +124,10 @@ void MosaroController::_onGrip(const json::Json& event) {
     }
   } else if (phase == "up") {
     if (!drag) return;
+    if (!_dragStillShown()) {
+      _dropDrag();
+      return;
+    }
     const std::unique_ptr<DesktopDrag> d = std::move(drag);
     const bool glide = !config.liveDrag && d->moved;
     if (!glide) engine.setPreview({});
@@ -227,11 +235,33 @@ void MosaroController::_cancelDrag() {
     _refreshOverlays();
   }
   if (!drag) return;
+  if (!_dragStillShown()) {
+    _dropDrag();
+    return;
+  }
   const std::unique_ptr<DesktopDrag> d = std::move(drag);
   engine.setPreview({});
   engine.prepareGlide({});
   if (Layout* preset = _resolve(d->preset)) preset->root = LayoutNode::fromJson(json::Reader(*d->before, "before"));
   _finishAfterLive([this, ref = d->preset, screen = d->screen, before = d->before] { _finishEdit(ref, screen, *before); });
+  engine.endLive();
+}
+
+bool MosaroController::_dragStillShown() const {
+  const std::string* active = activeLayouts.find(drag->screen.uuid);
+  return active && *active == drag->preset.id;
+}
+
+void MosaroController::_dropDrag() {
+  const std::unique_ptr<DesktopDrag> d = std::move(drag);
+  engine.setPreview({});
+  engine.prepareGlide({});
+  if (Layout* preset = _resolve(d->preset)) preset->root = LayoutNode::fromJson(json::Reader(*d->before, "before"));
+  // Live frames still on their way would leave the windows on the old screen: arrange after the last one.
+  _finishAfterLive([this, id = d->preset.id] {
+    _queueReapply({id}, Duration::zero());
+    _refreshOverlays();
+  });
   engine.endLive();
 }
 

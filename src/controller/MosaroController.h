@@ -657,6 +657,11 @@ class MosaroController {
   void _cancelDrag();
   // Cancels the drags whose preset left the list or was replaced.
   void _checkDragPresets();
+  // Whether the dragged preset is still the one active on the drag's screen.
+  bool _dragStillShown() const;
+  // Ends a drag whose preset left its screen: the drag is undone, and the windows go where the preset is
+  // active now (if anywhere), never back to the screen it left.
+  void _dropDrag();
   // Stores the finish of an ended drag (running one still waiting first) and asks the host for liveDone.
   void _finishAfterLive(Task finish);
   void _runAfterLive();

@@ -113,6 +113,61 @@ TEST(DividerDrags, ADragThatNeverLeavesItsPointRestoresTheTreeExactly) {
   }
 }
 
+// A preset turned on for another screen, or taken off, while the pointer holds one of its handles: the
+// drag ends there, and the windows go where the preset is now, not back onto the screen it left.
+TEST(DividerDrags, ADragEndsWhenItsPresetLeavesTheScreen) {
+  for (const bool live : {true, false}) {
+    for (const bool elsewhere : {true, false}) {
+      SCOPED_TRACE(std::string(live ? "live, " : "preview, ") + (elsewhere ? "turned on for the main screen" : "taken off"));
+      HandleWorld t;
+      t.s.twoScreens();
+      t.open(1, "org.mail", Bounds(1500, 100, 400, 300));
+      t.open(2, "org.notes", Bounds(2000, 100, 400, 300));
+      t.start({HandleWorld::pair()}, {{"liveDrag", live}, {"desktopSets", {{"S2/desktop-1@S2", Scenario::binding("P", "S2", 1)}}}});
+      t.s.advance(2s);
+      t.s.c()._refreshOverlays();
+      t.s.advance(200ms);
+      const std::string* active = t.s.c().activeLayouts.find("S2");
+      ASSERT_TRUE(active && *active == "P");
+      const Json kept = t.rootOf();
+      const std::string group = "P@S2/desktop-1";
+      const std::string divider = t.handleAt("divider", 2400, 540, group);
+
+      t.s.world.grip(divider, "down", 2400, 540);
+      t.s.world.grip(divider, "move", 2600, 540);
+      t.s.settle();
+      ASSERT_TRUE(t.s.c().drag);
+      if (elsewhere) {
+        t.s.c().applyLayout("P");
+      } else {
+        t.s.c().clearLayouts();
+      }
+      t.s.settle();
+      const std::size_t liveSends = t.count("mosaro_live_frames");
+      t.s.world.grip(divider, "move", 2800, 540);
+      t.s.world.grip(divider, "up", 2800, 540);
+      t.s.settle();
+      t.s.advance(1s);
+
+      EXPECT_FALSE(t.s.c().drag);
+      EXPECT_EQ(t.count("mosaro_live_frames"), liveSends) << "no window follows the pointer any more";
+      EXPECT_TRUE(t.s.world.preview.is_null());
+      EXPECT_EQ(t.rootOf(), kept) << "the drag is undone";
+      EXPECT_FALSE(t.s.c().hasDraft("P"));
+      EXPECT_FALSE(t.s.world.shownToasts.contains("edit-P"));
+      EXPECT_TRUE(t.handles(group).empty()) << "no handles stay on the screen the preset left";
+      if (elsewhere) {
+        EXPECT_EQ(t.frameOf(1), Bounds(0, 25, 720, 875));
+        EXPECT_EQ(t.frameOf(2), Bounds(720, 25, 720, 875));
+        EXPECT_FALSE(t.handles("P@S1/desktop-1").empty());
+      } else {
+        EXPECT_EQ(t.frameOf(1), Bounds(1500, 100, 400, 300)) << "back where it was before the preset";
+        EXPECT_EQ(t.frameOf(2), Bounds(2000, 100, 400, 300));
+      }
+    }
+  }
+}
+
 TEST_F(Drags, OptionTurnsSnappingOffForThatMove) {
   for (std::int64_t wid = 1; wid <= 4; ++wid) open(wid, std::vector<std::string>{"org.mail", "org.notes", "org.term", "org.web"}[wid - 1]);
   start({grid()});
