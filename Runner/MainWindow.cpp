@@ -134,6 +134,9 @@ void MainWindow::setMode(Mode next) {
       break;
     case Mode::hidden:
       editorFrameWork_.cancel();
+      // A field typed into ends its entry while it is still shown, so that what it holds is submitted
+      // rather than dropped with the hidden window.
+      if (QWidget* typing = focusWidget(); typing && typing->isVisible()) typing->clearFocus();
       hide();
       if (testAttribute(Qt::WA_WState_Created)) {
         platform::PanelHints hidden = hints_;

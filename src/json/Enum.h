@@ -11,7 +11,9 @@
 
 namespace mosaro::json {
 
-// The value names of one enumeration, as stored in JSON.
+// The value names of one enumeration, as stored in JSON. Each table is made once with new and never
+// destroyed: the saves written when the program ends through exit() run after function statics are gone,
+// and would write every name empty.
 template <class E>
 class EnumTable {
  public:

@@ -17,6 +17,7 @@
 #include "native/MosaroBindings.h"
 #include "store/ConfigStore.h"
 #include "ui/kit/Animation.h"
+#include "ui/kit/InputBox.h"
 #include "ui/onboarding/AccessController.h"
 #include "ui/onboarding/AccountScope.h"
 #include "ui/onboarding/AccountWindows.h"
@@ -118,7 +119,12 @@ extern "C" int MosaroAppMain(QWidget* window) {
     // The program can end without quit(), on a signal or when the system asks: the saves still pending
     // are written at once, and the end waits a little for them. An end through exit() does the same.
     flushingController = controller;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flushPendingSaves(kExitWait); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+      // A number still being typed is the user's last word: submitted, and saved with the rest. (Not at
+      // an end through exit(), where the window may already be gone with its X server.)
+      engine->runGuarded([] { kit::finishTyping(); });
+      flushPendingSaves(kExitWait);
+    });
     registerExitFlush();
 
     const bool onMain = engine->isMainThread();

@@ -13,6 +13,7 @@
 
 #include "controller/MosaroController.h"
 #include "ui/editor/EditorView.h"
+#include "ui/kit/InputBox.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Theme.h"
 #include "ui/onboarding/AccountDialogView.h"
@@ -88,7 +89,12 @@ void MosaroApp::follow() {
     return;
   }
   const int index = controller_.shownView == WindowMode::editor ? 1 : controller_.shownView == WindowMode::dialog ? 2 : 0;
-  if (index == 1 && !made_[1] && controller_.windowMode == WindowMode::hidden) {
+  const bool released = index == 1 && !made_[1] && controller_.windowMode == WindowMode::hidden;
+  // A number typed into the view that goes away counts, as if the user had clicked elsewhere first.
+  if (QWidget* leaving = stack_->currentWidget(); leaving != (released ? empty_ : made_[index])) {
+    kit::finishTyping(leaving);
+  }
+  if (released) {
     stack_->setCurrentWidget(empty_);  // released while hidden: built again when shown
   } else {
     stack_->setCurrentWidget(viewFor(index));

@@ -3,33 +3,34 @@
 namespace mosaro {
 
 const json::EnumTable<DisplayPolicy>& displayPolicyNames() {
-  static const json::EnumTable<DisplayPolicy> table(
+  static const auto& table = *new json::EnumTable<DisplayPolicy>(
       "DisplayPolicy", {{DisplayPolicy::none, "none"}, {DisplayPolicy::builtinOff, "builtinOff"}});
   return table;
 }
 
 const json::EnumTable<TabBarPlacement>& tabBarPlacementNames() {
-  static const json::EnumTable<TabBarPlacement> table("TabBarPlacement", {{TabBarPlacement::lastUsed, "lastUsed"},
-                                                                          {TabBarPlacement::inside, "inside"},
-                                                                          {TabBarPlacement::outside, "outside"}});
+  static const auto& table = *new json::EnumTable<TabBarPlacement>(
+      "TabBarPlacement", {{TabBarPlacement::lastUsed, "lastUsed"},
+                          {TabBarPlacement::inside, "inside"},
+                          {TabBarPlacement::outside, "outside"}});
   return table;
 }
 
 const json::EnumTable<Appearance>& appearanceNames() {
-  static const json::EnumTable<Appearance> table(
+  static const auto& table = *new json::EnumTable<Appearance>(
       "Appearance", {{Appearance::system, "system"}, {Appearance::light, "light"}, {Appearance::dark, "dark"}});
   return table;
 }
 
 const json::EnumTable<AppLanguage>& appLanguageNames() {
-  static const json::EnumTable<AppLanguage> table(
+  static const auto& table = *new json::EnumTable<AppLanguage>(
       "AppLanguage",
       {{AppLanguage::system, "system"}, {AppLanguage::russian, "russian"}, {AppLanguage::english, "english"}});
   return table;
 }
 
 const json::EnumTable<GestureHint>& gestureHintNames() {
-  static const json::EnumTable<GestureHint> table(
+  static const auto& table = *new json::EnumTable<GestureHint>(
       "GestureHint", {{GestureHint::drag, "drag"}, {GestureHint::divider, "divider"}, {GestureHint::stack, "stack"}});
   return table;
 }

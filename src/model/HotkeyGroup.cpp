@@ -22,7 +22,7 @@ std::vector<HotkeyBinding> layoutDefaults() {
 }  // namespace
 
 const json::EnumTable<HotkeyGroup>& hotkeyGroupNames() {
-  static const json::EnumTable<HotkeyGroup> table("HotkeyGroup", {
+  static const auto& table = *new json::EnumTable<HotkeyGroup>("HotkeyGroup", {
                                                                      {HotkeyGroup::layouts, "layouts"},
                                                                      {HotkeyGroup::smartPreset, "smartPreset"},
                                                                      {HotkeyGroup::leftRight, "leftRight"},

@@ -5,12 +5,13 @@
 namespace mosaro {
 
 const json::EnumTable<SplitAxis>& splitAxisNames() {
-  static const json::EnumTable<SplitAxis> table("SplitAxis", {{SplitAxis::row, "row"}, {SplitAxis::column, "column"}});
+  static const auto& table =
+      *new json::EnumTable<SplitAxis>("SplitAxis", {{SplitAxis::row, "row"}, {SplitAxis::column, "column"}});
   return table;
 }
 
 const json::EnumTable<StackSide>& stackSideNames() {
-  static const json::EnumTable<StackSide> table("StackSide", {{StackSide::automatic, "auto"},
+  static const auto& table = *new json::EnumTable<StackSide>("StackSide", {{StackSide::automatic, "auto"},
                                                               {StackSide::top, "top"},
                                                               {StackSide::bottom, "bottom"},
                                                               {StackSide::left, "left"},
@@ -19,21 +20,21 @@ const json::EnumTable<StackSide>& stackSideNames() {
 }
 
 const json::EnumTable<DisplayTarget>& displayTargetNames() {
-  static const json::EnumTable<DisplayTarget> table(
+  static const auto& table = *new json::EnumTable<DisplayTarget>(
       "DisplayTarget",
       {{DisplayTarget::main, "main"}, {DisplayTarget::builtin, "builtin"}, {DisplayTarget::external, "external"}});
   return table;
 }
 
 const json::EnumTable<AutoApply>& autoApplyNames() {
-  static const json::EnumTable<AutoApply> table("AutoApply", {{AutoApply::never, "never"},
+  static const auto& table = *new json::EnumTable<AutoApply>("AutoApply", {{AutoApply::never, "never"},
                                                               {AutoApply::externalConnected, "externalConnected"},
                                                               {AutoApply::builtinOnly, "builtinOnly"}});
   return table;
 }
 
 const json::EnumTable<ZoneEdge>& zoneEdgeNames() {
-  static const json::EnumTable<ZoneEdge> table(
+  static const auto& table = *new json::EnumTable<ZoneEdge>(
       "ZoneEdge",
       {{ZoneEdge::left, "left"}, {ZoneEdge::top, "top"}, {ZoneEdge::right, "right"}, {ZoneEdge::bottom, "bottom"}});
   return table;

@@ -28,7 +28,7 @@ const std::array<QuickAction, 13>& allQuickActions() {
 }
 
 const json::EnumTable<QuickAction>& quickActionNames() {
-  static const json::EnumTable<QuickAction> table("QuickAction", {{QuickAction::maximize, "maximize"},
+  static const auto& table = *new json::EnumTable<QuickAction>("QuickAction", {{QuickAction::maximize, "maximize"},
                                                                   {QuickAction::leftHalf, "leftHalf"},
                                                                   {QuickAction::rightHalf, "rightHalf"},
                                                                   {QuickAction::topHalf, "topHalf"},

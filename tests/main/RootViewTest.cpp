@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "Scenario.h"
 #include "main/MosaroApp.h"
 #include "ui/editor/EditorView.h"
+#include "ui/kit/NumberInput.h"
 
 namespace mosaro::testing {
 namespace {
@@ -138,6 +141,42 @@ TEST_F(RootView, ALanguageChangeTellsEveryViewBelowToReadItsTextsAgain) {
   EXPECT_EQ(editorPart->relabelled, 1);
   s.c()._useLanguage();
   EXPECT_EQ(editor->relabelled, 1) << "the same language again changes nothing";
+}
+
+// A number typed into the editor and left without Return (the gap, a tile's size) is the user's last
+// word when the editor gives way to another view: it is submitted, not dropped with the hidden field.
+TEST(RootViewEditor, ANumberBeingTypedIsSubmittedWhenAnotherViewTakesOver) {
+  Scenario s;
+  s.oneScreen();
+  std::vector<double> submitted;
+  kit::NumberInput* field = nullptr;
+  MosaroApp::Views views;
+  views.editor = [&](MosaroController&, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    field = new kit::NumberInput(8, [&](double value) { submitted.push_back(value); }, 100, 72, {}, view);
+    return view;
+  };
+  MosaroApp root(s.c(), views);
+  root.resize(320, 200);
+  root.show();
+  QApplication::setActiveWindow(&root);
+  s.start();
+
+  const auto typeInto = [&](const QString& text) {
+    ASSERT_NE(field, nullptr);
+    field->lineEdit()->setFocus(Qt::MouseFocusReason);
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), text);
+  };
+  s.c().openEditor();
+  typeInto("30");
+  s.c().togglePanel();
+  EXPECT_EQ(submitted, std::vector<double>{30}) << "switching to the panel";
+  s.c().openEditor();
+  typeInto("40");
+  s.c().showDialogWindow();
+  EXPECT_EQ(submitted, (std::vector<double>{30, 40})) << "switching to the dialog";
+  s.advance(120ms);
 }
 
 TEST_F(RootView, TheHostShowsThePanelOnlyOnceItIsSyncedAndItsHeightSent) {

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
 #include "ModelTestSupport.h"
 #include "common/Utf8.h"
 #include "json/Ids.h"
@@ -16,6 +20,35 @@ using testing::decodeErrorOf;
 Layout read(const std::string& text) {
   const json::Json value = json::parse(text);
   return Layout::fromJson(json::Reader(value));
+}
+
+// Written again from an exit handler; plain pointers, which outlive every destructor.
+const Layout* presetAtExit = nullptr;
+const std::string* textAtExit = nullptr;
+
+// The program writes the saves still pending when it ends through exit() (its X server gone), after the
+// function statics first used during the run are destroyed: the value names must still be written.
+TEST(LayoutJsonDeathTest, APresetWrittenAtExitKeepsItsValueNames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where the names are first used below
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          // Whatever was freed before this handler runs is handed out again and wiped, as the exit
+          // of a busy program does to it.
+          for (std::size_t size = 16; size <= 512; size += 8) {
+            for (int i = 0; i < 8; ++i) std::memset(std::malloc(size), 0, size);
+          }
+          ::_exit(json::dumpCompact(presetAtExit->toJson()) == *textAtExit ? 0 : 3);
+        });
+        textAtExit = new std::string(
+            R"({"id":"m1","name":"Work","root":{"type":"split","id":"s1","weight":1.0,"axis":"column","children":[)"
+            R"({"type":"zone","id":"z1","weight":1.0,"apps":[],"stackSide":"left"},)"
+            R"({"type":"zone","id":"z2","weight":1.0,"apps":[]}]},"display":"builtin",)"
+            R"("auto":"externalConnected","collapseEmpty":true,"gap":8.0,"autoName":false})");
+        presetAtExit = new Layout(read(*textAtExit));
+        std::exit(json::dumpCompact(presetAtExit->toJson()) == *textAtExit ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LayoutJson, StoredPresetsComeBackByteForByte) {

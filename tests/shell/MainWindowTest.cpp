@@ -1,11 +1,14 @@
 // The main window on offscreen Qt over the simulated desktop and its virtual clock: the settings of each
 // mode, the frames it takes and keeps, when it hides itself, its top strip and its C functions.
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedLayout>
 #include <QTest>
 #include <QWindow>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "../host/HostFixture.h"
@@ -300,6 +303,33 @@ TEST_F(MainWindowTest, ClosingHidesWithOneEventAndTheWindowShowsAgain) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->mode(), Mode::hidden);
   EXPECT_EQ(hiddenEvents(), 1);
+}
+
+// Text typed into the interface and left without Return ends its entry while the field is still shown
+// when the window hides (the window manager's close, the close button, a hide the library asks for):
+// the interface's fields submit nothing once hidden, and the typing would be lost.
+TEST_F(MainWindowTest, HidingEndsTheEntryOfAFieldWhileItIsStillShown) {
+  auto* field = new QLineEdit(view);
+  field->setGeometry(10, 60, 80, 28);
+  std::vector<bool> finishedWhileShown;
+  QObject::connect(field, &QLineEdit::editingFinished, [&] {
+    finishedWhileShown.push_back(field->isVisible() && !window->isHidden());
+  });
+  const std::vector<std::function<void()>> hides = {
+      [&] { window->close(); },
+      [&] { window->button(0)->click(); },
+      [&] { window->setMode(Mode::hidden); },
+  };
+  for (std::size_t i = 0; i < hides.size(); ++i) {
+    window->setMode(Mode::editor);
+    QApplication::setActiveWindow(window.get());
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, QString::number(i + 1));
+    hides[i]();
+    EXPECT_FALSE(window->isVisible()) << i;
+    EXPECT_EQ(finishedWhileShown, std::vector<bool>(i + 1, true)) << i;
+  }
+  testing::EventSink::clear();
 }
 
 // A screen reader hears the strip's close and minimize buttons in the interface's language, by the host's

@@ -1,5 +1,6 @@
 #include "ui/kit/InputBox.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -167,6 +168,13 @@ QSize InputBox::sizeHint() const { return {160, 28}; }
 void InputBox::showEvent(QShowEvent* event) {
   FieldBox::showEvent(event);
   if (autofocus_) lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void finishTyping(const QWidget* within) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !focused->isVisible()) return;
+  if (within && within != focused && !within->isAncestorOf(focused)) return;
+  focused->clearFocus();
 }
 
 }  // namespace mosaro::kit

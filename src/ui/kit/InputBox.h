@@ -76,4 +76,9 @@ class InputBox : public FieldBox {
   bool labelled_ = false;
 };
 
+// Ends the entry of the text field that has the keyboard focus, when it lies in `within` (anywhere when
+// null) and is shown, as a click elsewhere would: what was typed is submitted before its view hides or
+// the program ends, instead of being lost with it.
+void finishTyping(const QWidget* within = nullptr);
+
 }  // namespace mosaro::kit
