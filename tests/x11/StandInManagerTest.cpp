@@ -239,7 +239,9 @@ TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   manager.reset();
   EXPECT_EQ(readWindowList(*x, Atom::_NET_SUPPORTING_WM_CHECK), std::vector<xcb_window_t>{check})
       << "the root still names the check window";
-  EXPECT_FALSE(windowManagerRuns(*x)) << "but that window is gone";
+  // The server frees the manager's windows once it has read the end of its connection, which may come
+  // after our own requests.
+  EXPECT_TRUE(pump([&] { return !windowManagerRuns(*x); })) << "but that window is gone";
   // A manager that decorated its windows leaves their extents behind as well.
   const std::uint32_t extents[] = {1, 1, 20, 4};
   xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 32,
