@@ -208,6 +208,8 @@ std::vector<FrameOutcome> AXWindows::setFrames(const std::vector<FrameRequest>& 
       minWidth = actual.size.width > w.T.size.width + 32 ? actual.size.width : 0;
       minHeight = actual.size.height > w.T.size.height + 32 ? actual.size.height : 0;
     }
+    // A full-screen window keeps the screen's size whatever it is asked: no minimum of its application.
+    if ((minWidth > 0 || minHeight > 0) && attribute<bool>(ax_, w.window, "AXFullScreen") == true) minWidth = minHeight = 0;
     if (minWidth > 0 || minHeight > 0) {
       // A window that declares how small it may be (where the platform tells) came out larger than a
       // size it allows: something else holds it there, which says nothing of the application's minimum.

@@ -151,7 +151,8 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     if (!f.exists) continue;
     const MoveRequest r = requestOf(orders[i], f);
     const Box client{r.x + f.decorations.left, r.y + f.decorations.top, r.clientW, r.clientH};
-    if (client == f.client) {
+    // Full screen is the user's choice: such a window stays in it, where it is.
+    if (client == f.client || f.fullscreen()) {
       finals[i].geometry = KnownGeometry{f, x_.epoch(f.id)};
       continue;
     }
@@ -270,7 +271,7 @@ std::vector<MoveOutcome> WindowMover::moveKnown(std::span<const MoveOrder> order
                                                 bool direct) {
   std::vector<xcb_window_t> maximized;
   for (const auto& f : facts)
-    if (f.exists && f.maximized()) maximized.push_back(f.id);
+    if (f.exists && f.maximized() && !f.fullscreen()) maximized.push_back(f.id);
   if (!maximized.empty()) {
     // Decorations differ between the two states: read them again once the window manager restored it.
     liftStates(maximized, facts, false);
@@ -293,7 +294,7 @@ void WindowMover::askRefusedAgain(std::span<const MoveOrder> orders, std::span<c
   std::vector<std::size_t> where;
   for (std::size_t i = 0; i < orders.size(); ++i) {
     // Only a window the window manager answered has come out as it is going to stay.
-    if (!finals[i].geometry || !finals[i].answered || !facts[i].exists) continue;
+    if (!finals[i].geometry || !finals[i].answered || !facts[i].exists || facts[i].fullscreen()) continue;
     WindowFacts now = finals[i].geometry->facts;
     now.hints = facts[i].hints;
     const MoveRequest r = requestOf(orders[i], now);

@@ -93,6 +93,12 @@ TEST_F(WindowFramesTest, SetFrameCorrectsTheCommonRefusals) {
          w.keepsAspect = true;
        }),
        Rect::make(100, 140, 960, 540), std::nullopt, Rect::make(100, 50, 960, 720)},
+      {"full screen, held at the screen's size: not reported as a minimum", wanted([](SimWindow& w) {
+         w.frame = Rect::make(0, 0, 2560, 1440);
+         w.refusesSize = true;
+         w.fullscreen = true;
+       }),
+       Rect::make(100, 50, 2560, 1440), std::nullopt},
       {"refuses every size: centred both ways", wanted([](SimWindow& w) {
          w.frame = Rect::make(0, 30, 500, 400);
          w.refusesSize = true;

@@ -76,6 +76,33 @@ TEST_F(WindowMoverTest, LandsOuterFramesWhereAskedWithinWhatEachWindowTakes) {
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(now[i], results[i].frame) << i;
 }
 
+// Full screen is a state the user chose: a move leaves such a window in it, where it is, while the other
+// windows of the same batch go where they were sent.
+TEST_F(WindowMoverTest, AFullScreenWindowStaysInItsStateAndPlace) {
+  auto client = startClient();
+  const xcb_window_t full = makeWindow(*client, "title=full\tstate=fullscreen\tgeometry=300x200+10+10");
+  const xcb_window_t plain = makeWindow(*client, "title=plain\tgeometry=300x200+400+10");
+  const auto isFull = [&] {
+    const auto f = readWindowFacts(*x, std::vector<xcb_window_t>{full}, Kind | Geometry)[0];
+    return f.fullscreen() && f.frame().w > 300;
+  };
+  ASSERT_TRUE(eventually(isFull)) << "openbox takes the window in full screen";
+  const Box shown = readWindowFacts(*x, std::vector<xcb_window_t>{full}, Geometry)[0].frame();
+
+  const std::vector<MoveOrder> orders = {{full, {100, 80, 640, 480}}, {plain, {800, 300, 500, 400}}};
+  WindowMover mover(*x);
+  const auto results = mover.move(orders);
+  ASSERT_EQ(results.size(), orders.size());
+  EXPECT_TRUE(results[0].found);
+  EXPECT_EQ(results[0].frame, shown) << describe(results[0].frame);
+  EXPECT_TRUE(near(results[1].frame, orders[1].target)) << describe(results[1].frame);
+  // Synchronised with the window manager: a request it had taken would show by now.
+  x->syncWithWindowManager(std::chrono::seconds(2));
+  const auto after = readWindowFacts(*x, std::vector<xcb_window_t>{full}, Kind | Geometry)[0];
+  EXPECT_TRUE(after.fullscreen());
+  EXPECT_EQ(after.frame(), shown) << describe(after.frame());
+}
+
 TEST_F(WindowMoverTest, AMoveToWhereTheWindowStandsSendsNoRequest) {
   auto client = startClient();
   const xcb_window_t w = makeWindow(*client, "title=still");

@@ -6,7 +6,7 @@
 //     class=instance,Class  title=<UTF-8 _NET_WM_NAME>  wmname=<STRING|COMPOUND_TEXT|UTF8_STRING>:<hex>
 //     type=normal|dialog|utility|splash|dock|none  pid=<n> (0: none; default: our own)
 //     min=WxH max=WxH inc=WxH base=WxH  geometry=WxH+X+Y  transient=<id>  gtk=<id>  kde=<file>
-//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized  iconic=1 (starts minimized)
+//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized|fullscreen  iconic=1 (starts minimized)
 //     machine=<name> (WM_CLIENT_MACHINE)  colour=RRGGBB (its background, on a true-colour screen)
 //     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
 //     key press)  buttons=1 (answers "button <n> <x> <y>" for each pointer button pressed in it)
@@ -158,6 +158,10 @@ void makeWindow(const std::vector<std::string>& fields) {
   if (o["state"] == "maximized") {
     const xcb_atom_t s[] = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, s);
+  }
+  if (o["state"] == "fullscreen") {
+    const xcb_atom_t s[] = {atom("_NET_WM_STATE_FULLSCREEN")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, s);
   }
   if (o.count("iconic")) {
     const uint32_t wmHints[9] = {2, 0, 3, 0, 0, 0, 0, 0, 0};  // StateHint, IconicState
