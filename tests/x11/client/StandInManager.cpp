@@ -164,12 +164,20 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
   switch (e.response_type & 0x7f) {
     case XCB_MAP_REQUEST: {
       const auto& m = reinterpret_cast<const xcb_map_request_event_t&>(e);
-      if (!find(m.window)) manage(m.window);
+      lost_.erase(std::remove(lost_.begin(), lost_.end(), m.window), lost_.end());
+      if (!find(m.window)) {
+        manage(m.window);
+        if (Client* client = find(m.window); client && dropLost_) place(*client, client->x, client->y, client->w, client->h);
+      }
       return true;
     }
     case XCB_CONFIGURE_REQUEST: {
       const auto& r = reinterpret_cast<const xcb_configure_request_event_t&>(e);
       Client* client = find(r.window);
+      if (!client && dropLost_ && std::find(lost_.begin(), lost_.end(), r.window) != lost_.end()) {
+        report("dropped " + std::to_string(r.window));
+        return true;
+      }
       if (!client) {
         // Not ours yet: as asked.
         std::vector<uint32_t> values;
@@ -239,6 +247,7 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
       if (!client || u.event != client->frame) return false;
       xcb_reparent_window(c_, u.window, root_, static_cast<int16_t>(client->x), static_cast<int16_t>(client->y));
       forget(u.window);
+      if (dropLost_) lost_.push_back(u.window);
       return true;
     }
     case XCB_DESTROY_NOTIFY: {

@@ -34,6 +34,10 @@ class StandInManager {
   void lag(int ms) { lag_ = ms; }
   // Whether frame-extents requests are answered (by setting the window's _NET_FRAME_EXTENTS).
   void answerExtents(bool on) { answerExtents_ = on; }
+  // Drops configure requests of a window it has let go of until that window is mapped again (reporting
+  // "dropped <id>"), and tells each window it takes where it stands with a synthetic notification, as
+  // IceWM does.
+  void dropLost(bool on) { dropLost_ = on; }
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
@@ -60,6 +64,8 @@ class StandInManager {
   int skew_ = 0;
   int lag_ = 0;
   bool answerExtents_ = false;
+  bool dropLost_ = false;
+  std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };
 

@@ -25,6 +25,8 @@
 //   mute <id>               the stand-in takes no more moves of that window and says nothing; answers "muted <id>"
 //   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
+//   drop-lost on|off        the stand-in drops configure requests of windows it let go of, as IceWM does;
+//                           answers "drop-lost on|off"
 //   quit
 #include <poll.h>
 #include <unistd.h>
@@ -260,6 +262,10 @@ bool command(const std::string& line) {
   } else if (manager && f[0] == "extents" && f.size() >= 2) {
     manager->answerExtents(f[1] == "on");
     std::printf("extents %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "drop-lost" && f.size() >= 2) {
+    manager->dropLost(f[1] == "on");
+    std::printf("drop-lost %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "lag" && f.size() >= 2) {
     manager->lag(std::stoi(f[1]));
