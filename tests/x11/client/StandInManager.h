@@ -25,6 +25,9 @@ class StandInManager {
   void support(const std::vector<std::string>& names);
   // Keeps the window at this frame whatever is asked.
   void keep(xcb_window_t window, int x, int y, int w, int h);
+  // Rolls the window up or down as IceWM does: the client is unmapped inside its frame (or mapped again)
+  // while it stays managed, and _NET_WM_STATE says _NET_WM_STATE_SHADED.
+  void shade(xcb_window_t window, bool on);
   // Takes no move of the window any more and says nothing of it, as a manager too busy to get to it.
   void mute(xcb_window_t window);
   // Synthetic configure notifications give the client's position plus `pixels` and a border width of
@@ -47,6 +50,7 @@ class StandInManager {
     int x = 0, y = 0, w = 1, h = 1;
     bool kept = false;
     bool muted = false;
+    int ownUnmaps = 0;  // unmaps of the client the manager made itself, not a withdrawal
   };
 
   xcb_atom_t atom(const char* name);
