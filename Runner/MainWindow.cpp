@@ -31,6 +31,9 @@ using shell::window::StripAction;
 using namespace std::chrono_literals;
 
 constexpr auto kActivationGrace = 600ms;
+// How long after a frame asked for while hidden the window manager's first placement is still taken for
+// an answer to that request rather than for a move of the user's.
+constexpr auto kPlacingGrace = 2s;
 // The editor's frame is stored this long after the last move or resize.
 constexpr auto kFrameSettles = 300ms;
 constexpr int kResizeMargin = 6;
@@ -301,6 +304,8 @@ void MainWindow::setFrame(const Rect& bottomLeft) {
   setMaximumSize(mode_ == Mode::dialog ? frame.size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   placed_ = frame;
   reasserted_ = false;
+  placingHidden_ = !isVisible();
+  if (placingHidden_) placedHiddenAt_ = platform_->mainLoop().now();
   setGeometry(frame);
 }
 
@@ -481,6 +486,7 @@ void MainWindow::startWindowDrag(Qt::Edges edges) {
   // with no button held until the next click. So the pointer itself is asked whether the button is down.
   if (!native || !(platform_->input().pressedMouseButtons() & 1)) return;
   ++dragsStarted_;
+  placingHidden_ = false;
   if (edges) {
     native->startSystemResize(edges);
   } else {
@@ -592,11 +598,25 @@ void MainWindow::placeWindowButtons() {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  keepFrameAskedWhileHidden();
   scheduleEditorFrame();
+}
+
+void MainWindow::keepFrameAskedWhileHidden() {
+  if (!placingHidden_ || !isVisible() || placed_.isEmpty() || geometry() == placed_) return;
+  placingHidden_ = false;
+  // Later moves are the user's (through the window manager's keys) or the manager's own rules.
+  if (platform_->mainLoop().now() - placedHiddenAt_ > kPlacingGrace) return;
+  // Asked once more, now that the window manager holds the window again; what it does with that is its
+  // own, as with any frame asked for while shown.
+  platform_->mainLoop().post([this, alive = alive_] {
+    if (*alive && isVisible() && geometry() != placed_) setGeometry(placed_);
+  });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  keepFrameAskedWhileHidden();
   // The size of the native window a change of kind replaced may reach Qt after the panel's own was asked
   // for: the panel is asked for its size once more, or its content would be laid out for the old one.
   if (mode_ == Mode::panel && !placed_.isEmpty() && size() != placed_.size() && !reasserted_) {

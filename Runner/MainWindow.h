@@ -123,6 +123,8 @@ class MainWindow final : public QWidget, public HostWindow {
   bool pointerInTray() const;
   std::optional<Rect> trayRect() const;
   void scheduleEditorFrame();
+  // Asks once more for the frame that was asked for while the window was hidden, when the window shows elsewhere.
+  void keepFrameAskedWhileHidden();
   // A press at the editor's edges resizes it. True when taken.
   bool pressAtEdge(QMouseEvent* event);
   // Hands a move (no edges) or a resize by `edges` to the window manager while the button is down.
@@ -153,6 +155,10 @@ class MainWindow final : public QWidget, public HostWindow {
   bool becameKey_ = false;  // the window had the focus since its mode was last set
   QRect placed_;             // the frame last asked for
   bool reasserted_ = false;   // the frame was asked for once more since
+  // The frame was asked for while the window was hidden and not yet shown again: a window manager still
+  // letting go of the window may drop that request (IceWM does) and map the window where it was.
+  bool placingHidden_ = false;
+  MonoTime placedHiddenAt_{};
   QPointer<QWindow> filtered_;
   bool awake_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

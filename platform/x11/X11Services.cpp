@@ -239,6 +239,7 @@ std::vector<WindowListEntry> X11WindowServer::read(std::uint32_t options) {
     bool client = false;
     bool desktopWindow = false;
     bool onCurrentDesktop = false;
+    bool rolledUp = false;
     std::int64_t layer = 0;
     std::int32_t pid = 0;
   };
@@ -249,6 +250,8 @@ std::vector<WindowListEntry> X11WindowServer::read(std::uint32_t options) {
     l.client = true;
     l.desktopWindow = std::find(f.types.begin(), f.types.end(), Atom::_NET_WM_WINDOW_TYPE_DESKTOP) != f.types.end();
     l.onCurrentDesktop = f.sticky() || f.desktop.value_or(current) == current;
+    // Some managers (IceWM) roll a window up by unmapping it inside its frame, which stays shown.
+    l.rolledUp = f.hasState(Atom::_NET_WM_STATE_SHADED) && !f.minimized();
     // Windows kept above the others (our panels among them) float, so they never count as covering.
     l.layer = f.kind() == WindowKind::Other ? (l.desktopWindow ? -2147483623LL : 25)
               : f.hasState(Atom::_NET_WM_STATE_ABOVE) ? 3 : 0;
@@ -262,7 +265,7 @@ std::vector<WindowListEntry> X11WindowServer::read(std::uint32_t options) {
     if (!l.client || !geometry[i] || !geometry[i]->facts.exists) continue;
     const WindowFacts& g = geometry[i]->facts;
     if ((options & WindowListOption::excludeDesktopElements) && l.desktopWindow) continue;
-    const bool onScreen = g.mapped && l.onCurrentDesktop;
+    const bool onScreen = (g.mapped || l.rolledUp) && l.onCurrentDesktop;
     if ((options & WindowListOption::onScreenOnly) && !onScreen) continue;
     WindowListEntry entry;
     entry.number = windows[i];

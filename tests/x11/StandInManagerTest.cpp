@@ -87,6 +87,29 @@ TEST_F(StandInManagerTest, ARaiseTheManagerIgnoresAnswersFalse) {
   EXPECT_TRUE(mosaro_raise(pid, upper)) << "the top window needs nothing";
 }
 
+// IceWM rolls a window up by unmapping the client inside its frame, which stays shown: the window is
+// still on screen, or an arrangement meanwhile would give its tile to the neighbours, and they would
+// cover it once it is rolled down.
+TEST_F(StandInManagerTest, ARolledUpWindowStaysOnScreen) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=rolled\tgeometry=400x300+50+50");
+  const auto onScreen = [&] {
+    const auto shown = platform->windowServer().windowList(WindowListOption::onScreenOnly);
+    return shown && std::any_of(shown->begin(), shown->end(), [&](const auto& e) { return e.number == w; });
+  };
+  ASSERT_TRUE(onScreen());
+  tell("shade\t" + std::to_string(w) + "\ton", "shaded");
+  ASSERT_TRUE(pump([&] {
+    const auto known = platform->desktop().knownGeometry({w});
+    const auto c = platform->desktop().client(w);
+    return known[0] && !known[0]->facts.mapped && c && c->facts.hasState(Atom::_NET_WM_STATE_SHADED);
+  })) << "the roll-up is heard";
+  EXPECT_TRUE(onScreen()) << "rolled up";
+  tell("shade\t" + std::to_string(w) + "\toff", "shaded");
+  ASSERT_TRUE(pump([&] { return platform->desktop().knownGeometry({w})[0]->facts.mapped; }));
+  EXPECT_TRUE(onScreen()) << "rolled down";
+}
+
 TEST_F(StandInManagerTest, ASizeTheManagerHoldsTeachesNoMinimum) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

@@ -83,6 +83,20 @@ void StandInManager::keep(xcb_window_t window, int x, int y, int w, int h) {
   place(*client, x, y, w, h);
 }
 
+void StandInManager::shade(xcb_window_t window, bool on) {
+  Client* client = find(window);
+  if (!client) return;
+  const xcb_atom_t shaded = atom("_NET_WM_STATE_SHADED");
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, on ? 1 : 0, &shaded);
+  if (on) {
+    ++client->ownUnmaps;
+    xcb_unmap_window(c_, window);
+  } else {
+    xcb_map_window(c_, window);
+  }
+  xcb_flush(c_);
+}
+
 void StandInManager::mute(xcb_window_t window) {
   if (Client* client = find(window)) client->muted = true;
 }
@@ -164,12 +178,20 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
   switch (e.response_type & 0x7f) {
     case XCB_MAP_REQUEST: {
       const auto& m = reinterpret_cast<const xcb_map_request_event_t&>(e);
-      if (!find(m.window)) manage(m.window);
+      lost_.erase(std::remove(lost_.begin(), lost_.end(), m.window), lost_.end());
+      if (!find(m.window)) {
+        manage(m.window);
+        if (Client* client = find(m.window); client && dropLost_) place(*client, client->x, client->y, client->w, client->h);
+      }
       return true;
     }
     case XCB_CONFIGURE_REQUEST: {
       const auto& r = reinterpret_cast<const xcb_configure_request_event_t&>(e);
       Client* client = find(r.window);
+      if (!client && dropLost_ && std::find(lost_.begin(), lost_.end(), r.window) != lost_.end()) {
+        report("dropped " + std::to_string(r.window));
+        return true;
+      }
       if (!client) {
         // Not ours yet: as asked.
         std::vector<uint32_t> values;
@@ -237,8 +259,13 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
       const auto& u = reinterpret_cast<const xcb_unmap_notify_event_t&>(e);
       Client* client = find(u.window);
       if (!client || u.event != client->frame) return false;
+      if (client->ownUnmaps > 0) {
+        --client->ownUnmaps;
+        return true;
+      }
       xcb_reparent_window(c_, u.window, root_, static_cast<int16_t>(client->x), static_cast<int16_t>(client->y));
       forget(u.window);
+      if (dropLost_) lost_.push_back(u.window);
       return true;
     }
     case XCB_DESTROY_NOTIFY: {

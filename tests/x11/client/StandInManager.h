@@ -25,6 +25,9 @@ class StandInManager {
   void support(const std::vector<std::string>& names);
   // Keeps the window at this frame whatever is asked.
   void keep(xcb_window_t window, int x, int y, int w, int h);
+  // Rolls the window up or down as IceWM does: the client is unmapped inside its frame (or mapped again)
+  // while it stays managed, and _NET_WM_STATE says _NET_WM_STATE_SHADED.
+  void shade(xcb_window_t window, bool on);
   // Takes no move of the window any more and says nothing of it, as a manager too busy to get to it.
   void mute(xcb_window_t window);
   // Synthetic configure notifications give the client's position plus `pixels` and a border width of
@@ -34,6 +37,10 @@ class StandInManager {
   void lag(int ms) { lag_ = ms; }
   // Whether frame-extents requests are answered (by setting the window's _NET_FRAME_EXTENTS).
   void answerExtents(bool on) { answerExtents_ = on; }
+  // Drops configure requests of a window it has let go of until that window is mapped again (reporting
+  // "dropped <id>"), and tells each window it takes where it stands with a synthetic notification, as
+  // IceWM does.
+  void dropLost(bool on) { dropLost_ = on; }
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
@@ -43,6 +50,7 @@ class StandInManager {
     int x = 0, y = 0, w = 1, h = 1;
     bool kept = false;
     bool muted = false;
+    int ownUnmaps = 0;  // unmaps of the client the manager made itself, not a withdrawal
   };
 
   xcb_atom_t atom(const char* name);
@@ -60,6 +68,8 @@ class StandInManager {
   int skew_ = 0;
   int lag_ = 0;
   bool answerExtents_ = false;
+  bool dropLost_ = false;
+  std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };
 

@@ -25,6 +25,9 @@
 //   mute <id>               the stand-in takes no more moves of that window and says nothing; answers "muted <id>"
 //   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
+//   shade <id> on|off       the stand-in rolls that window up or down as IceWM does; answers "shaded <id>"
+//   drop-lost on|off        the stand-in drops configure requests of windows it let go of, as IceWM does;
+//                           answers "drop-lost on|off"
 //   quit
 #include <poll.h>
 #include <unistd.h>
@@ -264,6 +267,15 @@ bool command(const std::string& line) {
   } else if (manager && f[0] == "extents" && f.size() >= 2) {
     manager->answerExtents(f[1] == "on");
     std::printf("extents %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "shade" && f.size() >= 3) {
+    manager->shade(static_cast<xcb_window_t>(std::stoul(f[1])), f[2] == "on");
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("shaded %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "drop-lost" && f.size() >= 2) {
+    manager->dropLost(f[1] == "on");
+    std::printf("drop-lost %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "lag" && f.size() >= 2) {
     manager->lag(std::stoi(f[1]));
