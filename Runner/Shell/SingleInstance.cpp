@@ -69,8 +69,22 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The socket's name: the data folder's own, so no two data folders share one.
-std::string socketName(const std::string& dataFolder) { return "mosaro-" + text::sha256Hex(dataFolder).substr(0, 16); }
+// The socket's name: the data folder's own, so no two data folders share one. The folder is named by
+// its path with links resolved (as far as it exists): a home reached through a link is the same home.
+std::string socketName(const std::string& dataFolder) {
+  std::error_code failed;
+  std::string resolved = std::filesystem::weakly_canonical(dataFolder, failed).string();
+  if (failed || resolved.empty()) resolved = dataFolder;
+  return "mosaro-" + text::sha256Hex(resolved).substr(0, 16);
+}
+
+// A runtime folder the socket can be made in: an existing folder of this user's that it may write to.
+bool usableRuntimeFolder(const char* runtime) {
+  if (runtime == nullptr || runtime[0] != '/') return false;
+  struct stat info {};
+  return ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         ::access(runtime, W_OK | X_OK) == 0;
+}
 
 // Where the listening instance notes its socket, for starts whose environment puts theirs elsewhere.
 std::string recordPath(const std::string& dataFolder) { return dataFolder + "/instance-socket"; }
@@ -127,8 +141,9 @@ void recordSocket(const std::string& dataFolder, const std::string& socket) {
 
 std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error) {
   const std::string name = "/" + socketName(dataFolder);
-  // A runtime folder too deep for a socket path gives way to the temporary folder.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+  // A runtime folder that is missing, not this user's or too deep for a socket path gives way to the
+  // temporary folder: a start there would run alone, beside an instance that runs already.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usableRuntimeFolder(runtime)) {
     const std::string socket = runtime + name;
     if (fitsSocket(socket + ".lock")) return InstancePlace{socket, socket + ".lock"};
   }

@@ -11,8 +11,9 @@
 namespace mosaro::shell {
 
 // Where the socket and its lock file live: "mosaro-" and the first 16 hexadecimal digits of the SHA-256
-// of the data folder's path, in $XDG_RUNTIME_DIR, else in a "mosaro-<uid>" folder of the system's
-// temporary folder that is this user's and 0700 (made so when missing).
+// of the data folder's path with links resolved, in $XDG_RUNTIME_DIR when that is an existing folder of
+// this user's that it may write to, else in a "mosaro-<uid>" folder of the system's temporary folder
+// that is this user's and 0700 (made so when missing).
 struct InstancePlace {
   std::string socket;
   std::string lock;

@@ -92,11 +92,13 @@ class InstanceTest : public ::testing::Test {
 
   // A later start of the same data folder, as another process would make it. This loop runs meanwhile:
   // the start waits for the instance's answer.
-  InstanceClaim::Outcome laterStart(const std::string& message) {
+  InstanceClaim::Outcome laterStart(const std::string& message) { return laterStartAt(dataFolder, message); }
+  // The same for a start that names the data folder by `folder`.
+  InstanceClaim::Outcome laterStartAt(const std::string& folder, const std::string& message) {
     InstanceClaim::Outcome outcome{};
     std::atomic<bool> done = false;
     std::thread start([&] {
-      outcome = InstanceClaim::claim(dataFolder, message).outcome();
+      outcome = InstanceClaim::claim(folder, message).outcome();
       done = true;
     });
     pumpUntil([&] { return done.load(); });
@@ -172,6 +174,54 @@ TEST_F(InstanceTest, WithoutARuntimeFolderOnlyAPrivateTemporaryFolderServes) {
   fs::permissions(elsewhere.path(), fs::perms::owner_all, fs::perm_options::replace);
   fs::create_directory_symlink(elsewhere.path(), folder);
   EXPECT_FALSE(instancePlace(dataFolder, error));
+}
+
+TEST_F(InstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToThePrivateTemporaryFolder) {
+  TempDir temp;
+  ScopedEnv tmp("TMPDIR", temp.path().c_str());
+  const std::string privateFolder = temp.path() + "/mosaro-" + std::to_string(::getuid());
+  const std::string aFile = temp.path() + "/a-file";
+  std::ofstream(aFile) << "not a folder";
+  struct Case {
+    const char* what;
+    std::string runtime;
+  };
+  for (const Case& c : {Case{"missing", runtime.path() + "/gone/run"}, Case{"a file", aFile},
+                        Case{"relative", "run"}, Case{"empty", ""}}) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv odd("XDG_RUNTIME_DIR", c.runtime.c_str());
+    ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+    EXPECT_EQ(fs::path(socket).parent_path(), privateFolder);
+    // Every later start with the same environment reaches it, so no second program shares the folder.
+    EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+    EXPECT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
+    server.reset();
+    messages.clear();
+  }
+}
+
+TEST_F(InstanceTest, AHomeReachedThroughALinkIsTheSameInstance) {
+  const std::string linkedHome = runtime.path() + "/linked-home";
+  fs::create_directory_symlink(home.path(), linkedHome);
+  const std::string throughLink = linkedHome + "/Library/Application Support/Mosaro";
+
+  // The first start comes through the link, before the data folder exists.
+  {
+    auto first = InstanceClaim::claim(throughLink, "reopen\n");
+    ASSERT_EQ(first.outcome(), InstanceClaim::Outcome::listening);
+    socket = first.socketPath();
+    server = std::make_unique<InstanceServer>(first.releaseListener(), socket, [this](const std::string& m) {
+      messages.push_back(m);
+      return true;
+    });
+  }
+  EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+  EXPECT_EQ(laterStartAt(throughLink, "mosaro://panel?t=1\n"), InstanceClaim::Outcome::handedOver);
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
+  EXPECT_EQ(messages, (Strings{"reopen\n", "mosaro://panel?t=1\n"}));
+
+  std::string error;
+  EXPECT_EQ(instancePlace(throughLink, error)->socket, instancePlace(dataFolder, error)->socket);
 }
 
 TEST_F(InstanceTest, LaterStartsHandOverTheirMessagesInOrder) {
