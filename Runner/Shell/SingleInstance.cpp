@@ -103,9 +103,9 @@ std::optional<std::string> recordedSocket(const std::string& dataFolder, const s
 
 // Hands `message` to the instance the data folder names, when that is not the socket already tried.
 bool handOverToRecorded(const std::string& dataFolder, const std::optional<InstancePlace>& place,
-                        const std::string& message) {
+                        const std::string& message, std::string* display = nullptr) {
   const auto socket = recordedSocket(dataFolder, place);
-  return socket && handOver(*socket, message);
+  return socket && handOver(*socket, message, display);
 }
 
 // Whether an instance, at this start's place or at the recorded one, turned `message` away.
@@ -194,7 +194,8 @@ int connectToOwn(const std::string& socket) {
 
 }  // namespace
 
-bool handOver(const std::string& socket, const std::string& message) {
+bool handOver(const std::string& socket, const std::string& message, std::string* display) {
+  if (display) display->clear();
   const int fd = connectToOwn(socket);
   if (fd < 0) return false;
   const timeval limit{kSendSeconds, 0};
@@ -212,9 +213,56 @@ bool handOver(const std::string& socket, const std::string& message) {
     // Closed unanswered: not taken. No answer in time: a busy instance that will take it.
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) sent = false;
     if (got == 1 && answer != kHandOverTaken) sent = false;
+    // What follows the answer, up to the instance's close, names its display.
+    if (got == 1 && sent && display) {
+      char buffer[kMaxDisplayName + 1];
+      std::string said;
+      for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+        if (said.size() > kMaxDisplayName) break;
+      }
+      if (said.size() <= kMaxDisplayName) *display = displayServer(said);
+    }
   }
   ::close(fd);
   return sent;
+}
+
+std::string displayServer(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  const std::size_t dot = display.find('.', colon);
+  return dot == std::string::npos ? display : display.substr(0, dot);
+}
+
+std::string noteOnOtherDisplay(const std::string& instanceDisplay, const std::string& ownDisplay) {
+  const std::string instance = displayServer(instanceDisplay);
+  const std::string own = displayServer(ownDisplay);
+  if (instance.empty() || own.empty() || instance == own) return {};
+  return "carried out by the Mosaro that runs on display " + instance + ", not on " + own;
+}
+
+std::optional<std::string> runningInstanceDisplay(const std::string& dataFolder) {
+  std::string error;
+  const auto place = instancePlace(dataFolder, error);
+  std::string display;
+  // An empty hand-over asks nothing of the instance.
+  if (place && handOver(place->socket, "", &display)) return display;
+  if (const auto recorded = recordedSocket(dataFolder, place); recorded && handOver(*recorded, "", &display)) {
+    return display;
+  }
+  return std::nullopt;
+}
+
+std::string refusalOnOtherDisplay(const std::string& dataFolder, const std::string& ownDisplay) {
+  const std::string own = displayServer(ownDisplay);
+  if (own.empty()) return {};
+  const auto running = runningInstanceDisplay(dataFolder);
+  if (!running || running->empty() || *running == own) return {};
+  return "Mosaro already runs for this home folder on display " + *running + "; quit it there to run it on " + own;
 }
 
 bool turnsAway(const std::string& socket, const std::string& message) {
@@ -237,8 +285,14 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   const auto place = instancePlace(dataFolder, error);
   const std::string message = handOverMessage({link});
   // Not taken (none runs, or the one running is quitting): a new instance carries the link out.
-  if (place && handOver(place->socket, message)) return 0;
-  if (handOverToRecorded(dataFolder, place, message)) return 0;
+  std::string display;
+  if ((place && handOver(place->socket, message, &display)) || handOverToRecorded(dataFolder, place, message, &display)) {
+    const char* own = std::getenv("DISPLAY");
+    if (const std::string note = noteOnOtherDisplay(display, own ? own : ""); !note.empty()) {
+      std::fprintf(stderr, "Mosaro: %s\n", note.c_str());
+    }
+    return 0;
+  }
   if (turnedAwayAnywhere(dataFolder, place, message)) {
     std::fprintf(stderr, "Mosaro: %s\n", tooLong(message).c_str());
     return 1;
@@ -272,13 +326,13 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
   const auto place = instancePlace(dataFolder, result.error_);
   // An instance started with another runtime folder listens elsewhere: a second one would share the
   // data folder with it, and the later writer's settings would win.
-  if (handOverToRecorded(dataFolder, place, message)) {
+  if (handOverToRecorded(dataFolder, place, message, &result.instanceDisplay_)) {
     result.outcome_ = Outcome::handedOver;
     return result;
   }
   if (!place) return result;
   result.socket_ = place->socket;
-  if (handOver(place->socket, message)) {
+  if (handOver(place->socket, message, &result.instanceDisplay_)) {
     result.outcome_ = Outcome::handedOver;
     return result;
   }
@@ -291,7 +345,7 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
   }
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
-  if (handOver(place->socket, message)) {
+  if (handOver(place->socket, message, &result.instanceDisplay_)) {
     ::close(lock);
     result.outcome_ = Outcome::handedOver;
     return result;
@@ -327,6 +381,7 @@ InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
     : outcome_(other.outcome_),
       error_(std::move(other.error_)),
       socket_(std::move(other.socket_)),
+      instanceDisplay_(std::move(other.instanceDisplay_)),
       listenFd_(std::exchange(other.listenFd_, -1)) {}
 
 InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
@@ -335,6 +390,7 @@ InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
     outcome_ = other.outcome_;
     error_ = std::move(other.error_);
     socket_ = std::move(other.socket_);
+    instanceDisplay_ = std::move(other.instanceDisplay_);
     listenFd_ = std::exchange(other.listenFd_, -1);
   }
   return *this;
