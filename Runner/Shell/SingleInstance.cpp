@@ -27,6 +27,8 @@ namespace {
 constexpr int kBacklog = 16;
 constexpr int kSendSeconds = 2;
 constexpr int kAnswerSeconds = 5;
+// Asking where an instance runs is worth no long wait: a busy one is asked again by the hand-over itself.
+constexpr int kAskSeconds = 1;
 
 bool fitsSocket(const std::string& path) { return path.size() < sizeof(sockaddr_un{}.sun_path); }
 
@@ -192,9 +194,8 @@ int connectToOwn(const std::string& socket) {
   return -1;
 }
 
-}  // namespace
-
-bool handOver(const std::string& socket, const std::string& message, std::string* display) {
+// handOver() with `seconds` of patience for the answer.
+bool handOverWithin(const std::string& socket, const std::string& message, std::string* display, int seconds) {
   if (display) display->clear();
   const int fd = connectToOwn(socket);
   if (fd < 0) return false;
@@ -203,7 +204,7 @@ bool handOver(const std::string& socket, const std::string& message, std::string
   bool sent = writeAll(fd, message);
   ::shutdown(fd, SHUT_WR);
   if (sent) {
-    const timeval patience{kAnswerSeconds, 0};
+    const timeval patience{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     char answer = 0;
     ssize_t got = 0;
@@ -231,6 +232,12 @@ bool handOver(const std::string& socket, const std::string& message, std::string
   return sent;
 }
 
+}  // namespace
+
+bool handOver(const std::string& socket, const std::string& message, std::string* display) {
+  return handOverWithin(socket, message, display, kAnswerSeconds);
+}
+
 std::string displayServer(const std::string& display) {
   const std::size_t colon = display.rfind(':');
   if (colon == std::string::npos) return display;
@@ -250,8 +257,9 @@ std::optional<std::string> runningInstanceDisplay(const std::string& dataFolder)
   const auto place = instancePlace(dataFolder, error);
   std::string display;
   // An empty hand-over asks nothing of the instance.
-  if (place && handOver(place->socket, "", &display)) return display;
-  if (const auto recorded = recordedSocket(dataFolder, place); recorded && handOver(*recorded, "", &display)) {
+  if (place && handOverWithin(place->socket, "", &display, kAskSeconds)) return display;
+  if (const auto recorded = recordedSocket(dataFolder, place);
+      recorded && handOverWithin(*recorded, "", &display, kAskSeconds)) {
     return display;
   }
   return std::nullopt;
