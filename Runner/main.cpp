@@ -69,8 +69,22 @@ int main(int argc, char** argv) {
   // One instance per data folder: a start that reaches the running one hands over its links (or asks it
   // to reopen) and ends before anything else is loaded.
   const std::vector<std::string> links = shell::linkArguments(argc, argv);
+  const char* display = std::getenv("DISPLAY");
+  const std::string ownDisplay = shell::displayServer(display ? display : "");
+  // An instance on another X server would open its window where this user is not looking.
+  if (links.empty()) {
+    if (const std::string refusal = shell::refusalOnOtherDisplay(host::dataFolder(), ownDisplay); !refusal.empty()) {
+      std::fprintf(stderr, "Mosaro: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   shell::InstanceClaim instance = shell::InstanceClaim::claim(host::dataFolder(), shell::handOverMessage(links));
-  if (instance.outcome() == shell::InstanceClaim::Outcome::handedOver) return 0;
+  if (instance.outcome() == shell::InstanceClaim::Outcome::handedOver) {
+    if (const std::string note = shell::noteOnOtherDisplay(instance.instanceDisplay(), ownDisplay); !note.empty()) {
+      std::fprintf(stderr, "Mosaro: %s\n", note.c_str());
+    }
+    return 0;
+  }
   if (instance.outcome() == shell::InstanceClaim::Outcome::turnedAway) {
     std::fprintf(stderr, "Mosaro: %s\n", instance.error().c_str());
     return 1;

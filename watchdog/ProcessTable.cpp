@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string_view>
 
 #include "common/FileRead.h"
@@ -12,8 +13,20 @@ namespace mosaro::guard {
 
 using platform::x11::fileIdentity;
 
+namespace {
+
+// A folder as the file system knows it, links resolved as far as it exists: a home reached through a
+// link is the same home, as the program's own instance socket takes it.
+std::string resolved(const std::string& folder) {
+  std::error_code failed;
+  std::string path = std::filesystem::weakly_canonical(folder, failed).string();
+  return failed || path.empty() ? folder : path;
+}
+
+}  // namespace
+
 ProcessTable::ProcessTable(std::string mainProgram, std::string dataFolder, std::string procRoot)
-    : mainProgram_(std::move(mainProgram)), dataFolder_(std::move(dataFolder)), procRoot_(std::move(procRoot)) {}
+    : mainProgram_(std::move(mainProgram)), dataFolder_(resolved(dataFolder)), procRoot_(std::move(procRoot)) {}
 
 std::optional<std::string> ProcessTable::dataFolderOf(int pid, const std::string& procRoot) {
   const files::FileRead environment =
@@ -51,7 +64,7 @@ std::vector<Instance> ProcessTable::list() {
     const auto facts = platform::x11::readProcess(pid, procRoot_);
     if (!facts || facts->owner != me || facts->executableFile != program) continue;
     const auto folder = dataFolderOf(pid, procRoot_);
-    if (folder && *folder != dataFolder_) continue;
+    if (folder && resolved(*folder) != dataFolder_) continue;
     out.push_back({pid, facts->terminated(), facts->started});
   }
   return out;

@@ -9,10 +9,10 @@ namespace mosaro::guard {
 
 // The instances of the main program from /proc: processes of this user whose program file is the very
 // file (device and inode) of `mainProgram`, however it was reached, and that work in `dataFolder` (the
-// data folder their HOME gives). Another user's copy, a copy of the program elsewhere, or one that runs
-// for another data folder (another home, another X session with its own) is never an instance. A
-// process whose environment cannot be read counts as one of `dataFolder`: stepping aside for it costs
-// nothing, starting a second program beside it would.
+// data folder their HOME gives, links resolved). Another user's copy, a copy of the program elsewhere,
+// or one that runs for another data folder (another home, another X session with its own) is never an
+// instance. A process whose environment cannot be read counts as one of `dataFolder`: stepping aside for
+// it costs nothing, starting a second program beside it would.
 class ProcessTable final : public Instances {
  public:
   ProcessTable(std::string mainProgram, std::string dataFolder, std::string procRoot = "/proc");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "Engine/MosaroEngine.h"
@@ -130,7 +131,10 @@ bool AppDelegate::handOver(const std::string& message) {
 
 void AppDelegate::listen(int listenFd, const std::string& socketPath) {
   if (listenFd < 0 || server_) return;
-  server_ = new InstanceServer(listenFd, socketPath, [this](const std::string& message) { return handOver(message); }, this);
+  const char* display = std::getenv("DISPLAY");
+  server_ = new InstanceServer(
+      listenFd, socketPath, [this](const std::string& message) { return handOver(message); }, this,
+      displayServer(display ? display : ""));
 }
 
 void requestQuit() {

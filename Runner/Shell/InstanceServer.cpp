@@ -19,8 +19,13 @@ std::string fromPid(pid_t pid) { return pid > 0 ? " (process " + std::to_string(
 }  // namespace
 
 InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::function<bool(const std::string&)> onMessage,
-                               QObject* parent)
-    : QObject(parent), listenFd_(listenFd), socketPath_(std::move(socketPath)), onMessage_(std::move(onMessage)) {
+                               QObject* parent, const std::string& display)
+    : QObject(parent),
+      listenFd_(listenFd),
+      socketPath_(std::move(socketPath)),
+      onMessage_(std::move(onMessage)),
+      taken_(1, kHandOverTaken) {
+  if (display.size() <= kMaxDisplayName && display.find('\n') == std::string::npos) taken_ += display;
   struct stat info {};
   if (::stat(socketPath_.c_str(), &info) == 0) {
     socketDevice_ = info.st_dev;
@@ -130,7 +135,7 @@ bool InstanceServer::readPeer(int fd) {
     const std::string message = std::move(p.bytes);
     const bool taken = onMessage_ && onMessage_(message);
     if (taken) {
-      const ssize_t sent = ::send(fd, &kHandOverTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t sent = ::send(fd, taken_.data(), taken_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       (void)sent;
     }
     drop(fd);

@@ -25,9 +25,10 @@ class InstanceServer final : public QObject {
   static constexpr std::size_t kMaxPeers = 16;
 
   // Takes `listenFd` (non-blocking). `socketPath` is removed at the end while it is still this socket.
-  // `onMessage` answers whether it took the message.
+  // `onMessage` answers whether it took the message. `display`, the X display this instance runs on,
+  // follows each kHandOverTaken, so that a start on another one can tell its user where to look.
   InstanceServer(int listenFd, std::string socketPath, std::function<bool(const std::string&)> onMessage,
-                 QObject* parent = nullptr);
+                 QObject* parent = nullptr, const std::string& display = {});
   ~InstanceServer() override;
 
   // The last turn: hands on every message that is whole by now (starts still waiting to be accepted
@@ -53,6 +54,7 @@ class InstanceServer final : public QObject {
   dev_t socketDevice_ = 0;
   ino_t socketInode_ = 0;
   std::function<bool(const std::string&)> onMessage_;
+  std::string taken_;  // the answer to a start whose message was taken
   QSocketNotifier* listening_ = nullptr;
   std::map<int, Peer> peers_;
   bool finished_ = false;

@@ -27,6 +27,8 @@ namespace {
 constexpr int kBacklog = 16;
 constexpr int kSendSeconds = 2;
 constexpr int kAnswerSeconds = 5;
+// Asking where an instance runs is worth no long wait: a busy one is asked again by the hand-over itself.
+constexpr int kAskSeconds = 1;
 
 bool fitsSocket(const std::string& path) { return path.size() < sizeof(sockaddr_un{}.sun_path); }
 
@@ -69,8 +71,22 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The socket's name: the data folder's own, so no two data folders share one.
-std::string socketName(const std::string& dataFolder) { return "mosaro-" + text::sha256Hex(dataFolder).substr(0, 16); }
+// The socket's name: the data folder's own, so no two data folders share one. The folder is named by
+// its path with links resolved (as far as it exists): a home reached through a link is the same home.
+std::string socketName(const std::string& dataFolder) {
+  std::error_code failed;
+  std::string resolved = std::filesystem::weakly_canonical(dataFolder, failed).string();
+  if (failed || resolved.empty()) resolved = dataFolder;
+  return "mosaro-" + text::sha256Hex(resolved).substr(0, 16);
+}
+
+// A runtime folder the socket can be made in: an existing folder of this user's that it may write to.
+bool usableRuntimeFolder(const char* runtime) {
+  if (runtime == nullptr || runtime[0] != '/') return false;
+  struct stat info {};
+  return ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         ::access(runtime, W_OK | X_OK) == 0;
+}
 
 // Where the listening instance notes its socket, for starts whose environment puts theirs elsewhere.
 std::string recordPath(const std::string& dataFolder) { return dataFolder + "/instance-socket"; }
@@ -89,9 +105,9 @@ std::optional<std::string> recordedSocket(const std::string& dataFolder, const s
 
 // Hands `message` to the instance the data folder names, when that is not the socket already tried.
 bool handOverToRecorded(const std::string& dataFolder, const std::optional<InstancePlace>& place,
-                        const std::string& message) {
+                        const std::string& message, std::string* display = nullptr) {
   const auto socket = recordedSocket(dataFolder, place);
-  return socket && handOver(*socket, message);
+  return socket && handOver(*socket, message, display);
 }
 
 // Whether an instance, at this start's place or at the recorded one, turned `message` away.
@@ -127,8 +143,9 @@ void recordSocket(const std::string& dataFolder, const std::string& socket) {
 
 std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error) {
   const std::string name = "/" + socketName(dataFolder);
-  // A runtime folder too deep for a socket path gives way to the temporary folder.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+  // A runtime folder that is missing, not this user's or too deep for a socket path gives way to the
+  // temporary folder: a start there would run alone, beside an instance that runs already.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usableRuntimeFolder(runtime)) {
     const std::string socket = runtime + name;
     if (fitsSocket(socket + ".lock")) return InstancePlace{socket, socket + ".lock"};
   }
@@ -177,9 +194,9 @@ int connectToOwn(const std::string& socket) {
   return -1;
 }
 
-}  // namespace
-
-bool handOver(const std::string& socket, const std::string& message) {
+// handOver() with `seconds` of patience for the answer.
+bool handOverWithin(const std::string& socket, const std::string& message, std::string* display, int seconds) {
+  if (display) display->clear();
   const int fd = connectToOwn(socket);
   if (fd < 0) return false;
   const timeval limit{kSendSeconds, 0};
@@ -187,7 +204,7 @@ bool handOver(const std::string& socket, const std::string& message) {
   bool sent = writeAll(fd, message);
   ::shutdown(fd, SHUT_WR);
   if (sent) {
-    const timeval patience{kAnswerSeconds, 0};
+    const timeval patience{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     char answer = 0;
     ssize_t got = 0;
@@ -197,9 +214,63 @@ bool handOver(const std::string& socket, const std::string& message) {
     // Closed unanswered: not taken. No answer in time: a busy instance that will take it.
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) sent = false;
     if (got == 1 && answer != kHandOverTaken) sent = false;
+    // What follows the answer, up to the instance's close, names its display.
+    if (got == 1 && sent && display) {
+      char buffer[kMaxDisplayName + 1];
+      std::string said;
+      for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+        if (said.size() > kMaxDisplayName) break;
+      }
+      if (said.size() <= kMaxDisplayName) *display = displayServer(said);
+    }
   }
   ::close(fd);
   return sent;
+}
+
+}  // namespace
+
+bool handOver(const std::string& socket, const std::string& message, std::string* display) {
+  return handOverWithin(socket, message, display, kAnswerSeconds);
+}
+
+std::string displayServer(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  const std::size_t dot = display.find('.', colon);
+  return dot == std::string::npos ? display : display.substr(0, dot);
+}
+
+std::string noteOnOtherDisplay(const std::string& instanceDisplay, const std::string& ownDisplay) {
+  const std::string instance = displayServer(instanceDisplay);
+  const std::string own = displayServer(ownDisplay);
+  if (instance.empty() || own.empty() || instance == own) return {};
+  return "carried out by the Mosaro that runs on display " + instance + ", not on " + own;
+}
+
+std::optional<std::string> runningInstanceDisplay(const std::string& dataFolder) {
+  std::string error;
+  const auto place = instancePlace(dataFolder, error);
+  std::string display;
+  // An empty hand-over asks nothing of the instance.
+  if (place && handOverWithin(place->socket, "", &display, kAskSeconds)) return display;
+  if (const auto recorded = recordedSocket(dataFolder, place);
+      recorded && handOverWithin(*recorded, "", &display, kAskSeconds)) {
+    return display;
+  }
+  return std::nullopt;
+}
+
+std::string refusalOnOtherDisplay(const std::string& dataFolder, const std::string& ownDisplay) {
+  const std::string own = displayServer(ownDisplay);
+  if (own.empty()) return {};
+  const auto running = runningInstanceDisplay(dataFolder);
+  if (!running || running->empty() || *running == own) return {};
+  return "Mosaro already runs for this home folder on display " + *running + "; quit it there to run it on " + own;
 }
 
 bool turnsAway(const std::string& socket, const std::string& message) {
@@ -222,8 +293,14 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   const auto place = instancePlace(dataFolder, error);
   const std::string message = handOverMessage({link});
   // Not taken (none runs, or the one running is quitting): a new instance carries the link out.
-  if (place && handOver(place->socket, message)) return 0;
-  if (handOverToRecorded(dataFolder, place, message)) return 0;
+  std::string display;
+  if ((place && handOver(place->socket, message, &display)) || handOverToRecorded(dataFolder, place, message, &display)) {
+    const char* own = std::getenv("DISPLAY");
+    if (const std::string note = noteOnOtherDisplay(display, own ? own : ""); !note.empty()) {
+      std::fprintf(stderr, "Mosaro: %s\n", note.c_str());
+    }
+    return 0;
+  }
   if (turnedAwayAnywhere(dataFolder, place, message)) {
     std::fprintf(stderr, "Mosaro: %s\n", tooLong(message).c_str());
     return 1;
@@ -257,13 +334,13 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
   const auto place = instancePlace(dataFolder, result.error_);
   // An instance started with another runtime folder listens elsewhere: a second one would share the
   // data folder with it, and the later writer's settings would win.
-  if (handOverToRecorded(dataFolder, place, message)) {
+  if (handOverToRecorded(dataFolder, place, message, &result.instanceDisplay_)) {
     result.outcome_ = Outcome::handedOver;
     return result;
   }
   if (!place) return result;
   result.socket_ = place->socket;
-  if (handOver(place->socket, message)) {
+  if (handOver(place->socket, message, &result.instanceDisplay_)) {
     result.outcome_ = Outcome::handedOver;
     return result;
   }
@@ -276,7 +353,7 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
   }
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
-  if (handOver(place->socket, message)) {
+  if (handOver(place->socket, message, &result.instanceDisplay_)) {
     ::close(lock);
     result.outcome_ = Outcome::handedOver;
     return result;
@@ -312,6 +389,7 @@ InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
     : outcome_(other.outcome_),
       error_(std::move(other.error_)),
       socket_(std::move(other.socket_)),
+      instanceDisplay_(std::move(other.instanceDisplay_)),
       listenFd_(std::exchange(other.listenFd_, -1)) {}
 
 InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
@@ -320,6 +398,7 @@ InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
     outcome_ = other.outcome_;
     error_ = std::move(other.error_);
     socket_ = std::move(other.socket_);
+    instanceDisplay_ = std::move(other.instanceDisplay_);
     listenFd_ = std::exchange(other.listenFd_, -1);
   }
   return *this;

@@ -11,8 +11,9 @@
 namespace mosaro::shell {
 
 // Where the socket and its lock file live: "mosaro-" and the first 16 hexadecimal digits of the SHA-256
-// of the data folder's path, in $XDG_RUNTIME_DIR, else in a "mosaro-<uid>" folder of the system's
-// temporary folder that is this user's and 0700 (made so when missing).
+// of the data folder's path with links resolved, in $XDG_RUNTIME_DIR when that is an existing folder of
+// this user's that it may write to, else in a "mosaro-<uid>" folder of the system's temporary folder
+// that is this user's and 0700 (made so when missing).
 struct InstancePlace {
   std::string socket;
   std::string lock;
@@ -29,9 +30,27 @@ std::string handOverMessage(const std::vector<std::string>& links);
 // none listens there, when the listener is not of this user (then nothing is sent), or when it closed
 // without taking the message (it is quitting, or the message was refused). An instance that is alive
 // but does not answer within a few seconds is trusted to take it, as a busy one will.
-bool handOver(const std::string& socket, const std::string& message);
-// The byte an instance answers once it has taken a hand-over.
+// When `display` is given, it receives the X display the instance said it runs on (empty when it said
+// none).
+bool handOver(const std::string& socket, const std::string& message, std::string* display = nullptr);
+// The byte an instance answers once it has taken a hand-over; the name of its X display may follow.
 inline constexpr char kHandOverTaken = '+';
+// The longest display name a start listens to.
+inline constexpr std::size_t kMaxDisplayName = 255;
+
+// The X server a DISPLAY value names, without its screen: ":95.0" and ":95" are one server. Empty for
+// an empty value.
+std::string displayServer(const std::string& display);
+// The X server the instance of `dataFolder` runs on, asked without handing anything over: nothing when
+// none runs; empty when it runs on none or does not say.
+std::optional<std::string> runningInstanceDisplay(const std::string& dataFolder);
+// Why a plain start on X display `ownDisplay` must not go on: the instance of `dataFolder` runs on
+// another X server, where a reopen would show the window to no one at this one. Empty when the start
+// may go on (none runs, it runs on this server, or either display is unknown).
+std::string refusalOnOtherDisplay(const std::string& dataFolder, const std::string& ownDisplay);
+// What a start on X display `ownDisplay` tells its user when an instance on `instanceDisplay` took its
+// links: empty when both are one server or either is unknown.
+std::string noteOnOtherDisplay(const std::string& instanceDisplay, const std::string& ownDisplay);
 // The most an instance hears from one start; a longer hand-over is dropped unheard.
 inline constexpr std::size_t kMaxHandOver = 64 * 1024;
 // True when `message` is longer than any instance hears and an instance of this user listens at
@@ -43,7 +62,8 @@ std::optional<std::string> openArgument(int argc, char** argv);
 // Hands `link` to the instance of `dataFolder`, wherever it listens; with none running, starts `program`
 // with the link as a detached instance (its own session, streams on /dev/null) and waits until it
 // listens. 0 when the link was handed over or the new instance listens, 1 when it could not start or
-// the running instance turned the link away (it says so on standard error).
+// the running instance turned the link away (it says so on standard error). A link taken by an instance
+// on another X server than `DISPLAY` names is noted on standard error, as its effects show there.
 int openInInstance(const std::string& dataFolder, const std::string& link, const std::string& program);
 
 class InstanceClaim {
@@ -67,6 +87,8 @@ class InstanceClaim {
   Outcome outcome() const { return outcome_; }
   const std::string& error() const { return error_; }
   const std::string& socketPath() const { return socket_; }
+  // The X server of the instance that took the message (handedOver); empty when it did not say.
+  const std::string& instanceDisplay() const { return instanceDisplay_; }
   // The listening socket (non-blocking, close-on-exec), handed to whoever takes it; -1 otherwise.
   int releaseListener();
 
@@ -75,6 +97,7 @@ class InstanceClaim {
   Outcome outcome_ = Outcome::alone;
   std::string error_;
   std::string socket_;
+  std::string instanceDisplay_;
   int listenFd_ = -1;
 };
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/FileRead.h"
+#include "common/HomeFolder.h"
 #include "platform/x11/DesktopEntries.h"
 
 namespace mosaro::platform::x11 {
@@ -17,13 +18,18 @@ Autostart::Autostart(std::string configHome, std::string id) : configHome_(std::
 std::string Autostart::userConfigHome() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && *config == '/') return config;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config";
+  // The home the data folder uses too: without HOME the account's, and none for a relative one, so that
+  // the entry never lands under "/" or the working folder.
+  const files::HomeFolder home = files::homeFolder();
+  return home.usable() ? home.path + "/.config" : std::string();
 }
+
+bool Autostart::placed() const { return !configHome_.empty() && configHome_.front() == '/'; }
 
 std::string Autostart::path() const { return (fs::path(configHome_) / "autostart" / (id_ + ".desktop")).string(); }
 
 bool Autostart::enabled() const {
+  if (!placed()) return false;
   const files::FileRead file = files::readFile(path(), files::limit::desktopEntry);
   if (!file.ok()) return false;
   const DesktopEntry e = parseDesktopEntry(file.bytes, "C");
@@ -60,6 +66,7 @@ bool Autostart::setEnabled(bool on, const std::string& program, const std::strin
     if (error) *error = why;
     return false;
   };
+  if (!placed()) return fail("no home folder to keep the autostart entry in");
   const fs::path file = path();
   std::error_code ec;
   if (!on) {

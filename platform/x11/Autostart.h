@@ -11,7 +11,8 @@ class Autostart {
  public:
   // The entry is `<configHome>/autostart/<id>.desktop`.
   Autostart(std::string configHome, std::string id);
-  // $XDG_CONFIG_HOME, else ~/.config.
+  // $XDG_CONFIG_HOME when it is absolute, else ~/.config of the home folder (HOME, or the account's
+  // when HOME is unset or empty); empty when there is no absolute home.
   static std::string userConfigHome();
 
   // The entry exists and is not switched off (Hidden, X-GNOME-Autostart-enabled).
@@ -22,6 +23,9 @@ class Autostart {
   std::string path() const;
 
  private:
+  // False without an absolute folder to keep the entry in: nothing is read or written then.
+  bool placed() const;
+
   std::string configHome_, id_;
 };
 

@@ -126,6 +126,17 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+// Where a replace writes: the file itself, or, for a link to a regular file (a settings file the user
+// keeps elsewhere), the file it points to, so that the link stays and what it points to gets the change.
+std::string replacedPath(const std::string& path) {
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return path;
+  std::error_code failed;
+  const std::string target = std::filesystem::canonical(path, failed).string();
+  if (failed || ::stat(target.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return path;
+  return target;
+}
+
 }  // namespace
 
 DataFolder::DataFolder(std::string path, std::string problem) : path_(std::move(path)), problem_(std::move(problem)) {}
@@ -184,9 +195,9 @@ void DataFolder::replace(std::string_view name, std::string_view bytes,
 
 void DataFolder::replace(std::string_view name, std::span<const std::string_view> pieces,
                          const std::function<void()>& beforeRename) const {
-  const std::string path = fileFor(name);
-  const std::string temporary = path + ".tmp";
   create();
+  const std::string path = replacedPath(fileFor(name));
+  const std::string temporary = path + ".tmp";
   try {
     writeFile(temporary, pieces, true);
     if (beforeRename) beforeRename();
@@ -195,7 +206,7 @@ void DataFolder::replace(std::string_view name, std::span<const std::string_view
     ::unlink(temporary.c_str());
     throw;
   }
-  flushFolder(path_);
+  flushFolder(std::filesystem::path(path).parent_path().string());
 }
 
 bool DataFolder::holds(std::string_view name, std::string_view bytes) const {

@@ -81,27 +81,45 @@ class InstanceTest : public ::testing::Test {
     auto c = InstanceClaim::claim(dataFolder, message);
     if (c.outcome() == InstanceClaim::Outcome::listening) {
       socket = c.socketPath();
-      server = std::make_unique<InstanceServer>(c.releaseListener(), socket,
-                                                [this](const std::string& m) {
-                                                  messages.push_back(m);
-                                                  return taking;
-                                                });
+      server = std::make_unique<InstanceServer>(
+          c.releaseListener(), socket,
+          [this](const std::string& m) {
+            messages.push_back(m);
+            return taking;
+          },
+          nullptr, serverDisplay);
     }
     return c.outcome();
   }
 
   // A later start of the same data folder, as another process would make it. This loop runs meanwhile:
   // the start waits for the instance's answer.
-  InstanceClaim::Outcome laterStart(const std::string& message) {
+  InstanceClaim::Outcome laterStart(const std::string& message) { return laterStartAt(dataFolder, message); }
+  // The same for a start that names the data folder by `folder`.
+  InstanceClaim::Outcome laterStartAt(const std::string& folder, const std::string& message) {
     InstanceClaim::Outcome outcome{};
     std::atomic<bool> done = false;
     std::thread start([&] {
-      outcome = InstanceClaim::claim(dataFolder, message).outcome();
+      outcome = InstanceClaim::claim(folder, message).outcome();
       done = true;
     });
     pumpUntil([&] { return done.load(); });
     start.join();
     return outcome;
+  }
+
+  // `work` on another thread while this loop runs, as another process's start would.
+  template <typename Work>
+  auto elsewhere(Work work) {
+    decltype(work()) result{};
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+      result = work();
+      done = true;
+    });
+    pumpUntil([&] { return done.load(); });
+    start.join();
+    return result;
   }
 
   // handOver() from another thread while this loop runs.
@@ -134,6 +152,7 @@ class InstanceTest : public ::testing::Test {
   std::unique_ptr<InstanceServer> server;
   Strings messages;
   bool taking = true;  // what the server answers
+  std::string serverDisplay;  // the X display the server says it runs on
   TempDir logFolder;
   LogInto log{logFolder.path()};
 };
@@ -172,6 +191,54 @@ TEST_F(InstanceTest, WithoutARuntimeFolderOnlyAPrivateTemporaryFolderServes) {
   fs::permissions(elsewhere.path(), fs::perms::owner_all, fs::perm_options::replace);
   fs::create_directory_symlink(elsewhere.path(), folder);
   EXPECT_FALSE(instancePlace(dataFolder, error));
+}
+
+TEST_F(InstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToThePrivateTemporaryFolder) {
+  TempDir temp;
+  ScopedEnv tmp("TMPDIR", temp.path().c_str());
+  const std::string privateFolder = temp.path() + "/mosaro-" + std::to_string(::getuid());
+  const std::string aFile = temp.path() + "/a-file";
+  std::ofstream(aFile) << "not a folder";
+  struct Case {
+    const char* what;
+    std::string runtime;
+  };
+  for (const Case& c : {Case{"missing", runtime.path() + "/gone/run"}, Case{"a file", aFile},
+                        Case{"relative", "run"}, Case{"empty", ""}}) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv odd("XDG_RUNTIME_DIR", c.runtime.c_str());
+    ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+    EXPECT_EQ(fs::path(socket).parent_path(), privateFolder);
+    // Every later start with the same environment reaches it, so no second program shares the folder.
+    EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+    EXPECT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
+    server.reset();
+    messages.clear();
+  }
+}
+
+TEST_F(InstanceTest, AHomeReachedThroughALinkIsTheSameInstance) {
+  const std::string linkedHome = runtime.path() + "/linked-home";
+  fs::create_directory_symlink(home.path(), linkedHome);
+  const std::string throughLink = linkedHome + "/Library/Application Support/Mosaro";
+
+  // The first start comes through the link, before the data folder exists.
+  {
+    auto first = InstanceClaim::claim(throughLink, "reopen\n");
+    ASSERT_EQ(first.outcome(), InstanceClaim::Outcome::listening);
+    socket = first.socketPath();
+    server = std::make_unique<InstanceServer>(first.releaseListener(), socket, [this](const std::string& m) {
+      messages.push_back(m);
+      return true;
+    });
+  }
+  EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+  EXPECT_EQ(laterStartAt(throughLink, "mosaro://panel?t=1\n"), InstanceClaim::Outcome::handedOver);
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
+  EXPECT_EQ(messages, (Strings{"reopen\n", "mosaro://panel?t=1\n"}));
+
+  std::string error;
+  EXPECT_EQ(instancePlace(throughLink, error)->socket, instancePlace(dataFolder, error)->socket);
 }
 
 TEST_F(InstanceTest, LaterStartsHandOverTheirMessagesInOrder) {
@@ -401,6 +468,48 @@ TEST_F(InstanceTest, AStartOfAnotherUserIsTurnedAwayAndLogged) {
   const Strings lines = logLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "instance: turned away a start of user 65534 (process " + std::to_string(child) + ")");
+}
+
+// One home on two X servers: a plain start on the other server is refused before it hands anything over,
+// since the window it asks for would open where its user is not; a link is carried out and noted.
+TEST_F(InstanceTest, AStartOnAnotherDisplayIsToldWhereTheInstanceRuns) {
+  EXPECT_EQ(elsewhere([&] { return refusalOnOtherDisplay(dataFolder, ":195"); }), "") << "none runs yet";
+  serverDisplay = ":95";
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  struct Case {
+    const char* own;
+    bool refused;
+  };
+  for (const Case& c : {Case{":195", true}, Case{":195.0", true}, Case{":95", false}, Case{":95.1", false},
+                        Case{"", false}}) {
+    SCOPED_TRACE(c.own);
+    const std::string refusal = elsewhere([&] { return refusalOnOtherDisplay(dataFolder, c.own); });
+    if (c.refused) {
+      EXPECT_EQ(refusal, "Mosaro already runs for this home folder on display :95; quit it there to run it on :195");
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+  }
+  for (const std::string& m : messages) EXPECT_EQ(m, "") << "asking hands nothing over";
+
+  ScopedEnv otherDisplay("DISPLAY", ":195.0");
+  messages.clear();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(elsewhere([&] { return openInInstance(dataFolder, "mosaro://panel?t=1", "/bin/false"); }), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Mosaro: carried out by the Mosaro that runs on display :95, not on :195\n");
+  EXPECT_EQ(messages, Strings{"mosaro://panel?t=1\n"});
+
+  std::string display = "stale";
+  EXPECT_TRUE(elsewhere([&] { return handOver(socket, "reopen\n", &display); }));
+  EXPECT_EQ(display, ":95");
+}
+
+TEST_F(InstanceTest, AnInstanceThatNamesNoDisplayRefusesNoStart) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  EXPECT_EQ(elsewhere([&] { return runningInstanceDisplay(dataFolder); }), std::optional<std::string>(""));
+  EXPECT_EQ(elsewhere([&] { return refusalOnOtherDisplay(dataFolder, ":195"); }), "");
+  EXPECT_EQ(noteOnOtherDisplay("", ":195"), "");
 }
 
 TEST(LaunchArguments, LinksAreTheArgumentsWithAUrlScheme) {

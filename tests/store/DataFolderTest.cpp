@@ -119,6 +119,43 @@ TEST(DataFolder, ReplaceCreatesTheFolderAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(fs::exists(folder.fileFor("config.json.tmp")));
 }
 
+// A settings file the user keeps elsewhere (with the rest of their dotfiles) and links into the folder
+// keeps its link: the file it points to gets the new bytes, in one step beside it. A link to anything
+// but a regular file is replaced by the file itself, as before.
+TEST(DataFolder, ReplaceWritesThroughALinkToARegularFile) {
+  testing::TempDir dir;
+  testing::TempDir dotfiles;
+  const DataFolder folder(dir.path());
+  const std::string kept = dotfiles.path() + "/mosaro/config.json";
+  fs::create_directories(dotfiles.path() + "/mosaro");
+  std::ofstream(kept) << "old";
+  struct Row {
+    const char* what;
+    std::string pointsTo;
+    bool linkStays;
+  };
+  const std::vector<Row> rows = {
+      {"a file elsewhere", kept, true},
+      {"a file through a relative link", fs::relative(kept, dir.path()).string(), true},
+      {"nothing", dotfiles.path() + "/missing.json", false},
+      {"a folder", dotfiles.path(), false},
+      {"a device", "/dev/null", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::ofstream(kept) << "old";
+    fs::remove(folder.fileFor("config.json"));
+    fs::create_symlink(row.pointsTo, folder.fileFor("config.json"));
+    folder.replace("config.json", "new");
+    EXPECT_EQ(fs::is_symlink(folder.fileFor("config.json")), row.linkStays);
+    EXPECT_EQ(contentOf(folder.fileFor("config.json")), "new");
+    EXPECT_EQ(contentOf(kept), row.linkStays ? "new" : "old");
+    EXPECT_FALSE(fs::exists(kept + ".tmp"));
+    EXPECT_FALSE(fs::exists(folder.fileFor("config.json.tmp")));
+    EXPECT_TRUE(fs::is_directory(dotfiles.path())) << "what a link points to is never replaced";
+  }
+}
+
 TEST(DataFolder, FailedReplaceKeepsTheOldContent) {
   testing::TempDir dir;
   const DataFolder folder(dir.path());

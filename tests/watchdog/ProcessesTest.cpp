@@ -81,6 +81,8 @@ TEST(GuardProcessTable, OnlyProcessesOfTheSameDataFolderAreInstances) {
   mosaro::testing::TempDir dir;
   const std::string program = copyStandIn(dir.path() + "/bin");
   const std::string ours = dir.path() + "/home";
+  std::filesystem::create_directories(ours);
+  std::filesystem::create_directory_symlink(ours, dir.path() + "/linked-home");
   struct Row {
     const char* name;
     std::vector<std::string> env;
@@ -89,6 +91,7 @@ TEST(GuardProcessTable, OnlyProcessesOfTheSameDataFolderAreInstances) {
   const std::vector<Row> rows = {
       {"the same home", {"HOME=" + ours}, true},
       {"the same home written with a trailing slash", {"HOME=" + ours + "/"}, true},
+      {"the same home reached through a link", {"HOME=" + dir.path() + "/linked-home"}, true},
       {"another home", {"HOME=" + dir.path() + "/other"}, false},
       {"a home that is no absolute path", {"HOME=relative"}, true},
   };

@@ -1,5 +1,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/ProcessInfo.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -85,6 +87,45 @@ TEST(AutostartEntry, QuotesTheProgramPath) {
       {"/tmp/new\nline", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(execArgument(c.path), c.argument) << c.path;
+}
+
+// The entry goes where the desktop looks for it, in the same home the data folder uses: never under "/"
+// or the working folder because HOME is unset or relative.
+TEST(AutostartEntry, LivesInTheUsersConfigFolder) {
+  const passwd* account = getpwuid(getuid());
+  ASSERT_TRUE(account && account->pw_dir);
+  const std::string accountConfig = std::string(account->pw_dir) + "/.config";
+  struct Case {
+    const char* what;
+    const char* home;
+    const char* configHome;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"config home", "/home/a", "/cfg", "/cfg"},
+      {"home", "/home/a", nullptr, "/home/a/.config"},
+      {"relative config home", "/home/a", "cfg", "/home/a/.config"},
+      {"no home", nullptr, nullptr, accountConfig},
+      {"empty home", "", "", accountConfig},
+      {"relative home", "home/a", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mosaro::testing::ScopedVariable home("HOME", c.home);
+    mosaro::testing::ScopedVariable config("XDG_CONFIG_HOME", c.configHome);
+    EXPECT_EQ(Autostart::userConfigHome(), c.expected);
+  }
+
+  testing::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  Autostart nowhere("", "app.mosaro.Mosaro");
+  std::string error;
+  EXPECT_FALSE(nowhere.setEnabled(true, "/usr/bin/Mosaro", "Mosaro", &error));
+  EXPECT_EQ(error, "no home folder to keep the autostart entry in");
+  EXPECT_FALSE(nowhere.enabled());
+  fs::current_path(before);
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing written in the working folder";
 }
 
 TEST(AutostartEntry, WritesReadsAndRemovesTheEntry) {
