@@ -215,6 +215,23 @@ TEST_F(HandlesTest, HandlesStayPutWhenAnotherMonitorComesFirst) {
   EXPECT_EQ(p->geometry(), placed);
 }
 
+TEST_F(HandlesTest, AHandleAWindowManagerMovedAsAMonitorWentIsPutBackAtTheNextScreenChange) {
+  overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+  OverlayPanel* p = overlays().panel(group, "a");
+  const QRect placed = p->geometry();
+  // The first place found after showing is asked again once (a window manager placing it anew); the
+  // later move, as its monitor went, stands.
+  p->move(placed.topLeft() + QPoint(800, 0));
+  p->move(placed.topLeft() + QPoint(800, 0));
+  ASSERT_NE(p->geometry(), placed);
+
+  platform::sim::SimScreen second;
+  second.frame = Rect::make(1440, 0, 1920, 1080);
+  desktop().addScreen(second);
+  advance(0);
+  EXPECT_EQ(p->geometry(), placed);
+}
+
 TEST_F(HandlesTest, HandlesHideUnderWindowsCoveringTheirMiddle) {
   const auto pid = launch("org.example.Editor", "Editor");
   const auto right = open(pid, Rect::make(720, 25, 720, 875));

@@ -52,7 +52,6 @@ void DesktopOverlayPanels::screensChanged() {
   const platform::Point now = windows->windowOrigin();
   const platform::Point before = std::exchange(origin_, now);
   const double dx = before.x - now.x, dy = before.y - now.y;
-  if (dx == 0 && dy == 0) return;
   // The global space starts at the first monitor: with another one first, every frame sent so far names
   // another place. The handles stay where they stand until their frames come again in the new space.
   const auto shifted = [&](const platform::Rect& r) {
@@ -62,6 +61,8 @@ void DesktopOverlayPanels::screensChanged() {
   for (const Held& h : held()) {
     OverlayPanel& p = *h.panel;
     p.spot = shifted(p.spot);
+    // Also asked again where they stand: a window manager moves the windows of a monitor that went for
+    // a moment onto the others, and may have taken a handle with them.
     p.setFrame(shifted(p.frame()));
   }
 }

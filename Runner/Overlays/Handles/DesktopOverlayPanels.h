@@ -82,7 +82,8 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   bool stillHeld(const Held& h) const;
 
   void visibilityPass();
-  // Keeps the handles where they stand when the origin of the global space moves.
+  // Keeps the handles where they were sent when the monitors change, also when the origin of the global
+  // space moves.
   void screensChanged();
   void bringBackStrays();
   std::vector<std::string> shownDesktops();
