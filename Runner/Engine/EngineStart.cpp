@@ -167,7 +167,13 @@ void MosaroEngine::start() {
   edits.start();
 
   if (overlays) {
-    overlays->onGrip = weakly(weak, [](MosaroEngine& e, const JsonValue& payload) { e.emit(events::grip(payload)); });
+    overlays->onGrip = weakly(weak, [](MosaroEngine& e, const JsonValue& payload) {
+      // What moves while a handle is held is this program's doing, even after its drag ended early.
+      if (const auto phase = payload.find("phase"); phase != payload.end() && *phase == "down") {
+        e.userEdits().pressTakenByProgram();
+      }
+      e.emit(events::grip(payload));
+    });
     overlays->onStackPick = weakly(weak, [](MosaroEngine& e, const std::string& id, const std::string& bundle,
                                             const std::vector<std::uint32_t>& order) {
       e.emit(events::stackPick(id, bundle, order));

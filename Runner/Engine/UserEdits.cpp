@@ -69,13 +69,21 @@ void UserEdits::pressed(const platform::InputEvent& event) {
   if (pressOpen_) {
     touched_.clear();
     command_ = false;
+    takenByProgram_ = false;
   }
   pressOpen_ = true;
   pressAt_ = platform::toTopLeft(event.location, platform::mainScreenHeight(platform_.screens().screens()));
   ownPress_.reset();
 }
 
+void UserEdits::pressTakenByProgram() {
+  // A press already let go (heard late, behind its release) would hold the mark over the next one.
+  if (platform_.input().pressedMouseButtons() != 0) takenByProgram_ = true;
+}
+
 bool UserEdits::pressOnOwnWindow() {
+  // Taken whichever is heard first: the press on a handle and the monitors' press come on separate ways.
+  if (takenByProgram_) return true;
   if (!pressOpen_ || !pressAt_) return false;
   if (!ownPress_) {
     const auto under = AXWindows::frontWindowAt(platform_, *pressAt_);
@@ -89,6 +97,7 @@ void UserEdits::released(const platform::InputEvent& event) {
   // program's too when the press was on its window.
   const bool own = !touched_.empty() && pressOnOwnWindow();
   pressOpen_ = false;
+  takenByProgram_ = false;
   pressAt_.reset();
   ownPress_.reset();
   if (own) {

@@ -36,6 +36,9 @@ class UserEdits {
   // follow a seam dragged in the editor) is the program's doing, never the user's hand. Asked only once
   // something moves during the press, so that a plain click costs no look at the window list.
   bool pressOnOwnWindow();
+  // This program took the current press for itself (a handle of its own was pressed): until the
+  // release, nothing that moves is the user's hand, even once the window pressed is gone.
+  void pressTakenByProgram();
 
  private:
   void pressed(const platform::InputEvent& event);
@@ -52,6 +55,7 @@ class UserEdits {
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
   std::optional<platform::Point> pressAt_;  // where that press began, top-left coordinates
   std::optional<bool> ownPress_;             // pressOnOwnWindow() once asked
+  bool takenByProgram_ = false;              // pressTakenByProgram() since the last release
   std::vector<platform::Subscription> monitors_;
 };
 

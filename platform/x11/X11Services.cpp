@@ -542,11 +542,12 @@ std::optional<std::vector<DisplaySpaces>> X11Spaces::managedDisplaySpaces() {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     DisplaySpaces display;
     display.displayIdentifier = monitors[i].uuid;
+    const std::size_t number = monitorNumber(monitors[i].uuid);
     for (std::uint32_t n = 0; n < desktops.count; ++n) {
       SpaceRecord space;
       space.uuid = desktopKey(monitors[i].uuid, n);
-      space.managedSpaceId = spaceIdOf(i, n);
-      space.id64 = spaceIdOf(i, n);
+      space.managedSpaceId = spaceIdOf(number, n);
+      space.id64 = spaceIdOf(number, n);
       space.type = 0;
       if (n == desktops.current) display.currentSpace = space;
       display.spaces.push_back(std::move(space));
@@ -563,7 +564,8 @@ std::optional<std::vector<std::int64_t>> X11Spaces::spacesForWindow(std::uint32_
   if (!frame) return std::nullopt;
   const auto monitors = desktop_.monitors();
   const auto desktops = desktop_.desktops();
-  const std::size_t monitor = monitorOf(monitors, *frame);
+  if (monitors.empty()) return std::vector<std::int64_t>{};
+  const std::size_t monitor = monitorNumber(monitors[monitorOf(monitors, *frame)].uuid);
   std::vector<std::int64_t> out;
   if (c->facts.sticky()) {
     for (std::uint32_t n = 0; n < desktops.count; ++n) out.push_back(spaceIdOf(monitor, n));
@@ -573,6 +575,11 @@ std::optional<std::vector<std::int64_t>> X11Spaces::spacesForWindow(std::uint32_
     if (n < desktops.count) out.push_back(spaceIdOf(monitor, n));
   }
   return out;
+}
+
+std::size_t X11Spaces::monitorNumber(const std::string& uuid) {
+  std::lock_guard lock(numbersMutex_);
+  return numbers_.try_emplace(uuid, numbers_.size()).first->second;
 }
 
 void X11Spaces::moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) {

@@ -171,7 +171,13 @@ class X11Spaces final : public Spaces {
   void moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) override;
 
  private:
+  // The number of a monitor in its desktops' ids: given at first sight and kept, so that an id read
+  // before the monitors were reordered still names the same desktop after it.
+  std::size_t monitorNumber(const std::string& uuid);
+
   X11Desktop& desktop_;
+  std::mutex numbersMutex_;
+  std::map<std::string, std::size_t> numbers_;
 };
 
 // The size limits a client declares in WM_NORMAL_HINTS, grown by its decorations to outer frames.
@@ -189,7 +195,7 @@ class X11WindowConstraints final : public WindowConstraints {
 // under another monitor name (another connector, a layout made again); it loses the characters that
 // separate keys elsewhere (":" and "@").
 std::string desktopKey(const std::string& display, std::uint32_t desktop);
-// A space id holding a monitor's position and a desktop number, and back.
+// A space id holding a monitor's number (see X11Spaces) and a desktop number, and back.
 std::int64_t spaceIdOf(std::size_t monitor, std::uint32_t desktop);
 std::optional<std::uint32_t> desktopOfSpaceId(std::uint64_t spaceId);
 

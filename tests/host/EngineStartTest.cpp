@@ -263,6 +263,52 @@ TEST_F(EngineStartTest, WhileAHandleIsDraggedWindowMotionReachesNoDetector) {
   }
 }
 
+TEST_F(EngineStartTest, WindowsMovingAfterAHandleDragEndedWithTheButtonStillDownAreNoHandEdit) {
+  // The handle's drag can end before the release (its panel hidden or replaced); the program's own
+  // arrange that follows, with the button still down, must not read as the user's resize. The press
+  // lands over another application's window, as a handle lies over the windows beside its seam.
+  struct Row {
+    const char* name;
+    bool downHeardBeforeThePress;  // the handle's press and the monitors' press come on separate ways
+  };
+  const Row rows[] = {{"handle press heard first", true}, {"monitors' press heard first", false}};
+  startEngine();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    events();
+    const JsonValue down{{"id", "seam-1"}, {"phase", "down"}, {"x", 400.0}, {"y", 300.0}};
+    overlays->draggingHandle = true;
+    if (row.downHeardBeforeThePress) {
+      desktop().setMouseButtons(1);
+      overlays->onGrip(down);
+    }
+    desktop().pressLeft({400, 300});
+    loop->runPending();
+    if (!row.downHeardBeforeThePress) overlays->onGrip(down);
+    overlays->draggingHandle = false;
+    desktop().moveByUser(noteWindow, Rect::make(100, 100, 500, 600));
+    loop->runPending();
+    desktop().releaseLeft();
+    loop->advance(1s);
+    for (const auto& e : events()) {
+      EXPECT_NE(e["type"], "userEdit");
+      EXPECT_NE(e["type"], "windowDrag");
+    }
+    desktop().moveByUser(noteWindow, Rect::make(100, 100, 800, 600));
+    loop->runPending();
+  }
+
+  // The next press on the window is the user's hand again.
+  events();
+  desktop().pressLeft({400, 300});
+  loop->runPending();
+  desktop().moveByUser(noteWindow, Rect::make(100, 100, 600, 600));
+  loop->runPending();
+  desktop().releaseLeft();
+  loop->advance(1s);
+  EXPECT_EQ(ofType(events(), "userEdit").size(), 1u);
+}
+
 TEST_F(EngineStartTest, ShutdownAtTerminationGivesBackWhatALiveMoveSwitchedOff) {
   startEngine();
   desktop().setEnhancedUI(notes, true);

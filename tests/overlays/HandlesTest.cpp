@@ -193,6 +193,45 @@ TEST_F(HandlesTest, AStrayHandleIsPutBackOnItsDesktop) {
   EXPECT_EQ(logLines().size(), log.size());
 }
 
+TEST_F(HandlesTest, HandlesStayPutWhenAnotherMonitorComesFirst) {
+  // The global space starts at the first monitor. When the one on the right becomes the first, the
+  // frames sent so far name places one monitor further right until they are sent again.
+  const Rect spot = Rect::make(714, 25, 12, 875);
+  overlays().set(group, {divider("a", spot)});
+  OverlayPanel* p = overlays().panel(group, "a");
+  const QRect placed = p->geometry();
+  panels().setWindowOrigin({1440, 0});
+  platform::sim::SimScreen left;
+  left.frame = Rect::make(-1440, 0, 1440, 900);
+  desktop().addScreen(left);
+  advance(0);
+
+  EXPECT_EQ(p->geometry(), placed);
+  EXPECT_EQ(p->frame(), Rect::make(714 - 1440, 25, 12, 875));
+  EXPECT_EQ(p->spot, p->frame());
+  // Sent again in the new space, the handle stays where it stands.
+  overlays().set(group, {divider("a", Rect::make(714 - 1440, 25, 12, 875))});
+  EXPECT_EQ(overlays().panel(group, "a"), p);
+  EXPECT_EQ(p->geometry(), placed);
+}
+
+TEST_F(HandlesTest, AHandleAWindowManagerMovedAsAMonitorWentIsPutBackAtTheNextScreenChange) {
+  overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+  OverlayPanel* p = overlays().panel(group, "a");
+  const QRect placed = p->geometry();
+  // The first place found after showing is asked again once (a window manager placing it anew); the
+  // later move, as its monitor went, stands.
+  p->move(placed.topLeft() + QPoint(800, 0));
+  p->move(placed.topLeft() + QPoint(800, 0));
+  ASSERT_NE(p->geometry(), placed);
+
+  platform::sim::SimScreen second;
+  second.frame = Rect::make(1440, 0, 1920, 1080);
+  desktop().addScreen(second);
+  advance(0);
+  EXPECT_EQ(p->geometry(), placed);
+}
+
 TEST_F(HandlesTest, HandlesHideUnderWindowsCoveringTheirMiddle) {
   const auto pid = launch("org.example.Editor", "Editor");
   const auto right = open(pid, Rect::make(720, 25, 720, 875));

@@ -328,6 +328,47 @@ TEST_F(EngineSystemTest, ADisplayUnderAnotherMonitorNameKeepsItsDesktopKeys) {
   EXPECT_EQ(keysNow(), before);
 }
 
+// Reordered monitors (one removed and made again) keep their desktops' ids: an id read before names the
+// same desktop after, or a window would seem to be on the other monitor's desktop for a moment.
+TEST_F(EngineSystemTest, DesktopIdsStayWhenTheMonitorsAreReordered) {
+  Spaces* spaces = platform->spaces();
+  ASSERT_NE(spaces, nullptr);
+  struct Restore {
+    EngineSystemTest& test;
+    ~Restore() {
+      for (const char* name : {"LEFT", "RIGHT"})
+        test.server().start({testing::findProgram("xrandr"), "--delmonitor", name})->wait(10s);
+    }
+  } restore{*this};
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : platform->desktop().monitors()) out.push_back(m.name);
+    return out;
+  };
+  const auto idsByKey = [&] {
+    std::map<std::string, std::int64_t> out;
+    for (const DisplaySpaces& d : spaces->managedDisplaySpaces().value_or(std::vector<DisplaySpaces>{}))
+      for (const SpaceRecord& s : d.spaces) out[s.uuid.value_or("")] = s.managedSpaceId.value_or(0);
+    return out;
+  };
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "screen"});
+  ASSERT_TRUE(pump([&] { return names() == std::vector<std::string>{"LEFT", "RIGHT"}; }));
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=left\tgeometry=400x300+100+100");
+  ASSERT_TRUE(pump([&] { return spaces->spacesForWindow(w).has_value(); }));
+  const auto before = idsByKey();
+  ASSERT_EQ(before.size(), 8u);
+  const auto onLeft = spaces->spacesForWindow(w);
+  ASSERT_EQ(onLeft, (std::vector<std::int64_t>{before.at(desktopKey(uuidText("LEFT"), 0))}));
+
+  xrandr({"--delmonitor", "LEFT"});
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  ASSERT_TRUE(pump([&] { return names() == std::vector<std::string>{"RIGHT", "LEFT"}; }));
+  EXPECT_EQ(idsByKey(), before);
+  EXPECT_EQ(spaces->spacesForWindow(w), onLeft);
+}
+
 TEST_F(EngineSystemTest, TheWindowListIsKeptWhileNothingChangesAndReadAgainAfterEachChange) {
   WindowServer& server = platform->windowServer();
   auto client = startClient();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "Engine/Desktops.h"
 #include "Engine/NativeLog.h"
@@ -38,7 +39,33 @@ bool insetContains(const platform::Rect& bounds, platform::Point p) {
 }  // namespace
 
 DesktopOverlayPanels::DesktopOverlayPanels(std::shared_ptr<platform::Platform> platform)
-    : platform_(std::move(platform)), spaceMode_(readSpaceMode(*platform_)) {}
+    : platform_(std::move(platform)), spaceMode_(readSpaceMode(*platform_)) {
+  if (platform::PanelWindows* windows = platform_->panelWindows()) origin_ = windows->windowOrigin();
+  screens_ = platform_->screens().onParametersChanged([this, alive = alive_] {
+    if (*alive) screensChanged();
+  });
+}
+
+void DesktopOverlayPanels::screensChanged() {
+  platform::PanelWindows* windows = platform_->panelWindows();
+  if (!windows) return;
+  const platform::Point now = windows->windowOrigin();
+  const platform::Point before = std::exchange(origin_, now);
+  const double dx = before.x - now.x, dy = before.y - now.y;
+  // The global space starts at the first monitor: with another one first, every frame sent so far names
+  // another place. The handles stay where they stand until their frames come again in the new space.
+  const auto shifted = [&](const platform::Rect& r) {
+    return platform::Rect::make(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
+  };
+  quietAt_.reset();
+  for (const Held& h : held()) {
+    OverlayPanel& p = *h.panel;
+    p.spot = shifted(p.spot);
+    // Also asked again where they stand: a window manager moves the windows of a monitor that went for
+    // a moment onto the others, and may have taken a handle with them.
+    p.setFrame(shifted(p.frame()));
+  }
+}
 
 DesktopOverlayPanels::~DesktopOverlayPanels() {
   *alive_ = false;

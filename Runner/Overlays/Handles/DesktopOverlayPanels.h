@@ -82,6 +82,9 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   bool stillHeld(const Held& h) const;
 
   void visibilityPass();
+  // Keeps the handles where they were sent when the monitors change, also when the origin of the global
+  // space moves.
+  void screensChanged();
   void bringBackStrays();
   std::vector<std::string> shownDesktops();
   void endLostDrag();
@@ -119,6 +122,9 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   // The window server's change count at the end of a pass that had nothing to do and saw no hover: the
   // timer's passes are left out while it stands. Anything else that touches the panels clears it.
   std::optional<std::uint64_t> quietAt_;
+  // Where the global space's origin lay at the last screen change.
+  platform::Point origin_;
+  std::optional<platform::Subscription> screens_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
