@@ -1,6 +1,8 @@
 #include "ui/kit/KitStyle.h"
 
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -19,6 +21,64 @@ constexpr int kRowHeight = 28;
 constexpr int kSideInset = 10;
 constexpr int kCheckSlot = 18;
 constexpr int kSeparatorHeight = 9;
+
+// A stock icon whose files are read at its first use. Qt finds the format of a stock icon's file by
+// asking every image-format plugin, so the first stock icon made loads all of them (the SVG library
+// among them) into a program that may never draw it.
+class DeferredStockIcon final : public QIconEngine {
+ public:
+  DeferredStockIcon(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option,
+                    const QWidget* widget)
+      : style_(const_cast<QStyle*>(style)),
+        which_(which),
+        option_(option ? *option : QStyleOption()),
+        hasOption_(option != nullptr),
+        widget_(const_cast<QWidget*>(widget)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+    icon().addPixmap(pixmap, mode, state);
+  }
+  void addFile(const QString& file, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    icon().addFile(file, size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  QString iconName() override { return icon().name(); }
+  // Answered without reading: the base style draws these arrows from files of its own.
+  bool isNull() override { return resolved_ ? icon_.isNull() : false; }
+  QString key() const override { return QStringLiteral("mosaro.deferredStockIcon"); }
+  QIconEngine* clone() const override { return new DeferredStockIcon(*this); }
+
+ private:
+  QIcon& icon() {
+    if (!resolved_) {
+      resolved_ = true;
+      if (style_) icon_ = style_->standardIcon(which_, hasOption_ ? &option_ : nullptr, widget_.data());
+    }
+    return icon_;
+  }
+
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap which_;
+  QStyleOption option_;
+  bool hasOption_;
+  QPointer<QWidget> widget_;
+  bool resolved_ = false;
+  QIcon icon_;
+};
 
 }  // namespace
 
@@ -161,6 +221,13 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                colors[Role::textSecondary]);
   }
   painter->restore();
+}
+
+QIcon KitStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
+  if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
+    return QIcon(new DeferredStockIcon(baseStyle(), which, option, widget));
+  }
+  return QProxyStyle::standardIcon(which, option, widget);
 }
 
 KitStyle* menuStyle() {

@@ -25,6 +25,10 @@ class KitStyle : public QProxyStyle {
                      const QWidget* widget = nullptr) const override;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
+  // The extension arrows of menu bars and tool bars read their image files only when first drawn or
+  // measured: the menu bar made at start is drawn only by a global-menu service.
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
+                     const QWidget* widget = nullptr) const override;
 };
 
 // One shared instance for widgets that take the kit's look whatever the application style is (the
