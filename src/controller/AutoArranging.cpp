@@ -65,11 +65,12 @@ Future<Done> MosaroController::autoArrange(std::optional<ScreenInfo> screen) {
   _measureApps(unmeasured).then([this, alive = std::weak_ptr<int>(alive_), screen = *screen, focused, done](bool ran) {
     if (!alive.expired() && ran) {
       engine.runGuarded([&] {
-        // A screen that went while its applications were measured is left alone.
+        // A screen that went while its applications were measured is left alone; one that changed its
+        // size or place is planned as it is now.
         screens = engine.screens();
-        const bool connected = std::any_of(screens.begin(), screens.end(),
-                                           [&](const ScreenInfo& s) { return s.uuid == screen.uuid; });
-        if (connected) _autoArrangeNow(screen, focused);
+        const auto now = std::find_if(screens.begin(), screens.end(),
+                                      [&](const ScreenInfo& s) { return s.uuid == screen.uuid; });
+        if (now != screens.end()) _autoArrangeNow(*now, focused);
       });
     }
     done.complete(Done{});

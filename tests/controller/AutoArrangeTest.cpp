@@ -566,6 +566,29 @@ TEST_F(AutoArranging, MeasuresTheApplicationsNotMeasuredYetBehindItsToastFirst) 
   EXPECT_EQ(s.world.callsOf("mosaro_measure_min_size").size(), 2u);
 }
 
+TEST_F(AutoArranging, PlansForTheScreenAsItIsOnceMeasuringEnds) {
+  // The screen grows while the applications are measured: the batch and its outlines fill what it
+  // shows then, rather than gliding into tiles of the old size and jumping again later.
+  s.world.behaviours["org.mail"].measureDelay = 1s;
+  start({}, {{"autoMeasure", true}, {"maxSizes", {{"org.notes", {0, 0}}, {"org.web", {0, 0}}}}});
+  s.c().autoArrange();
+  s.settle();
+  ASSERT_TRUE(s.c().measuring);
+  s.world.screens[0].frame = Bounds(0, 0, 1920, 1200);
+  s.world.screens[0].visible = Bounds(0, 25, 1920, 1175);
+  s.advance(2s);
+  ASSERT_FALSE(s.c().measuring);
+  ASSERT_EQ(autoBatches(s).size(), 1u);
+  const Json batch = autoBatches(s)[0];
+  const auto rightmost = [](const Json& rects, std::size_t from) {
+    double out = 0;
+    for (const Json& r : rects) out = std::max(out, r[from].get<double>() + r[from + 2].get<double>());
+    return out;
+  };
+  EXPECT_GT(rightmost(batch["moves"], 2), 1440) << batch.dump();
+  EXPECT_GT(rightmost(batch["arrange"]["outlines"], 0), 1440) << batch.dump();
+}
+
 TEST_F(AutoArranging, StartsFromTheSmartPresetKeyTheDesktopQuestionAndThePanel) {
   start();
   s.raise({{"type", "hotkey"}, {"id", 91}});
