@@ -65,11 +65,12 @@ Future<Done> MosaroController::autoArrange(std::optional<ScreenInfo> screen) {
   _measureApps(unmeasured).then([this, alive = std::weak_ptr<int>(alive_), screen = *screen, focused, done](bool ran) {
     if (!alive.expired() && ran) {
       engine.runGuarded([&] {
-        // A screen that went while its applications were measured is left alone.
+        // A screen that went while its applications were measured is left alone; one that changed its
+        // size or place is planned as it is now.
         screens = engine.screens();
-        const bool connected = std::any_of(screens.begin(), screens.end(),
-                                           [&](const ScreenInfo& s) { return s.uuid == screen.uuid; });
-        if (connected) _autoArrangeNow(screen, focused);
+        const auto now = std::find_if(screens.begin(), screens.end(),
+                                      [&](const ScreenInfo& s) { return s.uuid == screen.uuid; });
+        if (now != screens.end()) _autoArrangeNow(*now, focused);
       });
     }
     done.complete(Done{});
@@ -226,10 +227,11 @@ std::vector<WindowInfo> MosaroController::_autoWindows(const ScreenInfo& screen,
   std::vector<WindowInfo> out;
   for (const WindowInfo& window : windows) {
     if (window.minimized || window.fullscreen || window.bundle == ownBundleId()) continue;
-    // Sized as the user left it: a window this program made smaller is still taken.
+    // A window this program made smaller is still taken, and so is one a tile made larger: the size it
+    // had before (which may have been small, or caught mid-probe) must not hide it for good.
+    const auto bigEnough = [](const Bounds& size) { return size.w >= kAutoWindowSize || size.h >= kAutoWindowSize; };
     const Bounds* original = originalFrames.find(window.key());
-    const Bounds& size = original ? *original : window.frame;
-    if (!(size.w >= kAutoWindowSize || size.h >= kAutoWindowSize)) continue;
+    if (!bigEnough(window.frame) && !(original && bigEnough(*original))) continue;
     const auto on = screenFor(window.frame, screens);
     if (on && on->uuid == screen.uuid) out.push_back(window);
   }

@@ -101,5 +101,34 @@ TEST_F(AutoArrangeOnX11, TheSmartPresetKeyArrangesTheWindowsAndUndoPutsThemBack)
   EXPECT_FALSE(controller->autoUndo);
 }
 
+TEST_F(AutoArrangeOnX11, TheSmartPresetKeyTakesWindowsAPresetGrewFromASmallSize) {
+  // Both open at the client's small default size; only the preset's tiles make them big enough.
+  const std::uint32_t alpha = host.open("gtk=org.example.Alpha\tclass=alpha,Alpha\ttitle=Alpha");
+  const std::uint32_t beta = host.open("gtk=org.example.Beta\tclass=beta,Beta\ttitle=Beta");
+  ASSERT_NE(alpha, 0u);
+  ASSERT_NE(beta, 0u);
+  const Json zones = Json::array({{{"type", "zone"}, {"id", "p-z1"}, {"weight", 1.0}, {"apps", {"org.example.Alpha"}}},
+                                  {{"type", "zone"}, {"id", "p-z2"}, {"weight", 1.0}, {"apps", {"org.example.Beta"}}}});
+  const Json preset = {{"id", "p"},
+                       {"name", "Pair"},
+                       {"root", {{"type", "split"}, {"id", "p-root"}, {"weight", 1.0}, {"axis", "row"}, {"children", zones}}}};
+  start({{"version", 1},
+         {"animate", false},
+         {"autoMeasure", false},
+         {"layouts", Json::array({preset})}});
+  for (const auto& [wid, frame] : frames()) ASSERT_LT(std::max(frame.w, frame.h), 500) << wid;
+
+  controller->applyLayout("p");
+  ASSERT_TRUE(until([&] {
+    const auto now = frames();
+    return std::all_of(now.begin(), now.end(), [](const auto& entry) { return entry.second.h >= 500; });
+  }, true)) << "the preset did not grow the windows";
+
+  host.hotkey(91);
+  ASSERT_TRUE(until([&] { return controller->autoUndo.has_value(); }));
+  EXPECT_EQ(controller->autoUndo->windows.size(), 2u);
+  EXPECT_EQ(controller->autoUndo->target, "p") << "the active preset takes the planned tree";
+}
+
 }  // namespace
 }  // namespace mosaro::testing

@@ -112,6 +112,7 @@ TEST_F(AutoArranging, TakesTheBigShownWindowsOfItsScreenOnly) {
     bool minimized = false;
     bool fullscreen = false;
     bool taken = true;
+    std::optional<Bounds> before = std::nullopt;  // its frame before the program first moved it
   };
   const Case cases[] = {
       {"wide enough", Bounds(0, 30, 500, 100)},
@@ -122,18 +123,39 @@ TEST_F(AutoArranging, TakesTheBigShownWindowsOfItsScreenOnly) {
       {"full screen", Bounds(0, 30, 800, 600), "org.app", false, true, false},
       {"mostly on the other screen", Bounds(1200, 30, 800, 600), "org.app", false, false, false},
       {"mostly on this screen", Bounds(900, 30, 800, 600)},
-      {"made small by an arrange", Bounds(0, 30, 480, 420)},
+      {"made small by an arrange", Bounds(0, 30, 480, 420), "org.app", false, false, true, Bounds(0, 30, 800, 600)},
+      {"made big by an arrange", Bounds(0, 30, 960, 1000), "org.app", false, false, true, Bounds(0, 30, 480, 300)},
+      {"small now and before", Bounds(0, 30, 480, 420), "org.app", false, false, false, Bounds(0, 30, 300, 200)},
   };
-  s.c().originalFrames.set(windowKey(18, 18), Bounds(0, 30, 800, 600));
   s.c().screens = s.world.screens;
   std::int64_t wid = 10;
   for (const Case& c : cases) {
     WindowInfo window = s.window(wid, wid, c.bundle, c.frame);
     ++wid;
+    if (c.before) s.c().originalFrames.set(window.key(), *c.before);
     window.minimized = c.minimized;
     window.fullscreen = c.fullscreen;
     EXPECT_EQ(s.c()._autoWindows(s.world.screens[0], {window}).size(), c.taken ? 1u : 0u) << c.name;
   }
+}
+
+TEST_F(AutoArranging, ArrangesWindowsThatOnlyAPresetMadeBigEnough) {
+  // Opened small, then grown by the preset's tiles: the remembered small frames must not hide them.
+  s.world.windows = {s.window(1, 1, "org.mail", Bounds(100, 100, 480, 300)),
+                     s.window(2, 2, "org.notes", Bounds(700, 200, 480, 300))};
+  s.world.windows[0].focused = true;
+  start({Scenario::flat("A", "Alpha", {{"org.mail"}, {"org.notes"}})});
+  s.c().applyLayout("A");
+  s.settle();
+  ASSERT_GE(frameOf(1).h, 500) << "the preset grew the windows";
+  ASSERT_TRUE(s.c().originalFrames.contains(windowKey(1, 1)));
+
+  const std::size_t batches = autoBatches(s).size();
+  arrange();
+  EXPECT_EQ(autoBatches(s).size(), batches + 1);
+  EXPECT_TRUE(s.world.shownToasts.contains("auto"));
+  ASSERT_TRUE(s.c().autoUndo);
+  EXPECT_EQ(s.c().autoUndo->windows.size(), 2u);
 }
 
 TEST_F(AutoArranging, ArrangesTheGivenScreenElseTheFocusedWindowsElseTheMainOne) {
@@ -542,6 +564,29 @@ TEST_F(AutoArranging, MeasuresTheApplicationsNotMeasuredYetBehindItsToastFirst) 
   EXPECT_EQ(*s.c().config.maxSizes.find("org.mail"), MaxSize(1200, 0));
   EXPECT_EQ(autoBatches(s).size(), 1u);
   EXPECT_EQ(s.world.callsOf("mosaro_measure_min_size").size(), 2u);
+}
+
+TEST_F(AutoArranging, PlansForTheScreenAsItIsOnceMeasuringEnds) {
+  // The screen grows while the applications are measured: the batch and its outlines fill what it
+  // shows then, rather than gliding into tiles of the old size and jumping again later.
+  s.world.behaviours["org.mail"].measureDelay = 1s;
+  start({}, {{"autoMeasure", true}, {"maxSizes", {{"org.notes", {0, 0}}, {"org.web", {0, 0}}}}});
+  s.c().autoArrange();
+  s.settle();
+  ASSERT_TRUE(s.c().measuring);
+  s.world.screens[0].frame = Bounds(0, 0, 1920, 1200);
+  s.world.screens[0].visible = Bounds(0, 25, 1920, 1175);
+  s.advance(2s);
+  ASSERT_FALSE(s.c().measuring);
+  ASSERT_EQ(autoBatches(s).size(), 1u);
+  const Json batch = autoBatches(s)[0];
+  const auto rightmost = [](const Json& rects, std::size_t from) {
+    double out = 0;
+    for (const Json& r : rects) out = std::max(out, r[from].get<double>() + r[from + 2].get<double>());
+    return out;
+  };
+  EXPECT_GT(rightmost(batch["moves"], 2), 1440) << batch.dump();
+  EXPECT_GT(rightmost(batch["arrange"]["outlines"], 0), 1440) << batch.dump();
 }
 
 TEST_F(AutoArranging, StartsFromTheSmartPresetKeyTheDesktopQuestionAndThePanel) {
