@@ -534,6 +534,7 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == filtered_ && filtered_) {
+    if (type == QEvent::Expose && filtered_->isExposed()) keepFrameAskedWhileHidden();
     // Edges come before the interface; the strip's presses go to the interface's controls first, and
     // reach this window (mousePressEvent) only when none took them.
     if (type == QEvent::MouseButtonPress) return pressAtEdge(static_cast<QMouseEvent*>(event));
@@ -598,14 +599,15 @@ void MainWindow::placeWindowButtons() {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  keepFrameAskedWhileHidden();
   scheduleEditorFrame();
 }
 
 void MainWindow::keepFrameAskedWhileHidden() {
-  if (!placingHidden_ || !isVisible() || placed_.isEmpty() || geometry() == placed_) return;
+  // Judged once, when the window is first exposed: by then the window manager has put it where it keeps
+  // it, and any move after that is the user's or the manager's own.
+  if (!placingHidden_ || !isVisible()) return;
   placingHidden_ = false;
-  // Later moves are the user's (through the window manager's keys) or the manager's own rules.
+  if (placed_.isEmpty() || geometry() == placed_) return;
   if (platform_->mainLoop().now() - placedHiddenAt_ > kPlacingGrace) return;
   // Asked once more, now that the window manager holds the window again; what it does with that is its
   // own, as with any frame asked for while shown.
@@ -616,7 +618,6 @@ void MainWindow::keepFrameAskedWhileHidden() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  keepFrameAskedWhileHidden();
   // The size of the native window a change of kind replaced may reach Qt after the panel's own was asked
   // for: the panel is asked for its size once more, or its content would be laid out for the old one.
   if (mode_ == Mode::panel && !placed_.isEmpty() && size() != placed_.size() && !reasserted_) {
