@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -62,16 +64,26 @@ class TrayMenu final : public QMenu {
   }
 };
 
+// Qt makes the icon a StatusNotifierItem when this holds as the icon is made, else an XEmbed icon.
+bool statusNotifierHost() {
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus());
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
 }  // namespace
 
 Tray::Tray() = default;
 
 Tray::~Tray() {
   if (menu_) delete menu_.data();
+  if (icon_) icon_->setContextMenu(nullptr);
+  delete exported_.data();
 }
 
 void Tray::install() {
   if (icon_) return;
+  const bool notifierItem = statusNotifierHost();
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setToolTip(QStringLiteral("Mosaro"));
   draw();
@@ -80,6 +92,16 @@ void Tray::install() {
   // Qt docks the icon when a tray appears later.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) host::debugLog("tray: no system tray");
   icon_->show();
+  // Some StatusNotifierItem hosts (xfce4-panel) open the item's published menu on a right click and never
+  // ask the item to show one: without a published menu the click opened the host's own menu.
+  if (notifierItem) {
+    exported_ = new TrayMenu();
+    fill(exported_, specs_);
+    icon_->setContextMenu(exported_);
+    // The host tells no click, only that the menu opens: the pointer is on the icon then, and the panel an
+    // entry opens goes there.
+    QObject::connect(exported_, &QMenu::aboutToShow, this, [this] { lastClick_ = QCursor::pos(); });
+  }
 }
 
 void Tray::draw() {
@@ -98,7 +120,10 @@ void Tray::setBadge(bool on) {
   draw();
 }
 
-void Tray::setMenu(std::vector<host::TrayMenuItem> items) { specs_ = std::move(items); }
+void Tray::setMenu(std::vector<host::TrayMenuItem> items) {
+  specs_ = std::move(items);
+  if (exported_) fill(exported_, specs_);
+}
 
 QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
   QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -123,6 +148,12 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new TrayMenu();
+  fill(menu, items);
+  return menu;
+}
+
+void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
+  menu->clear();
   AppAppearance::apply(menu);
   menu->setToolTipsVisible(true);
   for (const host::TrayMenuItem& item : items) {
@@ -152,7 +183,6 @@ QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   QAction* quit = menu->addAction(QString::fromStdString(NativeTexts::text("quit")));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QObject::connect(quit, &QAction::triggered, quit, [] { requestQuit(); });
-  return menu;
 }
 
 void Tray::clicked(QSystemTrayIcon::ActivationReason reason) {

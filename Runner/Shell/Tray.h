@@ -36,6 +36,8 @@ class Tray final : public QObject, public host::Tray {
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
+  // Replaces what `menu` holds with `items` and Quit.
+  static void fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items);
 
   // What a click with that reason does.
   void clicked(QSystemTrayIcon::ActivationReason reason);
@@ -54,6 +56,7 @@ class Tray final : public QObject, public host::Tray {
   bool badge_ = false;
   int drawings_ = 0;
   QPointer<QMenu> menu_;
+  QPointer<QMenu> exported_;
   std::optional<QPoint> lastClick_;
 };
 
