@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
@@ -71,7 +75,45 @@ bool statusNotifierHost() {
   return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
+xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return found;
+}
+
 }  // namespace
+
+std::optional<QColor> Tray::trayForeground() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return std::nullopt;
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  std::free(host);
+  const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  const xcb_atom_t colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
+  if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  const xcb_window_t manager = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+  std::free(owner);
+  if (manager == XCB_WINDOW_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, manager, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+  std::optional<QColor> foreground;
+  // Twelve 16-bit channels: foreground, error, warning and success colours; the first is the icons' ink.
+  if (reply && reply->format == 32 && reply->value_len >= 3) {
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    foreground = QColor::fromRgba64(static_cast<quint16>(values[0]), static_cast<quint16>(values[1]),
+                                    static_cast<quint16>(values[2]));
+  }
+  std::free(reply);
+  return foreground;
+}
 
 Tray::Tray() = default;
 
@@ -108,7 +150,9 @@ void Tray::draw() {
   if (!icon_) return;
   ++drawings_;
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  const QColor color = host::PanelPalette::text().current();
+  // Drawn in the ink the tray asks of its icons, as the menu bar tints its template images; the dark
+  // text colour alone vanished on a dark panel.
+  const QColor color = trayForeground().value_or(host::PanelPalette::text().current());
   QIcon picture;
   for (int size : kIconSizes) picture.addPixmap(QPixmap::fromImage(mark(size, badge_, ratio, color)));
   icon_->setIcon(picture);

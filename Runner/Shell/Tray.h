@@ -34,6 +34,8 @@ class Tray final : public QObject, public host::Tray {
   // The icon: three tiles in a 24-unit square of `size` pixels at `ratio`, and with `badge` a dot
   // standing free in a cleared ring at the top right.
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
+  // The foreground colour the XEmbed tray manager of the screen publishes for icons, if any.
+  static std::optional<QColor> trayForeground();
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
   // Replaces what `menu` holds with `items` and Quit.
