@@ -1,5 +1,6 @@
 #include "Shell/Tray.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCursor>
 #include <QDBusConnection>
@@ -77,7 +78,7 @@ bool statusNotifierHost() {
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
   xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
   const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return found;
@@ -85,25 +86,86 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
 
 }  // namespace
 
-std::optional<QColor> Tray::trayForeground() {
+// What it takes to find the screen's XEmbed tray manager on Qt's own connection; no connection off X.
+struct TrayAtoms {
+  xcb_connection_t* c = nullptr;
+  xcb_atom_t selection = XCB_ATOM_NONE;
+  xcb_atom_t colors = XCB_ATOM_NONE;
+  xcb_atom_t manager = XCB_ATOM_NONE;
+};
+
+static TrayAtoms trayAtoms() {
   auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return std::nullopt;
+  TrayAtoms atoms;
+  atoms.c = x11 ? x11->connection() : nullptr;
+  if (!atoms.c) return atoms;
   int screen = 0;
   char* host = nullptr;
   int display = 0;
   if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
   std::free(host);
-  const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
-  const xcb_atom_t colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
-  if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) return std::nullopt;
+  atoms.selection = atom(atoms.c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  atoms.colors = atom(atoms.c, "_NET_SYSTEM_TRAY_COLORS");
+  atoms.manager = atom(atoms.c, "MANAGER");
+  return atoms;
+}
+
+static xcb_window_t trayOwner(const TrayAtoms& atoms) {
+  if (!atoms.c || atoms.selection == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
   xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-  const xcb_window_t manager = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+      xcb_get_selection_owner_reply(atoms.c, xcb_get_selection_owner(atoms.c, atoms.selection), nullptr);
+  const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
   std::free(owner);
-  if (manager == XCB_WINDOW_NONE) return std::nullopt;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, manager, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+  return window;
+}
+
+// A tray often starts with or after the program (both autostarted), and a theme change gives it other
+// colours: the icon is drawn again when a tray manager announces itself or its colours change.
+class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
+ public:
+  explicit ManagerWatch(Tray* tray) : tray_(tray), atoms_(trayAtoms()) { follow(trayOwner(atoms_)); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !atoms_.c) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_CLIENT_MESSAGE) {
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (m->type == atoms_.manager && m->format == 32 && m->data.data32[1] == atoms_.selection) {
+        follow(m->data.data32[2]);
+        redraw();
+      }
+    } else if (kind == XCB_PROPERTY_NOTIFY) {
+      const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (owner_ != XCB_WINDOW_NONE && p->window == owner_ && p->atom == atoms_.colors) redraw();
+    }
+    return false;
+  }
+
+ private:
+  void follow(xcb_window_t owner) {
+    owner_ = owner;
+    if (owner == XCB_WINDOW_NONE) return;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(atoms_.c, owner, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(atoms_.c);
+  }
+  // Not from inside the event filter: the icon's update talks to the tray itself.
+  void redraw() {
+    QMetaObject::invokeMethod(tray_, [tray = tray_] { tray->draw(); }, Qt::QueuedConnection);
+  }
+
+  Tray* tray_;
+  TrayAtoms atoms_;
+  xcb_window_t owner_ = XCB_WINDOW_NONE;
+};
+
+std::optional<QColor> Tray::trayForeground() {
+  const TrayAtoms atoms = trayAtoms();
+  const xcb_window_t manager = trayOwner(atoms);
+  if (manager == XCB_WINDOW_NONE || atoms.colors == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      atoms.c, xcb_get_property(atoms.c, 0, manager, atoms.colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
   std::optional<QColor> foreground;
   // Twelve 16-bit channels: foreground, error, warning and success colours; the first is the icons' ink.
   if (reply && reply->format == 32 && reply->value_len >= 3) {
@@ -118,6 +180,7 @@ std::optional<QColor> Tray::trayForeground() {
 Tray::Tray() = default;
 
 Tray::~Tray() {
+  if (watch_ && qApp) qApp->removeNativeEventFilter(watch_.get());
   if (menu_) delete menu_.data();
   if (icon_) icon_->setContextMenu(nullptr);
   delete exported_.data();
@@ -128,6 +191,10 @@ void Tray::install() {
   const bool notifierItem = statusNotifierHost();
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setToolTip(QStringLiteral("Mosaro"));
+  if (qApp) {
+    watch_ = std::make_unique<ManagerWatch>(this);
+    qApp->installNativeEventFilter(watch_.get());
+  }
   draw();
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this,
                    [this](QSystemTrayIcon::ActivationReason reason) { clicked(reason); });

@@ -51,8 +51,10 @@ class Tray final : public QObject, public host::Tray {
   int drawings() const { return drawings_; }
 
  private:
+  class ManagerWatch;
   void draw();
 
+  std::unique_ptr<ManagerWatch> watch_;
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::vector<host::TrayMenuItem> specs_;
   bool badge_ = false;

@@ -168,12 +168,27 @@ class ColouredTray {
     window_ = xcb_generate_id(c_);
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
+    setInk(ink);
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(c_, window_, selection, XCB_CURRENT_TIME);
+    // Announced to the clients as the tray specification asks of a new manager.
+    xcb_client_message_event_t announce{};
+    announce.response_type = XCB_CLIENT_MESSAGE;
+    announce.format = 32;
+    announce.window = screen->root;
+    announce.type = atom("MANAGER");
+    announce.data.data32[0] = XCB_CURRENT_TIME;
+    announce.data.data32[1] = selection;
+    announce.data.data32[2] = window_;
+    xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&announce));
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // all of it is done
+  }
+  void setInk(std::array<uint32_t, 3> ink) {
     std::array<uint32_t, 12> colours{};
     for (size_t i = 0; i < colours.size(); ++i) colours[i] = ink[i % 3];
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32,
                         colours.size(), colours.data());
-    xcb_set_selection_owner(c_, window_, atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // all of it is done
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   }
   ~ColouredTray() { xcb_disconnect(c_); }
   ColouredTray(const ColouredTray&) = delete;
@@ -214,6 +229,19 @@ TEST_F(TrayOnX11Test, TheIconTakesTheInkTheTrayPublishes) {
     const QColor ink = shown.icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12);
     EXPECT_EQ(ink.name(QColor::HexArgb).toStdString(), row.expected.name(QColor::HexArgb).toStdString()) << row.name;
   }
+}
+
+// Trays often start with the program or after it, and a theme change gives them other colours.
+TEST_F(TrayOnX11Test, TheIconFollowsATrayThatComesLaterAndItsNewInk) {
+  tray->install();
+  const auto ink = [&] { return tray->icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12); };
+  EXPECT_EQ(ink(), host::PanelPalette::text().current()) << "no tray yet";
+
+  ColouredTray manager(server->display(), {0xEEEE, 0xEEEE, 0xECEC});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0xEE, 0xEE, 0xEC); })) << ink().name().toStdString();
+
+  manager.setInk({0x2020, 0x4040, 0x6060});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
 }
 
 }  // namespace
