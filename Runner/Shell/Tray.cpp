@@ -123,7 +123,19 @@ static xcb_window_t trayOwner(const TrayAtoms& atoms) {
 // colours: the icon is drawn again when a tray manager announces itself or its colours change.
 class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
  public:
-  explicit ManagerWatch(Tray* tray) : tray_(tray), atoms_(trayAtoms()) { follow(trayOwner(atoms_)); }
+  explicit ManagerWatch(Tray* tray) : tray_(tray), atoms_(trayAtoms()) {}
+
+  // Qt sets its own mask on the manager when it docks the icon, replacing what was there: this comes after,
+  // and draws again for colours that changed before it.
+  void followLater(std::optional<xcb_window_t> owner = std::nullopt) {
+    QMetaObject::invokeMethod(
+        tray_,
+        [this, owner] {
+          follow(owner ? *owner : trayOwner(atoms_));
+          tray_->draw();
+        },
+        Qt::QueuedConnection);
+  }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t" || !atoms_.c) return false;
@@ -132,8 +144,7 @@ class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
     if (kind == XCB_CLIENT_MESSAGE) {
       const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
       if (m->type == atoms_.manager && m->format == 32 && m->data.data32[1] == atoms_.selection) {
-        follow(m->data.data32[2]);
-        redraw();
+        followLater(m->data.data32[2]);
       }
     } else if (kind == XCB_PROPERTY_NOTIFY) {
       const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -145,8 +156,13 @@ class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
  private:
   void follow(xcb_window_t owner) {
     owner_ = owner;
-    if (owner == XCB_WINDOW_NONE) return;
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (owner == XCB_WINDOW_NONE || !atoms_.c) return;
+    // The mask is this connection's, shared with Qt, which watches the same window for its end: added to.
+    xcb_get_window_attributes_reply_t* now =
+        xcb_get_window_attributes_reply(atoms_.c, xcb_get_window_attributes(atoms_.c, owner), nullptr);
+    if (!now) return;
+    const uint32_t mask = now->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(now);
     xcb_change_window_attributes(atoms_.c, owner, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(atoms_.c);
   }
@@ -201,6 +217,7 @@ void Tray::install() {
   // Qt docks the icon when a tray appears later.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) host::debugLog("tray: no system tray");
   icon_->show();
+  if (watch_) watch_->followLater();
   // Some StatusNotifierItem hosts (xfce4-panel) open the item's published menu on a right click and never
   // ask the item to show one: without a published menu the click opened the host's own menu.
   if (notifierItem) {

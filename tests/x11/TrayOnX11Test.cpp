@@ -242,6 +242,15 @@ TEST_F(TrayOnX11Test, TheIconFollowsATrayThatComesLaterAndItsNewInk) {
 
   manager.setInk({0x2020, 0x4040, 0x6060});
   EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
+
+  // An icon made while the tray was there follows its colours too, once it docked and again later.
+  tray = std::make_unique<Tray>();
+  tray->install();
+  EXPECT_EQ(ink(), QColor(0x20, 0x40, 0x60));
+  manager.setInk({0xEEEE, 0xEEEE, 0xECEC});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0xEE, 0xEE, 0xEC); })) << ink().name().toStdString();
+  manager.setInk({0x2020, 0x4040, 0x6060});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
 }
 
 }  // namespace
