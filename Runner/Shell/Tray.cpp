@@ -128,6 +128,7 @@ class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
   // Qt sets its own mask on the manager when it docks the icon, replacing what was there: this comes after,
   // and draws again for colours that changed before it.
   void followLater(std::optional<xcb_window_t> owner = std::nullopt) {
+    if (!atoms_.c) return;
     QMetaObject::invokeMethod(
         tray_,
         [this, owner] {
