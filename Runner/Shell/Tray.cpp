@@ -1,13 +1,20 @@
 #include "Shell/Tray.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "Engine/MosaroEngine.h"
 #include "Engine/NativeEvents.h"
@@ -62,31 +69,175 @@ class TrayMenu final : public QMenu {
   }
 };
 
+// Qt makes the icon a StatusNotifierItem when this holds as the icon is made, else an XEmbed icon.
+bool statusNotifierHost() {
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus());
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return found;
+}
+
 }  // namespace
+
+// What it takes to find the screen's XEmbed tray manager on Qt's own connection; no connection off X.
+struct TrayAtoms {
+  xcb_connection_t* c = nullptr;
+  xcb_atom_t selection = XCB_ATOM_NONE;
+  xcb_atom_t colors = XCB_ATOM_NONE;
+  xcb_atom_t manager = XCB_ATOM_NONE;
+};
+
+static TrayAtoms trayAtoms() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  TrayAtoms atoms;
+  atoms.c = x11 ? x11->connection() : nullptr;
+  if (!atoms.c) return atoms;
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  std::free(host);
+  atoms.selection = atom(atoms.c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+  atoms.colors = atom(atoms.c, "_NET_SYSTEM_TRAY_COLORS");
+  atoms.manager = atom(atoms.c, "MANAGER");
+  return atoms;
+}
+
+static xcb_window_t trayOwner(const TrayAtoms& atoms) {
+  if (!atoms.c || atoms.selection == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(atoms.c, xcb_get_selection_owner(atoms.c, atoms.selection), nullptr);
+  const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+  std::free(owner);
+  return window;
+}
+
+// A tray often starts with or after the program (both autostarted), and a theme change gives it other
+// colours: the icon is drawn again when a tray manager announces itself or its colours change.
+class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
+ public:
+  explicit ManagerWatch(Tray* tray) : tray_(tray), atoms_(trayAtoms()) {}
+
+  // Qt sets its own mask on the manager when it docks the icon, replacing what was there: this comes after,
+  // and draws again for colours that changed before it.
+  void followLater(std::optional<xcb_window_t> owner = std::nullopt) {
+    if (!atoms_.c) return;
+    QMetaObject::invokeMethod(
+        tray_,
+        [this, owner] {
+          follow(owner ? *owner : trayOwner(atoms_));
+          tray_->draw();
+        },
+        Qt::QueuedConnection);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !atoms_.c) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_CLIENT_MESSAGE) {
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (m->type == atoms_.manager && m->format == 32 && m->data.data32[1] == atoms_.selection) {
+        followLater(m->data.data32[2]);
+      }
+    } else if (kind == XCB_PROPERTY_NOTIFY) {
+      const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (owner_ != XCB_WINDOW_NONE && p->window == owner_ && p->atom == atoms_.colors) redraw();
+    }
+    return false;
+  }
+
+ private:
+  void follow(xcb_window_t owner) {
+    owner_ = owner;
+    if (owner == XCB_WINDOW_NONE || !atoms_.c) return;
+    // The mask is this connection's, shared with Qt, which watches the same window for its end: added to.
+    xcb_get_window_attributes_reply_t* now =
+        xcb_get_window_attributes_reply(atoms_.c, xcb_get_window_attributes(atoms_.c, owner), nullptr);
+    if (!now) return;
+    const uint32_t mask = now->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(now);
+    xcb_change_window_attributes(atoms_.c, owner, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(atoms_.c);
+  }
+  // Not from inside the event filter: the icon's update talks to the tray itself.
+  void redraw() {
+    QMetaObject::invokeMethod(tray_, [tray = tray_] { tray->draw(); }, Qt::QueuedConnection);
+  }
+
+  Tray* tray_;
+  TrayAtoms atoms_;
+  xcb_window_t owner_ = XCB_WINDOW_NONE;
+};
+
+std::optional<QColor> Tray::trayForeground() {
+  const TrayAtoms atoms = trayAtoms();
+  const xcb_window_t manager = trayOwner(atoms);
+  if (manager == XCB_WINDOW_NONE || atoms.colors == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      atoms.c, xcb_get_property(atoms.c, 0, manager, atoms.colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+  std::optional<QColor> foreground;
+  // Twelve 16-bit channels: foreground, error, warning and success colours; the first is the icons' ink.
+  if (reply && reply->format == 32 && reply->value_len >= 3) {
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    foreground = QColor::fromRgba64(static_cast<quint16>(values[0]), static_cast<quint16>(values[1]),
+                                    static_cast<quint16>(values[2]));
+  }
+  std::free(reply);
+  return foreground;
+}
 
 Tray::Tray() = default;
 
 Tray::~Tray() {
+  if (watch_ && qApp) qApp->removeNativeEventFilter(watch_.get());
   if (menu_) delete menu_.data();
+  if (icon_) icon_->setContextMenu(nullptr);
+  delete exported_.data();
 }
 
 void Tray::install() {
   if (icon_) return;
+  const bool notifierItem = statusNotifierHost();
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setToolTip(QStringLiteral("Mosaro"));
+  if (qApp) {
+    watch_ = std::make_unique<ManagerWatch>(this);
+    qApp->installNativeEventFilter(watch_.get());
+  }
   draw();
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this,
                    [this](QSystemTrayIcon::ActivationReason reason) { clicked(reason); });
   // Qt docks the icon when a tray appears later.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) host::debugLog("tray: no system tray");
   icon_->show();
+  if (watch_) watch_->followLater();
+  // Some StatusNotifierItem hosts (xfce4-panel) open the item's published menu on a right click and never
+  // ask the item to show one: without a published menu the click opened the host's own menu.
+  if (notifierItem) {
+    exported_ = new TrayMenu();
+    fill(exported_, specs_);
+    icon_->setContextMenu(exported_);
+    // The host tells no click, only that the menu opens: the pointer is on the icon then, and the panel an
+    // entry opens goes there.
+    QObject::connect(exported_, &QMenu::aboutToShow, this, [this] { lastClick_ = QCursor::pos(); });
+  }
 }
 
 void Tray::draw() {
   if (!icon_) return;
   ++drawings_;
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  const QColor color = host::PanelPalette::text().current();
+  // Drawn in the ink the tray asks of its icons, as the menu bar tints its template images; the dark
+  // text colour alone vanished on a dark panel.
+  const QColor color = trayForeground().value_or(host::PanelPalette::text().current());
   QIcon picture;
   for (int size : kIconSizes) picture.addPixmap(QPixmap::fromImage(mark(size, badge_, ratio, color)));
   icon_->setIcon(picture);
@@ -98,7 +249,10 @@ void Tray::setBadge(bool on) {
   draw();
 }
 
-void Tray::setMenu(std::vector<host::TrayMenuItem> items) { specs_ = std::move(items); }
+void Tray::setMenu(std::vector<host::TrayMenuItem> items) {
+  specs_ = std::move(items);
+  if (exported_) fill(exported_, specs_);
+}
 
 QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
   QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -123,6 +277,12 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new TrayMenu();
+  fill(menu, items);
+  return menu;
+}
+
+void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
+  menu->clear();
   AppAppearance::apply(menu);
   menu->setToolTipsVisible(true);
   for (const host::TrayMenuItem& item : items) {
@@ -152,7 +312,6 @@ QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   QAction* quit = menu->addAction(QString::fromStdString(NativeTexts::text("quit")));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QObject::connect(quit, &QAction::triggered, quit, [] { requestQuit(); });
-  return menu;
 }
 
 void Tray::clicked(QSystemTrayIcon::ActivationReason reason) {

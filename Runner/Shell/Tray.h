@@ -34,8 +34,12 @@ class Tray final : public QObject, public host::Tray {
   // The icon: three tiles in a 24-unit square of `size` pixels at `ratio`, and with `badge` a dot
   // standing free in a cleared ring at the top right.
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
+  // The foreground colour the XEmbed tray manager of the screen publishes for icons, if any.
+  static std::optional<QColor> trayForeground();
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
+  // Replaces what `menu` holds with `items` and Quit.
+  static void fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items);
 
   // What a click with that reason does.
   void clicked(QSystemTrayIcon::ActivationReason reason);
@@ -47,13 +51,16 @@ class Tray final : public QObject, public host::Tray {
   int drawings() const { return drawings_; }
 
  private:
+  class ManagerWatch;
   void draw();
 
+  std::unique_ptr<ManagerWatch> watch_;
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::vector<host::TrayMenuItem> specs_;
   bool badge_ = false;
   int drawings_ = 0;
   QPointer<QMenu> menu_;
+  QPointer<QMenu> exported_;
   std::optional<QPoint> lastClick_;
 };
 

@@ -5,13 +5,16 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <xcb/xcb.h>
 
 #include "Engine/MosaroEngine.h"
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
+#include "Overlays/PanelPalette.h"
 #include "Shell/Tray.h"
 #include "XServer.h"
 #include "platform/sim/SimPlatform.h"
@@ -154,6 +157,100 @@ TEST_F(TrayOnX11Test, ClicksOnTheDockedIconAskForThePanelOrOpenTheMenu) {
     ASSERT_TRUE(pump([] { return !received.empty(); }));
     EXPECT_EQ(received, (std::vector<json>{{{"type", "menu"}, {"id", "arrange"}}}));
   }
+}
+
+// A tray manager that owns the screen's tray selection and publishes the colours its icons should use,
+// as xfce4-panel's tray does from its theme.
+class ColouredTray {
+ public:
+  ColouredTray(const std::string& display, std::array<uint32_t, 3> ink) : c_(xcb_connect(display.c_str(), nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    setInk(ink);
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(c_, window_, selection, XCB_CURRENT_TIME);
+    // Announced to the clients as the tray specification asks of a new manager.
+    xcb_client_message_event_t announce{};
+    announce.response_type = XCB_CLIENT_MESSAGE;
+    announce.format = 32;
+    announce.window = screen->root;
+    announce.type = atom("MANAGER");
+    announce.data.data32[0] = XCB_CURRENT_TIME;
+    announce.data.data32[1] = selection;
+    announce.data.data32[2] = window_;
+    xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&announce));
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // all of it is done
+  }
+  void setInk(std::array<uint32_t, 3> ink) {
+    std::array<uint32_t, 12> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = ink[i % 3];
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32,
+                        colours.size(), colours.data());
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~ColouredTray() { xcb_disconnect(c_); }
+  ColouredTray(const ColouredTray&) = delete;
+  ColouredTray& operator=(const ColouredTray&) = delete;
+
+ private:
+  xcb_atom_t atom(const std::string& name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t found = reply->atom;
+    std::free(reply);
+    return found;
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t window_ = 0;
+};
+
+// The tiles are drawn in the ink the tray publishes, so that they stand out on a dark panel as well as on
+// a light one; a tray that publishes none gets the panels' text colour.
+TEST_F(TrayOnX11Test, TheIconTakesTheInkTheTrayPublishes) {
+  struct Row {
+    const char* name;
+    std::optional<std::array<uint32_t, 3>> ink;
+    QColor expected;
+  };
+  const std::vector<Row> rows = {
+      {"light ink of a dark panel", std::array<uint32_t, 3>{0xEEEE, 0xEEEE, 0xECEC}, QColor(0xEE, 0xEE, 0xEC)},
+      {"dark ink of a light panel", std::array<uint32_t, 3>{0x2020, 0x4040, 0x6060}, QColor(0x20, 0x40, 0x60)},
+      {"no published ink", std::nullopt, host::PanelPalette::text().current()},
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<ColouredTray> manager;
+    if (row.ink) manager = std::make_unique<ColouredTray>(server->display(), *row.ink);
+    Tray shown;
+    shown.install();
+    // The middle of the tall tile on the left of the 24-pixel icon.
+    const QColor ink = shown.icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12);
+    EXPECT_EQ(ink.name(QColor::HexArgb).toStdString(), row.expected.name(QColor::HexArgb).toStdString()) << row.name;
+  }
+}
+
+// Trays often start with the program or after it, and a theme change gives them other colours.
+TEST_F(TrayOnX11Test, TheIconFollowsATrayThatComesLaterAndItsNewInk) {
+  tray->install();
+  const auto ink = [&] { return tray->icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12); };
+  EXPECT_EQ(ink(), host::PanelPalette::text().current()) << "no tray yet";
+
+  ColouredTray manager(server->display(), {0xEEEE, 0xEEEE, 0xECEC});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0xEE, 0xEE, 0xEC); })) << ink().name().toStdString();
+
+  manager.setInk({0x2020, 0x4040, 0x6060});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
+
+  // An icon made while the tray was there follows its colours too, once it docked and again later.
+  tray = std::make_unique<Tray>();
+  tray->install();
+  EXPECT_EQ(ink(), QColor(0x20, 0x40, 0x60));
+  manager.setInk({0xEEEE, 0xEEEE, 0xECEC});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0xEE, 0xEE, 0xEC); })) << ink().name().toStdString();
+  manager.setInk({0x2020, 0x4040, 0x6060});
+  EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
 }
 
 }  // namespace
