@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -62,6 +63,39 @@ class TrayMenu final : public QMenu {
   }
 };
 
+// The mark drawn afresh at the size of whatever it is painted into, so that it is sharp in a tray slot
+// of any size (trays give slots of 14, 22, 30 or 46 pixels), centred in the slot's largest square.
+class MarkEngine final : public QIconEngine {
+ public:
+  MarkEngine(bool badge, QColor color) : badge_(badge), color_(std::move(color)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(rect.width(), rect.height());
+    if (side <= 0) return;
+    const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawImage(square, Tray::mark(side, badge_, ratio, color_));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return picture;
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int size : kIconSizes) sizes.append(QSize(size, size));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new MarkEngine(*this); }
+  QString key() const override { return QStringLiteral("MosaroMark"); }
+
+ private:
+  bool badge_;
+  QColor color_;
+};
+
 }  // namespace
 
 Tray::Tray() = default;
@@ -85,11 +119,7 @@ void Tray::install() {
 void Tray::draw() {
   if (!icon_) return;
   ++drawings_;
-  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  const QColor color = host::PanelPalette::text().current();
-  QIcon picture;
-  for (int size : kIconSizes) picture.addPixmap(QPixmap::fromImage(mark(size, badge_, ratio, color)));
-  icon_->setIcon(picture);
+  icon_->setIcon(QIcon(new MarkEngine(badge_, host::PanelPalette::text().current())));
 }
 
 void Tray::setBadge(bool on) {

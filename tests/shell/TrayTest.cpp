@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -169,6 +170,38 @@ TEST_F(TrayTest, TheMarkHasThreeTilesAndTheBadgeStandsFreeInItsCorner) {
     if (p.badgedInk) {
       EXPECT_EQ(QColor(badged.pixel(static_cast<int>(p.x * 4), static_cast<int>(p.y * 4))).rgb(), ink.rgb()) << p.name;
     }
+  }
+}
+
+TEST_F(TrayTest, TheIconIsTheMarkAtTheSizeOfItsSlotCentredInIt) {
+  struct Row {
+    const char* name;
+    QSize slot;
+  };
+  const Row rows[] = {
+      {"a 16-pixel bar's slot", {22, 14}},   {"a common slot", {22, 22}},  {"a slot on a side bar", {30, 22}},
+      {"a tall bar's narrow slot", {22, 46}}, {"a 48-pixel tray", {48, 48}}, {"a 64-pixel tray", {64, 64}},
+      {"an odd slot", {27, 19}},
+  };
+  for (const Row& row : rows) {
+    QImage painted(row.slot, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+      QPainter painter(&painted);
+      tray->icon()->icon().paint(&painter, QRect(QPoint(0, 0), row.slot));
+    }
+    const int side = std::min(row.slot.width(), row.slot.height());
+    const QPoint corner((row.slot.width() - side) / 2, (row.slot.height() - side) / 2);
+    const QImage mark = Tray::mark(side, false, 1, Qt::black);
+    int differing = 0;
+    for (int y = 0; y < row.slot.height(); ++y) {
+      for (int x = 0; x < row.slot.width(); ++x) {
+        const QPoint inMark = QPoint(x, y) - corner;
+        const int wanted = mark.rect().contains(inMark) ? qAlpha(mark.pixel(inMark)) : 0;
+        if (std::abs(qAlpha(painted.pixel(x, y)) - wanted) > 2) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << row.name;
   }
 }
 
