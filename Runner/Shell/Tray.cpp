@@ -8,6 +8,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "Engine/MosaroEngine.h"
@@ -67,7 +71,8 @@ class TrayMenu final : public QMenu {
 // of any size (trays give slots of 14, 22, 30 or 46 pixels), centred in the slot's largest square.
 class MarkEngine final : public QIconEngine {
  public:
-  MarkEngine(bool badge, QColor color) : badge_(badge), color_(std::move(color)) {}
+  MarkEngine(bool badge, QColor color, std::function<void(const QRect&, QWindow*)> painted)
+      : badge_(badge), color_(std::move(color)), painted_(std::move(painted)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
     const int side = std::min(rect.width(), rect.height());
@@ -75,12 +80,17 @@ class MarkEngine final : public QIconEngine {
     const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawImage(square, Tray::mark(side, badge_, ratio, color_));
+    // Qt's XEmbed icon is a widget in the tray; a StatusNotifierItem host asks for pixmaps instead.
+    if (painted_ && painter->device() && painter->device()->devType() == QInternal::Widget) {
+      const auto* widget = static_cast<const QWidget*>(painter->device());
+      painted_(QRect(widget->mapToGlobal(rect.topLeft()), rect.size()), widget->windowHandle());
+    }
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     QPixmap picture(size);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    MarkEngine(badge_, color_, nullptr).paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     return picture;
   }
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
@@ -94,6 +104,7 @@ class MarkEngine final : public QIconEngine {
  private:
   bool badge_;
   QColor color_;
+  std::function<void(const QRect&, QWindow*)> painted_;
 };
 
 }  // namespace
@@ -119,7 +130,71 @@ void Tray::install() {
 void Tray::draw() {
   if (!icon_) return;
   ++drawings_;
-  icon_->setIcon(QIcon(new MarkEngine(badge_, host::PanelPalette::text().current())));
+  // Where the tray's colour is not known (before the icon is docked, or a tray that draws it itself) it
+  // is the text colour of the panels.
+  const QColor color = background_ ? markColorOn(*background_) : host::PanelPalette::text().current();
+  QPointer<Tray> self(this);
+  icon_->setIcon(QIcon(new MarkEngine(badge_, color, [self](const QRect& area, QWindow* slot) {
+    if (self) self->painted(area, slot);
+  })));
+}
+
+QColor Tray::markColorOn(const QColor& background) {
+  const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+  return host::PanelPalette::text().resolve(luminance < 0.5 ? host::Appearance::dark : host::Appearance::light);
+}
+
+void Tray::painted(const QRect& area, QWindow* slot) {
+  // The slot is shown again without a paint when a tray docks it: its showing is watched too.
+  if (slot && slot != slot_) {
+    slot_ = slot;
+    slot->installEventFilter(this);
+  }
+  // Each paint or showing follows a docking, a move or a tray drawn again, perhaps in another colour: the
+  // tray is looked at once after those of one turn of the loop, outside of them.
+  const bool pending = lookAt_.has_value();
+  lookAt_ = area;
+  if (pending) return;
+  QPointer<Tray> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->lookAt_) return;
+    // Where the tray put the icon by now, as the server tells: a slot just docked may have been
+    // painted before it reached its place.
+    const QRect docked = self->icon_ ? self->icon_->geometry() : QRect();
+    const QRect at = docked.isEmpty() ? *self->lookAt_ : docked;
+    self->lookAt_.reset();
+    self->lookAtBackground(at);
+  });
+}
+
+bool Tray::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == slot_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
+    if (slot_->isExposed()) painted(slot_->geometry(), slot_);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void Tray::lookAtBackground(const QRect& area) {
+  QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen || area.isEmpty()) return;
+  const QImage seen = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                         area.width(), area.height())
+                          .toImage();
+  if (seen.isNull()) return;
+  // The slot's corners outside the tiles (the badge takes the top right one) show the tray.
+  const QPoint corners[] = {{0, 0}, {0, seen.height() - 1}, {seen.width() - 1, seen.height() - 1}};
+  double red = 0, green = 0, blue = 0;
+  for (const QPoint& corner : corners) {
+    const QColor c = seen.pixelColor(corner);
+    red += c.redF() / 3;
+    green += c.greenF() / 3;
+    blue += c.blueF() / 3;
+  }
+  const QColor background = QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
+  const bool changed = !background_ || markColorOn(*background_) != markColorOn(background);
+  background_ = background;
+  if (changed) draw();
 }
 
 void Tray::setBadge(bool on) {

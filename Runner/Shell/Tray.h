@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +36,8 @@ class Tray final : public QObject, public host::Tray {
   // The icon: three tiles in a 24-unit square of `size` pixels at `ratio`, and with `badge` a dot
   // standing free in a cleared ring at the top right.
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
+  // The colour the tiles take on a tray of that background: light on a dark one, dark on a light one.
+  static QColor markColorOn(const QColor& background);
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
 
@@ -48,6 +52,10 @@ class Tray final : public QObject, public host::Tray {
 
  private:
   void draw();
+  // The icon was drawn at `area` (global): the tray's colour there is looked at.
+  void painted(const QRect& area, QWindow* slot);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void lookAtBackground(const QRect& area);
 
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::vector<host::TrayMenuItem> specs_;
@@ -55,6 +63,9 @@ class Tray final : public QObject, public host::Tray {
   int drawings_ = 0;
   QPointer<QMenu> menu_;
   std::optional<QPoint> lastClick_;
+  std::optional<QRect> lookAt_;
+  QPointer<QWindow> slot_;
+  std::optional<QColor> background_;
 };
 
 }  // namespace mosaro::shell

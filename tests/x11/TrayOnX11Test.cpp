@@ -1,5 +1,6 @@
 // The menu-bar item on a private X server with openbox, docked in trayer (an XEmbed tray) or with none.
 #include <QApplication>
+#include <QScreen>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -70,9 +71,20 @@ class TrayOnX11Test : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<mosaro::testing::Process> startTrayer() {
-    return server->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype",
-                          "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"});
+  std::unique_ptr<mosaro::testing::Process> startTrayer(std::vector<std::string> more = {}) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right",
+                                     "--widthtype", "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return server->start(argv);
+  }
+
+  // The screen's colour in the middle of the icon's tall left tile (units 3 to 11 across, 3 to 21 down of
+  // the 24-unit square centred in the slot).
+  QColor leftTile() {
+    const QRect slot = tray->icon()->geometry();
+    const int side = std::min(slot.width(), slot.height());
+    const QPoint at(slot.x() + (slot.width() - side) / 2 + side * 7 / 24, slot.y() + (slot.height() - side) / 2 + side / 2);
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   }
 
   // trayer's strip: 120 x 32 pixels at the top right of the 1920-pixel screen.
@@ -153,6 +165,30 @@ TEST_F(TrayOnX11Test, ClicksOnTheDockedIconAskForThePanelOrOpenTheMenu) {
               0);
     ASSERT_TRUE(pump([] { return !received.empty(); }));
     EXPECT_EQ(received, (std::vector<json>{{{"type", "menu"}, {"id", "arrange"}}}));
+  }
+}
+
+TEST_F(TrayOnX11Test, TheTilesStandOutOnDarkAndLightTrays) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> look;
+    bool lightTiles;
+  };
+  const Row rows[] = {
+      {"trayer's own light grey", {}, false},
+      {"a black tray", {"--transparent", "true", "--alpha", "0", "--tint", "0x000000"}, true},
+      {"a dark grey tray", {"--transparent", "true", "--alpha", "0", "--tint", "0x303030"}, true},
+      {"a white tray", {"--transparent", "true", "--alpha", "0", "--tint", "0xffffff"}, false},
+  };
+  tray->install();
+  // Each row starts the tray again in the same place, as a user changing its look does.
+  for (const Row& row : rows) {
+    auto trayer = startTrayer(row.look);
+    ASSERT_TRUE(pump([&] { return docked() && tray->icon()->geometry().width() > 0; })) << row.name;
+    const bool seen = pump([&] { return (leftTile().lightnessF() > 0.5) == row.lightTiles; }, 5s);
+    EXPECT_TRUE(seen) << row.name << ": the tile is " << leftTile().name().toStdString();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
   }
 }
 
