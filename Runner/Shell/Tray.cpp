@@ -279,7 +279,18 @@ void Tray::showMenu() {
   QMenu* menu = build(specs_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu_ = menu;
-  menu->popup(QCursor::pos());
+  menu->popup(menuCorner(icon_ ? icon_->geometry() : QRect(), menu->sizeHint(), QCursor::pos()));
+}
+
+QPoint Tray::menuCorner(const QRect& icon, const QSize& menu, const QPoint& pointer) {
+  // A tray that does not say where the icon is: at the pointer, as its own menus open.
+  if (icon.isEmpty()) return pointer;
+  const QScreen* screen = QGuiApplication::screenAt(icon.center());
+  const QRect area = screen ? screen->geometry() : QRect();
+  // Below an icon in the upper half of its screen, else above it, from its left edge; Qt keeps the
+  // menu on the screen sideways.
+  if (!screen || icon.center().y() < area.center().y()) return QPoint(icon.left(), icon.bottom() + 1);
+  return QPoint(icon.left(), icon.top() - menu.height());
 }
 
 std::optional<platform::Rect> Tray::buttonScreenRect() const {

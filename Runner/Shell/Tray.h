@@ -43,8 +43,11 @@ class Tray final : public QObject, public host::Tray {
 
   // What a click with that reason does.
   void clicked(QSystemTrayIcon::ActivationReason reason);
-  // Opens a menu built afresh at the pointer; it deletes itself when it closes.
+  // Opens a menu built afresh beside the icon; it deletes itself when it closes.
   void showMenu();
+  // Where a menu of that size opens by an icon at `icon` (global; empty where the tray does not say):
+  // under or above it rather than over it.
+  static QPoint menuCorner(const QRect& icon, const QSize& menu, const QPoint& pointer);
 
   QSystemTrayIcon* icon() const { return icon_.get(); }
   QMenu* shownMenu() const { return menu_.data(); }

@@ -192,5 +192,42 @@ TEST_F(TrayOnX11Test, TheTilesStandOutOnDarkAndLightTrays) {
   }
 }
 
+TEST_F(TrayOnX11Test, TheMenuOpensBesideTheIconWithoutCoveringIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> place;
+  };
+  const Row rows[] = {
+      {"tray at the top right", {"--edge", "top", "--align", "right"}},
+      {"tray at the bottom", {"--edge", "bottom", "--align", "center"}},
+      {"tray mid-way down the left edge", {"--edge", "left", "--align", "center"}},
+      {"tray mid-way down the right edge", {"--edge", "right", "--align", "center"}},
+  };
+  tray->install();
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--widthtype", "request", "--height", "32"};
+    argv.insert(argv.end(), row.place.begin(), row.place.end());
+    auto trayer = server->start(argv);
+    ASSERT_TRUE(pump([&] { return QSystemTrayIcon::isSystemTrayAvailable() && !tray->icon()->geometry().isEmpty(); }))
+        << row.name;
+    // trayer tells where the icon is before it takes clicks there: a click that found it not ready yet
+    // is made again.
+    ASSERT_TRUE(pump([&] {
+      if (tray->shownMenu() && tray->shownMenu()->isVisible()) return true;
+      onIcon({"click", "3"});
+      return pump([&] { return tray->shownMenu() && tray->shownMenu()->isVisible(); }, 500ms);
+    })) << row.name;
+    const QRect icon = tray->icon()->geometry();
+    const QRect menu = tray->shownMenu()->geometry();
+    EXPECT_FALSE(menu.intersects(icon)) << row.name;
+    // By the icon: level with it on one side, touching its top or bottom edge.
+    EXPECT_TRUE(menu.left() <= icon.right() && menu.right() >= icon.left()) << row.name;
+    EXPECT_TRUE(menu.top() == icon.bottom() + 1 || menu.bottom() + 1 == icon.top()) << row.name;
+    tray->shownMenu()->close();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::shell
