@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -174,6 +175,17 @@ bool Tray::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+QColor Tray::trayColorIn(const QImage& seen) {
+  // The slot's corners outside the tiles (the badge takes the top right one) show the tray; a pixel in,
+  // as at a fractional scale the slot's edge may round onto the tray's border or off the screen. The
+  // middle one of the three in lightness stands for them.
+  const int right = std::max(0, seen.width() - 2), bottom = std::max(0, seen.height() - 2);
+  const int left = std::min(1, right), top = std::min(1, bottom);
+  std::vector<QColor> corners = {seen.pixelColor(left, top), seen.pixelColor(left, bottom), seen.pixelColor(right, bottom)};
+  std::sort(corners.begin(), corners.end(), [](const QColor& a, const QColor& b) { return a.lightnessF() < b.lightnessF(); });
+  return corners[1];
+}
+
 void Tray::lookAtBackground(const QRect& area) {
   QScreen* screen = QGuiApplication::screenAt(area.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -182,16 +194,7 @@ void Tray::lookAtBackground(const QRect& area) {
                                          area.width(), area.height())
                           .toImage();
   if (seen.isNull()) return;
-  // The slot's corners outside the tiles (the badge takes the top right one) show the tray.
-  const QPoint corners[] = {{0, 0}, {0, seen.height() - 1}, {seen.width() - 1, seen.height() - 1}};
-  double red = 0, green = 0, blue = 0;
-  for (const QPoint& corner : corners) {
-    const QColor c = seen.pixelColor(corner);
-    red += c.redF() / 3;
-    green += c.greenF() / 3;
-    blue += c.blueF() / 3;
-  }
-  const QColor background = QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
+  const QColor background = trayColorIn(seen);
   const bool changed = !background_ || markColorOn(*background_) != markColorOn(background);
   background_ = background;
   if (changed) draw();

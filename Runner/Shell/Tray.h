@@ -38,6 +38,8 @@ class Tray final : public QObject, public host::Tray {
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
   // The colour the tiles take on a tray of that background: light on a dark one, dark on a light one.
   static QColor markColorOn(const QColor& background);
+  // The tray's colour in a picture of the icon's slot taken from the screen.
+  static QColor trayColorIn(const QImage& seen);
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
 

@@ -205,6 +205,39 @@ TEST_F(TrayTest, TheIconIsTheMarkAtTheSizeOfItsSlotCentredInIt) {
   }
 }
 
+TEST_F(TrayTest, TheTraysColourIsReadInTheSlotsCornersBesideTheTiles) {
+  const QColor grey(0xdc, 0xda, 0xd5), black(Qt::black), white(Qt::white);
+  struct Row {
+    const char* name;
+    QSize slot;
+    QColor tray, tiles;
+    std::optional<QColor> outerEdge;  // the last column and row, where a fractional scale rounds the slot
+    bool light;
+  };
+  const Row rows[] = {
+      {"light tray", {22, 22}, grey, black, std::nullopt, true},
+      {"dark tray", {22, 22}, black, white, std::nullopt, false},
+      {"light tray, slot rounded onto a black edge at scale 1.5", {33, 22}, grey, white, black, true},
+      {"dark tray, slot rounded onto a light border", {33, 22}, black, white, white, false},
+      {"a slot of one pixel", {1, 1}, grey, grey, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    QImage seen(row.slot, QImage::Format_RGB32);
+    seen.fill(row.tray);
+    {
+      QPainter painter(&seen);
+      const int side = std::min(row.slot.width(), row.slot.height());
+      painter.drawImage(QPoint((row.slot.width() - side) / 2, (row.slot.height() - side) / 2),
+                        Tray::mark(side, true, 1, row.tiles));
+      if (row.outerEdge) {
+        painter.fillRect(row.slot.width() - 1, 0, 1, row.slot.height(), *row.outerEdge);
+        painter.fillRect(0, row.slot.height() - 1, row.slot.width(), 1, *row.outerEdge);
+      }
+    }
+    EXPECT_EQ(Tray::trayColorIn(seen).lightnessF() > 0.5, row.light) << row.name;
+  }
+}
+
 TEST_F(TrayTest, TheIconIsDrawnAgainOnlyWhenTheBadgeChanges) {
   const int before = tray->drawings();
   tray->setBadge(true);
