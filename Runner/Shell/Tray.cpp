@@ -165,7 +165,24 @@ void Tray::painted(const QRect& area, QWindow* slot) {
     const QRect at = docked.isEmpty() ? *self->lookAt_ : docked;
     self->lookAt_.reset();
     self->lookAtBackground(at);
+    self->fitSlot();
   });
+}
+
+void Tray::fitSlot() {
+  // Qt asks every tray for a 22-pixel square; a tray thicker or thinner than that stretches the slot
+  // along itself and leaves the other side at 22, so the icon is small in a tall bar. The slot is asked
+  // once more, as a square of the tray's thickness; a tray that keeps giving the same slot is left so.
+  if (!slot_) return;
+  QWidget* widget = QWidget::find(slot_->winId());
+  if (!widget) return;
+  const QSize got = slot_->size(), asked = widget->minimumSize();
+  if (got.isEmpty() || got.width() == got.height() || got == asked || got == fittedFrom_) return;
+  if (got.width() != asked.width() && got.height() != asked.height()) return;
+  const int thickness = got.width() == asked.width() ? got.height() : got.width();
+  fittedFrom_ = got;
+  widget->setMinimumSize(thickness, thickness);
+  widget->resize(thickness, thickness);
 }
 
 bool Tray::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,7 @@ class Tray final : public QObject, public host::Tray {
   void painted(const QRect& area, QWindow* slot);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void lookAtBackground(const QRect& area);
+  void fitSlot();
 
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::vector<host::TrayMenuItem> specs_;
@@ -70,6 +71,7 @@ class Tray final : public QObject, public host::Tray {
   std::optional<QPoint> lastClick_;
   std::optional<QRect> lookAt_;
   QPointer<QWindow> slot_;
+  std::optional<QSize> fittedFrom_;
   std::optional<QColor> background_;
 };
 

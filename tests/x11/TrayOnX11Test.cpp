@@ -229,5 +229,32 @@ TEST_F(TrayOnX11Test, TheMenuOpensBesideTheIconWithoutCoveringIt) {
   }
 }
 
+TEST_F(TrayOnX11Test, TheSlotIsASquareOfTheTraysThickness) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> place;
+    int side;  // trayer keeps a pixel of border round its slots
+  };
+  const Row rows[] = {
+      {"a 16-pixel bar at the bottom", {"--edge", "bottom", "--align", "center", "--height", "16"}, 14},
+      {"a 24-pixel bar at the top", {"--edge", "top", "--align", "right", "--height", "24"}, 22},
+      {"a 48-pixel bar at the top", {"--edge", "top", "--align", "right", "--height", "48"}, 46},
+      {"a 32-pixel bar on the left edge", {"--edge", "left", "--align", "center", "--height", "32"}, 30},
+      {"a 64-pixel bar on the right edge", {"--edge", "right", "--align", "center", "--height", "64"}, 62},
+  };
+  tray->install();
+  // One icon through trays of every thickness in turn, as a user trying them does.
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--widthtype", "request"};
+    argv.insert(argv.end(), row.place.begin(), row.place.end());
+    auto trayer = server->start(argv);
+    const bool square = pump([&] { return tray->icon()->geometry().size() == QSize(row.side, row.side); }, 5s);
+    const QSize got = tray->icon()->geometry().size();
+    EXPECT_TRUE(square) << row.name << ": " << got.width() << " x " << got.height();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::shell
