@@ -57,7 +57,8 @@ class Tray final : public QObject, public host::Tray {
 
  private:
   void draw();
-  // The icon was drawn at `area` (global): the tray's colour there is looked at.
+  // The icon was drawn or shown at `area` (global): the tray's colour there is looked at and the slot
+  // fitted to the tray, once the loop has turned.
   void painted(const QRect& area, QWindow* slot);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void lookAtBackground(const QRect& area);
