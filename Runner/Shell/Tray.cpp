@@ -6,10 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
@@ -83,6 +89,46 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
   std::free(reply);
   return found;
 }
+
+// The mark drawn afresh at the size of whatever it is painted into, so that it is sharp in a tray slot
+// of any size (trays give slots of 14, 22, 30 or 46 pixels), centred in the slot's largest square.
+class MarkEngine final : public QIconEngine {
+ public:
+  MarkEngine(bool badge, QColor color, std::function<void(const QRect&, QWindow*)> painted)
+      : badge_(badge), color_(std::move(color)), painted_(std::move(painted)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(rect.width(), rect.height());
+    if (side <= 0) return;
+    const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawImage(square, Tray::mark(side, badge_, ratio, color_));
+    // Qt's XEmbed icon is a widget in the tray; a StatusNotifierItem host asks for pixmaps instead.
+    if (painted_ && painter->device() && painter->device()->devType() == QInternal::Widget) {
+      const auto* widget = static_cast<const QWidget*>(painter->device());
+      painted_(QRect(widget->mapToGlobal(rect.topLeft()), rect.size()), widget->windowHandle());
+    }
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    MarkEngine(badge_, color_, nullptr).paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return picture;
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int size : kIconSizes) sizes.append(QSize(size, size));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new MarkEngine(*this); }
+  QString key() const override { return QStringLiteral("MosaroMark"); }
+
+ private:
+  bool badge_;
+  QColor color_;
+  std::function<void(const QRect&, QWindow*)> painted_;
+};
 
 }  // namespace
 
@@ -234,13 +280,92 @@ void Tray::install() {
 void Tray::draw() {
   if (!icon_) return;
   ++drawings_;
-  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  // Drawn in the ink the tray asks of its icons, as the menu bar tints its template images; the dark
-  // text colour alone vanished on a dark panel.
-  const QColor color = trayForeground().value_or(host::PanelPalette::text().current());
-  QIcon picture;
-  for (int size : kIconSizes) picture.addPixmap(QPixmap::fromImage(mark(size, badge_, ratio, color)));
-  icon_->setIcon(picture);
+  // The ink a tray asks of its icons comes first; else the tiles stand out from the tray's colour seen
+  // behind them. Where neither is known (before the icon is docked, or a tray that draws it itself) it is
+  // the text colour of the panels.
+  const QColor color = trayForeground().value_or(background_ ? markColorOn(*background_)
+                                                             : host::PanelPalette::text().current());
+  QPointer<Tray> self(this);
+  icon_->setIcon(QIcon(new MarkEngine(badge_, color, [self](const QRect& area, QWindow* slot) {
+    if (self) self->painted(area, slot);
+  })));
+}
+
+QColor Tray::markColorOn(const QColor& background) {
+  const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+  return host::PanelPalette::text().resolve(luminance < 0.5 ? host::Appearance::dark : host::Appearance::light);
+}
+
+void Tray::painted(const QRect& area, QWindow* slot) {
+  // The slot is shown again without a paint when a tray docks it: its showing is watched too.
+  if (slot && slot != slot_) {
+    slot_ = slot;
+    slot->installEventFilter(this);
+  }
+  // Each paint or showing follows a docking, a move or a tray drawn again, perhaps in another colour: the
+  // tray is looked at once after those of one turn of the loop, outside of them.
+  const bool pending = lookAt_.has_value();
+  lookAt_ = area;
+  if (pending) return;
+  QPointer<Tray> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->lookAt_) return;
+    // Where the tray put the icon by now, as the server tells: a slot just docked may have been
+    // painted before it reached its place.
+    const QRect docked = self->icon_ ? self->icon_->geometry() : QRect();
+    const QRect at = docked.isEmpty() ? *self->lookAt_ : docked;
+    self->lookAt_.reset();
+    self->lookAtBackground(at);
+    self->fitSlot();
+  });
+}
+
+void Tray::fitSlot() {
+  // Qt asks every tray for a 22-pixel square; a tray thicker or thinner than that stretches the slot
+  // along itself and leaves the other side at 22, so the icon is small in a tall bar. The slot is asked
+  // once more, as a square of the tray's thickness; a tray that keeps giving the same slot is left so.
+  if (!slot_) return;
+  QWidget* widget = QWidget::find(slot_->winId());
+  if (!widget) return;
+  const QSize got = slot_->size(), asked = widget->minimumSize();
+  if (got.isEmpty() || got.width() == got.height() || got == asked || got == fittedFrom_) return;
+  if (got.width() != asked.width() && got.height() != asked.height()) return;
+  const int thickness = got.width() == asked.width() ? got.height() : got.width();
+  fittedFrom_ = got;
+  widget->setMinimumSize(thickness, thickness);
+  widget->resize(thickness, thickness);
+}
+
+bool Tray::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == slot_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
+    if (slot_->isExposed()) painted(slot_->geometry(), slot_);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QColor Tray::trayColorIn(const QImage& seen) {
+  // The slot's corners outside the tiles (the badge takes the top right one) show the tray; a pixel in,
+  // as at a fractional scale the slot's edge may round onto the tray's border or off the screen. The
+  // middle one of the three in lightness stands for them.
+  const int right = std::max(0, seen.width() - 2), bottom = std::max(0, seen.height() - 2);
+  const int left = std::min(1, right), top = std::min(1, bottom);
+  std::vector<QColor> corners = {seen.pixelColor(left, top), seen.pixelColor(left, bottom), seen.pixelColor(right, bottom)};
+  std::sort(corners.begin(), corners.end(), [](const QColor& a, const QColor& b) { return a.lightnessF() < b.lightnessF(); });
+  return corners[1];
+}
+
+void Tray::lookAtBackground(const QRect& area) {
+  QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen || area.isEmpty()) return;
+  const QImage seen = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                         area.width(), area.height())
+                          .toImage();
+  if (seen.isNull()) return;
+  const QColor background = trayColorIn(seen);
+  const bool changed = !background_ || markColorOn(*background_) != markColorOn(background);
+  background_ = background;
+  if (changed) draw();
 }
 
 void Tray::setBadge(bool on) {
@@ -333,7 +458,18 @@ void Tray::showMenu() {
   QMenu* menu = build(specs_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu_ = menu;
-  menu->popup(QCursor::pos());
+  menu->popup(menuCorner(icon_ ? icon_->geometry() : QRect(), menu->sizeHint(), QCursor::pos()));
+}
+
+QPoint Tray::menuCorner(const QRect& icon, const QSize& menu, const QPoint& pointer) {
+  // A tray that does not say where the icon is: at the pointer, as its own menus open.
+  if (icon.isEmpty()) return pointer;
+  const QScreen* screen = QGuiApplication::screenAt(icon.center());
+  const QRect area = screen ? screen->geometry() : QRect();
+  // Below an icon in the upper half of its screen, else above it, from its left edge; Qt keeps the
+  // menu on the screen sideways.
+  if (!screen || icon.center().y() < area.center().y()) return QPoint(icon.left(), icon.bottom() + 1);
+  return QPoint(icon.left(), icon.top() - menu.height());
 }
 
 std::optional<platform::Rect> Tray::buttonScreenRect() const {

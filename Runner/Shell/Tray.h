@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +38,10 @@ class Tray final : public QObject, public host::Tray {
   static QImage mark(int size, bool badge, qreal ratio, const QColor& color);
   // The foreground colour the XEmbed tray manager of the screen publishes for icons, if any.
   static std::optional<QColor> trayForeground();
+  // The colour the tiles take on a tray of that background: light on a dark one, dark on a light one.
+  static QColor markColorOn(const QColor& background);
+  // The tray's colour in a picture of the icon's slot taken from the screen.
+  static QColor trayColorIn(const QImage& seen);
   // A fresh menu of `items` and Quit; the caller owns it.
   static QMenu* build(const std::vector<host::TrayMenuItem>& items);
   // Replaces what `menu` holds with `items` and Quit.
@@ -43,8 +49,11 @@ class Tray final : public QObject, public host::Tray {
 
   // What a click with that reason does.
   void clicked(QSystemTrayIcon::ActivationReason reason);
-  // Opens a menu built afresh at the pointer; it deletes itself when it closes.
+  // Opens a menu built afresh beside the icon; it deletes itself when it closes.
   void showMenu();
+  // Where a menu of that size opens by an icon at `icon` (global; empty where the tray does not say):
+  // under or above it rather than over it.
+  static QPoint menuCorner(const QRect& icon, const QSize& menu, const QPoint& pointer);
 
   QSystemTrayIcon* icon() const { return icon_.get(); }
   QMenu* shownMenu() const { return menu_.data(); }
@@ -53,6 +62,12 @@ class Tray final : public QObject, public host::Tray {
  private:
   class ManagerWatch;
   void draw();
+  // The icon was drawn or shown at `area` (global): the tray's colour there is looked at and the slot
+  // fitted to the tray, once the loop has turned.
+  void painted(const QRect& area, QWindow* slot);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void lookAtBackground(const QRect& area);
+  void fitSlot();
 
   std::unique_ptr<ManagerWatch> watch_;
   std::unique_ptr<QSystemTrayIcon> icon_;
@@ -62,6 +77,10 @@ class Tray final : public QObject, public host::Tray {
   QPointer<QMenu> menu_;
   QPointer<QMenu> exported_;
   std::optional<QPoint> lastClick_;
+  std::optional<QRect> lookAt_;
+  QPointer<QWindow> slot_;
+  std::optional<QSize> fittedFrom_;
+  std::optional<QColor> background_;
 };
 
 }  // namespace mosaro::shell

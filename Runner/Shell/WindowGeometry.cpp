@@ -54,6 +54,18 @@ std::string numberText(double v) {
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+// The panel's left edge right of the icon, or else left of it (the side with more room first), 6 points
+// from it and 8 inside the visible frame; nothing when it fits on neither side.
+std::optional<double> besideIcon(const Rect& icon, const Rect& v) {
+  const double right = std::max(icon.maxX() + kPanelGap, v.minX() + kPanelInset);
+  const double left = std::min(icon.minX() - kPanelGap - kPanelWidth, v.maxX() - kPanelInset - kPanelWidth);
+  const bool rightFits = right + kPanelWidth <= v.maxX() - kPanelInset;
+  const bool leftFits = left >= v.minX() + kPanelInset;
+  if (rightFits && (!leftFits || v.maxX() - icon.maxX() >= icon.minX() - v.minX())) return right;
+  if (leftFits) return left;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Rect centeredFrame(const std::vector<Screen>& screens, Point pointer, Size wanted) {
@@ -83,9 +95,18 @@ Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& t
   // Neither fits: inside the visible frame, at most as tall as it (the content scrolls), where that
   // leaves the icon free (beside a side panel, or under a bar the frame leaves out).
   const Rect inside = Rect::make(x, v.minY(), kPanelWidth, std::min(height, v.height()));
+  if (overlapWidth(inside, icon) <= 0) return inside;
+  // An icon on a side panel or a tray standing free: beside it, level with it, at its full height.
+  const Rect f = screen->frame.standardized();
+  if (icon.maxY() < f.maxY() - kPanelInset && icon.minY() > f.minY() + kPanelInset) {
+    if (const auto besideX = besideIcon(icon, v)) {
+      const double y = std::clamp(icon.midY() - inside.height() / 2, v.minY(), v.maxY() - inside.height());
+      return Rect::make(*besideX, y, kPanelWidth, inside.height());
+    }
+  }
   const double roomBelow = icon.minY() - kPanelGap - v.minY();
   const double roomAbove = v.maxY() - above;
-  if (overlapWidth(inside, icon) <= 0 || std::max(roomBelow, roomAbove) < kMinPanelHeight) return inside;
+  if (std::max(roomBelow, roomAbove) < kMinPanelHeight) return inside;
   // Over the icon it would hide it: shorter, on the side of the icon with more room.
   if (roomBelow >= roomAbove) return Rect::make(x, v.minY(), kPanelWidth, roomBelow);
   return Rect::make(x, above, kPanelWidth, roomAbove);

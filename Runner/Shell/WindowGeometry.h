@@ -29,9 +29,9 @@ Rect centeredFrame(const std::vector<Screen>& screens, Point pointer, Size wante
 
 // The panel of `height` under the tray icon: 6 points below it and 8 points inside the visible frame's
 // sides. Where it does not fit below the icon (a tray at the bottom, or low on a side panel) its bottom
-// edge goes 6 points above the icon; where neither fits it is kept inside the visible frame and made
-// shorter (its content scrolls) when taller than that frame or where it would cover the icon. Without a
-// tray icon on a screen it is centred.
+// edge goes 6 points above the icon; where neither fits it is kept inside the visible frame, beside an
+// icon that is not at the screen's top or bottom edge, else made shorter (its content scrolls) when taller
+// than that frame or where it would cover the icon. Without a tray icon on a screen it is centred.
 Rect panelFrame(const std::vector<Screen>& screens, const std::optional<Rect>& tray, Point pointer, double height);
 
 // The screen a frame was stored on: its display and where that screen's frame was then. Places count

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -169,6 +170,71 @@ TEST_F(TrayTest, TheMarkHasThreeTilesAndTheBadgeStandsFreeInItsCorner) {
     if (p.badgedInk) {
       EXPECT_EQ(QColor(badged.pixel(static_cast<int>(p.x * 4), static_cast<int>(p.y * 4))).rgb(), ink.rgb()) << p.name;
     }
+  }
+}
+
+TEST_F(TrayTest, TheIconIsTheMarkAtTheSizeOfItsSlotCentredInIt) {
+  struct Row {
+    const char* name;
+    QSize slot;
+  };
+  const Row rows[] = {
+      {"a 16-pixel bar's slot", {22, 14}},   {"a common slot", {22, 22}},  {"a slot on a side bar", {30, 22}},
+      {"a tall bar's narrow slot", {22, 46}}, {"a 48-pixel tray", {48, 48}}, {"a 64-pixel tray", {64, 64}},
+      {"an odd slot", {27, 19}},
+  };
+  for (const Row& row : rows) {
+    QImage painted(row.slot, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+      QPainter painter(&painted);
+      tray->icon()->icon().paint(&painter, QRect(QPoint(0, 0), row.slot));
+    }
+    const int side = std::min(row.slot.width(), row.slot.height());
+    const QPoint corner((row.slot.width() - side) / 2, (row.slot.height() - side) / 2);
+    const QImage mark = Tray::mark(side, false, 1, Qt::black);
+    int differing = 0;
+    for (int y = 0; y < row.slot.height(); ++y) {
+      for (int x = 0; x < row.slot.width(); ++x) {
+        const QPoint inMark = QPoint(x, y) - corner;
+        const int wanted = mark.rect().contains(inMark) ? qAlpha(mark.pixel(inMark)) : 0;
+        if (std::abs(qAlpha(painted.pixel(x, y)) - wanted) > 2) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << row.name;
+  }
+}
+
+TEST_F(TrayTest, TheTraysColourIsReadInTheSlotsCornersBesideTheTiles) {
+  const QColor grey(0xdc, 0xda, 0xd5), black(Qt::black), white(Qt::white);
+  struct Row {
+    const char* name;
+    QSize slot;
+    QColor tray, tiles;
+    std::optional<QColor> outerEdge;  // the last column and row, where a fractional scale rounds the slot
+    bool light;
+  };
+  const Row rows[] = {
+      {"light tray", {22, 22}, grey, black, std::nullopt, true},
+      {"dark tray", {22, 22}, black, white, std::nullopt, false},
+      {"light tray, slot rounded onto a black edge at scale 1.5", {33, 22}, grey, white, black, true},
+      {"dark tray, slot rounded onto a light border", {33, 22}, black, white, white, false},
+      {"a slot of one pixel", {1, 1}, grey, grey, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    QImage seen(row.slot, QImage::Format_RGB32);
+    seen.fill(row.tray);
+    {
+      QPainter painter(&seen);
+      const int side = std::min(row.slot.width(), row.slot.height());
+      painter.drawImage(QPoint((row.slot.width() - side) / 2, (row.slot.height() - side) / 2),
+                        Tray::mark(side, true, 1, row.tiles));
+      if (row.outerEdge) {
+        painter.fillRect(row.slot.width() - 1, 0, 1, row.slot.height(), *row.outerEdge);
+        painter.fillRect(0, row.slot.height() - 1, row.slot.width(), 1, *row.outerEdge);
+      }
+    }
+    EXPECT_EQ(Tray::trayColorIn(seen).lightnessF() > 0.5, row.light) << row.name;
   }
 }
 

@@ -1,5 +1,6 @@
 // The menu-bar item on a private X server with openbox, docked in trayer (an XEmbed tray) or with none.
 #include <QApplication>
+#include <QScreen>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -73,9 +74,20 @@ class TrayOnX11Test : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<mosaro::testing::Process> startTrayer() {
-    return server->start({mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right", "--widthtype",
-                          "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"});
+  std::unique_ptr<mosaro::testing::Process> startTrayer(std::vector<std::string> more = {}) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--edge", "top", "--align", "right",
+                                     "--widthtype", "pixel", "--width", "120", "--height", "32", "--SetDockType", "true"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return server->start(argv);
+  }
+
+  // The screen's colour in the middle of the icon's tall left tile (units 3 to 11 across, 3 to 21 down of
+  // the 24-unit square centred in the slot).
+  QColor leftTile() {
+    const QRect slot = tray->icon()->geometry();
+    const int side = std::min(slot.width(), slot.height());
+    const QPoint at(slot.x() + (slot.width() - side) / 2 + side * 7 / 24, slot.y() + (slot.height() - side) / 2 + side / 2);
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   }
 
   // trayer's strip: 120 x 32 pixels at the top right of the 1920-pixel screen.
@@ -251,6 +263,94 @@ TEST_F(TrayOnX11Test, TheIconFollowsATrayThatComesLaterAndItsNewInk) {
   EXPECT_TRUE(pump([&] { return ink() == QColor(0xEE, 0xEE, 0xEC); })) << ink().name().toStdString();
   manager.setInk({0x2020, 0x4040, 0x6060});
   EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
+}
+
+TEST_F(TrayOnX11Test, TheTilesStandOutOnDarkAndLightTrays) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> look;
+    bool lightTiles;
+  };
+  const Row rows[] = {
+      {"trayer's own light grey", {}, false},
+      {"a black tray", {"--transparent", "true", "--alpha", "0", "--tint", "0x000000"}, true},
+      {"a dark grey tray", {"--transparent", "true", "--alpha", "0", "--tint", "0x303030"}, true},
+      {"a white tray", {"--transparent", "true", "--alpha", "0", "--tint", "0xffffff"}, false},
+  };
+  tray->install();
+  // Each row starts the tray again in the same place, as a user changing its look does.
+  for (const Row& row : rows) {
+    auto trayer = startTrayer(row.look);
+    ASSERT_TRUE(pump([&] { return docked() && tray->icon()->geometry().width() > 0; })) << row.name;
+    const bool seen = pump([&] { return (leftTile().lightnessF() > 0.5) == row.lightTiles; }, 5s);
+    EXPECT_TRUE(seen) << row.name << ": the tile is " << leftTile().name().toStdString();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
+}
+
+TEST_F(TrayOnX11Test, TheMenuOpensBesideTheIconWithoutCoveringIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> place;
+  };
+  const Row rows[] = {
+      {"tray at the top right", {"--edge", "top", "--align", "right"}},
+      {"tray at the bottom", {"--edge", "bottom", "--align", "center"}},
+      {"tray mid-way down the left edge", {"--edge", "left", "--align", "center"}},
+      {"tray mid-way down the right edge", {"--edge", "right", "--align", "center"}},
+  };
+  tray->install();
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--widthtype", "request", "--height", "32"};
+    argv.insert(argv.end(), row.place.begin(), row.place.end());
+    auto trayer = server->start(argv);
+    ASSERT_TRUE(pump([&] { return QSystemTrayIcon::isSystemTrayAvailable() && !tray->icon()->geometry().isEmpty(); }))
+        << row.name;
+    // trayer tells where the icon is before it takes clicks there: a click that found it not ready yet
+    // is made again.
+    ASSERT_TRUE(pump([&] {
+      if (tray->shownMenu() && tray->shownMenu()->isVisible()) return true;
+      onIcon({"click", "3"});
+      return pump([&] { return tray->shownMenu() && tray->shownMenu()->isVisible(); }, 500ms);
+    })) << row.name;
+    const QRect icon = tray->icon()->geometry();
+    const QRect menu = tray->shownMenu()->geometry();
+    EXPECT_FALSE(menu.intersects(icon)) << row.name;
+    // By the icon: level with it on one side, touching its top or bottom edge.
+    EXPECT_TRUE(menu.left() <= icon.right() && menu.right() >= icon.left()) << row.name;
+    EXPECT_TRUE(menu.top() == icon.bottom() + 1 || menu.bottom() + 1 == icon.top()) << row.name;
+    tray->shownMenu()->close();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
+}
+
+TEST_F(TrayOnX11Test, TheSlotIsASquareOfTheTraysThickness) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> place;
+    int side;  // trayer keeps a pixel of border round its slots
+  };
+  const Row rows[] = {
+      {"a 16-pixel bar at the bottom", {"--edge", "bottom", "--align", "center", "--height", "16"}, 14},
+      {"a 24-pixel bar at the top", {"--edge", "top", "--align", "right", "--height", "24"}, 22},
+      {"a 48-pixel bar at the top", {"--edge", "top", "--align", "right", "--height", "48"}, 46},
+      {"a 32-pixel bar on the left edge", {"--edge", "left", "--align", "center", "--height", "32"}, 30},
+      {"a 64-pixel bar on the right edge", {"--edge", "right", "--align", "center", "--height", "64"}, 62},
+  };
+  tray->install();
+  // One icon through trays of every thickness in turn, as a user trying them does.
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {mosaro::testing::findProgram("trayer"), "--widthtype", "request"};
+    argv.insert(argv.end(), row.place.begin(), row.place.end());
+    auto trayer = server->start(argv);
+    const bool square = pump([&] { return tray->icon()->geometry().size() == QSize(row.side, row.side); }, 5s);
+    const QSize got = tray->icon()->geometry().size();
+    EXPECT_TRUE(square) << row.name << ": " << got.width() << " x " << got.height();
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
 }
 
 }  // namespace
