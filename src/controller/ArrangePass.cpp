@@ -212,13 +212,22 @@ void MosaroController::_fitSteps(Layout& layout, const ScreenInfo& screen) {
       for (const ZoneEdge edge : candidates) {
         const auto neighbours = _beside(live.layout(), rects, *rect, edge);
         if (neighbours.empty()) continue;
-        if (!firstWithNeighbours) firstWithNeighbours = edge;
-        const bool stepped = std::any_of(neighbours.begin(), neighbours.end(),
-                                         [&](const ZonePtr& neighbour) { return stepOf(*neighbour, axis).has_value(); });
+        bool stepped = false;
+        bool onItsStep = false;
+        for (const ZonePtr& neighbour : neighbours) {
+          const auto theirs = stepOf(*neighbour, axis);
+          if (!theirs) continue;
+          stepped = true;
+          const Bounds* r = rects.find(neighbour->id);
+          onItsStep = onItsStep || (r && theirs->fits(axis == SplitAxis::row ? r->w : r->h));
+        }
         if (!stepped) {
           chosen = edge;
           break;
         }
+        // A neighbour that fits its own step would lose it: its window drops a whole step, the zone
+        // shrinks to that, and the next fit takes from it again, a step at every arrange.
+        if (!firstWithNeighbours && !onItsStep) firstWithNeighbours = edge;
       }
       if (!chosen) chosen = firstWithNeighbours;
       if (!chosen) continue;
