@@ -292,7 +292,8 @@ void MosaroController::_applyByDisplay() {
   auto held = batch();
   const bool external = std::any_of(screens.begin(), screens.end(), [](const ScreenInfo& s) { return !s.builtin; });
   std::set<std::string> done;
-  ArrangeResult all;
+  // All presets are active before any is arranged, so that none takes the windows of another's screen.
+  std::vector<std::pair<std::string, ScreenInfo>> toArrange;
   for (const ScreenInfo& screen : std::vector<ScreenInfo>(screens)) {
     const std::string* last = lastActive.find(screen.uuid);
     const Layout* layout = last ? layoutById(*last) : nullptr;
@@ -302,7 +303,7 @@ void MosaroController::_applyByDisplay() {
     const std::string id = layout->id;
     done.insert(screen.uuid);
     _activate(id, screen);
-    addMoves(all, _arrange(id, screen));
+    toArrange.emplace_back(id, screen);
   }
   std::vector<std::string> ids;
   for (const Layout& layout : config.layouts) {
@@ -316,8 +317,10 @@ void MosaroController::_applyByDisplay() {
     const auto screen = screenForLayout(*layout);
     if (!screen || !done.insert(screen->uuid).second) continue;
     _activate(id, *screen);
-    addMoves(all, _arrange(id, *screen));
+    toArrange.emplace_back(id, *screen);
   }
+  ArrangeResult all;
+  for (const auto& [id, screen] : toArrange) addMoves(all, _arrange(id, screen));
   engine.applyMoves(all.moves, settling(all.settle));
   _syncTrayMenu();
   _refreshOverlays();
