@@ -62,7 +62,12 @@ std::vector<WindowInfo> MosaroController::_windowsFor(const Layout& layout, cons
   std::vector<WindowInfo> all = windows ? *windows : engine.windows();
   std::vector<WindowInfo> out;
   for (WindowInfo& window : all) {
-    const auto lies = screenFor(window.frame, screens);
+    // While screens change, the window manager pushes windows off a monitor that went for a moment: such
+    // a window still belongs to the screen it was put on, unless the user moved it meanwhile.
+    const auto arranged = screensUnsettled && !handMovedWhileUnsettled.contains(window.key())
+                              ? arrangedFrames.find(window.key())
+                              : arrangedFrames.end();
+    const auto lies = screenFor(arranged != arrangedFrames.end() ? arranged->second.now(screens) : window.frame, screens);
     bool claimed = false;
     if (lies && lies->uuid != screen.uuid) {
       if (const std::string* other = activeLayouts.find(lies->uuid); other && *other != layout.id) {
@@ -116,6 +121,7 @@ ArrangeResult MosaroController::_arrange(const std::string& layoutId, const Scre
   for (const Placement& placement : solveLayout(*layout, screen.visible, windows, appMinimumFn())) {
     if (_record(placement.window, placement.frame)) result.moves.push_back({placement.window, placement.frame});
     result.settle.push_back(placement.window);
+    arrangedFrames.insert_or_assign(placement.window.key(), RememberedFrame::of(placement.frame, screens));
   }
   return result;
 }
@@ -402,6 +408,7 @@ void MosaroController::_forgetWindowsOf(std::int64_t pid) {
   }
   for (const std::string& key : gone) originalFrames.erase(key);
   std::erase_if(keptFrames, [&](const auto& entry) { return ofPid(entry.first); });
+  std::erase_if(arrangedFrames, [&](const auto& entry) { return ofPid(entry.first); });
   std::erase_if(placedReports, [&](const auto& entry) { return ofPid(entry.first); });
   engine.forgetTargetsOf(pid);
   // The menu's "clear" item is enabled by the first frames.
@@ -410,6 +417,10 @@ void MosaroController::_forgetWindowsOf(std::int64_t pid) {
 
 void MosaroController::_scheduleReapply(const std::string& bundle, bool launched) {
   if (!config.autoMode || bundle.empty()) return;
+  // Windows the window manager pushes about while screens change are no change of the user's, and a
+  // monitor gone for a moment would lend its windows to another screen's preset: the screen passes
+  // arrange every preset once the screens have settled.
+  if (screensUnsettled || _screensInFlux()) return;
   const std::vector<std::string> ids = presetsHolding(*this, activeLayouts, {bundle});
   if (ids.empty()) return;
   _queueReapply(ids, kReapplyDelay);

@@ -383,14 +383,18 @@ TEST(Desktops, OnePresetBoundOnBothMonitorsGoesToTheFirstAndMovesEachWindowOnce)
 }
 
 // Two monitors whose presets both take terminals, each holding the terminals on its own monitor. However
-// the monitors are listed, no preset takes the other monitor's windows: taken, they were moved twice in
-// one batch and landed in the wrong preset.
+// the monitors are listed, and after a monitor went for a moment and the window manager pushed its windows
+// onto the other, no preset takes the other monitor's windows: taken, they were moved twice in one batch
+// and landed in the wrong preset.
 TEST(Desktops, PresetsClaimingTheSameApplicationKeepToTheWindowsOfTheirOwnMonitor) {
   struct Case {
     const char* name;
     bool secondFirst;  // S2 listed before S1 from the start
+    bool blink;        // S1 goes and comes back listed after S2 before the screens are read
   };
-  const Case cases[] = {{"listed in order", false}, {"the second monitor listed first", true}};
+  const Case cases[] = {{"listed in order", false, false},
+                        {"the second monitor listed first", true, false},
+                        {"the first monitor gone for a moment", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
@@ -418,7 +422,18 @@ TEST(Desktops, PresetsClaimingTheSameApplicationKeepToTheWindowsOfTheirOwnMonito
     };
     const std::vector<double> settledA = weights("A");
     const std::vector<double> settledB = weights("B");
-    s.c()._syncDesktopSets();
+    if (c.blink) {
+      // The window manager saw S1 go and pushed its windows onto S2; when the screens are read, S1 is back,
+      // listed after S2.
+      std::swap(s.world.screens[0], s.world.screens[1]);
+      s.world.window(1)->frame = Bounds(1440, 0, 300, 300);
+      s.world.window(2)->frame = Bounds(1460, 20, 300, 300);
+      s.world.raise({{"type", "screens"}});
+      s.world.raise({{"type", "windows"}, {"bundle", "org.term"}});
+      s.settle();
+    } else {
+      s.c()._syncDesktopSets();
+    }
     s.advance(10s);
     for (const JournalEntry& batch : s.world.callsOf("mosaro_apply_moves")) {
       std::vector<std::int64_t> wids = moved(batch.json(0));
