@@ -62,7 +62,12 @@ std::vector<WindowInfo> MosaroController::_windowsFor(const Layout& layout, cons
   std::vector<WindowInfo> all = windows ? *windows : engine.windows();
   std::vector<WindowInfo> out;
   for (WindowInfo& window : all) {
-    const auto lies = screenFor(window.frame, screens);
+    // While screens change, the window manager pushes windows off a monitor that went for a moment: such
+    // a window still belongs to the screen it was put on, unless the user moved it meanwhile.
+    const auto arranged = screensUnsettled && !handMovedWhileUnsettled.contains(window.key())
+                              ? arrangedFrames.find(window.key())
+                              : arrangedFrames.end();
+    const auto lies = screenFor(arranged != arrangedFrames.end() ? arranged->second.now(screens) : window.frame, screens);
     bool claimed = false;
     if (lies && lies->uuid != screen.uuid) {
       if (const std::string* other = activeLayouts.find(lies->uuid); other && *other != layout.id) {
@@ -116,6 +121,7 @@ ArrangeResult MosaroController::_arrange(const std::string& layoutId, const Scre
   for (const Placement& placement : solveLayout(*layout, screen.visible, windows, appMinimumFn())) {
     if (_record(placement.window, placement.frame)) result.moves.push_back({placement.window, placement.frame});
     result.settle.push_back(placement.window);
+    arrangedFrames.insert_or_assign(placement.window.key(), RememberedFrame::of(placement.frame, screens));
   }
   return result;
 }
@@ -212,13 +218,22 @@ void MosaroController::_fitSteps(Layout& layout, const ScreenInfo& screen) {
       for (const ZoneEdge edge : candidates) {
         const auto neighbours = _beside(live.layout(), rects, *rect, edge);
         if (neighbours.empty()) continue;
-        if (!firstWithNeighbours) firstWithNeighbours = edge;
-        const bool stepped = std::any_of(neighbours.begin(), neighbours.end(),
-                                         [&](const ZonePtr& neighbour) { return stepOf(*neighbour, axis).has_value(); });
+        bool stepped = false;
+        bool onItsStep = false;
+        for (const ZonePtr& neighbour : neighbours) {
+          const auto theirs = stepOf(*neighbour, axis);
+          if (!theirs) continue;
+          stepped = true;
+          const Bounds* r = rects.find(neighbour->id);
+          onItsStep = onItsStep || (r && theirs->fits(axis == SplitAxis::row ? r->w : r->h));
+        }
         if (!stepped) {
           chosen = edge;
           break;
         }
+        // A neighbour that fits its own step would lose it: its window drops a whole step, the zone
+        // shrinks to that, and the next fit takes from it again, a step at every arrange.
+        if (!firstWithNeighbours && !onItsStep) firstWithNeighbours = edge;
       }
       if (!chosen) chosen = firstWithNeighbours;
       if (!chosen) continue;
@@ -283,7 +298,8 @@ void MosaroController::_applyByDisplay() {
   auto held = batch();
   const bool external = std::any_of(screens.begin(), screens.end(), [](const ScreenInfo& s) { return !s.builtin; });
   std::set<std::string> done;
-  ArrangeResult all;
+  // All presets are active before any is arranged, so that none takes the windows of another's screen.
+  std::vector<std::pair<std::string, ScreenInfo>> toArrange;
   for (const ScreenInfo& screen : std::vector<ScreenInfo>(screens)) {
     const std::string* last = lastActive.find(screen.uuid);
     const Layout* layout = last ? layoutById(*last) : nullptr;
@@ -293,7 +309,7 @@ void MosaroController::_applyByDisplay() {
     const std::string id = layout->id;
     done.insert(screen.uuid);
     _activate(id, screen);
-    addMoves(all, _arrange(id, screen));
+    toArrange.emplace_back(id, screen);
   }
   std::vector<std::string> ids;
   for (const Layout& layout : config.layouts) {
@@ -307,8 +323,10 @@ void MosaroController::_applyByDisplay() {
     const auto screen = screenForLayout(*layout);
     if (!screen || !done.insert(screen->uuid).second) continue;
     _activate(id, *screen);
-    addMoves(all, _arrange(id, *screen));
+    toArrange.emplace_back(id, *screen);
   }
+  ArrangeResult all;
+  for (const auto& [id, screen] : toArrange) addMoves(all, _arrange(id, screen));
   engine.applyMoves(all.moves, settling(all.settle));
   _syncTrayMenu();
   _refreshOverlays();
@@ -390,6 +408,7 @@ void MosaroController::_forgetWindowsOf(std::int64_t pid) {
   }
   for (const std::string& key : gone) originalFrames.erase(key);
   std::erase_if(keptFrames, [&](const auto& entry) { return ofPid(entry.first); });
+  std::erase_if(arrangedFrames, [&](const auto& entry) { return ofPid(entry.first); });
   std::erase_if(placedReports, [&](const auto& entry) { return ofPid(entry.first); });
   engine.forgetTargetsOf(pid);
   // The menu's "clear" item is enabled by the first frames.
@@ -398,6 +417,10 @@ void MosaroController::_forgetWindowsOf(std::int64_t pid) {
 
 void MosaroController::_scheduleReapply(const std::string& bundle, bool launched) {
   if (!config.autoMode || bundle.empty()) return;
+  // Windows the window manager pushes about while screens change are no change of the user's, and a
+  // monitor gone for a moment would lend its windows to another screen's preset: the screen passes
+  // arrange every preset once the screens have settled.
+  if (screensUnsettled || _screensInFlux()) return;
   const std::vector<std::string> ids = presetsHolding(*this, activeLayouts, {bundle});
   if (ids.empty()) return;
   _queueReapply(ids, kReapplyDelay);

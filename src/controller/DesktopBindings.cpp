@@ -156,10 +156,13 @@ void MosaroController::_syncDesktopSets(bool arrange) {
       if (std::none_of(desktops.begin(), desktops.end(), hasKey)) _dropDesktopQuestion(key);
     }
   }
-  ArrangeResult all;
   // A preset shown on two screens' desktops (one preset bound to desktop n of two monitors) goes to the
   // first screen only: arranged twice it would move the same windows twice.
   std::set<std::string> activated;
+  // Every screen's preset is active before any is arranged: arranged at once, the first screen's preset
+  // would take the windows of a later screen whose preset claims them too (its entry still missing after
+  // a screen change), and both would move them.
+  std::vector<std::pair<std::string, ScreenInfo>> toArrange;
   for (const ScreenInfo& screen : std::vector<ScreenInfo>(screens)) {
     const auto desktop = _currentDesktopOf(screen);
     if (!desktop || desktop->fullscreen) continue;
@@ -178,13 +181,17 @@ void MosaroController::_syncDesktopSets(bool arrange) {
           continue;
         }
         _activate(id, screen);
-        if (arrange) addMoves(all, _arrange(id, screen));
+        toArrange.emplace_back(id, screen);
         continue;
       }
     }
     activeLayouts.erase(screen.uuid);
     if (bound || !steady) continue;
     if (onScreen || !connected(screens, desktop->display)) _askForDesktop(*desktop, screen);
+  }
+  ArrangeResult all;
+  if (arrange) {
+    for (const auto& [id, screen] : toArrange) addMoves(all, _arrange(id, screen));
   }
   _saveState();
   _syncTrayMenu();

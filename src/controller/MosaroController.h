@@ -289,6 +289,9 @@ class MosaroController {
     Bounds placed;
   };
   std::map<std::string, KeptFrame> keptFrames;
+  // Window key -> where the last arrange put the window, among the screens of then: while screens change,
+  // the window still belongs to that screen wherever the window manager pushed it.
+  std::map<std::string, RememberedFrame> arrangedFrames;
   std::map<std::string, PlacedReport> placedReports;
   std::vector<std::string> clearedLayouts;
   // A clear came before start-up had read state.json (a `clear` link that launched the program): what the

@@ -224,6 +224,12 @@ void MosaroController::_onPlaced(const json::Json& reports) {
           const double obtained = axis == SplitAxis::row ? report.frame.w : report.frame.h;
           const double slot = axis == SplitAxis::row ? placement.slot.w : placement.slot.h;
           if (std::abs(obtained - slot) <= kGrowthMiss) continue;
+          // A window that snaps to cells fills its zone as far as they go: narrowing the zone to it only
+          // hands the rest to a neighbour, which step fitting then hands back, a step lost each time.
+          if (const auto step = stepAlong(placement.window.bundle, axis);
+              step && obtained < slot && slot - obtained < step->step + kGrowthMiss) {
+            continue;
+          }
           TreeShape before(live.layout());
           if (!resizeZone(live.layout(), screen->visible, *zoneId, axis, obtained, zoneMinimumFn(), allowTranspose)) {
             continue;

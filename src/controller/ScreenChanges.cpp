@@ -58,8 +58,13 @@ void MosaroController::_onScreensChanged(bool woke) {
     engine.hideToast("mode-" + *it);
     it = modeToasts.erase(it);
   }
+  // A mode changed in the system's settings is the user's choice; one that came with plugging in or
+  // waking is not.
+  const bool byUser = !changed && !woke && !screensUnsettled;
+  // Even with the same displays listed (a monitor gone and back between two reads, the order changed) the
+  // window manager may have pushed windows about: until the passes, a window belongs where it was put.
+  screensUnsettled = true;
   if (changed || woke) {
-    screensUnsettled = true;
     if (changed) {
       screenSetChanged = true;
       inFlux = true;
@@ -68,9 +73,7 @@ void MosaroController::_onScreensChanged(bool woke) {
       if (woke || !before.contains(uuid)) newScreens.insert(uuid);
     }
   }
-  // A mode changed in the system's settings is the user's choice; one that came with plugging in or
-  // waking is not.
-  _noteModes(!changed && !woke && !screensUnsettled);
+  _noteModes(byUser);
 
   firstPassTimer_.cancel();
   secondPassTimer_.cancel();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Scenario.h"
 #include "model/Geometry.h"
 #include "strings/CurrentTexts.h"
@@ -378,6 +380,73 @@ TEST(Desktops, OnePresetBoundOnBothMonitorsGoesToTheFirstAndMovesEachWindowOnce)
   EXPECT_EQ(batchCount(s), 2u);
   EXPECT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
   EXPECT_TRUE(s.world.shownToasts.empty());
+}
+
+// Two monitors whose presets both take terminals, each holding the terminals on its own monitor. However
+// the monitors are listed, and after a monitor went for a moment and the window manager pushed its windows
+// onto the other, no preset takes the other monitor's windows: taken, they were moved twice in one batch
+// and landed in the wrong preset.
+TEST(Desktops, PresetsClaimingTheSameApplicationKeepToTheWindowsOfTheirOwnMonitor) {
+  struct Case {
+    const char* name;
+    bool secondFirst;  // S2 listed before S1 from the start
+    bool blink;        // S1 goes and comes back listed after S2 before the screens are read
+  };
+  const Case cases[] = {{"listed in order", false, false},
+                        {"the second monitor listed first", true, false},
+                        {"the first monitor gone for a moment", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.twoScreens();
+    if (c.secondFirst) std::swap(s.world.screens[0], s.world.screens[1]);
+    s.world.behaviours["org.term"].widthStep = SizeStep(7, 5);
+    s.world.windows = {s.window(1, 1, "org.term", Bounds(100, 100, 300, 300)),
+                       s.window(1, 2, "org.term", Bounds(400, 100, 300, 300)),
+                       s.window(1, 3, "org.term", Bounds(1500, 100, 300, 300)),
+                       s.window(1, 4, "org.term", Bounds(1600, 200, 300, 300)),
+                       s.window(1, 5, "org.term", Bounds(1700, 300, 300, 300))};
+    const Json sets = {{"S1/desktop-1@S1", Scenario::binding("A", "S1", 1)},
+                       {"S2/desktop-1@S2", Scenario::binding("B", "S2", 1)}};
+    s.writeFile("config.json",
+                Scenario::configText({Scenario::preset("A", "Two", {{"org.term"}, {"org.term"}}),
+                                      Scenario::preset("B", "Three", {{"org.term"}, {"org.term"}, {"org.term"}})},
+                                     {{"desktopSets", sets}, {"steps", {{"org.term", {{"w", {7.0, 5.0}}}}}}}));
+    s.start();
+    s.advance(5s);
+    ASSERT_EQ(s.c().activeLayouts.size(), 2u);
+    const auto weights = [&](const std::string& id) {
+      std::vector<double> out;
+      for (const auto& child : s.c().layoutById(id)->root->asSplit()->children) out.push_back(child->weight);
+      return out;
+    };
+    const std::vector<double> settledA = weights("A");
+    const std::vector<double> settledB = weights("B");
+    if (c.blink) {
+      // The window manager saw S1 go and pushed its windows onto S2; when the screens are read, S1 is back,
+      // listed after S2.
+      std::swap(s.world.screens[0], s.world.screens[1]);
+      s.world.window(1)->frame = Bounds(1440, 0, 300, 300);
+      s.world.window(2)->frame = Bounds(1460, 20, 300, 300);
+      s.world.raise({{"type", "screens"}});
+      s.world.raise({{"type", "windows"}, {"bundle", "org.term"}});
+      s.settle();
+    } else {
+      s.c()._syncDesktopSets();
+    }
+    s.advance(10s);
+    for (const JournalEntry& batch : s.world.callsOf("mosaro_apply_moves")) {
+      std::vector<std::int64_t> wids = moved(batch.json(0));
+      std::sort(wids.begin(), wids.end());
+      EXPECT_EQ(std::adjacent_find(wids.begin(), wids.end()), wids.end()) << "a window moved twice in one batch";
+    }
+    for (const WindowInfo& window : s.world.windows) {
+      const bool onFirst = window.wid <= 2;
+      EXPECT_EQ(window.frame.x < 1440, onFirst) << "window " << window.wid << " at " << window.frame.toString();
+    }
+    EXPECT_EQ(weights("A"), settledA);
+    EXPECT_EQ(weights("B"), settledB) << "the stored sizes are as they were";
+  }
 }
 
 TEST(Desktops, NamesListsCaptionsAndTiles) {

@@ -327,5 +327,60 @@ TEST(ArrangeLoop, AFixedSizeWindowBesideATerminalLetsTheSeamRest) {
   EXPECT_EQ(s.world.window(2)->frame.w, 1104) << "the large window has the column the terminal leaves";
 }
 
+// Terminals in every zone of a column or a row whose length no sizes of their cells add up to: one zone
+// must keep a sliver its window cannot fill. Arranging again and again must leave the seams where the
+// first arrange put them, not hand a step from one zone to the next each time.
+TEST(ArrangeLoop, SteppedZonesSideBySideSettleAndArrangingAgainMovesNoSeam) {
+  struct Case {
+    const char* name;
+    const char* axis;
+    Bounds screen;
+    int zones;
+    SizeStep width;
+    SizeStep height;
+    double gap;
+  };
+  const Case cases[] = {
+      {"a column of three on a 960 x 1080 monitor", "column", Bounds(960, 0, 960, 1080), 3, SizeStep(6, 0), SizeStep(13, 3), 8},
+      {"a column of four, no gap", "column", Bounds(0, 0, 1440, 900), 4, SizeStep(6, 0), SizeStep(13, 3), 0},
+      {"a row of three with wide cells", "row", Bounds(0, 0, 1920, 1080), 3, SizeStep(7, 5), SizeStep(15, 4), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].frame = s.world.screens[0].visible = c.screen;
+    s.world.behaviours["org.term"].widthStep = c.width;
+    s.world.behaviours["org.term"].heightStep = c.height;
+    Json zones = Json::array();
+    for (int i = 0; i < c.zones; ++i) {
+      zones.push_back({{"type", "zone"}, {"id", "z" + std::to_string(i)}, {"weight", 1.0}, {"apps", {"org.term"}}});
+      s.world.windows.push_back(s.window(i + 1, i + 1, "org.term", Bounds(c.screen.x + 20 * i, 20 * i, 400, 300)));
+    }
+    const Json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", c.axis}, {"children", zones}};
+    const Json steps = {{"org.term", {{"w", c.width.toJson()}, {"h", c.height.toJson()}}}};
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("P", "P", {{"org.term"}}, {{"root", root}, {"gap", c.gap}})},
+                                                    {{"steps", steps}}));
+    s.start();
+    const auto weights = [&] {
+      std::vector<double> out;
+      for (const auto& child : s.c().layoutById("P")->root->asSplit()->children) out.push_back(child->weight);
+      return out;
+    };
+    s.c().applyLayout("P");
+    s.advance(10s);
+    const std::vector<double> settled = weights();
+    const std::size_t batches = s.world.callsOf("mosaro_apply_moves").size();
+    for (int again = 1; again <= 3; ++again) {
+      // Pushed about meanwhile (as by a monitor that went for a moment), so each arrange moves them all.
+      for (WindowInfo& window : s.world.windows) window.frame = Bounds(c.screen.x + 40, 40, 500, 400);
+      s.c().applyLayout("P");
+      s.advance(10s);
+      EXPECT_EQ(weights(), settled) << "arranged again " << again << " time(s)";
+    }
+    EXPECT_EQ(s.world.callsOf("mosaro_apply_moves").size(), batches + 3) << "one batch per arrange, no corrections";
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::testing

@@ -3,6 +3,10 @@
 // windows stay put. Turning the presets off afterwards must put each window back where it was on its own
 // monitor, and bring one whose monitor is gone onto the nearest one, not somewhere off the screens.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "Engine/MosaroInterface.h"
 #include "ProgramRoad.h"
@@ -105,6 +109,78 @@ TEST_F(OriginRoad, ClearPutsWindowsBackOnTheirMonitorsAfterTheFirstListedOneWent
       << where() << ", alpha was " << describe(aBefore) << "\n"
       << fileText(folder + "/native.log");
 
+  stop(*program, home.path());
+}
+
+// Two presets that take the same application, one on each monitor. LEFT goes and comes back at once,
+// listed after WORK now; meanwhile openbox pushes LEFT's windows onto WORK. Each window must go back to
+// its own preset, and neither preset may be arranged and stored with the other's windows.
+TEST_F(OriginRoad, AMonitorGoneForAMomentLeavesEachPresetItsOwnWindows) {
+  run({"xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  run({"xrandr", "--setmonitor", "WORK", "960/254x1080/286+960+0", "screen"});
+  ASSERT_TRUE(eventually([&] { return readMonitors(*x).size() == 2; }));
+  ASSERT_TRUE(pump([&] { return screensOfOurEngine() == 2; }));
+  char* screensText = mosaro_screens();
+  const json screens = json::parse(screensText);
+  mosaro_free(screensText);
+  char* desktopsText = mosaro_desktops();
+  const json desktops = json::parse(desktopsText);
+  mosaro_free(desktopsText);
+  const auto bind = [&](json& config, const json& screen, const std::string& set) {
+    for (const json& d : desktops) {
+      if (d["current"] == true && d["display"] == screen["uuid"]) {
+        config["desktopSets"][d["key"].get<std::string>() + "@" + screen["uuid"].get<std::string>()] = {
+            {"set", set}, {"display", screen["uuid"]}, {"index", 1}};
+      }
+    }
+  };
+  const std::string app = "org.example.Term";
+  json two = {{"type", "split"}, {"id", "two"}, {"weight", 1.0}, {"axis", "row"}};
+  two["children"] = json::array({zone("a", app), zone("b", app)});
+  json three = {{"type", "split"}, {"id", "three"}, {"weight", 1.0}, {"axis", "column"}};
+  three["children"] = json::array({zone("c", app), zone("d", app), zone("e", app)});
+  json config = {{"layouts", json::array({preset("Two", two), preset("Three", three)})}};
+  bind(config, screens[0], "Two");    // LEFT
+  bind(config, screens[1], "Three");  // WORK
+  ASSERT_EQ(config["desktopSets"].size(), 2u) << desktops.dump();
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/config.json") << config.dump(2);
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+
+  std::vector<std::unique_ptr<mosaro::testing::Process>> clients;
+  std::vector<xcb_window_t> windows;
+  const char* places[] = {"+100+100", "+400+100", "+1000+100", "+1100+300", "+1200+500"};
+  for (const char* place : places) {
+    clients.push_back(startClient());
+    windows.push_back(watched(*clients.back(), "gtk=" + app + "\ttitle=term\tgeometry=300x200" + place));
+  }
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+  const auto onLeft = [&](xcb_window_t w) { return frameOf(w).right() <= 960; };
+  const auto where = [&] {
+    std::string out;
+    for (const xcb_window_t w : windows) out += describe(frameOf(w)) + " ";
+    return out;
+  };
+  const json& v = screens[0]["visible"];
+  const Box left{int(v["x"].get<double>()), int(v["y"].get<double>()), int(v["w"].get<double>()), int(v["h"].get<double>())};
+  const auto atHome = [&] {
+    return within1(frameOf(windows[0]), column(left, 2, 0)) && within1(frameOf(windows[1]), column(left, 2, 1)) &&
+           !onLeft(windows[2]) && !onLeft(windows[3]) && !onLeft(windows[4]);
+  };
+  ASSERT_TRUE(eventually(atHome, arranged)) << where();
+  ASSERT_TRUE(untilLogged(home.path(), "memory: ")) << fileText(folder + "/native.log");
+  const json weights = readJson(folder + "/config.json")["layouts"];
+
+  run({"xrandr", "--delmonitor", "LEFT"});
+  ASSERT_TRUE(eventually([&] { return !onLeft(windows[0]) && !onLeft(windows[1]); }, arranged))
+      << "openbox pushes LEFT's windows onto WORK: " << where();
+  run({"xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  EXPECT_TRUE(eventually(atHome, arranged)) << where() << "\n" << fileText(folder + "/native.log");
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(readJson(folder + "/config.json")["layouts"][i]["root"], weights[i]["root"]) << "preset " << i;
+  }
   stop(*program, home.path());
 }
 
