@@ -18,39 +18,21 @@
 #include "Shell/InstanceServer.h"
 #include "Shell/SingleInstance.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
+#include "support/ScopedVariable.h"
 
 namespace mosaro::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using mosaro::testing::ScopedVariable;
 using mosaro::testing::TempDir;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the test's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // Runs Qt's loop until `done` holds or `timeout` passes.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  QDeadlineTimer deadline(timeout);
-  QTimer tick;  // wakes the loop so that the deadline is seen
-  tick.start(20);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
+  return mosaro::testing::runQtUntil(done, timeout);
 }
 
 int connectTo(const std::string& path) {
@@ -144,7 +126,7 @@ class InstanceTest : public ::testing::Test {
   }
 
   TempDir runtime;
-  ScopedEnv runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+  ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().c_str()};
   TempDir home;
   // Not there until a start makes it, as on a first start.
   std::string dataFolder = home.path() + "/Library/Application Support/Mosaro";
@@ -172,8 +154,8 @@ TEST_F(InstanceTest, TheSocketIsNamedAfterTheDataFolderInTheRuntimeFolder) {
 
 TEST_F(InstanceTest, WithoutARuntimeFolderOnlyAPrivateTemporaryFolderServes) {
   TempDir temp;
-  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-  ScopedEnv tmp("TMPDIR", temp.path().c_str());
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedVariable tmp("TMPDIR", temp.path().c_str());
   const std::string folder = temp.path() + "/mosaro-" + std::to_string(::getuid());
   std::string error;
   const auto place = instancePlace(dataFolder, error);
@@ -195,7 +177,7 @@ TEST_F(InstanceTest, WithoutARuntimeFolderOnlyAPrivateTemporaryFolderServes) {
 
 TEST_F(InstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToThePrivateTemporaryFolder) {
   TempDir temp;
-  ScopedEnv tmp("TMPDIR", temp.path().c_str());
+  ScopedVariable tmp("TMPDIR", temp.path().c_str());
   const std::string privateFolder = temp.path() + "/mosaro-" + std::to_string(::getuid());
   const std::string aFile = temp.path() + "/a-file";
   std::ofstream(aFile) << "not a folder";
@@ -206,7 +188,7 @@ TEST_F(InstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToThePrivateTe
   for (const Case& c : {Case{"missing", runtime.path() + "/gone/run"}, Case{"a file", aFile},
                         Case{"relative", "run"}, Case{"empty", ""}}) {
     SCOPED_TRACE(c.what);
-    ScopedEnv odd("XDG_RUNTIME_DIR", c.runtime.c_str());
+    ScopedVariable odd("XDG_RUNTIME_DIR", c.runtime.c_str());
     ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
     EXPECT_EQ(fs::path(socket).parent_path(), privateFolder);
     // Every later start with the same environment reaches it, so no second program shares the folder.
@@ -275,7 +257,7 @@ TEST_F(InstanceTest, AStartWithAnotherRuntimeFolderFindsTheInstanceThroughTheDat
   // A shell without the session's runtime folder (cron, ssh) looks for the socket elsewhere.
   TempDir otherRuntime;
   fs::permissions(otherRuntime.path(), fs::perms::owner_all, fs::perm_options::replace);
-  ScopedEnv elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
+  ScopedVariable elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
   EXPECT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
   int opened = -1;
   std::atomic<bool> done = false;
@@ -382,7 +364,7 @@ TEST_F(InstanceTest, AStartTooLongForTheRunningInstanceEndsWithoutTakingItsPlace
   TempDir otherRuntime;
   fs::permissions(otherRuntime.path(), fs::perms::owner_all, fs::perm_options::replace);
   {
-    ScopedEnv elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
+    ScopedVariable elsewhere{"XDG_RUNTIME_DIR", otherRuntime.path().c_str()};
     EXPECT_EQ(laterStart(huge), InstanceClaim::Outcome::turnedAway);
     std::string error;
     const auto there = instancePlace(dataFolder, error);
@@ -492,7 +474,7 @@ TEST_F(InstanceTest, AStartOnAnotherDisplayIsToldWhereTheInstanceRuns) {
   }
   for (const std::string& m : messages) EXPECT_EQ(m, "") << "asking hands nothing over";
 
-  ScopedEnv otherDisplay("DISPLAY", ":195.0");
+  ScopedVariable otherDisplay("DISPLAY", ":195.0");
   messages.clear();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(elsewhere([&] { return openInInstance(dataFolder, "mosaro://panel?t=1", "/bin/false"); }), 0);

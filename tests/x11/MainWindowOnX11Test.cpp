@@ -28,6 +28,7 @@
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::host {
 namespace {
@@ -212,14 +213,7 @@ class MainWindowOnX11 : public ::testing::Test {
   }
 
   static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;  // wakes the loop so that the deadline and the other connections are looked at
-    tick.start(20);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return mosaro::testing::runQtUntil(done, timeout);
   }
   void xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), mosaro::testing::findProgram("xdotool"));

@@ -15,6 +15,7 @@
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::host {
 namespace {
@@ -107,14 +108,7 @@ class MainWindowUnderStandIn : public ::testing::Test {
   }
 
   static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;  // wakes the loop so that the deadline is looked at
-    tick.start(20);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return mosaro::testing::runQtUntil(done, timeout);
   }
   xcb_window_t wid() { return window->nativeId(); }
 

@@ -24,6 +24,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::shell {
 namespace {
@@ -173,14 +174,7 @@ class TrayNotifierOnX11Test : public ::testing::Test {
   }
 
   static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;  // wakes the loop so that the deadline is seen
-    tick.start(20);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return mosaro::testing::runQtUntil(done, timeout);
   }
 
   // Asks as the host does, from another connection, while this loop keeps serving the item.

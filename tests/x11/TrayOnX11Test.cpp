@@ -21,6 +21,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::shell {
 namespace {
@@ -64,14 +65,7 @@ class TrayOnX11Test : public ::testing::Test {
   }
 
   static bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;  // wakes the loop so that the deadline is seen
-    tick.start(20);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return mosaro::testing::runQtUntil(done, timeout);
   }
 
   std::unique_ptr<mosaro::testing::Process> startTrayer(std::vector<std::string> more = {}) {
@@ -183,7 +177,7 @@ class ColouredTray {
     setInk(ink);
     const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
     xcb_set_selection_owner(c_, window_, selection, XCB_CURRENT_TIME);
-    // Announced to the clients as the tray specification asks of a new manager.
+    // Announced to the clients, as every new tray manager does.
     xcb_client_message_event_t announce{};
     announce.response_type = XCB_CLIENT_MESSAGE;
     announce.format = 32;
