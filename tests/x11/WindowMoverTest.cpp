@@ -82,11 +82,15 @@ TEST_F(WindowMoverTest, AFullScreenWindowStaysInItsStateAndPlace) {
   auto client = startClient();
   const xcb_window_t full = makeWindow(*client, "title=full\tstate=fullscreen\tgeometry=300x200+10+10");
   const xcb_window_t plain = makeWindow(*client, "title=plain\tgeometry=300x200+400+10");
+  // Asked again once managed, as a program asks with F11: fluxbox does not always honour the state a
+  // window maps with.
+  x->sendToRoot(full, x->atom(Atom::_NET_WM_STATE), {1, x->atom(Atom::_NET_WM_STATE_FULLSCREEN), XCB_NONE, 1, 0});
+  x->flush();
   const auto isFull = [&] {
     const auto f = readWindowFacts(*x, std::vector<xcb_window_t>{full}, Kind | Geometry)[0];
     return f.fullscreen() && f.frame().w > 300;
   };
-  ASSERT_TRUE(eventually(isFull)) << "openbox takes the window in full screen";
+  ASSERT_TRUE(eventually(isFull)) << "the window manager takes the window in full screen";
   const Box shown = readWindowFacts(*x, std::vector<xcb_window_t>{full}, Geometry)[0].frame();
 
   const std::vector<MoveOrder> orders = {{full, {100, 80, 640, 480}}, {plain, {800, 300, 500, 400}}};
