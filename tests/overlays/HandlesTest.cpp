@@ -193,6 +193,38 @@ TEST_F(HandlesTest, AStrayHandleIsPutBackOnItsDesktop) {
   EXPECT_EQ(logLines().size(), log.size());
 }
 
+TEST_F(HandlesTest, AHandleTheWindowServerKeepsElsewhereIsAskedBackAFewTimesOnly) {
+  // Monitors that overlap: the window server reports a handle in the overlap on the other monitor's
+  // desktop, whatever it is asked.
+  overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+  OverlayPanel* p = overlays().panel(group, "a");
+  const auto other = desktop().addSpace(desktop().simScreens()[0].displayId, std::string("desk-two"));
+  const auto own = desktop().currentSpace(desktop().simScreens()[0].displayId);
+  platform::sim::SimWindow shadow;
+  shadow.wid = p->windowNumber();
+  shadow.pid = desktop().launch({});
+  shadow.layer = 3;
+  shadow.space = other;
+  desktop().openWindow(shadow);
+  const auto putBacks = [this] {
+    const auto log = logLines();
+    return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("put back on") != std::string::npos; });
+  };
+  for (int pass = 0; pass < 10; ++pass) {
+    desktop().setWindowSpace(shadow.wid, other);
+    overlays().updateVisibility();
+  }
+  EXPECT_EQ(putBacks(), 3);
+
+  // Once it was seen on its own desktop, a later stray is put back again.
+  desktop().setWindowSpace(shadow.wid, own);
+  overlays().updateVisibility();
+  desktop().setWindowSpace(shadow.wid, other);
+  overlays().updateVisibility();
+  EXPECT_EQ(putBacks(), 4);
+  EXPECT_EQ(desktop().window(shadow.wid)->space, own);
+}
+
 TEST_F(HandlesTest, HandlesStayPutWhenAnotherMonitorComesFirst) {
   // The global space starts at the first monitor. When the one on the right becomes the first, the
   // frames sent so far name places one monitor further right until they are sent again.

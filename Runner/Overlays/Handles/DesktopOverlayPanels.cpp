@@ -391,7 +391,11 @@ void DesktopOverlayPanels::bringBackStrays() {
       // Not on its desktop alone (not taken by the window manager yet, or still on every desktop): a window
       // system may take a window only after it was first asked, so it is asked again on the next passes,
       // a few times for each new report, and then left in peace.
-      if (it->second.size() == 1 || p->placement() != FloatingPanel::Placement::pinned) continue;
+      if (it->second.size() == 1) {
+        p->pinAskedOn = it->second;
+        continue;
+      }
+      if (p->placement() != FloatingPanel::Placement::pinned) continue;
       if (p->pinAskedOn != it->second) {
         p->pinAskedOn = it->second;
         p->pinAsks = 0;
@@ -403,8 +407,14 @@ void DesktopOverlayPanels::bringBackStrays() {
       }
       continue;
     }
-    p->pinAskedOn = it->second;
-    p->pinAsks = 0;
+    // A window server that keeps reporting it there (monitors that overlap put a window in the overlap on
+    // the other one's desktop) is asked a few times for each report, as above, not twice a second forever.
+    if (p->pinAskedOn != it->second) {
+      p->pinAskedOn = it->second;
+      p->pinAsks = 0;
+    }
+    if (p->pinAsks >= kPinAsks) continue;
+    ++p->pinAsks;
     acted_ = true;
     if (desktops.pin({p->windowNumber()}, *p->desktop)) {
       std::vector<std::string> keys;
