@@ -113,14 +113,16 @@ TEST_F(EngineSystemTest, ScreensSleepAndWakeWithTheScreenSaver) {
 TEST_F(EngineSystemTest, AWakeTheClocksTellFollowsTheSleepItMissedAndComesBeforeTheChangesAfterIt) {
   X11Desktop& desktop = platform->desktop();
   if (!desktop.clocksTellWakes()) GTEST_SKIP() << "logind tells sleep and wake here";
-  const auto read = [](clockid_t clock) {
+  const auto reading = [](clockid_t clock) {
     timespec t{};
     ::clock_gettime(clock, &t);
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
   };
   // Held by the clocks too: the desktop outlives this test's body.
   auto slept = std::make_shared<std::chrono::nanoseconds>(0);
-  desktop.readWakeClocks([read, slept] { return std::pair{read(CLOCK_MONOTONIC), read(CLOCK_BOOTTIME) + *slept}; });
+  desktop.readWakeClocks([reading, slept] {
+    return std::pair{reading(CLOCK_MONOTONIC), reading(CLOCK_BOOTTIME) + *slept};
+  });
   std::vector<DesktopChange::Kind> heard;
   auto subscription = desktop.listen([&](const DesktopChange& change) {
     using K = DesktopChange::Kind;
