@@ -139,8 +139,10 @@ bool Watch::recordRestart(MonoTime now, std::size_t& counted) {
   world_.defaults.update(world_.domain, [&](defaults::Json& object) {
     std::vector<double> times;
     if (shortRun) {
+      // A time ahead of the clock was taken before the clock was set back: it says nothing of how
+      // recent that restart was, and kept it would refuse every restart until the clock catches up.
       for (double t : storedTimes(object)) {
-        if (present - t < restartWindowSeconds) times.push_back(t);
+        if (t <= present && present - t < restartWindowSeconds) times.push_back(t);
       }
     }
     counted = times.size();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "platform/x11/AppIdentity.h"
@@ -49,7 +50,8 @@ bool sleptBetween(std::chrono::nanoseconds monotonic, std::chrono::nanoseconds b
   return boottime - monotonic > std::chrono::seconds(2);
 }
 
-X11Desktop::X11Desktop(XConnection& x, MainLoop& loop) : x_(x), loop_(loop), mover_(x) {}
+X11Desktop::X11Desktop(XConnection& x, MainLoop& loop)
+    : x_(x), loop_(loop), mover_(x), wakeClocks_([] { return std::pair{clockNow(CLOCK_MONOTONIC), clockNow(CLOCK_BOOTTIME)}; }) {}
 
 X11Desktop::~X11Desktop() {
   *alive_ = false;
@@ -73,15 +75,11 @@ void X11Desktop::start() {
   readAll();
   // X says nothing of sleep; the clocks tell a wake afterwards, looked at whenever the loop woke for
   // something else (no timer of its own wakes the program for them).
-  lastMonotonic_ = clockNow(CLOCK_MONOTONIC);
-  lastBoottime_ = clockNow(CLOCK_BOOTTIME);
+  std::tie(lastMonotonic_, lastBoottime_) = wakeClocks_();
   // Events that a thread waiting for its answer read come through the loop; so do those that came while we
   // read the desktop.
   x_.setEventsReady([this] { postHandling(); });
-  input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] {
-    noticeWake();
-    handleEvents(true);
-  });
+  input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] { handleEvents(true); });
   loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) handleEvents();
   });
@@ -151,11 +149,13 @@ void X11Desktop::sleepToldElsewhere() { clocksTell_ = false; }
 
 void X11Desktop::noticeWake() {
   if (!clocksTell_) return;
-  const auto monotonic = clockNow(CLOCK_MONOTONIC), boottime = clockNow(CLOCK_BOOTTIME);
+  const auto [monotonic, boottime] = wakeClocks_();
   const bool slept = sleptBetween(monotonic - lastMonotonic_, boottime - lastBoottime_);
   lastMonotonic_ = monotonic;
   lastBoottime_ = boottime;
-  if (slept) deliver({makeChange(DesktopChange::Kind::systemWoke)});
+  // The sleep went by unheard: it is told before the wake, so that a listener that waits for a wake
+  // after a sleep (the display manager's grace for monitors waking up) hears the pair it knows.
+  if (slept) deliver({makeChange(DesktopChange::Kind::systemSleeping), makeChange(DesktopChange::Kind::systemWoke)});
 }
 
 void X11Desktop::systemSleep(bool sleeping) {
@@ -166,6 +166,9 @@ void X11Desktop::systemSleep(bool sleeping) {
 }
 
 void X11Desktop::handleEvents(bool queuedOnly) {
+  // The first events after a suspend (monitors coming back) are handled knowing of the wake: the loop
+  // that slept in its wait comes back here before it looks at the clocks otherwise.
+  noticeWake();
   auto events = x_.alive() ? x_.takeEvents(queuedOnly) : std::vector<Event>{};
   if (x_.alive() && batchesUnderWay_.load() > 0) {
     held_.insert(held_.end(), events.begin(), events.end());

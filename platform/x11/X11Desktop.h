@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/Timer.h"
@@ -94,6 +95,11 @@ class X11Desktop {
   // The computer is about to sleep (true) or has woken (false). Any thread; listeners hear it on the
   // main thread.
   void systemSleep(bool sleeping);
+  // What the clocks that tell a wake read: the monotonic clock, then the boot clock (the system's
+  // clocks unless a test says otherwise). Main thread.
+  using WakeClocks = std::function<std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>()>;
+  void readWakeClocks(WakeClocks clocks) { wakeClocks_ = std::move(clocks); }
+  bool clocksTellWakes() const { return clocksTell_; }
 
   XConnection& connection() { return x_; }
   MainLoop& loop() { return loop_; }
@@ -230,6 +236,7 @@ class X11Desktop {
   std::optional<std::uint8_t> randrEvents_;
   std::optional<std::uint8_t> saverEvents_;
   bool clocksTell_ = true;  // main thread
+  WakeClocks wakeClocks_;
   Subscription input_;
   std::chrono::nanoseconds lastMonotonic_{}, lastBoottime_{};
 

@@ -328,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                       History{"ATimeExactly300SecondsOldNoLongerCounts", {300, 200, 100}, 30s, true, {200, 100, 0}},
                       History{"AWatchdogAgedExactly60SecondsStillCounts", {299, 200, 100}, 60s, false, {299, 200, 100}},
                       History{"AWatchdogPast60SecondsForgivesThemAll", {299, 200, 100}, 60s + kTiny, true, {0}},
-                      History{"TwoCountAndTheThirdIsStarted", {50, 20}, 0s, true, {50, 20, 0}}),
+                      History{"TwoCountAndTheThirdIsStarted", {50, 20}, 0s, true, {50, 20, 0}},
+                      // Restarts recorded before the clock was set back an hour.
+                      History{"TimesAheadOfTheClockAreDropped", {-3600, -3500, 100}, 30s, true, {100, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatchTest, AHistoryThatIsNotAListOfNumbersReadsAsEmptyAndIsReplaced) {

@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -103,6 +105,43 @@ TEST_F(EngineSystemTest, ScreensSleepAndWakeWithTheScreenSaver) {
   EXPECT_EQ(server().start({testing::findProgram("xset"), "s", "reset"})->wait(10s), 0);
   ASSERT_TRUE(pump([&] { return heard.size() == 2; }));
   EXPECT_EQ(heard, (std::vector<WorkspaceEvent>{WorkspaceEvent::screensDidSleep, WorkspaceEvent::screensDidWake}));
+}
+
+// Without logind a suspend is seen afterwards, from the boot clock running ahead of the monotonic one.
+// The sleep that went by unheard is told before the wake, and both before the changes that came in
+// with the wake-up (monitors coming back), so that they are taken as what the wake brought.
+TEST_F(EngineSystemTest, AWakeTheClocksTellFollowsTheSleepItMissedAndComesBeforeTheChangesAfterIt) {
+  X11Desktop& desktop = platform->desktop();
+  if (!desktop.clocksTellWakes()) GTEST_SKIP() << "logind tells sleep and wake here";
+  const auto reading = [](clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  // Held by the clocks too: the desktop outlives this test's body.
+  auto slept = std::make_shared<std::chrono::nanoseconds>(0);
+  desktop.readWakeClocks([reading, slept] {
+    return std::pair{reading(CLOCK_MONOTONIC), reading(CLOCK_BOOTTIME) + *slept};
+  });
+  std::vector<DesktopChange::Kind> heard;
+  auto subscription = desktop.listen([&](const DesktopChange& change) {
+    using K = DesktopChange::Kind;
+    if (change.kind == K::systemSleeping || change.kind == K::systemWoke || change.kind == K::screensChanged)
+      heard.push_back(change.kind);
+  });
+  // A monitor comes while the program sleeps in its wait; the suspend ends right then.
+  xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "none"});
+  pollfd readable{desktop.connection().fileDescriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&readable, 1, 5000), 1);
+  *slept = std::chrono::minutes(10);
+  desktop.handleEvents();
+  ASSERT_TRUE(pump([&] { return std::count(heard.begin(), heard.end(), DesktopChange::Kind::screensChanged) > 0; }));
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard[0], DesktopChange::Kind::systemSleeping);
+  EXPECT_EQ(heard[1], DesktopChange::Kind::systemWoke);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), DesktopChange::Kind::systemWoke), 1);
+  xrandr({"--delmonitor", "LEFT"});
+  EXPECT_TRUE(pump([&] { return platform->screens().screens().size() == 1; }));
 }
 
 TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLeft) {
