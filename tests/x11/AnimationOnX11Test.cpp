@@ -31,6 +31,7 @@
 #include "platform/x11/X11Pictures.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -447,6 +448,75 @@ TEST_F(AnimationOnX11, AGlideFadesToTheLandedWindowWithoutGoingDark) {
   }));
   EXPECT_TRUE(arrived) << "the picture reached the target during the glide";
   EXPECT_TRUE(dark.empty()) << dark.size() << " looks after it arrived showed " << dark.front();
+}
+
+// A window of one colour right on a screen's root, with no window manager to take it.
+xcb_window_t bareWindow(xcb_connection_t* c, const xcb_screen_t& screen, std::uint32_t colour) {
+  const xcb_window_t w = xcb_generate_id(c);
+  const std::uint32_t values[] = {colour};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen.root, 50, 50, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen.root_visual, XCB_CW_BACK_PIXEL, values);
+  xcb_map_window(c, w);
+  return w;
+}
+
+TEST(OnTheSecondScreen, APictureOfTheScreenShowsTheWindowsOfThatScreen) {
+  // The program runs on ":N.1"; the first screen has a window of another colour at the same place.
+  testing::XServer two({.windowManager = false, .secondWidth = 800, .secondHeight = 600});
+  xcb_connection_t* c = xcb_connect(two.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  const xcb_screen_t first = *roots.data;
+  xcb_screen_next(&roots);
+  ASSERT_TRUE(roots.rem);
+  const xcb_screen_t second = *roots.data;
+  bareWindow(c, first, 0xd02020);
+  bareWindow(c, second, 0x2040e0);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  std::string error;
+  auto loop = std::make_shared<QtMainLoop>();
+  auto platform = X11Platform::open(loop, two.display() + ".1", error);
+  ASSERT_TRUE(platform) << error;
+  ASSERT_TRUE(platform->pictures());
+  const auto screens = platform->screens().screens();
+  ASSERT_FALSE(screens.empty());
+  std::optional<std::optional<Picture>> shot;
+  platform->pictures()->displayPicture(screens.front().displayId, Rect::make(0, 0, 400, 300), {400, 300}, {},
+                                       [&](std::optional<Picture> p) { shot = std::move(p); });
+  ASSERT_TRUE(mosaro::testing::runQtUntil([&] { return shot.has_value(); }, bound));
+  ASSERT_TRUE(*shot);
+  EXPECT_EQ(pixel(**shot, 150, 150).rgb(), QColor(0x20, 0x40, 0xe0).rgb()) << "the second screen's window";
+  platform.reset();
+  xcb_disconnect(c);
+}
+
+TEST(OnTheSecondScreen, ThePointerOnTheFirstScreenIsOverNoneOfOurs) {
+  testing::XServer two({.windowManager = false, .secondWidth = 800, .secondHeight = 600});
+  xcb_connection_t* c = xcb_connect(two.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  const xcb_window_t firstRoot = roots.data->root;
+  xcb_screen_next(&roots);
+  ASSERT_TRUE(roots.rem);
+  const xcb_window_t secondRoot = roots.data->root;
+  std::string error;
+  auto loop = std::make_shared<QtMainLoop>();
+  auto platform = X11Platform::open(loop, two.display() + ".1", error);
+  ASSERT_TRUE(platform) << error;
+  const auto screens = platform->screens().screens();
+  ASSERT_FALSE(screens.empty());
+  const auto onOurs = [&] {
+    const Point at = platform->input().mouseLocation();
+    return std::any_of(screens.begin(), screens.end(), [&](const Screen& s) { return s.frame.contains(at); });
+  };
+  for (const auto& [root, ours] : {std::pair{secondRoot, true}, std::pair{firstRoot, false}}) {
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 300, 200);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_EQ(onOurs(), ours) << (ours ? "on our screen" : "on the other screen: a toast there must not stop for it");
+  }
+  platform.reset();
+  xcb_disconnect(c);
 }
 
 }  // namespace
