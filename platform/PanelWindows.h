@@ -44,6 +44,9 @@ class PanelWindows {
   // Stacks our top-level window `wid` directly above another program's window, by its window number.
   // Nothing where the system cannot.
   virtual void placeAbove(std::uint32_t /*wid*/, std::uint32_t /*windowNumber*/) {}
+  // Whether a window of another program that no window manager manages lies above all others and
+  // covers the whole screen, as a screen locker's does: a window of ours raised now would show over it.
+  virtual bool screenCoveredByOthers() { return false; }
 };
 
 }  // namespace mosaro::platform

@@ -72,9 +72,13 @@ void WindowAnimator::apply(const std::vector<host::WindowMove>& moves, const std
     if (done) done();
     return;
   }
-  const bool glides = (enabled || choreography) && !busy && canPicture();
+  const bool wanted = (enabled || choreography) && !busy && canPicture();
+  // A glide's overlays go above every window: over a screen locker they would show the windows it hides.
+  const bool locked = wanted && platform_.panelWindows() && platform_.panelWindows()->screenCoveredByOthers();
+  const bool glides = wanted && !locked;
   if (!glides) {
     if (busy) host::debugLog("glide: busy, " + std::to_string(moves.size()) + " windows jump instead");
+    if (locked) host::debugLog("glide: the screen is covered, " + std::to_string(moves.size()) + " windows jump instead");
     if (choreography) overlays_.clearPreview();
     drop();
     for (const host::WindowMove& m : moves) move(m);

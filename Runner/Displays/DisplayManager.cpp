@@ -318,6 +318,9 @@ void DisplayManager::start() {
     observers_.push_back(platform_.workspace().addObserver(
         entry.first, whileAlive(alive_, [this, asleep](const platform::WorkspaceNotification&) { sleepChanged(asleep); })));
   }
+  // Started while the screens sleep (the watchdog brings the program back whenever it ended): their
+  // sleep was told before anyone listened, and only their wake will be.
+  if (DisplaySafety::anyDisplayAsleep(displays_)) sleepChanged(true);
   if (flag()) {
     const auto stored = platform_.preferences().value(domain_, DisplaySafety::Key::anchors);
     if (!stored || !std::holds_alternative<std::vector<std::string>>(*stored)) {

@@ -1,5 +1,6 @@
 #include "platform/x11/X11PanelWindows.h"
 
+#include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -282,6 +283,54 @@ void X11PanelWindows::placeAbove(std::uint32_t wid, std::uint32_t windowNumber) 
   const std::uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
   xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
   x_.flush();
+}
+
+bool X11PanelWindows::takesInput(std::uint32_t wid) {
+  if (!xfixes_) return true;
+  xcb_connection_t* c = x_.raw();
+  const xcb_xfixes_region_t region = xcb_generate_id(c);
+  xcb_xfixes_create_region_from_window(c, region, wid, XCB_SHAPE_SK_INPUT);
+  Freed<xcb_xfixes_fetch_region_reply_t> shape{xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, region), nullptr)};
+  xcb_xfixes_destroy_region(c, region);
+  return !shape || xcb_xfixes_fetch_region_rectangles_length(shape.reply) > 0;
+}
+
+bool X11PanelWindows::screenCoveredByOthers() {
+  xcb_connection_t* c = x_.raw();
+  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), nullptr)};
+  Freed<xcb_get_geometry_reply_t> whole{xcb_get_geometry_reply(c, xcb_get_geometry(c, x_.root()), nullptr)};
+  if (!tree || !whole) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+  const int count = xcb_query_tree_children_length(tree.reply);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  attributes.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+  const xcb_atom_t pidAtom = x_.atom(Atom::_NET_WM_PID);
+  const auto ownPid = static_cast<std::uint32_t>(getpid());
+  bool covered = false, decided = false;
+  // Top first, down to the first window a window manager stacks; every reply is taken, so none is left
+  // waiting on the connection.
+  for (int i = count - 1; i >= 0; --i) {
+    Freed<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c, attributes[static_cast<std::size_t>(i)], nullptr)};
+    if (decided || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+    Freed<xcb_get_property_reply_t> pid{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+    if (pid && pid->format == 32 && xcb_get_property_value_length(pid.reply) >= 4 &&
+        *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)) == ownPid)
+      continue;  // our own overlays and panels
+    // Everything the window manager stacks lies below what it does not manage.
+    if (!a->override_redirect) {
+      decided = true;
+      continue;
+    }
+    // Pop-ups and notices of other programs may lie above a locker: only one that covers all counts.
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)};
+    covered = g && g->x <= 0 && g->y <= 0 && g->x + g->width + 2 * g->border_width >= whole->width &&
+              g->y + g->height + 2 * g->border_width >= whole->height && takesInput(children[i]);
+    decided = covered;
+  }
+  return covered;
 }
 
 }  // namespace mosaro::platform::x11

@@ -35,9 +35,13 @@ class X11PanelWindows final : public PanelWindows {
   // Restacks `wid` (a window the window manager does not manage) directly above the child of the root
   // that holds the other window, its frame.
   void placeAbove(std::uint32_t wid, std::uint32_t windowNumber) override;
+  // Looks at the topmost mapped child of the root that is not ours (by its _NET_WM_PID).
+  bool screenCoveredByOthers() override;
 
  private:
   bool ownerPresent();
+  // Whether pointer input reaches the window anywhere: a compositor's overlay lets it all through.
+  bool takesInput(std::uint32_t wid);
   void heard(const xcb_generic_event_t& event);
   // Whether the window manager manages the window now (its WM_STATE is normal).
   bool managed(std::uint32_t wid);

@@ -316,10 +316,16 @@ std::unique_ptr<X11Pictures> X11Pictures::open(X11Desktop& desktop, MainLoop& lo
     return nullptr;
   };
   auto worker = std::make_shared<Worker>();
-  worker->c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  int screenNumber = 0;
+  worker->c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
   if (!worker->c || xcb_connection_has_error(worker->c)) return fail("no second connection to the X server");
   const xcb_setup_t* setup = xcb_get_setup(worker->c);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  // The screen the display names (":0.1"), as the backend's own connection has it: the first one holds
+  // another screen's windows.
+  auto roots = xcb_setup_roots_iterator(setup);
+  for (int i = 0; roots.rem && i < screenNumber; ++i) xcb_screen_next(&roots);
+  if (!roots.rem) return fail("the X server has no such screen");
+  const xcb_screen_t* screen = roots.data;
   worker->root = screen->root;
   worker->rootDepth = screen->root_depth;
   for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))

@@ -29,6 +29,8 @@ constexpr std::int64_t spacesPerMonitor = 4096;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFFu;
 // How long the buttons and keys read last stand for the state now, while no input was heard.
 constexpr auto kStateFresh = std::chrono::milliseconds(50);
+// Far beyond any screen: where the pointer is said to be while it is on another screen of the server.
+constexpr double kOffScreen = 1e6;
 
 // The frontmost window of a process that a user would bring forward.
 std::optional<xcb_window_t> frontWindow(X11Desktop& desktop, std::int32_t pid) {
@@ -333,10 +335,16 @@ Point X11Input::bottomLeft(int rootX, int rootY) {
   return {topLeft.x, height - topLeft.y};
 }
 
+Point X11Input::locationOf(const XInput::Pointer& pointer) {
+  // On another screen of the server the pointer is over none of ours: its place there would name the
+  // same place here.
+  if (!pointer.onOurScreen) return {-kOffScreen, -kOffScreen};
+  return bottomLeft(pointer.x, pointer.y);
+}
+
 Point X11Input::mouseLocation() {
   const auto p = input_.pointer();
-  if (!p) return {};
-  return bottomLeft(p->x, p->y);
+  return p ? locationOf(*p) : Point{};
 }
 
 std::optional<std::uint16_t> X11Input::heldState() {
@@ -479,7 +487,7 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
     event.modifierFlags = heldFlags_ | (macFlagsFromX(state) & macflags::capsLock);
   }
   event.keyCode = keyCode;
-  event.location = pointer ? bottomLeft(pointer->x, pointer->y) : Point{};
+  event.location = pointer ? locationOf(*pointer) : Point{};
   std::vector<std::shared_ptr<Monitor>> wanted;
   {
     std::lock_guard lock(mutex_);

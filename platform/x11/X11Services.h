@@ -107,6 +107,8 @@ class X11Input final : public Input {
   bool startRawEvents();
   void rawEvent(const xcb_generic_event_t& event);
   Point bottomLeft(int rootX, int rootY);
+  // Where the pointer is, bottom-left; far off every screen while it is on another screen of the server.
+  Point locationOf(const XInput::Pointer& pointer);
   // The buttons and modifier keys held (X's state mask), or nothing when the server does not answer.
   std::optional<std::uint16_t> heldState();
 

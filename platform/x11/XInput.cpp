@@ -89,7 +89,7 @@ bool XInput::sendKeyEvent(xcb_window_t window, std::uint16_t macCode, std::uint6
 std::optional<XInput::Pointer> XInput::pointer() {
   auto* reply = xcb_query_pointer_reply(x_.raw(), xcb_query_pointer(x_.raw(), x_.root()), nullptr);
   if (!reply) return std::nullopt;
-  Pointer p{reply->root_x, reply->root_y, reply->mask};
+  Pointer p{reply->root_x, reply->root_y, reply->mask, reply->same_screen != 0};
   std::free(reply);
   return p;
 }

@@ -40,6 +40,7 @@ class XInput {
   struct Pointer {
     int x = 0, y = 0;  // root coordinates
     std::uint16_t state = 0;  // X modifier and button mask
+    bool onOurScreen = true;  // false while it is on another screen of the server: x and y are that screen's
   };
   std::optional<Pointer> pointer();
   // Seconds since the last user input, from the screen saver extension; nothing without it.

@@ -305,6 +305,24 @@ TEST_F(DisplayManagerTest, NothingHappensAsleepAndTheMonitorsGetFourSecondsAfter
   EXPECT_EQ(switches(), std::vector<std::string>{"laptop screen on: its monitor is gone"});
 }
 
+TEST_F(DisplayManagerTest, AStartWhileTheScreensSleepWaitsForTheirWake) {
+  // The watchdog brought the program back while the screen saver had the screens asleep.
+  setKey(DisplaySafety::Key::confirmed, true);
+  desktop().changeDisplay(panel, [](SimDisplay& d) { d.asleep = true; });
+  start();
+  choose({kDell});
+  plug(kDell);
+  advance(1min);
+  EXPECT_TRUE(panelLit()) << "nothing switches while asleep";
+  EXPECT_EQ(switches(), std::vector<std::string>{"displays: asleep, the laptop screen stays as it is"});
+
+  desktop().changeDisplay(panel, [](SimDisplay& d) { d.asleep = false; });
+  desktop().wake();
+  advance(5s);
+  EXPECT_FALSE(panelLit()) << "awake, the chosen monitor has it off";
+  EXPECT_EQ(switches(), (std::vector<std::string>{"displays: awake", kDellOff}));
+}
+
 struct ChoiceCase {
   const char* name;
   std::function<void()> change;

@@ -31,6 +31,7 @@
 #include "platform/x11/X11Pictures.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
+#include "support/QtLoop.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -447,6 +448,116 @@ TEST_F(AnimationOnX11, AGlideFadesToTheLandedWindowWithoutGoingDark) {
   }));
   EXPECT_TRUE(arrived) << "the picture reached the target during the glide";
   EXPECT_TRUE(dark.empty()) << dark.size() << " looks after it arrived showed " << dark.front();
+}
+
+TEST_F(AnimationOnX11, NoGlideOverAScreenLockerAndAGlideOnceItIsGone) {
+  const xcb_window_t a = window("300x200+100+100", "d02020");
+  // A locker's window: another program's, unmanaged, over the whole screen, and a small pop-up above it.
+  xcb_connection_t* other = xcb_connect(server->display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+  const auto unmanaged = [&](int x, int y, int w, int h) {
+    const xcb_window_t id = xcb_generate_id(other);
+    const std::uint32_t values[] = {0x202020, 1};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                      static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(other, id);
+    return id;
+  };
+  const xcb_window_t locker = unmanaged(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+  unmanaged(200, 200, 120, 40);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+  const auto glide = [&](const Rect& target) {
+    const std::size_t before = placedEvents().size();
+    mosaro_apply_moves(movesJson({{a, target}}, R"(, "release": [])").c_str());
+    bool overlay = false;
+    EXPECT_TRUE(eventually([&] {
+      overlay = overlay || shownOverlays() > 0;
+      return placedEvents().size() > before;
+    }));
+    EXPECT_NEAR(frameOf(a).minY(), target.minY(), 1);
+    return overlay;
+  };
+  EXPECT_FALSE(glide(Rect::make(100, 500, 400, 300))) << "the windows under the locker must not show over it";
+  ASSERT_FALSE(glideLines().empty());
+  EXPECT_TRUE(glideLines().back().starts_with("glide: the screen is covered, 1 windows jump instead")) << glideLines().back();
+
+  xcb_unmap_window(other, locker);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  EXPECT_TRUE(glide(Rect::make(600, 100, 400, 300))) << "unlocked: windows glide again, the pop-up notwithstanding";
+  EXPECT_TRUE(glideLines().back().starts_with("glide (release): 1 moves")) << glideLines().back();
+  xcb_disconnect(other);
+}
+
+// A window of one colour right on a screen's root, with no window manager to take it.
+xcb_window_t bareWindow(xcb_connection_t* c, const xcb_screen_t& screen, std::uint32_t colour) {
+  const xcb_window_t w = xcb_generate_id(c);
+  const std::uint32_t values[] = {colour};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen.root, 50, 50, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen.root_visual, XCB_CW_BACK_PIXEL, values);
+  xcb_map_window(c, w);
+  return w;
+}
+
+TEST(OnTheSecondScreen, APictureOfTheScreenShowsTheWindowsOfThatScreen) {
+  // The program runs on ":N.1"; the first screen has a window of another colour at the same place.
+  testing::XServer two({.windowManager = false, .secondWidth = 800, .secondHeight = 600});
+  xcb_connection_t* c = xcb_connect(two.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  const xcb_screen_t first = *roots.data;
+  xcb_screen_next(&roots);
+  ASSERT_TRUE(roots.rem);
+  const xcb_screen_t second = *roots.data;
+  bareWindow(c, first, 0xd02020);
+  bareWindow(c, second, 0x2040e0);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  std::string error;
+  auto loop = std::make_shared<QtMainLoop>();
+  auto platform = X11Platform::open(loop, two.display() + ".1", error);
+  ASSERT_TRUE(platform) << error;
+  ASSERT_TRUE(platform->pictures());
+  const auto screens = platform->screens().screens();
+  ASSERT_FALSE(screens.empty());
+  std::optional<std::optional<Picture>> shot;
+  platform->pictures()->displayPicture(screens.front().displayId, Rect::make(0, 0, 400, 300), {400, 300}, {},
+                                       [&](std::optional<Picture> p) { shot = std::move(p); });
+  ASSERT_TRUE(mosaro::testing::runQtUntil([&] { return shot.has_value(); }, bound));
+  ASSERT_TRUE(*shot);
+  EXPECT_EQ(pixel(**shot, 150, 150).rgb(), QColor(0x20, 0x40, 0xe0).rgb()) << "the second screen's window";
+  platform.reset();
+  xcb_disconnect(c);
+}
+
+TEST(OnTheSecondScreen, ThePointerOnTheFirstScreenIsOverNoneOfOurs) {
+  testing::XServer two({.windowManager = false, .secondWidth = 800, .secondHeight = 600});
+  xcb_connection_t* c = xcb_connect(two.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+  const xcb_window_t firstRoot = roots.data->root;
+  xcb_screen_next(&roots);
+  ASSERT_TRUE(roots.rem);
+  const xcb_window_t secondRoot = roots.data->root;
+  std::string error;
+  auto loop = std::make_shared<QtMainLoop>();
+  auto platform = X11Platform::open(loop, two.display() + ".1", error);
+  ASSERT_TRUE(platform) << error;
+  const auto screens = platform->screens().screens();
+  ASSERT_FALSE(screens.empty());
+  const auto onOurs = [&] {
+    const Point at = platform->input().mouseLocation();
+    return std::any_of(screens.begin(), screens.end(), [&](const Screen& s) { return s.frame.contains(at); });
+  };
+  for (const auto& [root, ours] : {std::pair{secondRoot, true}, std::pair{firstRoot, false}}) {
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 300, 200);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_EQ(onOurs(), ours) << (ours ? "on our screen" : "on the other screen: a toast there must not stop for it");
+  }
+  platform.reset();
+  xcb_disconnect(c);
 }
 
 }  // namespace

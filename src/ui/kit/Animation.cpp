@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,9 +51,16 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
 class DesktopMotion final : public QAbstractNativeEventFilter {
  public:
   explicit DesktopMotion(xcb_connection_t* connection) : connection_(connection) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    root_ = xcb_setup_roots_iterator(setup).data->root;
-    selection_ = internAtom(connection, "_XSETTINGS_S0");
+    // Each screen has its own manager: the one of the screen the toolkit runs on, as DISPLAY names it.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+    std::free(host);
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && roots.rem > 1; ++i) xcb_screen_next(&roots);
+    root_ = roots.data->root;
+    selection_ = internAtom(connection, "_XSETTINGS_S" + std::to_string(screen));
     settings_ = internAtom(connection, "_XSETTINGS_SETTINGS");
     manager_ = internAtom(connection, "MANAGER");
     // New managers announce themselves to the root window's structure listeners.

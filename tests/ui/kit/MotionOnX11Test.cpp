@@ -21,9 +21,10 @@ mosaro::testing::XServer* server = nullptr;
 
 // The desktop's setting decides here, not a wish left in the environment.
 [[maybe_unused]] const int noWish = unsetenv("MOSARO_REDUCED_MOTION");
-// One bare X server (no window manager, so no settings manager) with the widget toolkit on it.
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new mosaro::testing::QtOnXServer(server, {.windowManager = false}));
+// One bare X server (no window manager, so no settings manager) with two screens, the widget toolkit on
+// the second: each screen has a settings manager of its own.
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(
+    new mosaro::testing::QtOnXServer(server, {.windowManager = false, .secondWidth = 640, .secondHeight = 480}, 1));
 
 // The XSETTINGS data of a manager that publishes Gtk/EnableAnimations after a theme name.
 QByteArray settingsData(std::int32_t enableAnimations) {
@@ -52,12 +53,14 @@ QByteArray settingsData(std::int32_t enableAnimations) {
   return data;
 }
 
-// A stand-in settings manager on a connection of its own.
+// A stand-in settings manager of one screen (the toolkit's unless told) on a connection of its own.
 class SettingsManager {
  public:
-  SettingsManager() : connection_(xcb_connect(server->display().c_str(), nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    selection_ = atom("_XSETTINGS_S0");
+  explicit SettingsManager(int screen = 1) : connection_(xcb_connect(server->display().c_str(), nullptr)) {
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screen && roots.rem; ++i) xcb_screen_next(&roots);
+    root_ = roots.data->root;
+    selection_ = atom(("_XSETTINGS_S" + std::to_string(screen)).c_str());
     settings_ = atom("_XSETTINGS_SETTINGS");
     manager_ = atom("MANAGER");
   }
@@ -110,6 +113,9 @@ class SettingsManager {
 };
 
 TEST(MotionOnX11, FollowsTheDesktopsAnimationSetting) {
+  // The first screen's manager says otherwise throughout: it is not the one of the toolkit's screen.
+  SettingsManager firstScreen(0);
+  firstScreen.own(1);
   SettingsManager manager;
   manager.own(0);
   setAnimationsEnabled(true);

@@ -16,8 +16,9 @@ namespace mosaro::testing {
 // program. Its server is put in `published` while it runs.
 class QtOnXServer : public ::testing::Environment {
  public:
-  explicit QtOnXServer(XServer*& published, XServer::Options options = {})
-      : published_(published), options_(options) {}
+  // `screen`: the server's screen the toolkit runs on (":N.1" for 1).
+  explicit QtOnXServer(XServer*& published, XServer::Options options = {}, int screen = 0)
+      : published_(published), options_(options), screen_(screen) {}
 
   void SetUp() override {
     server_ = std::make_unique<XServer>(options_);
@@ -25,6 +26,7 @@ class QtOnXServer : public ::testing::Environment {
       const auto eq = entry.find('=');
       setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
     }
+    if (screen_ != 0) setenv("DISPLAY", (server_->display() + "." + std::to_string(screen_)).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
     static char name[] = "x11-test";
@@ -42,6 +44,7 @@ class QtOnXServer : public ::testing::Environment {
  private:
   XServer*& published_;
   XServer::Options options_;
+  int screen_ = 0;
   std::unique_ptr<XServer> server_;
   std::unique_ptr<QApplication> app_;
 };

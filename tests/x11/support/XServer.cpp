@@ -65,6 +65,8 @@ XServer::XServer(Options options) {
   std::vector<std::string> args{findProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                 std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
                                 "-nolisten", "tcp", "-noreset"};
+  if (options.secondWidth > 0 && options.secondHeight > 0)
+    args.insert(args.end(), {"-screen", "1", std::to_string(options.secondWidth) + "x" + std::to_string(options.secondHeight) + "x24"});
   if (!options.composite) args.insert(args.end(), {"-extension", "Composite"});
   server_ = std::make_unique<Process>(std::move(args), serverOptions);
   close(fds[1]);

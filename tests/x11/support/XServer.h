@@ -17,6 +17,8 @@ class XServer {
     int width = 1920, height = 1080;
     bool windowManager = true;
     bool composite = true;
+    // A second X screen of this size (":N.1" beside ":N"); none at 0x0.
+    int secondWidth = 0, secondHeight = 0;
   };
   // The window manager the tests run under: MOSARO_TEST_WM, else openbox.
   static std::string windowManagerName();
