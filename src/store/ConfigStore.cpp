@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "common/InRuns.h"
 #include "json/Reader.h"
 #include "model/ConfigSnapshot.h"
+#include "model/ZoneNode.h"
 
 namespace mosaro {
 namespace {
@@ -24,6 +26,31 @@ constexpr const char* kDumpFile = "dump.json";
 constexpr std::size_t kManyPresets = 1000;
 // A save copies and writes that many presets on up to this many threads.
 constexpr unsigned kMostSavingThreads = 4;
+
+// A preset of about this much (its nodes and the applications its zones claim) times kManyPresets
+// fills one copying run.
+constexpr std::size_t kTypicalPresetWeight = 12;
+
+// What copying a preset costs, counted in nodes and claimed applications.
+std::size_t copyWeight(const LayoutNode& node) {
+  if (const ZoneNode* zone = node.asZone()) return 1 + zone->apps.size();
+  std::size_t weight = 1;
+  for (const NodePtr& child : node.asSplit()->children) {
+    if (child) weight += copyWeight(*child);
+  }
+  return weight;
+}
+
+// How many presets make a run of the save's copy: kManyPresets typical ones, fewer big ones, so that a
+// thousand presets of deep trees are copied side by side too (one run of them held the loop a quarter of
+// a second at each save).
+std::size_t presetsPerCopyRun(const std::vector<Layout>& presets) {
+  std::size_t weight = 0;
+  for (const Layout& layout : presets) weight += layout.root ? copyWeight(*layout.root) : 1;
+  if (weight == 0) return kManyPresets;
+  const std::size_t perRun = kManyPresets * kTypicalPresetWeight * presets.size() / weight;
+  return std::clamp<std::size_t>(perRun, 1, kManyPresets);
+}
 
 // Work that fails before it is queued still answers through a completion.
 template <class T>
@@ -222,7 +249,7 @@ Completion ConfigStore::save(const MosaroConfig& config, json::Json drafts) {
     json::Json tree = settingsJson(config);
     // The loop waits for the copy, a quit among others: many presets are copied side by side.
     std::vector<std::vector<Layout>> copies(kMostSavingThreads);
-    copies.resize(inRuns(config.layouts.size(), kManyPresets, kMostSavingThreads,
+    copies.resize(inRuns(config.layouts.size(), presetsPerCopyRun(config.layouts), kMostSavingThreads,
                          [&](std::size_t run, std::size_t from, std::size_t to) {
                            copies[run].reserve(to - from);
                            for (std::size_t i = from; i < to; ++i) copies[run].push_back(snapshotOf(config.layouts[i]));
