@@ -3,7 +3,9 @@
 // 8 zones, once with nothing changed and once with a shown preset renamed, and a pointer move over the
 // shown preset's canvas. Goal: under 8 ms each at the
 // 95th percentile (one frame at 120 Hz). It also prints the time to open each view, and the widget count
-// and resident memory over 1,000 rebuilds after a warm-up, neither of which may grow.
+// and resident memory over 1,000 rebuilds after a warm-up, neither of which may grow. A big library of
+// 1,000 presets of 40 zones, named with 200 characters, has both views rebuilt with a preset renamed:
+// goal 16 ms at the 95th percentile (one frame at 60 Hz).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -65,17 +67,30 @@ QApplication& application() {
   return *app;
 }
 
-// 50 presets of 8 zones (two rows of four), each zone with an application of its own.
-std::string config() {
+// How many presets of how many zones, and how long their names are (0: "Preset N").
+struct Library {
+  int presets = 50;
+  int zones = 8;
+  std::size_t nameLength = 0;
+};
+
+// Presets of zones in a row, each zone with an application of its own.
+std::string config(const Library& library) {
   std::vector<Json> presets;
-  for (int p = 0; p < 50; ++p) {
+  for (int p = 0; p < library.presets; ++p) {
     std::vector<std::vector<std::string>> zones;
-    for (int z = 0; z < 8; ++z) zones.push_back({numbered("org.example.app", (p + z) % 23)});
-    Json preset = Scenario::preset(numbered("P", p), numbered("Preset ", p), zones);
+    for (int z = 0; z < library.zones; ++z) zones.push_back({numbered("org.example.app", (p + z) % 23)});
+    std::string name = numbered("Preset ", p);
+    while (name.size() < library.nameLength) name += " Arbeitsplatz";
+    if (library.nameLength > 0) name.resize(library.nameLength);
+    Json preset = Scenario::preset(numbered("P", p), name, zones);
     presets.push_back(preset);
   }
   return Scenario::configText(presets);
 }
+
+// A big library: a thousand presets of 40 zones with names of 200 characters.
+const Library kBigLibrary{1000, 40, 200};
 
 // A started controller with a view of it in a window of `size`.
 struct Bench {
@@ -85,9 +100,10 @@ struct Bench {
   ui::ControllerView* view = nullptr;
   QImage image;
 
-  Bench(const std::function<ui::ControllerView*(MosaroController&, QWidget*)>& make, QSize size) {
+  Bench(const std::function<ui::ControllerView*(MosaroController&, QWidget*)>& make, QSize size,
+        const Library& library = {}) {
     s.oneScreen();
-    s.writeFile("config.json", config());
+    s.writeFile("config.json", config(library));
     s.start();
     s.c().activeLayouts.set("S1", "P0");
     image = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -139,9 +155,11 @@ double percentile(std::vector<double> values, double share) {
 }
 
 void rebuildBenchmark(benchmark::State& state, const std::function<ui::ControllerView*(MosaroController&, QWidget*)>& make,
-                      QSize size, const char* what, const char* renamed) {
-  Bench bench(make, size);
-  for (int i = 0; i < 100; ++i) bench.rebuild(renamed);  // caches of fonts, glyphs and pixmaps fill up
+                      QSize size, const char* what, const char* renamed, const Library& library = {}) {
+  Bench bench(make, size, library);
+  // A big library's rebuilds take long: fewer of them warm up and check growth.
+  const bool big = library.presets > 100;
+  for (int i = 0; i < (big ? 10 : 100); ++i) bench.rebuild(renamed);  // caches of fonts, glyphs and pixmaps fill up
   const std::size_t widgetsBefore = bench.view->findChildren<QWidget*>().size();
   const long residentBefore = residentKiB();
   std::vector<double> times, cpuTimes;
@@ -154,8 +172,9 @@ void rebuildBenchmark(benchmark::State& state, const std::function<ui::Controlle
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1000);
   }
-  // 1,000 more rebuilds: neither the widgets nor the memory may grow.
-  for (int i = 0; i < 1000; ++i) bench.rebuild(renamed);
+  // 1,000 more rebuilds (100 for a big library): neither the widgets nor the memory may grow.
+  const int more = big ? 100 : 1000;
+  for (int i = 0; i < more; ++i) bench.rebuild(renamed);
   const std::size_t widgetsAfter = bench.view->findChildren<QWidget*>().size();
   const long residentAfter = residentKiB();
   state.counters["p95_ms"] = percentile(times, 0.95);
@@ -165,9 +184,10 @@ void rebuildBenchmark(benchmark::State& state, const std::function<ui::Controlle
   state.counters["widgets"] = static_cast<double>(widgetsAfter);
   state.counters["widgets_grown"] = static_cast<double>(widgetsAfter) - static_cast<double>(widgetsBefore);
   state.counters["rss_grown_kib"] = static_cast<double>(residentAfter - residentBefore);
-  std::printf("%s%s: open %.2f ms, rebuild median %.3f ms, p95 %.3f ms (thread CPU %.3f ms), widgets %zu -> %zu, resident %ld -> %ld KiB over 1,000 rebuilds\n",
+  std::printf("%s%s: open %.2f ms, rebuild median %.3f ms, p95 %.3f ms (thread CPU %.3f ms), widgets %zu -> %zu, resident %ld -> %ld KiB over %d rebuilds\n",
               what, renamed ? ", a preset renamed" : "", bench.openedMs, percentile(times, 0.5),
-              percentile(times, 0.95), percentile(cpuTimes, 0.95), widgetsBefore, widgetsAfter, residentBefore, residentAfter);
+              percentile(times, 0.95), percentile(cpuTimes, 0.95), widgetsBefore, widgetsAfter, residentBefore, residentAfter,
+              more);
 }
 
 ui::ControllerView* makePanel(MosaroController& c, QWidget* parent) { return new ui::PanelView(c, parent); }
@@ -183,6 +203,12 @@ void BM_PresetsPageRebuild(benchmark::State& state) {
 }
 void BM_PresetsPageRebuildRenamed(benchmark::State& state) {
   rebuildBenchmark(state, makeEditor, kEditorSize, "presets page", "P0");
+}
+void BM_PanelRebuildBigLibrary(benchmark::State& state) {
+  rebuildBenchmark(state, makePanel, kPanelSize, "panel of 1,000 presets", "P1", kBigLibrary);
+}
+void BM_PresetsPageRebuildBigLibrary(benchmark::State& state) {
+  rebuildBenchmark(state, makeEditor, kEditorSize, "presets page of 1,000 presets", "P0", kBigLibrary);
 }
 
 // One pointer move over the shown preset's canvas: the grip under it found afresh from the preset, the
@@ -219,6 +245,8 @@ BENCHMARK(BM_PanelRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_PanelRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PresetsPageRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PresetsPageRebuildRenamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PanelRebuildBigLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PresetsPageRebuildBigLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_CanvasPointerMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace

@@ -57,6 +57,19 @@ QKeySequence keyEquivalent(const host::TrayMenuItem& item) {
   return QKeySequence(static_cast<int>(code) | modifiers);
 }
 
+// `title` cut at `width` with an ellipsis. A start of it that is already too wide cuts at the same
+// place, so a long title is measured only that far: a thousand names of 200 characters, each shaped
+// whole, made the menu slow to open.
+QString elidedTitle(const QFontMetrics& metrics, const QString& title, int width) {
+  constexpr qsizetype kStart = 96;
+  if (title.size() > kStart + 1) {
+    const QString start = title.left(title.at(kStart - 1).isHighSurrogate() ? kStart + 1 : kStart);
+    const QString cut = metrics.elidedText(start, Qt::ElideRight, width);
+    if (cut != start) return cut;
+  }
+  return metrics.elidedText(title, Qt::ElideRight, width);
+}
+
 // A pop-up menu holds the keyboard while it is open, so the keys it shows beside its items reach it rather
 // than the window or the global hot keys: it carries them out itself.
 class TrayMenu final : public QMenu {
@@ -418,7 +431,7 @@ void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
     // A title is shown as given: an ampersand is no mnemonic, and a very long preset name is cut, the whole
     // name in its tip, rather than widening the menu across the screen.
     const QString title = QString::fromStdString(item.title);
-    QString shown = menu->fontMetrics().elidedText(title, Qt::ElideRight, kLongestTitle);
+    QString shown = elidedTitle(menu->fontMetrics(), title, kLongestTitle);
     const bool cut = shown != title;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(shown);

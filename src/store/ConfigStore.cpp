@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "common/InRuns.h"
 #include "json/Reader.h"
 #include "model/ConfigSnapshot.h"
+#include "model/ZoneNode.h"
 
 namespace mosaro {
 namespace {
@@ -24,6 +26,31 @@ constexpr const char* kDumpFile = "dump.json";
 constexpr std::size_t kManyPresets = 1000;
 // A save copies and writes that many presets on up to this many threads.
 constexpr unsigned kMostSavingThreads = 4;
+
+// A preset of about this much (its nodes and the applications its zones claim) times kManyPresets
+// fills one copying run.
+constexpr std::size_t kTypicalPresetWeight = 12;
+
+// What copying a preset costs, counted in nodes and claimed applications.
+std::size_t copyWeight(const LayoutNode& node) {
+  if (const ZoneNode* zone = node.asZone()) return 1 + zone->apps.size();
+  std::size_t weight = 1;
+  for (const NodePtr& child : node.asSplit()->children) {
+    if (child) weight += copyWeight(*child);
+  }
+  return weight;
+}
+
+// How many presets make a run of the save's copy: kManyPresets typical ones, fewer big ones, so that a
+// thousand presets of deep trees are copied side by side too (one run of them held the loop a quarter of
+// a second at each save).
+std::size_t presetsPerCopyRun(const std::vector<Layout>& presets) {
+  std::size_t weight = 0;
+  for (const Layout& layout : presets) weight += layout.root ? copyWeight(*layout.root) : 1;
+  if (weight == 0) return kManyPresets;
+  const std::size_t perRun = kManyPresets * kTypicalPresetWeight * presets.size() / weight;
+  return std::clamp<std::size_t>(perRun, 1, kManyPresets);
+}
 
 // Work that fails before it is queued still answers through a completion.
 template <class T>
@@ -58,9 +85,18 @@ bool isNewPreset(const json::Json& entry) {
   return found != entry.end() && found->is_boolean() && found->get<bool>();
 }
 
-// config.json is written indented; its presets are made into text one at a time, each as the element
-// of the top-level "layouts" list it becomes: four spaces in, on lines of its own.
-void appendElement(std::string& elements, const json::Json& preset) {
+// config.json is written indented, or compact where the indented text would be too large to read
+// back: deep zone trees are mostly indentation (a tree 20 levels deep, ten times its compact size).
+enum class Form { indented, compact };
+
+// A preset as the element of the top-level "layouts" list it becomes: indented, four spaces in, on lines
+// of its own; compact, as it is.
+void appendElement(std::string& elements, const json::Json& preset, Form form) {
+  if (form == Form::compact) {
+    if (!elements.empty()) elements += ',';
+    elements += json::dumpCompact(preset);
+    return;
+  }
   const std::string text = json::dumpIndented(preset);
   if (!elements.empty()) elements += ",\n";
   elements += "    ";
@@ -89,7 +125,8 @@ struct PresetTexts {
 };
 
 PresetTexts presetTexts(const std::vector<Layout>& presets,
-                        const std::unordered_map<std::string_view, const json::Json*>& draftOf, const WriteTurn& turn) {
+                        const std::unordered_map<std::string_view, const json::Json*>& draftOf, const WriteTurn& turn,
+                        Form form) {
   // Each preset becomes text as soon as its tree is made: tens of thousands of trees held at once took
   // most of a save's time in allocating them.
   PresetTexts out;
@@ -98,10 +135,10 @@ PresetTexts presetTexts(const std::vector<Layout>& presets,
     const json::Json preset = layout.toJson();
     const auto found = draftOf.find(layout.id);
     if (found == draftOf.end()) {
-      appendElement(out.kept, preset);
+      appendElement(out.kept, preset, form);
       continue;
     }
-    if (!isNewPreset(*found->second)) appendElement(out.kept, *found->second);
+    if (!isNewPreset(*found->second)) appendElement(out.kept, *found->second, form);
     std::string member = "," + json::dumpCompact(json::Json(layout.id));
     member += ':';
     member += json::dumpCompact(preset);
@@ -124,6 +161,26 @@ std::string withLayouts(std::string settings, const std::string& elements) {
   list += "\n  ]";
   settings.replace(at + member.size() - 2, 2, list);
   return settings;
+}
+
+// The compact settings with `elements` as their "layouts": the text dumpCompact() makes of the whole
+// configuration. Built member by member, so no text inside a value can be taken for the list.
+std::string withLayoutsCompact(const json::Json& settings, const std::string& elements) {
+  std::string out = "{";
+  for (const auto& [key, value] : settings.items()) {
+    if (out.size() > 1) out += ',';
+    out += json::dumpCompact(json::Json(key));
+    out += ':';
+    if (key == "layouts") {
+      out += '[';
+      out += elements;
+      out += ']';
+    } else {
+      out += json::dumpCompact(value);
+    }
+  }
+  out += '}';
+  return out;
 }
 
 // drafts.json in pieces, as dumpCompact() makes the object of these members: none for no member.
@@ -192,7 +249,7 @@ Completion ConfigStore::save(const MosaroConfig& config, json::Json drafts) {
     json::Json tree = settingsJson(config);
     // The loop waits for the copy, a quit among others: many presets are copied side by side.
     std::vector<std::vector<Layout>> copies(kMostSavingThreads);
-    copies.resize(inRuns(config.layouts.size(), kManyPresets, kMostSavingThreads,
+    copies.resize(inRuns(config.layouts.size(), presetsPerCopyRun(config.layouts), kMostSavingThreads,
                          [&](std::size_t run, std::size_t from, std::size_t to) {
                            copies[run].reserve(to - from);
                            for (std::size_t i = from; i < to; ++i) copies[run].push_back(snapshotOf(config.layouts[i]));
@@ -226,17 +283,22 @@ void ConfigStore::_write(const json::Json& settings, const std::vector<std::vect
   for (const auto& [id, entry] : drafts.get_ref<const json::Json::object_t&>()) draftOf.emplace(id, &entry);
   // Tens of thousands of presets take a second to become text on one core, and a quit waits for the
   // save: the runs copied side by side are made into text side by side, and joined in order.
-  std::vector<PresetTexts> parts(presets.size());
-  inRuns(presets.size(), 1, kMostSavingThreads, [&](std::size_t, std::size_t from, std::size_t to) {
-    for (std::size_t run = from; run < to; ++run) parts[run] = presetTexts(presets[run], draftOf, turn);
-  });
+  const auto texts = [&](Form form) {
+    std::vector<PresetTexts> parts(presets.size());
+    inRuns(presets.size(), 1, kMostSavingThreads, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t run = from; run < to; ++run) parts[run] = presetTexts(presets[run], draftOf, turn, form);
+    });
+    return parts;
+  };
+  std::vector<PresetTexts> parts = texts(Form::indented);
   std::string kept;
   std::vector<std::string_view> collected;
   std::unordered_map<std::string_view, std::size_t> collectedAt;  // a repeated id keeps its first place
-  for (const PresetTexts& part : parts) {
+  for (PresetTexts& part : parts) {
     if (!part.kept.empty()) {
       if (!kept.empty()) kept += ",\n";
       kept += part.kept;
+      std::string().swap(part.kept);
     }
     for (const DraftText& draft : part.drafts) {
       const auto [at, added] = collectedAt.try_emplace(draft.id, collected.size());
@@ -253,10 +315,21 @@ void ConfigStore::_write(const json::Json& settings, const std::vector<std::vect
   // drafts.json is written from the presets' texts as they are: tens of megabytes are not joined.
   const std::vector<std::string_view> draftsText = objectPieces(collected);
   collected.clear();
-  const std::string configText = withLayouts(json::dumpIndented(settings), kept);
+  std::string configText = withLayouts(json::dumpIndented(settings), kept);
   kept.clear();
   kept.shrink_to_fit();
   requireReadable(kDraftsFile, sizeOf(draftsText));
+  if (configText.size() > files::limit::dataFile) {
+    configText.clear();
+    configText.shrink_to_fit();
+    std::string compact;
+    for (const PresetTexts& part : texts(Form::compact)) {
+      if (part.kept.empty()) continue;
+      if (!compact.empty()) compact += ',';
+      compact += part.kept;
+    }
+    configText = withLayoutsCompact(settings, compact);
+  }
   requireReadable(kConfigFile, configText.size());
   turn.stopIfReplaced();
 

@@ -91,6 +91,15 @@ TEST_F(TrayTest, TitlesStandAsGivenAndALongOneIsCutWithItsWholeNameInTheTip) {
   EXPECT_EQ(actions[1]->toolTip().toStdString(), longName);
   EXPECT_LT(menu->sizeHint().width(), 600) << "the menu does not widen across the screen";
   menu->close();
+
+  // Longer than the start of a title measured first, and narrow enough to stand whole.
+  const std::string narrow(97, 'i');
+  mosaro_set_tray_menu(("[{\"title\": \"" + narrow + "\", \"id\": \"n\"}]").c_str());
+  tray->showMenu();
+  menu = tray->shownMenu();
+  ASSERT_LE(menu->fontMetrics().horizontalAdvance(QString::fromStdString(narrow)), Tray::kLongestTitle);
+  EXPECT_EQ(menu->actions().at(0)->text().toStdString(), narrow) << "whole, without an ellipsis";
+  menu->close();
 }
 
 TEST_F(TrayTest, QuitTakesTheCurrentTextAndEndsTheProgram) {

@@ -598,6 +598,36 @@ TEST_F(ConfigStoreTest, ASaveTheNextStartCouldNotReadIsRefused) {
   EXPECT_FALSE(exists("drafts.json"));
 }
 
+// A deep zone tree is mostly indentation: 60 levels of splits with many applications in the deepest
+// zone make an indented file of over 32 MiB from 1.5 MiB of compact text. That library is written
+// compact, reads back whole, and a small one is written indented again afterwards.
+TEST_F(ConfigStoreTest, ALibraryTooLargeOnlyWhenIndentedIsWrittenCompact) {
+  finish(store->load());
+  json::Json zone = {{"type", "zone"}, {"id", "deep"}, {"weight", 1.0}, {"apps", json::Json::array()}};
+  for (int i = 0; i < 140000; ++i) zone["apps"].push_back("a" + std::to_string(i));
+  json::Json node = zone;
+  for (int level = 0; level < 60; ++level) {
+    json::Json split = {{"type", "split"}, {"axis", level % 2 ? "row" : "column"}};
+    split["children"] = json::Json::array({json::Json{{"type", "zone"}, {"apps", json::Json::array()}}, std::move(node)});
+    node = std::move(split);
+  }
+  MosaroConfig config;
+  config.layouts.push_back(Layout::fromJson(json::Reader(json::Json{{"id", "D"}, {"name", "Deep"}, {"root", node}})));
+  config.layouts.push_back(preset("S", "Small"));
+  ASSERT_GT(json::dumpIndented(config.toJson()).size(), std::size_t{32} << 20);
+
+  const Completion saved = finish(store->save(config));
+  ASSERT_FALSE(saved.failed()) << saved.errorMessage();
+  EXPECT_EQ(fileText("config.json"), json::dumpCompact(config.toJson()));
+  const Pending<MosaroConfig> loaded = finish(store->load());
+  ASSERT_FALSE(loaded.failed());
+  EXPECT_EQ(loaded.get().toJson(), config.toJson());
+
+  config.layouts.erase(config.layouts.begin());
+  ASSERT_FALSE(finish(store->save(config)).failed());
+  EXPECT_EQ(fileText("config.json"), json::dumpIndented(config.toJson()));
+}
+
 // The way out of a configuration that cannot be read: the file and its drafts go aside, and the next
 // save starts afresh. What cannot be used is kept in a side file of its own.
 TEST_F(ConfigStoreTest, SettingTheConfigurationAsideAndKeepingDataAsideLoseNothing) {

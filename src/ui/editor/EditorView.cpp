@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "controller/MosaroController.h"
@@ -346,6 +347,9 @@ void EditorView::syncRail() {
 }
 
 void EditorView::syncPresetsPage() {
+  // Behind another page the strip and canvas wait: showing the page again syncs them, and a thousand
+  // presets made every sync of the other pages as slow as this one.
+  if (page_ != EditorPage::spaces) return;
   MosaroController& c = controller();
   const Texts& t = texts();
   const Layout* preset = state_.preset ? c.layoutById(*state_.preset) : nullptr;
@@ -358,9 +362,14 @@ void EditorView::syncPresetsPage() {
     createButton_->setOnPressed(act([this] { addPreset(); }));
     return;
   }
+  // Each shown preset found in one pass over the list, the first of an id as layoutById() finds it.
+  std::unordered_map<std::string_view, const Layout*> byId;
+  byId.reserve(c.config.layouts.size());
+  for (const Layout& layout : c.config.layouts) byId.emplace(layout.id, &layout);
   std::vector<PresetStrip::Entry> entries;
   for (const std::string& id : state_.shown) {
-    if (const Layout* shown = c.layoutById(id)) {
+    const auto found = byId.find(id);
+    if (const Layout* shown = found != byId.end() ? found->second : nullptr) {
       const Bounds area = kit::layoutScreenArea(data(), *shown);
       entries.push_back({shown, thumbnailWidth(area.w, area.h)});
     }

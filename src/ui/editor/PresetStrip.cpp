@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -11,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/Layout.h"
 #include "ui/kit/Glyph.h"
@@ -49,7 +50,42 @@ class DragPicture : public QWidget {
 
 constexpr int kStep = StripItem::kWidth + StripRow::kSpacing;
 
+
 }  // namespace
+
+// The strip's edges fading into the page: from the page's colour at the edge to clear at `fraction`
+// of the width in, on the sides that are set.
+class StripFades : public QWidget {
+ public:
+  explicit StripFades(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+  void set(bool left, bool right, double fraction) {
+    if (left == left_ && right == right_ && fraction == fraction_) return;
+    left_ = left;
+    right_ = right;
+    fraction_ = fraction;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!left_ && !right_) return;
+    QPainter painter(this);
+    const QColor page = Palette::current()[Role::background];
+    const QColor clear = kit::withOpacity(page, 0);
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0, left_ ? page : clear);
+    gradient.setColorAt(fraction_, clear);
+    gradient.setColorAt(1 - fraction_, clear);
+    gradient.setColorAt(1, right_ ? page : clear);
+    painter.fillRect(rect(), gradient);
+  }
+
+ private:
+  bool left_ = false;
+  bool right_ = false;
+  double fraction_ = 0;
+};
 
 double thumbnailWidth(double areaWidth, double areaHeight) {
   if (!(areaHeight > 0) || !std::isfinite(areaWidth) || !std::isfinite(areaHeight)) return 40.0 * 1440 / 875;
@@ -153,8 +189,9 @@ void StripItem::mouseReleaseEvent(QMouseEvent* event) {
 StripRow::StripRow(QWidget* parent) : QWidget(parent) {}
 
 void StripRow::setItems(std::vector<StripItem*> items) {
+  const std::unordered_set<StripItem*> kept(items.begin(), items.end());
   for (StripItem* old : items_) {
-    if (std::find(items.begin(), items.end(), old) != items.end()) continue;
+    if (kept.contains(old)) continue;
     if (old == dragged_) cancelDrag();
     old->hide();
     old->deleteLater();
@@ -241,9 +278,8 @@ void StripRow::cancelDrag() {
 
 StripList::StripList(QWidget* parent) : QWidget(parent) {
   row_ = new StripRow(this);
-  mask_ = new QGraphicsOpacityEffect(this);
-  mask_->setEnabled(false);
-  setGraphicsEffect(mask_);
+  fades_ = new StripFades(this);
+  fades_->raise();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(StripItem::kHeight);
 }
@@ -258,11 +294,21 @@ void StripList::scrollTo(int offset) {
 
 void StripList::reveal(const QWidget* item) {
   if (!item || width() <= 0) return;
-  if (item->x() < offset_) {
-    scrollTo(item->x());
-  } else if (item->x() + item->width() > offset_ + width()) {
-    scrollTo(item->x() + item->width() - width());
+  revealed_ = item;
+  revealedFrom_ = offset_;
+  scrollToRevealed();
+}
+
+void StripList::scrollToRevealed() {
+  const QWidget* item = revealed_.data();
+  if (!item || width() <= 0) return;
+  int offset = std::clamp(revealedFrom_, 0, maxOffset());
+  if (item->x() < offset) {
+    offset = item->x();
+  } else if (item->x() + item->width() > offset + width()) {
+    offset = item->x() + item->width() - width();
   }
+  scrollTo(offset);
 }
 
 double StripList::fadeFraction() const {
@@ -286,24 +332,13 @@ std::pair<bool, bool> StripList::measureFades() {
 }
 
 void StripList::applyMask() {
-  if (!fadeLeft_ && !fadeRight_) {
-    mask_->setEnabled(false);
-    return;
-  }
-  const double f = fadeFraction();
-  const QColor opaque(0, 0, 0, 255);
-  const QColor clear(0, 0, 0, 0);
-  QLinearGradient gradient(0, 0, width(), 0);
-  gradient.setColorAt(0, fadeLeft_ ? clear : opaque);
-  gradient.setColorAt(f, opaque);
-  gradient.setColorAt(1 - f, opaque);
-  gradient.setColorAt(1, fadeRight_ ? clear : opaque);
-  mask_->setOpacityMask(QBrush(gradient));
-  mask_->setEnabled(true);
+  fades_->set(fadeLeft_, fadeRight_, fadeFraction());
 }
 
 void StripList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  fades_->setGeometry(rect());
+  scrollToRevealed();
   measureFades();
   if (fadeLeft_ || fadeRight_) applyMask();
 }
@@ -321,6 +356,7 @@ void StripList::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
+  revealed_ = nullptr;  // the user's own scrolling stands
   scrollTo(offset_ - delta);
   event->accept();
 }
@@ -380,11 +416,16 @@ void PresetStrip::setContent(const std::vector<Entry>& shown, const std::optiona
                              std::function<void(const std::string&)> onSelect, StripRow::Dropped onDropped,
                              kit::Pressable::Tap onAdd) {
   StripRow* row = list_->row();
+  // Found by id in one pass: a thousand presets looked up one by one took a million comparisons.
+  std::unordered_map<std::string_view, StripItem*> made;
+  made.reserve(row->items().size());
+  for (StripItem* item : row->items()) made.emplace(item->presetId(), item);
   std::vector<StripItem*> items;
   items.reserve(shown.size());
   for (const Entry& entry : shown) {
     const std::string& id = entry.preset->id;
-    StripItem* item = this->item(id);
+    const auto found = made.find(id);
+    StripItem* item = found != made.end() ? found->second : nullptr;
     if (!item) item = new StripItem(data_, id, row);
     item->setContent(*entry.preset, entry.thumbnailWidth, selected == id,
                      onSelect ? kit::Pressable::Tap([onSelect, id] { onSelect(id); }) : kit::Pressable::Tap());

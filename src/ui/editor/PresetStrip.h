@@ -10,7 +10,6 @@
 
 #include "ui/kit/Pressable.h"
 
-class QGraphicsOpacityEffect;
 
 namespace mosaro {
 class Layout;
@@ -106,6 +105,8 @@ class StripRow : public QWidget {
 
 // The horizontally scrolling list of the strip, faded out over 32 points at each end beyond which more
 // presets lie.
+class StripFades;
+
 class StripList : public QWidget {
  public:
   static constexpr double kFade = 32;
@@ -116,7 +117,7 @@ class StripList : public QWidget {
   int offset() const { return offset_; }
   int maxOffset() const;
   void scrollTo(int offset);
-  // Makes the item visible.
+  // Makes the item visible, and keeps it so through changes of the list's width until the user scrolls.
   void reveal(const QWidget* item);
   // Measures the fades again; answers (left, right).
   std::pair<bool, bool> measureFades();
@@ -130,10 +131,17 @@ class StripList : public QWidget {
 
  private:
   void applyMask();
+  void scrollToRevealed();
 
   StripRow* row_;
-  QGraphicsOpacityEffect* mask_;
+  // The fades, painted over the row in the page's colour: an opacity mask drew the whole row into a
+  // picture at each paint, which with a thousand presets took most of the editor's time.
+  StripFades* fades_;
   int offset_ = 0;
+  // The item last revealed and the offset before it was: a reveal made at a passing width (the first
+  // layout's, say) is made again from there at the next one.
+  QPointer<const QWidget> revealed_;
+  int revealedFrom_ = 0;
   bool fadeLeft_ = false;
   bool fadeRight_ = false;
 };

@@ -36,6 +36,18 @@ void finishLater(const std::shared_ptr<MenuRun>& run) {
       Qt::QueuedConnection);
 }
 
+// `label` cut at `width` with an ellipsis. A start of it that is already too wide cuts at the same
+// place, so a long label is measured only that far: shaping is what a menu of long names waits on.
+QString elidedLabel(const QFontMetricsF& metrics, const QString& label, qreal width) {
+  constexpr qsizetype kStart = 96;
+  if (label.size() > kStart + 1) {
+    const QString start = label.left(label.at(kStart - 1).isHighSurrogate() ? kStart + 1 : kStart);
+    const QString cut = metrics.elidedText(start, Qt::ElideRight, width);
+    if (cut != start) return cut;
+  }
+  return metrics.elidedText(label, Qt::ElideRight, width);
+}
+
 }  // namespace
 
 int choiceMenuMinimumWidth(int anchorWidth) { return std::clamp(anchorWidth, 160, 320); }
@@ -53,13 +65,17 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   menu->setStyle(menuStyle());
   menu->setFont(kitFont(13));
   menu->setAttribute(Qt::WA_DeleteOnClose, false);
+  const QFontMetricsF metrics(menu->font());
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    QString text = labels[i];
+    // A long label is cut once here: the menu measures each label again as it opens, and a thousand
+    // whole names of 200 characters took a quarter of a second.
+    QString text = elidedLabel(metrics, labels[i], KitStyle::kLongestLabel);
+    const bool cut = text != labels[i];
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(text);
     action->setData(static_cast<qulonglong>(i));
     // A cut label shows the whole of it in its tip.
-    if (QFontMetricsF(menu->font()).horizontalAdvance(labels[i]) > KitStyle::kLongestLabel) {
+    if (cut) {
       action->setToolTip(labels[i]);
       menu->setToolTipsVisible(true);
     }

@@ -43,13 +43,18 @@ NodePtr drawingCopy(const LayoutNode& node, int depth = 0) {
   return SplitNode::make(split->axis, std::move(children), split->id, split->weight);
 }
 
-std::string firstApp(const ZoneNode& zone) { return zone.apps.empty() ? std::string() : zone.apps.front(); }
+// Compared in place: a copy of each zone's first application for every miniature at every sync of a
+// thousand presets took a quarter of the editor's time.
+bool sameFirstApp(const ZoneNode& a, const ZoneNode& b) {
+  if (a.apps.empty() || b.apps.empty()) return a.apps.empty() == b.apps.empty();
+  return a.apps.front() == b.apps.front();
+}
 
 // Whether the preset's tree `a` draws as the copy `b`.
 bool sameTree(const LayoutNode* a, const LayoutNode* b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->kind() != b->kind() || a->id != b->id || !(a->weight == b->weight)) return false;
-  if (const ZoneNode* zone = a->asZone()) return firstApp(*zone) == firstApp(*b->asZone());
+  if (const ZoneNode* zone = a->asZone()) return sameFirstApp(*zone, *b->asZone());
   const SplitNode* sa = a->asSplit();
   const SplitNode* sb = b->asSplit();
   if (sa->axis != sb->axis || sa->children.size() != sb->children.size()) return false;

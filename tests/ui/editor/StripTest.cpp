@@ -215,5 +215,40 @@ TEST_F(Strip, FadesShowWhereMorePresetsLieBeyondTheEdge) {
   EXPECT_LT(list->offset(), list->maxOffset()) << "the wheel scrolls it back";
 }
 
+// The editor lays the strip out narrow first: the selected preset shown then stays shown whole, at the
+// start of the list when it is the first, once the strip has its width.
+TEST_F(Strip, ThePresetRevealedAtAPassingWidthIsShownWholeAtTheNext) {
+  struct Case {
+    const char* name;
+    const char* selected;
+    bool atStart;
+  };
+  make(12, 900);
+  std::vector<PresetStrip::Entry> entries;
+  for (const Layout& preset : s.c().config.layouts) entries.push_back({&preset, 64});
+  for (const Case& c : std::vector<Case>{{"the first preset", "P0", true}, {"the last preset", "P11", false}}) {
+    SCOPED_TRACE(c.name);
+    window.reset(new QWidget());
+    strip = new PresetStrip(data.get(), window.get());
+    window->resize(150, PresetStrip::kHeight);
+    strip->resize(150, PresetStrip::kHeight);
+    showWindow();
+    pump(s);
+    strip->setContent(entries, std::string(c.selected), nullptr, nullptr, nullptr);
+    window->resize(700, PresetStrip::kHeight);
+    strip->resize(700, PresetStrip::kHeight);
+    pump(s);
+    const StripList* list = strip->list();
+    const StripItem* item = strip->item(c.selected);
+    ASSERT_NE(item, nullptr);
+    EXPECT_GE(item->x(), list->offset());
+    EXPECT_LE(item->x() + item->width(), list->offset() + list->width());
+    if (c.atStart) {
+      EXPECT_EQ(list->offset(), 0);
+      EXPECT_FALSE(list->fades().first) << "nothing faded at the left of the first preset";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::ui::test

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QTest>
 
@@ -63,6 +64,17 @@ TEST_F(ChoiceMenus, AVeryLongLabelIsCutAndShownWholeInItsTip) {
   EXPECT_GT(menu->width(), 320) << "a long label still widens the menu up to the limit";
   EXPECT_EQ(menu->actions().at(1)->toolTip(), longName);
   EXPECT_TRUE(menu->toolTipsVisible());
+  const QString row = menu->actions().at(1)->text();
+  EXPECT_TRUE(row.endsWith(QChar(0x2026)) && longName.startsWith(row.chopped(1))) << "the row shows the name's start, cut";
+  menu->close();
+  settle();
+
+  // Longer than the start of a label measured first, and narrow enough to stand whole.
+  const QString narrow(97, QLatin1Char('i'));
+  menu = open(anchor(200), std::nullopt, {{1, narrow}});
+  ASSERT_NE(menu, nullptr);
+  ASSERT_LE(QFontMetricsF(menu->font()).horizontalAdvance(narrow), 420);
+  EXPECT_EQ(menu->actions().at(0)->text(), narrow) << "whole, without an ellipsis";
 }
 
 TEST_F(ChoiceMenus, OpenUnderTheAnchorWithRowsOfTheirOwn) {
