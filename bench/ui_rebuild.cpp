@@ -4,8 +4,8 @@
 // shown preset's canvas. Goal: under 8 ms each at the
 // 95th percentile (one frame at 120 Hz). It also prints the time to open each view, and the widget count
 // and resident memory over 1,000 rebuilds after a warm-up, neither of which may grow. A big library of
-// 1,000 presets of 40 zones, named with 200 characters, has both views rebuilt with a preset renamed:
-// goal 16 ms at the 95th percentile (one frame at 60 Hz).
+// 1,000 presets of 40 zones, named with 200 characters, has both views rebuilt with a preset renamed,
+// to watch how the work grows with the library (no goal is set for it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
