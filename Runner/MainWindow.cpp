@@ -115,6 +115,7 @@ void MainWindow::setMode(Mode next) {
       applyCorners();
       setFrame(panelFrame());
       applyHints({true, true, true, true});
+      setRole(platform::PanelWindows::WindowRole::panel);
       showActive();
       break;
     case Mode::editor:
@@ -123,6 +124,8 @@ void MainWindow::setMode(Mode next) {
       applyCorners();
       if (previous != Mode::editor) setFrame(editorFrame());
       applyHints({false, false, false, false});
+      // The dialog's window goes on as the editor: an ordinary window again, one that can be minimized.
+      if (previous == Mode::dialog) setRole(platform::PanelWindows::WindowRole::window);
       showActive();
       placeWindowButtons();
       break;
@@ -132,6 +135,7 @@ void MainWindow::setMode(Mode next) {
       applyCorners();
       setFrame(centeredFrame(dialogSize_));
       applyHints({false, false, false, false});
+      setRole(platform::PanelWindows::WindowRole::dialog);
       showActive();
       placeWindowButtons();
       break;
@@ -183,6 +187,14 @@ void MainWindow::applyHints(const platform::PanelHints& hints) {
   if (platform::PanelWindows* panels = platform_->panelWindows()) panels->setHints(wid, hints);
 }
 
+void MainWindow::setRole(platform::PanelWindows::WindowRole role) {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  if (!panels) return;
+  const std::uint32_t wid = nativeId();
+  FloatingPanel::reachServer();
+  panels->setRole(wid, role);
+}
+
 std::uint32_t MainWindow::nativeId() {
   const WId own = winId();  // makes the native window when a change of kind took it
   QWindow* native = windowHandle();
@@ -221,6 +233,8 @@ void MainWindow::compositingChanged() {
   applyCorners();
   if (shown) {
     applyHints(hints_);
+    if (mode_ == Mode::panel) setRole(platform::PanelWindows::WindowRole::panel);
+    if (mode_ == Mode::dialog) setRole(platform::PanelWindows::WindowRole::dialog);
     showActive();
   }
 }

@@ -115,6 +115,8 @@ class MainWindow final : public QWidget, public HostWindow {
   void setFrame(const Rect& bottomLeft);
   void showActive();
   void applyHints(const platform::PanelHints& hints);
+  // The panel and the dialog float under tiling window managers, where they are put.
+  void setRole(platform::PanelWindows::WindowRole role);
   void applyCorners();
   void compositingChanged();
   void watchOutside(bool on);

@@ -41,6 +41,12 @@ class PanelWindows {
   // Where the origin of the global top-left space lies in the coordinates in which top-level windows
   // are placed (the widget toolkit's global coordinates).
   virtual Point windowOrigin() = 0;
+  // What one of our windows is to window managers that tile the other windows: a panel floats where it
+  // is put and is not focused as it shows, a dialog floats and takes the focus, a plain window is what
+  // the widget toolkit makes of a frameless one. Only a window not shown yet floats by it (managers look
+  // as they take a window in); the caller has the window made on the server first.
+  enum class WindowRole { window, panel, dialog };
+  virtual void setRole(std::uint32_t /*wid*/, WindowRole /*role*/) {}
   // Stacks our top-level window `wid` directly above another program's window, by its window number.
   // Nothing where the system cannot.
   virtual void placeAbove(std::uint32_t /*wid*/, std::uint32_t /*windowNumber*/) {}

@@ -178,6 +178,7 @@ void FloatingPanel::orderFront() {
   if (!isVisible()) {
     unconfirmed_ = true;
     applyAlpha();
+    keepFloating();
     show();
     // Showing a window sends the toolkit's size hints again.
     placeOnPixels(true);
@@ -347,6 +348,15 @@ void FloatingPanel::applyHints() {
   applyInputShape();
 }
 
+void FloatingPanel::keepFloating() {
+  platform::PanelWindows* panels = platform_->panelWindows();
+  if (!panels) return;
+  // A tiling window manager would otherwise give the panel a tile of its own, squeezing the user's windows.
+  const std::uint32_t wid = windowNumber();
+  reachServer();
+  panels->setRole(wid, platform::PanelWindows::WindowRole::panel);
+}
+
 void FloatingPanel::compositingChanged() {
   const bool want = compositing();
   if (want == testAttribute(Qt::WA_TranslucentBackground)) {
@@ -361,6 +371,7 @@ void FloatingPanel::compositingChanged() {
   if (!want) setAttribute(Qt::WA_NoSystemBackground, false);
   applyAlpha();
   if (shown) {
+    keepFloating();
     show();
     placeOnPixels(true);
     applyHints();

@@ -127,6 +127,8 @@ class FloatingPanel : public QWidget {
   void placeOnPixels(bool again, bool always = false);
   void applyAlpha();
   void applyHints();
+  // Before each show: the window manager decides on floating as it takes the window in.
+  void keepFloating();
   void applyInputShape();
   void compositingChanged();
   void stopFade();

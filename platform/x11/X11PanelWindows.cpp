@@ -235,6 +235,24 @@ void X11PanelWindows::placeOnCurrentDesktop(std::uint32_t wid) {
   x_.flush();
 }
 
+void X11PanelWindows::setRole(std::uint32_t wid, WindowRole role) {
+  // Tiling managers float dialog and utility windows and tile the rest: herbstluftwm reads the first
+  // type alone, i3 any of them, and bspwm floats dialogs but only keeps utility windows from the focus.
+  // A stacking manager takes the first type it knows.
+  std::vector<xcb_atom_t> types;
+  switch (role) {
+    case WindowRole::window: types.push_back(intern("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE")); break;
+    case WindowRole::panel: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)); [[fallthrough]];
+    case WindowRole::dialog: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG)); break;
+  }
+  types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_NORMAL));
+  std::erase(types, xcb_atom_t{XCB_NONE});
+  xcb_change_property(x_.raw(), XCB_PROP_MODE_REPLACE, wid, x_.atom(Atom::_NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(types.size()), types.data());
+  // The toolkit maps the window on its own connection: the types must reach the server first.
+  x_.roundTrip();
+}
+
 void X11PanelWindows::setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) {
   if (!xfixes_) return;
   if (!shape) {

@@ -26,6 +26,9 @@ class X11PanelWindows final : public PanelWindows {
   // client messages too, so the hints hold whichever comes first.
   void setHints(std::uint32_t wid, const PanelHints& hints) override;
   void placeOnCurrentDesktop(std::uint32_t wid) override;
+  // Gives the window its window types and waits until the server has them, so that they are there
+  // before the toolkit maps the window.
+  void setRole(std::uint32_t wid, WindowRole role) override;
   // A window given hints has its shape set again each time the window manager takes it: one reads a
   // client's input shape only from the shape events it hears after it took the window, so a shape set
   // before would leave its frame catching the clicks meant to pass through.

@@ -345,7 +345,7 @@ TEST_F(MainWindowOnX11, TheEditorIsUndecoratedInTheTaskbarDraggedByItsStripAndRe
 // keyboard focus reach the window that shows, also after the other modes.
 TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
   int step = 0;
-  for (const Mode mode : {Mode::panel, Mode::editor, Mode::panel, Mode::dialog, Mode::panel}) {
+  for (const Mode mode : {Mode::panel, Mode::editor, Mode::panel, Mode::dialog, Mode::editor, Mode::panel}) {
     SCOPED_TRACE("step " + std::to_string(++step) + ", mode " + std::to_string(static_cast<int>(mode)));
     window->setMode(mode);
     ASSERT_TRUE(pump([&] { return window->isVisible() && properties.viewable(wid()); }))
@@ -364,6 +364,8 @@ TEST_F(MainWindowOnX11, EachModeShowsWithItsOwnPropertiesAfterTheOthers) {
     EXPECT_TRUE(pump([&] { return states() == std::vector<bool>(3, panel); }))
         << "above, out of the taskbar and pager: " << states()[0] << states()[1] << states()[2];
     EXPECT_EQ(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"), panel);
+    // Tiling window managers float dialogs; the editor the dialog's window goes on as is no dialog.
+    EXPECT_EQ(properties.has(wid(), "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"), mode != Mode::editor);
     if (panel) {
       EXPECT_TRUE(pump([&] { return properties.values(wid(), "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xFFFFFFFFu}; }))
           << "on every desktop; _NET_WM_DESKTOP " << ::testing::PrintToString(properties.values(wid(), "_NET_WM_DESKTOP"))

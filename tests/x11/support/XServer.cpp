@@ -92,6 +92,9 @@ XServer::XServer(Options options) {
     for (const char* name : {"keys", "menu", "apps"}) std::ofstream(folder / name) << "";
     windowManager_ = start({findProgram("fluxbox"), "-rc", (folder / "init").string()});
     waitForManagedWindow();
+  } else if (manager == "i3") {
+    windowManager_ = start({findProgram("i3"), "-c", MOSARO_I3_CONFIG});
+    waitForManagedWindow();
   } else {
     throw std::runtime_error("MOSARO_TEST_WM names no window manager the tests know: " + manager);
   }

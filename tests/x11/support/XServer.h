@@ -10,7 +10,7 @@ namespace mosaro::testing {
 
 // A private X server for one group of tests: Xvfb on a display number it picks itself, with a window
 // manager in a test configuration without key bindings unless asked otherwise: openbox, or the one that
-// MOSARO_TEST_WM names ("openbox" or "fluxbox"). Never touches the user's display.
+// MOSARO_TEST_WM names ("openbox", "fluxbox" or the tiling "i3"). Never touches the user's display.
 class XServer {
  public:
   struct Options {
