@@ -370,7 +370,15 @@ Pending<MosaroConfig> ConfigStore::load() {
       const Completion saved = save(MosaroConfig::defaults());
       saved.onReady([saved, promise]() mutable {
         if (saved.failed()) {
-          promise.fail(saved.error());
+          try {
+            std::rethrow_exception(saved.error());
+          } catch (const StoreError& error) {
+            promise.fail(std::make_exception_ptr(DefaultsNotSaved(error.what(), error.systemError())));
+          } catch (const std::exception& error) {
+            promise.fail(std::make_exception_ptr(DefaultsNotSaved(error.what())));
+          } catch (...) {
+            promise.fail(saved.error());
+          }
         } else {
           promise.fulfil(MosaroConfig::defaults());
         }
