@@ -81,7 +81,8 @@ class ConfigStore {
   // of the wrong type) fails the result and leaves the file alone.
   Pending<MosaroConfig> load();
   // The configuration as the file holds it now, for a run that has one already: a missing file or one
-  // that is not valid JSON fails the result like any other failure, and nothing is moved or written.
+  // that is not valid JSON fails the result like any other failure, and nothing is moved or written. A
+  // file that fails it (a hand edit gone wrong) is moved aside by the next save, never written over.
   Pending<MosaroConfig> reread();
   // Moves config.json and drafts.json aside as load() does with a broken file, so that the next save
   // starts afresh: the way out of a configuration that cannot be read. Queued like the saves.
