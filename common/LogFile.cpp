@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace mosaro::files {
 namespace {
@@ -39,9 +40,11 @@ bool startAgain(const std::string& path, std::string_view entry) {
 
 bool appendLogEntry(const std::string& path, std::string_view entry, MissingLog missing) noexcept {
   try {
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int flags = O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (missing == MissingLog::create) flags |= O_CREAT;
-    const int fd = ::open(path.c_str(), flags, 0644);
+    // Read too, to see how the last entry ended; a file this user may only write still takes entries.
+    int fd = ::open(path.c_str(), flags | O_RDWR, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), flags | O_WRONLY, 0644);
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -52,7 +55,19 @@ bool appendLogEntry(const std::string& path, std::string_view entry, MissingLog 
       ::close(fd);
       return startAgain(path, entry);
     }
-    const bool written = writeAll(fd, entry);
+    // An entry cut short (the disk filled up mid-write) would swallow the next one into its line.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) last = '\n';
+    bool written = false;
+    if (last == '\n') {
+      written = writeAll(fd, entry);
+    } else {
+      std::string text;
+      text.reserve(entry.size() + 1);
+      text += '\n';
+      text += entry;
+      written = writeAll(fd, text);
+    }
     ::close(fd);
     return written;
   } catch (...) {

@@ -67,6 +67,9 @@ class LinkKeys {
   // Whether `url` carries a fresh signature made with this launch's key (or, shortly after start, the
   // previous launch's). Without keys every link is refused.
   virtual bool verify(const std::string& /*url*/) { return false; }
+  // Writes the key file and the command script again where they are missing or differ from this
+  // launch's (deleted under the running program, or not written while the disk was full).
+  virtual void refresh() {}
 };
 
 // What the library shows of the built-in display.

@@ -70,7 +70,11 @@ void AppDelegate::willTerminate() {
 }
 
 void AppDelegate::reopen() {
-  if (const auto engine = host::MosaroEngine::shared()) engine->emit(host::events::reopen());
+  const auto engine = host::MosaroEngine::shared();
+  if (!engine) return;
+  // The user may start the program again because the command script said to: its files come back.
+  if (engine->linkKeys) engine->linkKeys->refresh();
+  engine->emit(host::events::reopen());
 }
 
 void AppDelegate::openLinks(const std::vector<std::string>& links) {
@@ -87,6 +91,8 @@ void AppDelegate::openLinks(const std::vector<std::string>& links) {
       engine->emit(host::events::url(link));
     } else {
       host::debugLog("link rejected (no fresh signature): " + loggableCut(command));
+      // Signed with a key file that was replaced or deleted meanwhile: the next command finds this run's.
+      if (engine->linkKeys) engine->linkKeys->refresh();
       engine->emit(host::events::linkRejected(host));
     }
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -33,6 +34,40 @@ InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::functi
   }
   listening_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
   QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { acceptPeers(); });
+  const std::size_t slash = socketPath_.rfind('/');
+  if (socketInode_ != 0 && slash != std::string::npos && slash > 0) {
+    folderWatch_ = new QFileSystemWatcher(this);
+    folderWatch_->addPath(QString::fromStdString(socketPath_.substr(0, slash)));
+    QObject::connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { listenAgainIfGone(); });
+  }
+}
+
+void InstanceServer::listenAgainIfGone() {
+  if (finished_) return;
+  struct stat info {};
+  // Whatever lies there (this socket, or a later instance's) answers a start or is taken over by it.
+  if (::lstat(socketPath_.c_str(), &info) == 0 || errno != ENOENT) return;
+  std::string error;
+  const int fd = listenAt(socketPath_, error);
+  if (fd < 0) {
+    if (!relistenFailed_) host::debugLog("instance: the socket was deleted and " + error);
+    relistenFailed_ = true;
+    return;
+  }
+  relistenFailed_ = false;
+  // Starts that reached the old socket before it went are still heard.
+  acceptPeers();
+  listening_->setEnabled(false);
+  listening_->deleteLater();
+  ::close(listenFd_);
+  listenFd_ = fd;
+  if (::stat(socketPath_.c_str(), &info) == 0) {
+    socketDevice_ = info.st_dev;
+    socketInode_ = info.st_ino;
+  }
+  listening_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+  QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { acceptPeers(); });
+  host::debugLog("instance: the socket was deleted: listening at " + socketPath_ + " again");
 }
 
 InstanceServer::~InstanceServer() {

@@ -8,6 +8,7 @@
 
 #include "Shell/SingleInstance.h"
 
+class QFileSystemWatcher;
 class QSocketNotifier;
 class QTimer;
 
@@ -24,7 +25,8 @@ class InstanceServer final : public QObject {
   static constexpr std::chrono::milliseconds kPatience{2000};
   static constexpr std::size_t kMaxPeers = 16;
 
-  // Takes `listenFd` (non-blocking). `socketPath` is removed at the end while it is still this socket.
+  // Takes `listenFd` (non-blocking). `socketPath` is removed at the end while it is still this socket, and
+  // made again while the server runs when something deletes it.
   // `onMessage` answers whether it took the message. `display`, the X display this instance runs on,
   // follows each kHandOverTaken, so that a start on another one can tell its user where to look.
   InstanceServer(int listenFd, std::string socketPath, std::function<bool(const std::string&)> onMessage,
@@ -45,6 +47,9 @@ class InstanceServer final : public QObject {
   };
 
   void acceptPeers();
+  // The socket deleted under the running instance (a clean-up of its folder) would let the next start
+  // run a second program on the same data folder: it is made again at the same place.
+  void listenAgainIfGone();
   // Reads what the peer sent; when it is whole, hands it on. False while more may come.
   bool readPeer(int fd);
   void drop(int fd);
@@ -56,6 +61,8 @@ class InstanceServer final : public QObject {
   std::function<bool(const std::string&)> onMessage_;
   std::string taken_;  // the answer to a start whose message was taken
   QSocketNotifier* listening_ = nullptr;
+  QFileSystemWatcher* folderWatch_ = nullptr;  // the socket's folder
+  bool relistenFailed_ = false;                 // told once
   std::map<int, Peer> peers_;
   bool finished_ = false;
 };

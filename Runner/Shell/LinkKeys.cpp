@@ -62,6 +62,9 @@ bool isLowerHex(std::string_view text) {
   return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// A key as setUp() makes one: 64 lower-case hexadecimal digits.
+bool isKey(std::string_view text) { return text.size() == 64 && isLowerHex(text); }
+
 // The value of the first query item named "t"; nothing without one or without a value.
 std::optional<std::string> expiryItem(const std::string& query) {
   std::size_t start = 0;
@@ -158,8 +161,43 @@ void LinkKeys::setUpLocked(std::optional<std::string> fixedKey) {
   }
   std::error_code ignored;
   std::filesystem::create_directories(folder_, ignored);
-  if (!key_.empty()) write(keyFile(), key_, 0600);
-  write(commandFile(), script(program_), 0700);
+  if (!key_.empty() && !write(keyFile(), key_, 0600) && previousKey_ && isKey(*previousKey_) && !fixedKey) {
+    // The script signs with the key the file holds: a new key that never reached it would turn every
+    // command away once the grace period is over.
+    key_ = *previousKey_;
+    host::debugLog("links: could not write " + keyFile() + " (" + std::strerror(errno) +
+                   "): the key of the last start stays in use");
+  }
+  writeFilesLocked();
+}
+
+void LinkKeys::writeFilesLocked() {
+  if (!key_.empty() && readKeyFile(keyFile()) != key_) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
+    const bool written = write(keyFile(), key_, 0600);
+    if (!written && !keyUnwritten_) {
+      host::debugLog("links: could not write " + keyFile() + " (" + std::strerror(errno) +
+                     "): mosaro commands are turned away until it can be written");
+    }
+    keyUnwritten_ = !written;
+  }
+  const std::string text = script(program_);
+  if (readKeyFile(commandFile()) != trimmed(text)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
+    const bool written = write(commandFile(), text, 0700);
+    if (!written && !scriptUnwritten_) {
+      host::debugLog("links: could not write the command script " + commandFile() + " (" + std::strerror(errno) + ")");
+    }
+    scriptUnwritten_ = !written;
+  }
+}
+
+void LinkKeys::refresh() {
+  std::lock_guard lock(mutex_);
+  if (!done_) return;
+  writeFilesLocked();
 }
 
 bool LinkKeys::write(const std::string& path, std::string_view text, unsigned mode) {
@@ -245,7 +283,7 @@ std::string LinkKeys::script(const std::string& program) {
          "# so web pages cannot fake these links and copied ones go stale.\n"
          "dir=\"$HOME/Library/Application Support/Mosaro\"\n"
          "[ $# -gt 0 ] || { sed -n '2,6p' \"$0\" >&2; exit 2; }\n"
-         "key=$(cat \"$dir/link-key\" 2>/dev/null) || { echo \"mosaro: start Mosaro first\" >&2; exit 1; }\n"
+         "key=$(cat \"$dir/link-key\" 2>/dev/null) && [ -n \"$key\" ] || { echo \"mosaro: start Mosaro first\" >&2; exit 1; }\n"
          "cmd=\"$1\"\n"
          "url=\"mosaro://$1\"\n"
          "shift\n"

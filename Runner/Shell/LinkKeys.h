@@ -30,8 +30,11 @@ class LinkKeys final : public host::LinkKeys {
 
   // Once per process: keeps what the key file held as the previous key, makes a new key and writes the
   // key file and the script. A failed random source leaves links off and the key file untouched.
+  // A key file that cannot be written (a full or read-only disk) leaves the previous launch's key in use
+  // where the file holds one, since that is the key the script signs with.
   void setUp() override;
   bool verify(const std::string& url) override;
+  void refresh() override;
 
   std::string keyFile() const { return folder_ + "/link-key"; }
   std::string commandFile() const { return folder_ + "/mosaro"; }
@@ -50,6 +53,8 @@ class LinkKeys final : public host::LinkKeys {
 
  private:
   void setUpLocked(std::optional<std::string> fixedKey);
+  // Writes the key file and the script where they do not hold what they should; logs a failure once.
+  void writeFilesLocked();
 
   std::string folder_;
   std::string program_;
@@ -61,6 +66,8 @@ class LinkKeys final : public host::LinkKeys {
   std::string key_;  // empty: links are off
   std::optional<std::string> previousKey_;
   MonoTime startedAt_{};
+  bool keyUnwritten_ = false;     // the last write of the key file failed, and was logged
+  bool scriptUnwritten_ = false;  // the same for the script
 };
 
 }  // namespace mosaro::shell

@@ -329,6 +329,23 @@ int openInInstance(const std::string& dataFolder, const std::string& link, const
   return 1;
 }
 
+int listenAt(const std::string& socket, std::string& error) {
+  if (!fitsSocket(socket)) {
+    error = "cannot listen at " + socket + ": the path is too long for a socket";
+    return -1;
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const sockaddr_un address = socketAddress(socket);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, kBacklog) != 0) {
+    error = "cannot listen at " + socket + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  ::chmod(socket.c_str(), 0600);
+  return fd;
+}
+
 InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::string& message) {
   InstanceClaim result;
   const auto place = instancePlace(dataFolder, result.error_);
@@ -368,16 +385,11 @@ InstanceClaim InstanceClaim::claim(const std::string& dataFolder, const std::str
 
   struct stat info {};
   if (::lstat(place->socket.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(place->socket.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  const sockaddr_un address = socketAddress(place->socket);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, kBacklog) != 0) {
-    result.error_ = "cannot listen at " + place->socket + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+  const int fd = listenAt(place->socket, result.error_);
+  if (fd < 0) {
     ::close(lock);
     return result;
   }
-  ::chmod(place->socket.c_str(), 0600);
   recordSocket(dataFolder, place->socket);
   ::close(lock);
   result.listenFd_ = fd;

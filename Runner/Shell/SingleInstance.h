@@ -21,6 +21,10 @@ struct InstancePlace {
 // Nothing, with `error` set, when no private folder can be had or the path is too long for a socket.
 std::optional<InstancePlace> instancePlace(const std::string& dataFolder, std::string& error);
 
+// A new non-blocking socket listening at `socket` (nothing may lie there), readable and writable by this
+// user alone; -1 with `error` set when it cannot be had.
+int listenAt(const std::string& socket, std::string& error);
+
 // The links among a start's arguments: those that begin with a URL scheme and a ":".
 std::vector<std::string> linkArguments(int argc, char** argv);
 // What a start hands over: one link per line, or "reopen" when it has no links.

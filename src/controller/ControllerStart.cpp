@@ -40,6 +40,20 @@ std::vector<std::string> renewRepeatedIds(std::vector<Layout>& presets) {
 
 }  // namespace
 
+namespace {
+
+bool defaultsNotSaved(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DefaultsNotSaved&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 struct MosaroController::StartRun {
   Future<Done> done;
 };
@@ -50,7 +64,16 @@ Future<Done> MosaroController::start() {
   auto run = startRun_ = std::make_shared<StartRun>();
   _step([&] { useLanguage(systemLanguage(engine.systemLanguages())); });
   _await(store.load(), [this, run](const Pending<MosaroConfig>& loaded) {
-    if (loaded.failed()) {
+    if (loaded.failed() && defaultsNotSaved(loaded.error())) {
+      // No file of the user's is in the way (there was none, or it was set aside): the run goes on with
+      // the defaults and saves them once the folder takes them.
+      const std::string why = loaded.errorMessage();
+      failureLogged_["Mosaro: could not save settings: "] = why;
+      _log("Mosaro: could not save settings: " + why);
+      configOwed_ = true;
+      _tellSaveFailed(loaded.error(), why);
+      _retrySavesLater();
+    } else if (loaded.failed()) {
       // The user's file stays as it is: nothing replaces it in this run.
       configWritable_ = false;
       configProblem_ = loaded.errorMessage();

@@ -158,6 +158,10 @@ class MosaroController {
   // How long a configuration save and a state save wait for further changes.
   static constexpr Duration kSaveDelay = std::chrono::milliseconds(400);
   static constexpr Duration kStateSaveDelay = std::chrono::milliseconds(300);
+  // A save that failed (a full or read-only disk) is tried again after the first wait, then after twice
+  // as long each time up to the longest, so that the settings reach the disk once it takes them again.
+  static constexpr Duration kSaveRetryFirst = std::chrono::seconds(5);
+  static constexpr Duration kSaveRetryLongest = std::chrono::seconds(60);
   // How long quit() waits for the data folder's writes before it quits anyway.
   static constexpr Duration kQuitWait = std::chrono::seconds(3);
   // A click on the menu-bar icon this soon after the panel was hidden does not open it again.
@@ -713,7 +717,11 @@ class MosaroController {
   void _offerFreshStart();
   void _startAfresh();
   // Tells the user that the settings could not be saved, once for each reason in a row.
-  void _tellSaveFailed(const std::string& reason);
+  void _tellSaveFailed(const std::exception_ptr& error, const std::string& message);
+  // After a failed save: tries the saves still owed again later, unless a try is due already.
+  void _retrySavesLater();
+  // A settings or state save has reached the disk (or failed): notes what is still owed.
+  void _settleSave(bool config, const Completion& done);
   // Keeps the completion as the last write and logs its failure with `prefix`.
   void _track(const Completion& write, std::string prefix);
   // Runs one step of the start-up: a failure is logged and the start-up goes on.
@@ -742,6 +750,11 @@ class MosaroController {
   bool draftsPending_ = false;    // the drafts of drafts.json are being read or merged
   std::string configProblem_;     // why config.json could not be read
   std::string saveFailureShown_;  // the reason of the last settings save failure shown; empty after a save
+  bool configOwed_ = false;       // the last settings save failed: what is in memory is not on disk
+  bool stateOwed_ = false;        // the same for state.json
+  Timer saveRetryTimer_;
+  Duration saveRetryDelay_ = kSaveRetryFirst;
+  std::map<std::string, std::string> failureLogged_;  // log prefix -> the failure last logged with it
   std::shared_ptr<const json::Json> sentTrayMenu_;  // the menu the host has
   std::string keptAsideDrafts_;   // the unusable drafts last kept in a side file
   std::optional<std::vector<AppInfo>> installedApps_;

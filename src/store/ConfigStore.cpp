@@ -345,7 +345,11 @@ void ConfigStore::_write(const json::Json& settings, const std::vector<std::vect
       folder_.replace(kDraftsFile, draftsText, beforeRename);
     }
   }
-  if (!folder_.holds(kConfigFile, configText)) folder_.replace(kConfigFile, configText, beforeRename);
+  if (!folder_.holds(kConfigFile, configText)) {
+    // A folder in its place fails the replace, as it should: the settings were not saved.
+    if (folder_.kindOf(kConfigFile) != DataFolder::Kind::folder) _clearWay(kConfigFile);
+    folder_.replace(kConfigFile, configText, beforeRename);
+  }
 }
 
 void ConfigStore::_notice(const std::string& line) const {
@@ -443,7 +447,15 @@ Pending<MosaroConfig> ConfigStore::load() {
       const Completion saved = save(MosaroConfig::defaults());
       saved.onReady([saved, promise]() mutable {
         if (saved.failed()) {
-          promise.fail(saved.error());
+          try {
+            std::rethrow_exception(saved.error());
+          } catch (const StoreError& error) {
+            promise.fail(std::make_exception_ptr(DefaultsNotSaved(error.what(), error.systemError())));
+          } catch (const std::exception& error) {
+            promise.fail(std::make_exception_ptr(DefaultsNotSaved(error.what())));
+          } catch (...) {
+            promise.fail(saved.error());
+          }
         } else {
           promise.fulfil(MosaroConfig::defaults());
         }
@@ -465,9 +477,17 @@ Pending<MosaroConfig> ConfigStore::reread() {
       try {
         parsed = json::parse(*text);
       } catch (const json::DecodeError& error) {
+        // A hand edit gone wrong: the next save keeps it aside rather than write over it.
+        _note(kConfigFile, Standing::Is::unreadable, error.what());
         throw StoreError(std::string(kConfigFile) + ": " + shortReason(error.what()));
       }
-      promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
+      try {
+        promise.fulfil(MosaroConfig::fromJson(json::Reader(*parsed)));
+      } catch (const std::exception& error) {
+        _note(kConfigFile, Standing::Is::unreadable, error.what());
+        throw;
+      }
+      _note(kConfigFile, Standing::Is::fine);
     } catch (...) {
       promise.fail(std::current_exception());
     }

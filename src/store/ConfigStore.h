@@ -19,6 +19,14 @@
 
 namespace mosaro {
 
+// The failure of a load that found no configuration to keep (none, or text that is not JSON, now set
+// aside) and could not write the defaults in its place: the run can start on the defaults and save
+// them once the folder takes them.
+class DefaultsNotSaved : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 // One preset of drafts.json, read and decoded on the store's reader: its id, and the preset or why it
 // cannot be read.
 struct DraftPreset {
@@ -68,11 +76,13 @@ class ConfigStore {
   // The configuration. A missing file, or one that is not valid JSON, gives the defaults, saved at once
   // before the result is there. A file that is not valid JSON is moved aside to the first free name of
   // config.json.broken, config.json.broken-2, ..., and a drafts.json beside it goes along with it to the
-  // same number: neither is ever deleted or replaced. Any other failure (unreadable file, top level not
-  // an object, a member of the wrong type) fails the result and leaves the file alone.
+  // same number: neither is ever deleted or replaced. When the defaults cannot be written the result
+  // fails with DefaultsNotSaved. Any other failure (unreadable file, top level not an object, a member
+  // of the wrong type) fails the result and leaves the file alone.
   Pending<MosaroConfig> load();
   // The configuration as the file holds it now, for a run that has one already: a missing file or one
-  // that is not valid JSON fails the result like any other failure, and nothing is moved or written.
+  // that is not valid JSON fails the result like any other failure, and nothing is moved or written. A
+  // file that fails it (a hand edit gone wrong) is moved aside by the next save, never written over.
   Pending<MosaroConfig> reread();
   // Moves config.json and drafts.json aside as load() does with a broken file, so that the next save
   // starts afresh: the way out of a configuration that cannot be read. Queued like the saves.

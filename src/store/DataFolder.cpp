@@ -21,7 +21,7 @@ namespace mosaro {
 namespace {
 
 [[noreturn]] void failWith(const std::string& action, const std::string& path, int error) {
-  throw StoreError("could not " + action + " " + path + ": " + std::strerror(error));
+  throw StoreError("could not " + action + " " + path + ": " + std::strerror(error), error);
 }
 
 class Descriptor {
@@ -173,7 +173,7 @@ void DataFolder::create() const {
   requireUsable();
   std::error_code error;
   std::filesystem::create_directories(path_, error);
-  if (error) throw StoreError("could not create " + path_ + ": " + error.message());
+  if (error) throw StoreError("could not create " + path_ + ": " + error.message(), error.value());
   if (!std::filesystem::is_directory(path_, error)) throw StoreError("could not create " + path_ + ": not a folder");
 }
 

@@ -13,6 +13,14 @@ namespace mosaro {
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // `systemError` is the errno the system answered, so that the interface can say what went wrong in
+  // plain words (a full disk, a read-only one) rather than show the system's text.
+  StoreError(const std::string& what, int systemError) : std::runtime_error(what), systemError_(systemError) {}
+  // The system's error number; 0 when the failure was not the system's (a name refused, a size limit).
+  int systemError() const { return systemError_; }
+
+ private:
+  int systemError_ = 0;
 };
 
 // The folder that holds the library's files, and the only code that touches it. Every file is named by a

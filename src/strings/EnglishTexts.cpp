@@ -133,6 +133,21 @@ std::string EnglishTexts::settingsNotReadNote(std::string_view path, std::string
   return concat({path, ": ", reason, ". Changes made in this run won’t be saved."});
 }
 std::string EnglishTexts::settingsNotSaved() const { return "Settings not saved"; }
+std::string EnglishTexts::settingsNotSavedNote(SaveTrouble trouble, std::string_view folder,
+                                               std::string_view reason) const {
+  switch (trouble) {
+    case SaveTrouble::diskFull:
+      return "The disk is full. Mosaro will save your settings as soon as there’s room on it again.";
+    case SaveTrouble::readOnly:
+      return concat({"The disk holding “", folder,
+                     "” is read-only. Mosaro will save your settings as soon as it can write there again."});
+    case SaveTrouble::notAllowed:
+      return concat({"Mosaro isn’t allowed to write in “", folder,
+                     "”. It will save your settings as soon as it can."});
+    case SaveTrouble::other: break;
+  }
+  return concat({reason, ". Mosaro will try to save them again."});
+}
 std::string EnglishTexts::startAfresh() const { return "Start Afresh"; }
 
 // Menu-bar panel.

@@ -92,6 +92,7 @@ class EnglishTexts final : public Texts {
   std::string settingsNotRead() const override;
   std::string settingsNotReadNote(std::string_view path, std::string_view reason) const override;
   std::string settingsNotSaved() const override;
+  std::string settingsNotSavedNote(SaveTrouble trouble, std::string_view folder, std::string_view reason) const override;
   std::string startAfresh() const override;
 
   // Menu-bar panel.

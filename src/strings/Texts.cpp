@@ -147,6 +147,20 @@ std::string Texts::settingsNotReadNote(std::string_view path, std::string_view r
   return concat({path, ": ", reason, ". Изменения этого запуска не сохранятся."});
 }
 std::string Texts::settingsNotSaved() const { return "Настройки не сохранены"; }
+std::string Texts::settingsNotSavedNote(SaveTrouble trouble, std::string_view folder, std::string_view reason) const {
+  switch (trouble) {
+    case SaveTrouble::diskFull:
+      return "Диск заполнен. Mosaro сохранит настройки, как только на нём снова появится место.";
+    case SaveTrouble::readOnly:
+      return concat({"Диск с папкой «", folder,
+                     "» доступен только для чтения. Mosaro сохранит настройки, как только сможет писать туда."});
+    case SaveTrouble::notAllowed:
+      return concat({"Mosaro не разрешено писать в папку «", folder,
+                     "». Настройки будут сохранены, как только это станет возможно."});
+    case SaveTrouble::other: break;
+  }
+  return concat({reason, ". Mosaro попробует сохранить их ещё раз."});
+}
 std::string Texts::startAfresh() const { return "Начать заново"; }
 
 // Menu-bar panel.

@@ -7,6 +7,14 @@
 
 namespace mosaro {
 
+// Why a save did not reach the disk, as the interface tells it.
+enum class SaveTrouble {
+  diskFull,    // no room left, or the user's quota is used up
+  readOnly,    // the disk holding the folder is mounted read-only
+  notAllowed,  // the folder or the file may not be written by this user
+  other,       // anything else: the system's own reason is shown
+};
+
 // The interface texts in Russian, and the base of the English table, which overrides every entry. Each entry
 // is a member named after its key ("delete" is `delete_`); formatted entries take their arguments and write
 // integers in decimal without grouping. Read texts through texts() (CurrentTexts.h) each time they are shown:
@@ -103,6 +111,8 @@ class Texts {
   virtual std::string settingsNotRead() const;
   virtual std::string settingsNotReadNote(std::string_view path, std::string_view reason) const;
   virtual std::string settingsNotSaved() const;
+  // `folder` is the data folder; `reason` is shown only for SaveTrouble::other.
+  virtual std::string settingsNotSavedNote(SaveTrouble trouble, std::string_view folder, std::string_view reason) const;
   virtual std::string startAfresh() const;
 
   // Menu-bar panel.

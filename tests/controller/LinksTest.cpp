@@ -249,6 +249,32 @@ TEST_F(Links, ReloadOfAFileThatCannotBeReadKeepsTheSettingsInUseAndTheFiles) {
   }
 }
 
+// The hand edit that could not be reloaded is the user's work: a save of the settings in use before the
+// user fixed it keeps it aside instead of writing over it, and a file reloaded fine is replaced as usual.
+TEST_F(Links, AHandEditThatCouldNotBeReloadedIsKeptAsideByTheNextSave) {
+  s.advance(1s);
+  std::string typo = s.readFile("config.json").value();
+  typo.insert(typo.find("\"gap\""), ",,");
+  s.writeFile("config.json", typo);
+  s.c().handleUrl("mosaro://reload");
+  s.loop.runPending();
+  s.c().config.gap = 15;
+  s.c()._save();
+  s.advance(1s);
+  EXPECT_EQ(s.readFile("config.json.broken"), typo);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 15.0);
+  EXPECT_EQ(s.logLines("Mosaro: config.json could not be read (").size(), 1u);
+
+  s.c().handleUrl("mosaro://reload");
+  s.loop.runPending();
+  s.advance(1s);
+  s.c().config.gap = 16;
+  s.c()._save();
+  s.advance(1s);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 16.0);
+  EXPECT_FALSE(s.readFile("config.json.broken-2")) << "a file read fine is replaced";
+}
+
 // A link that started the program arrives while start-up still reads state.json: it is newer than the
 // file. A clear turns off what the file would bring back, and the desktop bound to it brings it back no
 // more; a layout link wins as well.

@@ -7,6 +7,7 @@
 #include "Scenario.h"
 #include "json/Reader.h"
 #include "store/DataFolder.h"
+#include "strings/CurrentTexts.h"
 
 namespace mosaro::testing {
 namespace {
@@ -93,6 +94,73 @@ TEST_F(Saving, AFailedSettingsSaveIsToldOnceForEachReason) {
   fs::create_directories(s.folder + "/config.json.tmp/blocked");
   changeAndSave();
   EXPECT_EQ(toasts(), before + 2);
+}
+
+// A save the folder refused (a full or read-only disk) reaches the disk once the folder takes it again,
+// without waiting for another change; while it refuses, the tries are spaced out and logged once, and
+// the toast that told of it goes once the settings are saved.
+TEST_F(Saving, AFailedSaveIsWrittenOnceTheFolderTakesItAgain) {
+  struct Case {
+    const char* file;
+    std::function<void(MosaroController&)> change;
+    const char* logPrefix;
+  };
+  const Case cases[] = {
+      {"config.json", [](MosaroController& c) { c.config.gap = 17; c._save(); }, "Mosaro: could not save settings: "},
+      {"state.json", [](MosaroController& c) { c.activeLayouts.set("S1", "A"); c._saveState(); },
+       "Mosaro: could not save state: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string blocker = s.folder + "/" + c.file + ".tmp";
+    fs::create_directories(blocker + "/blocked");
+    const int before = s.writes(c.file);
+    c.change(s.c());
+    s.advance(400ms);
+    s.advance(MosaroController::kSaveRetryLongest * 4);
+    EXPECT_EQ(s.logLines(c.logPrefix).size(), 1u) << "the same failure again is not logged again";
+    EXPECT_EQ(s.writes(c.file), before);
+    fs::remove_all(blocker);
+    s.advance(MosaroController::kSaveRetryLongest);
+    EXPECT_EQ(s.writes(c.file), before + 1);
+    s.advance(MosaroController::kSaveRetryLongest * 2);
+    EXPECT_EQ(s.writes(c.file), before + 1) << "nothing is owed any more";
+  }
+  EXPECT_EQ(s.readJson("config.json")["gap"], 17.0);
+  EXPECT_EQ(s.readJson("state.json")["active"], Json({{"S1", "A"}}));
+  EXPECT_EQ(s.world.shownToasts.count("settings-unsaved"), 0u) << "the settings are saved now";
+}
+
+// A change the disk refused is written at quit when the disk takes it by then, not lost with the run.
+TEST_F(Saving, QuitWritesTheSavesThatFailedBefore) {
+  for (const char* file : {"config.json.tmp", "state.json.tmp"}) fs::create_directories(s.folder + "/" + file + "/x");
+  s.c().config.gap = 21;
+  s.c()._save();
+  s.c().activeLayouts.set("S1", "A");
+  s.c()._saveState();
+  s.advance(400ms);
+  ASSERT_EQ(s.logLines("Mosaro: could not save settings: ").size(), 1u);
+  for (const char* file : {"config.json.tmp", "state.json.tmp"}) fs::remove_all(s.folder + "/" + file);
+  s.c().quit();
+  s.settle();
+  EXPECT_TRUE(s.world.quitAsked);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 21.0);
+  EXPECT_EQ(s.readJson("state.json")["active"], Json({{"S1", "A"}}));
+}
+
+// A full disk is told as a full disk, not in the system's words, and the toast says the settings are
+// saved later.
+TEST_F(Saving, AFullDiskIsToldInPlainWords) {
+  fs::create_symlink("/dev/full", s.folder + "/config.json.tmp");
+  s.c().config.gap = 19;
+  s.c()._save();
+  s.advance(400ms);
+  ASSERT_EQ(s.world.shownToasts.count("settings-unsaved"), 1u);
+  const std::string text = s.world.shownToasts.at("settings-unsaved").value("text", "");
+  EXPECT_EQ(text, texts().settingsNotSavedNote(SaveTrouble::diskFull, s.folder, ""));
+  EXPECT_EQ(text.find("No space"), std::string::npos) << text;
+  s.advance(MosaroController::kSaveRetryFirst);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 19.0);
 }
 
 TEST_F(Saving, QuitWritesWhatIsPendingBeforeAskingTheHostToQuit) {

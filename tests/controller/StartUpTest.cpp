@@ -411,6 +411,28 @@ TEST(StartUp, AConfigurationThatIsNoFileIsNamedOnceInItsToast) {
   EXPECT_EQ(text.find("config.json", text.find("config.json") + 1), std::string::npos) << text;
 }
 
+// A first start on a disk that takes no new file: nothing of the user's is in the way, so the run keeps
+// its settings and saves them once the disk takes them, instead of dropping every change of the run.
+TEST(StartUp, DefaultsThatCouldNotBeWrittenAreSavedOnceTheDiskTakesThem) {
+  Scenario s;
+  s.oneScreen();
+  std::filesystem::create_directories(s.folder + "/config.json.tmp/in-the-way");
+  s.start();
+  EXPECT_TRUE(s.c().started);
+  EXPECT_TRUE(s.c().savesConfig());
+  EXPECT_EQ(s.world.shownToasts.count("settings-unread"), 0u);
+  EXPECT_EQ(s.world.shownToasts.count("settings-unsaved"), 1u);
+  EXPECT_EQ(s.logLines("Mosaro: could not save settings: ").size(), 1u);
+  s.c().config.gap = 14;
+  s.c()._save();
+  s.advance(1s);
+  EXPECT_FALSE(s.readFile("config.json"));
+  std::filesystem::remove_all(s.folder + "/config.json.tmp");
+  s.advance(MosaroController::kSaveRetryLongest);
+  EXPECT_EQ(s.readJson("config.json")["gap"], 14.0);
+  EXPECT_EQ(s.world.shownToasts.count("settings-unsaved"), 0u);
+}
+
 // A draft that cannot be read is not dropped at the next save: it is kept beside drafts.json, once.
 TEST(StartUp, ADraftThatCannotBeReadIsKeptInASideFile) {
   Scenario s;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -309,6 +310,22 @@ TEST_F(InstanceTest, TheInstanceRemovesItsSocketButNotOneThatReplacedIt) {
   EXPECT_EQ(claim(), InstanceClaim::Outcome::listening);
   first.reset();
   EXPECT_TRUE(fs::exists(socket));
+}
+
+// A socket deleted under the running instance (its folder cleaned up) is made again, so the next start
+// hands over to it instead of running a second program on the same data folder.
+TEST_F(InstanceTest, ASocketDeletedUnderTheInstanceIsMadeAgain) {
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  fs::remove(socket);
+  ASSERT_TRUE(pumpUntil([&] { return fs::exists(socket); }));
+  EXPECT_EQ(fs::status(socket).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
+  const Strings lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "instance: the socket was deleted: listening at " + socket + " again"),
+            lines.end());
+  server.reset();
+  EXPECT_FALSE(fs::exists(socket)) << "the socket made again is removed at the end too";
 }
 
 TEST_F(InstanceTest, OversizedAndSilentPeersAreDroppedWithoutHoldingUpOthers) {

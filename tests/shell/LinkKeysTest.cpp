@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +159,64 @@ TEST_F(LinkKeysTest, AFailedRandomSourceLeavesLinksOffAndTheKeyFileUntouched) {
   EXPECT_EQ(keysFileText(folder() + "/link-key"), kOldKey);
 }
 
+// A key file that cannot be replaced at start (a full or read-only disk) still holds the last start's
+// key, which the script signs with: that key stays in use past the grace period, or every command would
+// be turned away for the whole run.
+TEST_F(LinkKeysTest, AKeyFileThatCannotBeWrittenKeepsTheLastStartsKeyInUse) {
+  const std::string lastKey(64, 'a');
+  MonoTime span{};
+  LinkKeys started(folder(), "/p", [this] { return now; }, nullptr, [&] { return span; });
+  fs::create_directories(started.keyFile() + ".tmp/in-the-way");
+  std::ofstream(started.keyFile()) << lastKey;
+  started.setUp();
+  span += 1h;
+  EXPECT_TRUE(started.verify(link("clear", "", "clear", seconds() + 30, lastKey)));
+  EXPECT_EQ(keysFileText(started.keyFile()), lastKey);
+}
+
+// The key file and the script deleted under the running program, or not written at start, are written
+// again by refresh(), and the script's links then pass.
+TEST_F(LinkKeysTest, RefreshWritesTheKeyFileAndTheScriptAgain) {
+  struct Row {
+    const char* name;
+    std::function<void(LinkKeys&)> before;  // runs before setUp()
+    std::function<void(LinkKeys&)> after;   // runs after setUp(), before refresh()
+  };
+  const Row rows[] = {
+      {"deleted under the program", [](LinkKeys&) {},
+       [](LinkKeys& k) {
+         fs::remove(k.keyFile());
+         fs::remove(k.commandFile());
+       }},
+      {"not written at start",
+       [](LinkKeys& k) {
+         fs::create_directories(k.keyFile() + ".tmp/in-the-way");
+         fs::create_directories(k.commandFile() + ".tmp/in-the-way");
+       },
+       [](LinkKeys& k) {
+         EXPECT_FALSE(fs::exists(k.keyFile()));
+         fs::remove_all(k.keyFile() + ".tmp");
+         fs::remove_all(k.commandFile() + ".tmp");
+       }},
+      {"replaced by another key", [](LinkKeys&) {}, [](LinkKeys& k) { std::ofstream(k.keyFile()) << std::string(64, 'b'); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir other;
+    const std::string where = other.path() + "/Mosaro";
+    LinkKeys running(where, "/opt/mosaro/bin/Mosaro", [this] { return now; });
+    fs::create_directories(where);
+    row.before(running);
+    running.setUpWithKey(kKey);
+    row.after(running);
+    running.refresh();
+    EXPECT_EQ(keysFileText(running.keyFile()), kKey);
+    EXPECT_EQ(modeOf(running.keyFile()), 0600u);
+    EXPECT_EQ(keysFileText(running.commandFile()), LinkKeys::script("/opt/mosaro/bin/Mosaro"));
+    EXPECT_EQ(modeOf(running.commandFile()), 0700u);
+  }
+}
+
 TEST_F(LinkKeysTest, FilesAreWrittenWithTheirModesAndNeverThroughAPlantedLink) {
   fs::create_directories(folder());
   std::ofstream(keys.keyFile()) << "old";
@@ -211,10 +270,17 @@ TEST_F(LinkKeysTest, TheScriptSignsLinksThatVerifyAccepts) {
   ASSERT_TRUE(got.starts_with("--open mosaro://layout/%d0%9a%d0%be%d0%b4/%31?t=")) << got;
   EXPECT_TRUE(real.verify(got.substr(7))) << got;
 
-  fs::remove(real.keyFile());
-  const auto noKey = runScript(real.commandFile(), home.path(), "clear");
-  EXPECT_EQ(noKey.first, 1);
-  EXPECT_EQ(noKey.second, "mosaro: start Mosaro first\n");
+  // No key file, or one cut to nothing (a full disk), signs nothing that could pass.
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "empty key file" : "no key file");
+    fs::remove(real.keyFile());
+    if (emptied) std::ofstream(real.keyFile()) << "\n";
+    fs::remove(bin.path() + "/got");
+    const auto noKey = runScript(real.commandFile(), home.path(), "clear");
+    EXPECT_EQ(noKey.first, 1);
+    EXPECT_EQ(noKey.second, "mosaro: start Mosaro first\n");
+    EXPECT_FALSE(fs::exists(bin.path() + "/got")) << "the program was not called";
+  }
 }
 
 }  // namespace

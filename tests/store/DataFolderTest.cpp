@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,25 @@ TEST(DataFolder, FailedReplaceKeepsTheOldContent) {
   fs::create_directory(folder.fileFor("state.json.tmp"));
   EXPECT_THROW(folder.replace("state.json", "new"), StoreError);
   EXPECT_EQ(folder.read("state.json"), "old");
+}
+
+// A disk that fills up while the temporary is written: the old file stays, the error names the full disk
+// by its number so that the interface can say so, and no temporary is left taking up room.
+TEST(DataFolder, ADiskFullMidWriteKeepsTheOldContentAndSaysSo) {
+  testing::TempDir dir;
+  const DataFolder folder(dir.path());
+  folder.replace("config.json", "old");
+  fs::create_symlink("/dev/full", folder.fileFor("config.json.tmp"));
+  try {
+    folder.replace("config.json", "new");
+    FAIL() << "no error";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error.systemError(), ENOSPC) << error.what();
+  }
+  EXPECT_EQ(folder.read("config.json"), "old");
+  EXPECT_EQ(folder.kindOf("config.json.tmp"), DataFolder::Kind::missing);
+  folder.replace("config.json", "new");
+  EXPECT_EQ(folder.read("config.json"), "new");
 }
 
 // Only a regular file with exactly the bytes counts as holding them; a pipe or a device answers at once.

@@ -131,6 +131,14 @@ const std::vector<Entry<Texts>> kFormattedTexts = {
        return t.menuBarClock(local_days{2026y / January / 5} + 9h + 7min);
      }},
     {"settingsNotReadNote", [](const Texts& t) { return t.settingsNotReadNote("/home/a/config.json", "gap: expected a number"); }},
+    {"settingsNotSavedNote diskFull",
+     [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::diskFull, "/home/a/Mosaro", "x"); }},
+    {"settingsNotSavedNote readOnly",
+     [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::readOnly, "/home/a/Mosaro", "x"); }},
+    {"settingsNotSavedNote notAllowed",
+     [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::notAllowed, "/home/a/Mosaro", "x"); }},
+    {"settingsNotSavedNote other",
+     [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::other, "/home/a/Mosaro", "input/output error"); }},
 };
 
 const std::vector<Entry<AccountTexts>> kFormattedAccountTexts = {

@@ -39,7 +39,7 @@ TEST(GuardLog, ALogOverTheLimitStartsAgainWithTheLineAlone) {
   testing::TempDir folder;
   const std::string log = folder.path() + "/native.log";
   for (const std::uint64_t size : {files::kLogSizeLimit, files::kLogSizeLimit + 1}) {
-    std::ofstream(log, std::ios::trunc) << std::string(size, 'x');
+    std::ofstream(log, std::ios::trunc) << std::string(size - 1, 'x') << '\n';  // whole lines, as a log holds
     logTo(log, kAt, "watching Mosaro 12");
     if (size == files::kLogSizeLimit) {
       EXPECT_EQ(fs::file_size(log), size + kLine.size()) << "at the limit: appended";

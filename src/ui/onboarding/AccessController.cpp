@@ -1,10 +1,28 @@
 #include "ui/onboarding/AccessController.h"
 
 #include <QDebug>
+#include <QTimer>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 namespace mosaro::ui {
+
+AccessController::AccessController(DataFolder folder, std::chrono::milliseconds firstRetry)
+    : folder_(std::move(folder)), firstRetry_(firstRetry), retryDelay_(firstRetry) {}
+
+AccessController::~AccessController() = default;
+
+void AccessController::retryLater() {
+  if (!retry_) {
+    retry_ = std::make_unique<QTimer>();
+    retry_->setSingleShot(true);
+    QObject::connect(retry_.get(), &QTimer::timeout, [this] { save(); });
+  }
+  if (retry_->isActive()) return;
+  retry_->start(retryDelay_);
+  retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(std::chrono::minutes(1)));
+}
 
 void AccessController::start() {
   std::optional<std::string> step;
@@ -35,7 +53,7 @@ void AccessController::setOnboardingStep(const std::string& step) {
   changes_.notify();
 }
 
-void AccessController::save() const {
+void AccessController::save() {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   if (step_) object["onboarding"] = *step_;
   try {
@@ -48,8 +66,16 @@ void AccessController::save() const {
     unreadable_.reset();
     folder_.replace(kFile, object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   } catch (const std::exception& error) {
-    qDebug().noquote() << QString::fromStdString("Mosaro: could not write " + folder_.fileFor(kFile) + ": " + error.what());
+    const std::string line = "Mosaro: could not write " + folder_.fileFor(kFile) + ": " + error.what();
+    if (line != failureLogged_) qDebug().noquote() << QString::fromStdString(line);
+    failureLogged_ = line;
+    const auto* refused = dynamic_cast<const StoreError*>(&error);
+    if (refused && refused->systemError() != 0) retryLater();
+    return;
   }
+  failureLogged_.clear();
+  retryDelay_ = firstRetry_;
+  if (retry_) retry_->stop();
 }
 
 }  // namespace mosaro::ui

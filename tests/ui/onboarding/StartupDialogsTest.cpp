@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "ViewTesting.h"
+#include "support/QtLoop.h"
 #include "controller/MosaroController.h"
 #include "strings/AccountTexts.h"
 #include "strings/CurrentTexts.h"
@@ -180,6 +182,21 @@ TEST_F(StartupDialogs, WritesTheWholeFileOncePerChangeAndKeepsAFailedStep) {
   EXPECT_EQ(failing.onboardingStep(), std::optional<std::string>("gestures"));
   ASSERT_EQ(debug.size(), 1u);
   EXPECT_EQ(debug[0].rfind("Mosaro: could not write " + s.folder + "/blocker/inside/account.json: ", 0), 0u) << debug[0];
+}
+
+// A step the disk refused (full, or read-only for a while) is written once it takes it, without another
+// change: a finished onboarding must not come back at the next start. The same failure is logged once.
+TEST_F(StartupDialogs, AStepTheDiskRefusedIsWrittenOnceItTakesIt) {
+  AccessController refused(DataFolder(s.folder), std::chrono::milliseconds(1));
+  std::filesystem::create_directories(s.folder + "/account.json.tmp/in-the-way");
+  refused.setOnboardingStep("done");
+  EXPECT_FALSE(s.readFile("account.json"));
+  ASSERT_TRUE(mosaro::testing::runQtUntil([&] { return debug.size() >= 1; }, std::chrono::seconds(5)));
+  std::filesystem::remove_all(s.folder + "/account.json.tmp");
+  EXPECT_TRUE(mosaro::testing::runQtUntil(
+      [&] { return s.readFile("account.json") == std::optional<std::string>(R"({"onboarding":"done"})"); },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(debug.size(), 1u) << "tried again, logged once";
 }
 
 TEST_F(StartupDialogs, FreshStartShowsTheWizardAndFinishingOpensTheEditorOnANewPreset) {
