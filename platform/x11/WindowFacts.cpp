@@ -464,4 +464,9 @@ xcb_window_t windowManagerCheck(XConnection& x) {
 
 bool windowManagerRuns(XConnection& x) { return windowManagerCheck(x) != XCB_NONE; }
 
+bool rootListsClients(XConnection& x) {
+  bool answered = false;
+  return take(x, ask(x, x.root(), x.atom(Atom::_NET_CLIENT_LIST)), answered).has_value();
+}
+
 }  // namespace mosaro::platform::x11

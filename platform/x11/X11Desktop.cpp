@@ -106,9 +106,11 @@ void X11Desktop::readAll() {
   DesktopState desktops = readDesktopState(x_);
   std::vector<Monitor> monitors = screensOf(readMonitors(x_));
   const xcb_window_t check = windowManagerCheck(x_);
+  const bool listsWindows = !list.empty() || rootListsClients(x_);
   std::lock_guard lock(mutex_);
   wmCheck_ = check;
   direct_ = check == XCB_NONE;
+  clientList_ = listsWindows;
   clients_ = std::move(clients);
   frames_.clear();
   for (std::size_t i = 0; i < list.size(); ++i)
@@ -240,7 +242,12 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       if (p.window == root) {
         if (!atom) continue;
         switch (*atom) {
-          case Atom::_NET_CLIENT_LIST: clientList = true; break;
+          case Atom::_NET_CLIENT_LIST: {
+            clientList = true;
+            std::lock_guard lock(mutex_);
+            clientList_ = p.state != XCB_PROPERTY_DELETE;
+            break;
+          }
           case Atom::_NET_CLIENT_LIST_STACKING: stacking = true; break;
           case Atom::_NET_ACTIVE_WINDOW: active = true; break;
           case Atom::_NET_CURRENT_DESKTOP:
@@ -834,6 +841,11 @@ std::optional<RunningApplication> X11Desktop::frontmost() const { return applica
 DesktopState X11Desktop::desktops() const {
   std::lock_guard lock(mutex_);
   return desktops_;
+}
+
+bool X11Desktop::listsWindows() const {
+  std::lock_guard lock(mutex_);
+  return clientList_ && (wmCheck_ != XCB_NONE || !clients_.empty());
 }
 
 std::vector<Monitor> X11Desktop::monitors() const {
