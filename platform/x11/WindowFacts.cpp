@@ -464,6 +464,11 @@ xcb_window_t windowManagerCheck(XConnection& x) {
 
 bool windowManagerRuns(XConnection& x) { return windowManagerCheck(x) != XCB_NONE; }
 
+bool managerTakesMoveMessages(XConnection& x) {
+  const auto supported = readWindowList(x, Atom::_NET_SUPPORTED);
+  return std::find(supported.begin(), supported.end(), x.atom(Atom::_NET_MOVERESIZE_WINDOW)) != supported.end();
+}
+
 bool rootListsClients(XConnection& x) {
   bool answered = false;
   return take(x, ask(x, x.root(), x.atom(Atom::_NET_CLIENT_LIST)), answered).has_value();

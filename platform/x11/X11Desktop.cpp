@@ -107,6 +107,7 @@ void X11Desktop::readAll() {
   std::vector<Monitor> monitors = screensOf(readMonitors(x_));
   const xcb_window_t check = windowManagerCheck(x_);
   const bool listsWindows = !list.empty() || rootListsClients(x_);
+  mover_.setMovesByMessage(managerTakesMoveMessages(x_));
   std::lock_guard lock(mutex_);
   wmCheck_ = check;
   direct_ = check == XCB_NONE;
@@ -255,6 +256,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
           case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
           case Atom::_NET_WORKAREA: desktops = screens = true; break;
           case Atom::_NET_SUPPORTING_WM_CHECK: noteWindowManager(); break;
+          case Atom::_NET_SUPPORTED: mover_.setMovesByMessage(managerTakesMoveMessages(x_)); break;
           default: break;
         }
         continue;
