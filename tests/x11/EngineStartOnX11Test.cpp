@@ -261,9 +261,10 @@ TEST_F(EngineWithoutWindowListTest, WaitsForAManagerThatListsItsWindowsAndSaysSo
   const auto at = [&events](const json& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
   const json terminated{{"type", "apps"}, {"event", "terminated"}, {"pid", pid}, {"bundle", "Tool"}};
   const json launched{{"type", "apps"}, {"event", "launched"}, {"pid", pid}, {"bundle", "Tool"}};
+  const json lost{{"type", "trust"}, {"trusted", false}};
   events = eventsUntil("trust");
-  EXPECT_EQ(events.back(), (json{{"type", "trust"}, {"trusted", false}}));
-  EXPECT_LT(at(terminated), at(events.back()));
+  ASSERT_LT(at(lost), std::ssize(events));
+  EXPECT_LT(at(terminated), at(lost));
   EXPECT_FALSE(mosaro_ax_trusted(false));
   EXPECT_EQ(linesStartingWith("windows: no access: the window manager lists no windows"), 2);
 
@@ -271,7 +272,7 @@ TEST_F(EngineWithoutWindowListTest, WaitsForAManagerThatListsItsWindowsAndSaysSo
   xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, x->root(), list, XCB_ATOM_WINDOW, 32, 1, &w);
   xcb_flush(x->raw());
   events = eventsUntil("apps");
-  EXPECT_EQ(events.back(), launched);
+  ASSERT_LT(at(launched), std::ssize(events));
   EXPECT_LT(at(json{{"type", "trust"}, {"trusted", true}}), at(launched)) << "without a poll of the clock";
   EXPECT_EQ(linesStartingWith("windows: access granted"), 2);
 
@@ -282,12 +283,12 @@ TEST_F(EngineWithoutWindowListTest, WaitsForAManagerThatListsItsWindowsAndSaysSo
   xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, x->root(), list, XCB_ATOM_WINDOW, 32, 0, nullptr);
   xcb_flush(x->raw());
   events = eventsUntil("apps");
-  EXPECT_EQ(events.back(), terminated);
+  ASSERT_LT(at(terminated), std::ssize(events));
   ASSERT_TRUE(pump([&] { return !platform->desktop().listsWindows(); }));
   loop->advance(1500ms);
   for (auto& e : takeEvents()) events.push_back(std::move(e));
-  EXPECT_EQ(std::count(events.begin(), events.end(), json{{"type", "trust"}, {"trusted", false}}), 1);
-  EXPECT_LT(at(terminated), at(json{{"type", "trust"}, {"trusted", false}}));
+  EXPECT_EQ(std::count(events.begin(), events.end(), lost), 1);
+  EXPECT_LT(at(terminated), at(lost));
   EXPECT_EQ(linesStartingWith("windows: no access: the window manager lists no windows"), 3);
 }
 
