@@ -75,6 +75,8 @@ class Accessibility {
 
   // Whether this process may use accessibility; with `prompt` the system may ask the user.
   virtual bool isProcessTrusted(bool prompt) = 0;
+  // Why access is missing, for the log; empty where nothing more can be said.
+  virtual std::string untrustedReason() { return {}; }
 
   virtual AXElement createApplication(std::int32_t pid) = 0;
   virtual AXError setMessagingTimeout(AXElement& element, double seconds) = 0;

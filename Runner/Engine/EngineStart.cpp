@@ -229,6 +229,12 @@ void MosaroEngine::start() {
 void MosaroEngine::observeWindowsWhenTrusted() {
   const std::weak_ptr<MosaroEngine> weak = weak_from_this();
   if (!platform_->accessibility().isProcessTrusted(false)) {
+    if (!untrustLogged_) {
+      // Said once: the poll below asks again quietly.
+      untrustLogged_ = true;
+      const std::string reason = platform_->accessibility().untrustedReason();
+      debugLog("windows: no access" + (reason.empty() ? std::string() : ": " + reason));
+    }
     if (!trustTimer_.timer.active()) {
       trustTimer_.timer = platform_->mainLoop().every(kTrustPoll, weakly(weak, [](MosaroEngine& e) {
         if (!e.platform_->accessibility().isProcessTrusted(false)) return;
@@ -238,7 +244,12 @@ void MosaroEngine::observeWindowsWhenTrusted() {
     }
     return;
   }
+  if (std::exchange(untrustLogged_, false)) debugLog("windows: access granted");
   for (const auto& [pid, app] : regularApps()) windows.observe(pid);
+  if (std::exchange(trustSetUp_, true)) {
+    emit(events::trust());
+    return;
+  }
 
   optionClicks->frontPid = [weak] {
     const auto e = weak.lock();
@@ -258,6 +269,20 @@ void MosaroEngine::observeWindowsWhenTrusted() {
   }
 
   emit(events::trust());
+}
+
+void MosaroEngine::noticeTrustLost() {
+  if (!trustSetUp_ || trustTimer_.timer.active() || platform_->accessibility().isProcessTrusted(false)) return;
+  emit(events::trust(false));
+  observeWindowsWhenTrusted();
+}
+
+void MosaroEngine::takeUpTrust() {
+  platform_->mainLoop().post(weakly(weak_from_this(), [](MosaroEngine& e) {
+    if (!e.trustTimer_.timer.active() || !e.platform_->accessibility().isProcessTrusted(false)) return;
+    e.trustTimer_.timer.cancel();
+    e.observeWindowsWhenTrusted();
+  }));
 }
 
 void MosaroEngine::shutdown() {
@@ -283,6 +308,12 @@ void MosaroEngine::appActivated(const WorkspaceNotification& note) {
 void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
   if (!note.application || note.application->activationPolicy != platform::ActivationPolicy::regular) return;
   const std::int32_t launched = pid(*note.application);
+  // Access that came with this window (a manager that lists windows has started) is told before it, so
+  // that the window is arranged.
+  if (trustTimer_.timer.active() && platform_->accessibility().isProcessTrusted(false)) {
+    trustTimer_.timer.cancel();
+    observeWindowsWhenTrusted();
+  }
   if (platform_->accessibility().isProcessTrusted(false)) windows.observe(launched);
   const auto& bundle = note.application->bundleIdentifier;
   emit(events::apps("launched", launched, bundle ? platformText(*bundle) : std::string()));
@@ -296,6 +327,15 @@ void MosaroEngine::appTerminated(const WorkspaceNotification& note) {
   tiling().forgetApplication(ended);
   const auto& bundle = note.application->bundleIdentifier;
   emit(events::apps("terminated", ended, bundle ? platformText(*bundle) : std::string()));
+  // Applications end together when the window manager stops listing windows (it ended, or one without
+  // the list replaced it): the user is told that nothing is arranged until one lists them again. The
+  // manager's end may be heard a moment after its windows went.
+  noticeTrustLost();
+  if (trustSetUp_ && !trustTimer_.timer.active()) {
+    trustLossCheck_.timer.cancel();
+    trustLossCheck_.timer =
+        platform_->mainLoop().after(kTrustPoll, weakly(weak_from_this(), [](MosaroEngine& e) { e.noticeTrustLost(); }));
+  }
 }
 
 void MosaroEngine::screensChanged() {

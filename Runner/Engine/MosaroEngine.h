@@ -99,11 +99,16 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   void screensChanged();
   void desktopChanged();
   void windowsMoved();
+  // The user asked for access and has it now: the windows are taken up at once rather than at the next
+  // poll. Any thread; the work runs on the main thread.
+  void takeUpTrust();
 
  private:
   std::vector<AppPair> windowOwners();
   void deliverQueued();
   void observeWindowsWhenTrusted();
+  // Access that was granted is gone: tells the library and waits for it again. Main thread.
+  void noticeTrustLost();
   // The bundle identifier of the running application with that pid; "" without one.
   std::string bundleOf(std::int32_t pid);
 
@@ -144,6 +149,9 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   OwnedTimer screensWork_;
   OwnedTimer movedWork_;
   OwnedTimer trustTimer_;
+  OwnedTimer trustLossCheck_;
+  bool untrustLogged_ = false;  // main thread
+  bool trustSetUp_ = false;  // main thread: what waits for the first access has started
   OwnedTimer memoryTimer_;
 
   mutable std::mutex lock_;

@@ -112,9 +112,9 @@ JsonValue apps(std::string_view event, std::int32_t pid, std::string_view bundle
   return e;
 }
 
-JsonValue trust() {
+JsonValue trust(bool trusted) {
   JsonValue e = typed("trust");
-  e["trusted"] = true;
+  e["trusted"] = trusted;
   return e;
 }
 

@@ -53,7 +53,7 @@ JsonValue windowDrag(JsonValue payload);
 JsonValue userEdit(const std::vector<EditedWindow>& windows, bool command);
 // `event` is "launched" or "terminated".
 JsonValue apps(std::string_view event, std::int32_t pid, std::string_view bundle);
-JsonValue trust();
+JsonValue trust(bool trusted = true);
 JsonValue power(bool asleep);
 JsonValue screens();
 JsonValue display();

@@ -65,7 +65,9 @@ double mosaro_idle_seconds() {
 
 bool mosaro_ax_trusted(bool prompt) {
   return ci::withEngine("mosaro_ax_trusted", false, [&](MosaroEngine& engine) {
-    return engine.platform().accessibility().isProcessTrusted(prompt);
+    const bool trusted = engine.platform().accessibility().isProcessTrusted(prompt);
+    if (prompt && trusted) engine.takeUpTrust();
+    return trusted;
   });
 }
 

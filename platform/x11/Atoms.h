@@ -41,6 +41,7 @@
   X(_NET_WM_STATE_MODAL)                \
   X(_NET_WM_STATE_STICKY)               \
   X(_NET_WM_STATE_SKIP_TASKBAR)         \
+  X(_NET_WM_STATE_SKIP_PAGER)           \
   X(_NET_WM_STATE_ABOVE)                \
   X(_NET_WM_STATE_SHADED)               \
   X(_NET_FRAME_EXTENTS)                 \

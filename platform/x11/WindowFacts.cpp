@@ -188,8 +188,11 @@ WindowKind WindowFacts::kind() const {
       default: break;  // a type we do not know: the next one in the list is the fallback
     }
   }
-  // No usable type: EWMH says transients are dialogs and everything else is normal.
-  return transientFor != XCB_NONE ? WindowKind::Transient : WindowKind::Normal;
+  // No usable type: EWMH says transients are dialogs and everything else is normal. A window kept out of
+  // both the taskbar and the pager is a panel all the same, though it names no type (fvwm's button bar).
+  if (transientFor != XCB_NONE) return WindowKind::Transient;
+  const bool listedNowhere = hasState(Atom::_NET_WM_STATE_SKIP_TASKBAR) && hasState(Atom::_NET_WM_STATE_SKIP_PAGER);
+  return listedNowhere ? WindowKind::Other : WindowKind::Normal;
 }
 
 std::string titleFrom(const TitleSources& s, xcb_atom_t utf8Type, xcb_atom_t compoundType) {
@@ -460,5 +463,15 @@ xcb_window_t windowManagerCheck(XConnection& x) {
 }
 
 bool windowManagerRuns(XConnection& x) { return windowManagerCheck(x) != XCB_NONE; }
+
+bool managerTakesMoveMessages(XConnection& x) {
+  const auto supported = readWindowList(x, Atom::_NET_SUPPORTED);
+  return std::find(supported.begin(), supported.end(), x.atom(Atom::_NET_MOVERESIZE_WINDOW)) != supported.end();
+}
+
+bool rootListsClients(XConnection& x) {
+  bool answered = false;
+  return take(x, ask(x, x.root(), x.atom(Atom::_NET_CLIENT_LIST)), answered).has_value();
+}
 
 }  // namespace mosaro::platform::x11

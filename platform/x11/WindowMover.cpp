@@ -163,7 +163,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
       pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, *sent});
       continue;
     }
-    if (direct) {
+    if (direct || !movesByMessage_) {
       const std::uint32_t values[] = {word(r.x), word(r.y), word(r.clientW), word(r.clientH)};
       xcb_configure_window(x_.raw(), f.id,
                            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,

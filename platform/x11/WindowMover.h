@@ -77,6 +77,11 @@ class WindowMover {
   // The geometry of the windows now with their epochs; nothing for a window that is gone.
   std::vector<std::optional<KnownGeometry>> geometry(std::span<const xcb_window_t> windows);
 
+  // Whether the window manager takes `_NET_MOVERESIZE_WINDOW` (it lists it as supported). One that does
+  // not (Window Maker) is asked as a program asks for its own window, by a configure request, which it
+  // reads with the window's gravity: the outer frame's corner for the usual north-west one. Any thread.
+  void setMovesByMessage(bool on) { movesByMessage_ = on; }
+  bool movesByMessage() const { return movesByMessage_; }
   // Selects the events the mover waits on, once per window.
   void watchWindows(std::span<const xcb_window_t> windows);
   // How many move requests were sent so far, for the benchmark.
@@ -113,6 +118,7 @@ class WindowMover {
   std::mutex mutex_;
   std::unordered_set<xcb_window_t> watched_;
   std::unordered_map<xcb_window_t, Unanswered> unanswered_;
+  std::atomic<bool> movesByMessage_{true};
   std::atomic<std::uint64_t> moveRequests_{0};
   std::atomic<std::uint64_t> confirmReads_{0};
 };

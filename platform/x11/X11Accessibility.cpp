@@ -129,7 +129,13 @@ const char* subroleOf(WindowKind kind) {
   return "AXUnknown";
 }
 
-bool X11Accessibility::isProcessTrusted(bool) { return true; }
+bool X11Accessibility::isProcessTrusted(bool) { return desktop_.listsWindows(); }
+
+std::string X11Accessibility::untrustedReason() {
+  if (desktop_.listsWindows()) return {};
+  return "the window manager lists no windows (no _NET_CLIENT_LIST on the root: none runs, or it does not "
+         "follow EWMH); nothing is arranged until one that lists them runs";
+}
 
 AXElement X11Accessibility::createApplication(std::int32_t pid) { return AXElement{pid, 0, 0}; }
 

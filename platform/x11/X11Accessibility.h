@@ -12,13 +12,14 @@ namespace mosaro::platform::x11 {
 // splashes have other subroles), "AXTitle", "AXPosition" and "AXSize" (the decorated outer frame),
 // "AXMinimumSize" (the smallest outer frame its size hints allow), "AXMinimized", "AXFullScreen",
 // "AXMain" and "AXFocused", and the action "AXRaise" (which fails when the window manager left the
-// window below others). X applications cannot hang a query, so nothing answers "cannot complete"; trust
-// is always granted.
+// window below others). X applications cannot hang a query, so nothing answers "cannot complete". Trust
+// needs no permission: it stands for a window manager that lists its windows, without which none is known.
 class X11Accessibility final : public Accessibility {
  public:
   explicit X11Accessibility(X11Desktop& desktop) : desktop_(desktop) {}
 
   bool isProcessTrusted(bool prompt) override;
+  std::string untrustedReason() override;
   AXElement createApplication(std::int32_t pid) override;
   AXError setMessagingTimeout(AXElement& element, double seconds) override;
   AXError copyAttributeValue(const AXElement& element, std::string_view attribute, AXValue& value) override;

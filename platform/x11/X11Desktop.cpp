@@ -104,9 +104,12 @@ void X11Desktop::readAll() {
   DesktopState desktops = readDesktopState(x_);
   std::vector<Monitor> monitors = screensOf(readMonitors(x_));
   const xcb_window_t check = windowManagerCheck(x_);
+  const bool listsWindows = !list.empty() || rootListsClients(x_);
+  mover_.setMovesByMessage(managerTakesMoveMessages(x_));
   std::lock_guard lock(mutex_);
   wmCheck_ = check;
   direct_ = check == XCB_NONE;
+  clientList_ = listsWindows;
   clients_ = std::move(clients);
   frames_.clear();
   for (std::size_t i = 0; i < list.size(); ++i)
@@ -243,7 +246,12 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       if (p.window == root) {
         if (!atom) continue;
         switch (*atom) {
-          case Atom::_NET_CLIENT_LIST: clientList = true; break;
+          case Atom::_NET_CLIENT_LIST: {
+            clientList = true;
+            std::lock_guard lock(mutex_);
+            clientList_ = p.state != XCB_PROPERTY_DELETE;
+            break;
+          }
           case Atom::_NET_CLIENT_LIST_STACKING: stacking = true; break;
           case Atom::_NET_ACTIVE_WINDOW: active = true; break;
           case Atom::_NET_CURRENT_DESKTOP:
@@ -251,6 +259,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
           case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
           case Atom::_NET_WORKAREA: desktops = screens = true; break;
           case Atom::_NET_SUPPORTING_WM_CHECK: noteWindowManager(); break;
+          case Atom::_NET_SUPPORTED: mover_.setMovesByMessage(managerTakesMoveMessages(x_)); break;
           default: break;
         }
         continue;
@@ -837,6 +846,11 @@ std::optional<RunningApplication> X11Desktop::frontmost() const { return applica
 DesktopState X11Desktop::desktops() const {
   std::lock_guard lock(mutex_);
   return desktops_;
+}
+
+bool X11Desktop::listsWindows() const {
+  std::lock_guard lock(mutex_);
+  return clientList_ && (wmCheck_ != XCB_NONE || !clients_.empty());
 }
 
 std::vector<Monitor> X11Desktop::monitors() const {

@@ -120,6 +120,10 @@ class X11Desktop {
   std::optional<RunningApplication> application(std::int32_t pid) const;
   std::optional<RunningApplication> frontmost() const;
   DesktopState desktops() const;
+  // Whether the window manager lists its windows (EWMH's client list on the root): without that list no
+  // window is known here. A manager killed outright leaves its list behind, which still names the windows;
+  // an empty list left by a manager that ended lists nothing.
+  bool listsWindows() const;
   std::vector<Monitor> monitors() const;
   std::vector<Strut> struts() const;
   // Desktop entries, read again when they are older than half a minute.
@@ -253,6 +257,7 @@ class X11Desktop {
   std::map<xcb_window_t, PendingFrame> pending_;
   std::map<xcb_window_t, KnownGeometry> geometry_;  // valid while the window's epoch stands
   bool direct_ = false;  // no window manager runs: configure windows ourselves
+  bool clientList_ = false;  // the root carries a client list
   xcb_window_t wmCheck_ = XCB_NONE;  // the running manager's check window
   std::map<std::int32_t, std::pair<xcb_window_t, std::chrono::steady_clock::time_point>> activations_;
   bool flushScheduled_ = false;

@@ -122,6 +122,9 @@ std::optional<std::string> X11Workspace::urlForApplication(const std::string& bu
 
 bool X11Workspace::openURL(const std::string& url) {
   if (url.empty()) return false;
+  // The system settings panes that grant access exist only where access must be granted; nothing here
+  // opens such an address, and xdg-open would only say so on a terminal nobody reads.
+  if (url.starts_with("x-apple.systempreferences:")) return false;
   // The address is one argument of its own: no shell ever reads it.
   std::string program = "xdg-open", argument = url;
   char* argv[] = {program.data(), argument.data(), nullptr};

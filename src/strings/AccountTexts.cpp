@@ -16,8 +16,8 @@ std::string AccountTexts::accessStepText() const {
   return "Чтобы расставлять окна, Mosaro узнаёт у оконного менеджера их положение, размер и заголовки, а "
          "содержимое окон не читает. Ничего разрешать для этого не нужно.";
 }
-std::string AccountTexts::openSystemSettings() const { return "Запросить доступ"; }
-std::string AccountTexts::waitingPermission() const { return "Ждём разрешения…"; }
+std::string AccountTexts::openSystemSettings() const { return "Проверить снова"; }
+std::string AccountTexts::waitingPermission() const { return "Оконный менеджер не сообщает список окон"; }
 std::string AccountTexts::granted() const { return "Доступ получен"; }
 std::string AccountTexts::recordTitle() const { return "Плавное перемещение окон"; }
 std::string AccountTexts::recordText() const {

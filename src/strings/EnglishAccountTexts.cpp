@@ -16,8 +16,8 @@ std::string EnglishAccountTexts::accessStepText() const {
   return "To arrange windows, Mosaro asks the window manager for their position, size and titles, and "
          "doesn’t read what’s in them. Nothing needs to be allowed for this.";
 }
-std::string EnglishAccountTexts::openSystemSettings() const { return "Ask for Access"; }
-std::string EnglishAccountTexts::waitingPermission() const { return "Waiting for permission…"; }
+std::string EnglishAccountTexts::openSystemSettings() const { return "Check Again"; }
+std::string EnglishAccountTexts::waitingPermission() const { return "The window manager doesn’t list its windows"; }
 std::string EnglishAccountTexts::granted() const { return "Access granted"; }
 std::string EnglishAccountTexts::recordTitle() const { return "Smooth window moves"; }
 std::string EnglishAccountTexts::recordText() const {

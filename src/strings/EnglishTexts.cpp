@@ -153,11 +153,12 @@ std::string EnglishTexts::startAfresh() const { return "Start Afresh"; }
 // Menu-bar panel.
 
 std::string EnglishTexts::accessNote() const {
-  return "Without access to the windows, Mosaro can’t move them.";
+  return "The window manager doesn’t list its windows (EWMH), so Mosaro can’t move them. Mosaro starts as "
+         "soon as a window manager that lists them runs.";
 }
 std::string EnglishTexts::accessTitle() const { return "Mosaro needs access to manage windows"; }
 std::string EnglishTexts::activeWindow() const { return "Active window"; }
-std::string EnglishTexts::allow() const { return "Allow"; }
+std::string EnglishTexts::allow() const { return "Check Again"; }
 std::string EnglishTexts::allPresets() const { return "All presets"; }
 std::string EnglishTexts::asBefore() const { return "Return to previous"; }
 std::string EnglishTexts::builtInOff() const { return "off"; }

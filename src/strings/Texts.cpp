@@ -166,11 +166,12 @@ std::string Texts::startAfresh() const { return "Начать заново"; }
 // Menu-bar panel.
 
 std::string Texts::accessNote() const {
-  return "Без доступа к окнам Mosaro не может их перемещать.";
+  return "Оконный менеджер не сообщает список своих окон (EWMH), и Mosaro не может их перемещать. Mosaro "
+         "начнёт работу, как только запустится оконный менеджер, который его сообщает.";
 }
 std::string Texts::accessTitle() const { return "Mosaro нужен доступ к управлению окнами"; }
 std::string Texts::activeWindow() const { return "Активное окно"; }
-std::string Texts::allow() const { return "Разрешить"; }
+std::string Texts::allow() const { return "Проверить снова"; }
 std::string Texts::allPresets() const { return "Все пресеты"; }
 std::string Texts::asBefore() const { return "Вернуть как было"; }
 std::string Texts::builtInOff() const { return "выключен"; }

@@ -206,5 +206,91 @@ TEST_F(EngineStartOnX11Test, ASecondStartOnX11HandsItsLinkToTheFirstAndEnds) {
   EXPECT_EQ(program->wait(30s), 0) << program->errorOutput();
 }
 
+// Without a window manager that lists its windows (none yet, or one without EWMH such as twm) no window
+// is known: the engine must not say it has access, must say why once, and must take the windows up as
+// soon as a manager lists them.
+class EngineWithoutWindowListTest : public StartedOnX11 {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XServer::Options options;
+    options.windowManager = false;
+    useOwnServer(options);
+  }
+  static void TearDownTestSuite() { dropOwnServer(); }
+
+  long linesStartingWith(const std::string& start) {
+    const auto lines = logLines();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  }
+};
+
+TEST_F(EngineWithoutWindowListTest, WaitsForAManagerThatListsItsWindowsAndSaysSoOnce) {
+  EXPECT_EQ(typesOf(takeEvents()), std::vector<std::string>{}) << "no access is granted before windows are listed";
+  EXPECT_FALSE(mosaro_ax_trusted(false));
+  EXPECT_EQ(linesStartingWith("windows: no access: the window manager lists no windows"), 1);
+  loop->advance(5s);
+  EXPECT_FALSE(mosaro_ax_trusted(true)) << "asking again finds no list either";
+  loop->runPending();
+  EXPECT_EQ(typesOf(takeEvents()), std::vector<std::string>{});
+  EXPECT_EQ(linesStartingWith("windows: "), 1) << "the poll asks again quietly";
+  EXPECT_FALSE(platform->workspace().openURL("x-apple.systempreferences:com.apple.preference.security"))
+      << "no settings pane grants access here";
+
+  // A manager starts and lists its windows: asked again, the engine takes them up without waiting for
+  // its next poll.
+  auto manager = startClient();
+  manager->send("manage");
+  ASSERT_EQ(manager->readLine(bound), "managing");
+  ASSERT_TRUE(pump([&] { return platform->desktop().listsWindows(); }));
+  EXPECT_TRUE(mosaro_ax_trusted(true));
+  loop->runPending();
+  EXPECT_EQ(takeEvents(), (std::vector<json>{{{"type", "trust"}, {"trusted", true}}}));
+  EXPECT_EQ(linesStartingWith("windows: access granted"), 1);
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  xcb_window_t w = makeWindow(*client, "class=tool,Tool\ttitle=listed");
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(w).has_value(); }));
+  eventsUntil("apps");
+
+  // The list goes (the manager was replaced by one that keeps none): the windows go with it, and so does
+  // access, said again in the log.
+  const xcb_atom_t list = x->atom(Atom::_NET_CLIENT_LIST);
+  xcb_delete_property(x->raw(), x->root(), list);
+  xcb_flush(x->raw());
+  std::vector<json> events;
+  const auto at = [&events](const json& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  const json terminated{{"type", "apps"}, {"event", "terminated"}, {"pid", pid}, {"bundle", "Tool"}};
+  const json launched{{"type", "apps"}, {"event", "launched"}, {"pid", pid}, {"bundle", "Tool"}};
+  const json lost{{"type", "trust"}, {"trusted", false}};
+  events = eventsUntil("trust");
+  ASSERT_LT(at(lost), std::ssize(events));
+  EXPECT_LT(at(terminated), at(lost));
+  EXPECT_FALSE(mosaro_ax_trusted(false));
+  EXPECT_EQ(linesStartingWith("windows: no access: the window manager lists no windows"), 2);
+
+  // Listed again: access is told before the window, so that the library arranges it.
+  xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, x->root(), list, XCB_ATOM_WINDOW, 32, 1, &w);
+  xcb_flush(x->raw());
+  events = eventsUntil("apps");
+  ASSERT_LT(at(launched), std::ssize(events));
+  EXPECT_LT(at(json{{"type", "trust"}, {"trusted", true}}), at(launched)) << "without a poll of the clock";
+  EXPECT_EQ(linesStartingWith("windows: access granted"), 2);
+
+  // The manager ends and leaves an empty list behind, as openbox does: that lists nothing either, told
+  // once its end is heard.
+  manager->stop();
+  manager.reset();
+  xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, x->root(), list, XCB_ATOM_WINDOW, 32, 0, nullptr);
+  xcb_flush(x->raw());
+  events = eventsUntil("apps");
+  ASSERT_LT(at(terminated), std::ssize(events));
+  ASSERT_TRUE(pump([&] { return !platform->desktop().listsWindows(); }));
+  loop->advance(1500ms);
+  for (auto& e : takeEvents()) events.push_back(std::move(e));
+  EXPECT_EQ(std::count(events.begin(), events.end(), lost), 1);
+  EXPECT_LT(at(terminated), at(lost));
+  EXPECT_EQ(linesStartingWith("windows: no access: the window manager lists no windows"), 3);
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11

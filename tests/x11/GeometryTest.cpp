@@ -6,6 +6,7 @@
 #include "platform/x11/FrameGeometry.h"
 #include "platform/x11/Monitors.h"
 #include "platform/x11/SizeHints.h"
+#include "platform/x11/WindowFacts.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -222,6 +223,41 @@ TEST(DisplayIdentity, TwoDisplaysOfOneModelStayApartByTheLatersConnector) {
   EXPECT_EQ(displayUuids({{twin, "HDMI-2"}})[0], uuids[0]) << "alone, the display keeps its own text";
   const auto three = displayUuids({{"A", "X"}, {"A", "X"}, {"A", "X"}});
   EXPECT_EQ(std::set<std::string>(three.begin(), three.end()).size(), 3u) << "even a server that repeats a name";
+}
+
+// Only normal windows are arranged: a window that names no type is normal unless it is a transient, or a
+// panel that keeps itself out of the taskbar and the pager (fvwm's button bar names no type).
+TEST(WindowKindOf, TypesFirstThenTransienceAndTheListsAWindowKeepsOutOf) {
+  struct Case {
+    const char* name;
+    std::vector<Atom> types, states;
+    bool transient;
+    WindowKind kind;
+  } cases[] = {
+      {"NoTypeNoState", {}, {}, false, WindowKind::Normal},
+      {"NoTypeTransient", {}, {}, true, WindowKind::Transient},
+      {"NoTypeOutOfTaskbarAndPager",
+       {},
+       {Atom::_NET_WM_STATE_SKIP_TASKBAR, Atom::_NET_WM_STATE_SKIP_PAGER, Atom::_NET_WM_STATE_STICKY},
+       false,
+       WindowKind::Other},
+      {"NoTypeOutOfTaskbarOnly", {}, {Atom::_NET_WM_STATE_SKIP_TASKBAR}, false, WindowKind::Normal},
+      {"NoTypeOutOfPagerOnly", {}, {Atom::_NET_WM_STATE_SKIP_PAGER}, false, WindowKind::Normal},
+      {"NormalTypeOutOfBoth",
+       {Atom::_NET_WM_WINDOW_TYPE_NORMAL},
+       {Atom::_NET_WM_STATE_SKIP_TASKBAR, Atom::_NET_WM_STATE_SKIP_PAGER},
+       false,
+       WindowKind::Normal},
+      {"DockType", {Atom::_NET_WM_WINDOW_TYPE_DOCK}, {}, false, WindowKind::Other},
+      {"DialogType", {Atom::_NET_WM_WINDOW_TYPE_DIALOG}, {}, false, WindowKind::Dialog},
+  };
+  for (const Case& c : cases) {
+    WindowFacts f;
+    f.types = c.types;
+    f.states = c.states;
+    f.transientFor = c.transient ? 42 : XCB_NONE;
+    EXPECT_EQ(f.kind(), c.kind) << c.name;
+  }
 }
 
 }  // namespace

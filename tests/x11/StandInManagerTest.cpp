@@ -251,6 +251,33 @@ TEST_F(StandInManagerTest, AFrameExtentsRequestLeftUnansweredIsNotAskedAgain) {
 // its client list on the root, and the extents of its frames on the windows. Its windows then stand where
 // it left them, without frames, and nobody answers a move request: the windows are moved by our own
 // requests, as with no manager at all.
+TEST_F(StandInManagerTest, AManagerWithoutMoveMessagesIsAskedByConfigureRequests) {
+  tell("support\tnomoveresize", "supported");
+  ASSERT_TRUE(pump([&] { return !platform->desktop().mover().movesByMessage(); })) << "the list is read again";
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=asked\tgeometry=400x300+50+50");
+  takeEvents();
+
+  const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",120,90,500,400]]";
+  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
+  const auto placed = nextEvent("placed");
+  ASSERT_TRUE(placed);
+  const nlohmann::json& list = (*placed)["windows"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 120.0}, {"y", 90.0}, {"w", 500.0}, {"h", 400.0}}));
+  EXPECT_FALSE(list[0].contains("settled"));
+
+  auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), w), nullptr);
+  ASSERT_TRUE(g);
+  EXPECT_EQ((std::pair<int, int>{g->width, g->height}), (std::pair<int, int>{500, 400})) << "where the server has it";
+  std::free(g);
+
+  // Listed again (a manager that takes them started), the message is what goes.
+  tell("support", "supported");
+  EXPECT_TRUE(pump([&] { return platform->desktop().mover().movesByMessage(); }));
+}
+
 TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

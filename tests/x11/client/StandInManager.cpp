@@ -58,12 +58,15 @@ bool StandInManager::start() {
 void StandInManager::support(const std::vector<std::string>& names) {
   extra_ = names;
   std::vector<xcb_atom_t> list;
-  for (const char* name : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_MOVERESIZE_WINDOW",
-                           "_NET_WM_STATE", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS"})
+  // "nomoveresize": moves come only as configure requests, as under Window Maker.
+  moveMessages_ = std::find(names.begin(), names.end(), "nomoveresize") == names.end();
+  for (const char* name : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_WM_STATE",
+                           "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS"})
     list.push_back(atom(name));
+  if (moveMessages_) list.push_back(atom("_NET_MOVERESIZE_WINDOW"));
   if (std::find(names.begin(), names.end(), "unstacked") == names.end()) list.push_back(atom("_NET_CLIENT_LIST_STACKING"));
   for (const auto& name : names)
-    if (name != "unstacked") list.push_back(atom(name.c_str()));
+    if (name != "unstacked" && name != "nomoveresize") list.push_back(atom(name.c_str()));
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
                       static_cast<uint32_t>(list.size()), list.data());
   xcb_flush(c_);
@@ -218,7 +221,9 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
     case XCB_CLIENT_MESSAGE: {
       const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
       const auto* d = m.data.data32;
-      if (m.type == atom("_NET_MOVERESIZE_WINDOW")) {
+      if (m.type == atom("_NET_MOVERESIZE_WINDOW") && !moveMessages_) {
+        report("unsupported move " + std::to_string(m.window));
+      } else if (m.type == atom("_NET_MOVERESIZE_WINDOW")) {
         if (Client* client = find(m.window); client && !client->muted) {
           const uint32_t given = d[0];
           if (lag_ > 0) {

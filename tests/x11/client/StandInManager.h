@@ -3,7 +3,8 @@
 // of its choice), and ignores every request to raise a window, to change a window's state and (unless
 // told to answer) to tell frame extents. It reports each of these requests on standard output:
 //   "restack <id>" (_NET_RESTACK_WINDOW), "stack <id>" (a configure request with a stack mode),
-//   "state <id> <action> <atom name>..." (_NET_WM_STATE), "extents <id>" (_NET_REQUEST_FRAME_EXTENTS).
+//   "state <id> <action> <atom name>..." (_NET_WM_STATE), "extents <id>" (_NET_REQUEST_FRAME_EXTENTS),
+//   "unsupported move <id>" (_NET_MOVERESIZE_WINDOW while it is not listed as supported).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -21,7 +22,8 @@ class StandInManager {
   bool start();
   // The requests _NET_SUPPORTED lists besides the client lists, moves and states: any of
   // "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS"; "unstacked" leaves _NET_CLIENT_LIST_STACKING
-  // out of the list too.
+  // out of the list too, and "nomoveresize" leaves out _NET_MOVERESIZE_WINDOW, whose messages are then
+  // ignored.
   void support(const std::vector<std::string>& names);
   // Keeps the window at this frame whatever is asked.
   void keep(xcb_window_t window, int x, int y, int w, int h);
@@ -68,6 +70,7 @@ class StandInManager {
   int skew_ = 0;
   int lag_ = 0;
   bool answerExtents_ = false;
+  bool moveMessages_ = true;  // _NET_MOVERESIZE_WINDOW is listed and followed
   bool dropLost_ = false;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
