@@ -400,6 +400,20 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
   return image;
 }
 
+namespace {
+
+// A title on one line: a tab would move the rest of it into the key column, over the item's key, and a
+// line break would make a row of two lines.
+QString oneLine(QString title) {
+  for (QChar& c : title) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
+  }
+  return title;
+}
+
+}  // namespace
+
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new TrayMenu();
   fill(menu, items);
@@ -417,7 +431,7 @@ void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
     }
     // A title is shown as given: an ampersand is no mnemonic, and a very long preset name is cut, the whole
     // name in its tip, rather than widening the menu across the screen.
-    const QString title = QString::fromStdString(item.title);
+    const QString title = oneLine(QString::fromStdString(item.title));
     QString shown = menu->fontMetrics().elidedText(title, Qt::ElideRight, kLongestTitle);
     const bool cut = shown != title;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));

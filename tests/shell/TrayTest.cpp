@@ -93,6 +93,20 @@ TEST_F(TrayTest, TitlesStandAsGivenAndALongOneIsCutWithItsWholeNameInTheTip) {
   menu->close();
 }
 
+// A name written by hand into the settings file, or taken from a window's title, can hold a tab or a line
+// break: the item keeps one line, and its key stays in the key column.
+TEST_F(TrayTest, ATabOrLineBreakInATitleIsABlank) {
+  mosaro_set_tray_menu(R"([{"title": "Tab\there", "id": "a", "key": "8", "mods": ["cmd"]},
+                           {"title": "Two\r\nlines\u2028here\u0085", "id": "b"}])");
+  tray->showMenu();
+  const QList<QAction*> actions = tray->shownMenu()->actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Tab here");
+  EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::META | Qt::Key_8));
+  EXPECT_EQ(actions[1]->text(), "Two  lines here ");
+  tray->shownMenu()->close();
+}
+
 TEST_F(TrayTest, QuitTakesTheCurrentTextAndEndsTheProgram) {
   NativeTexts::set({{"quit", "Quit Mosaro"}});
   tray->showMenu();

@@ -55,6 +55,11 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   menu->setAttribute(Qt::WA_DeleteOnClose, false);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     QString text = labels[i];
+    // On one line: the menu's style would take what follows a tab for a key and draw it apart.
+    for (QChar& c : text) {
+      const char16_t u = c.unicode();
+      if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
+    }
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(text);
     action->setData(static_cast<qulonglong>(i));

@@ -137,5 +137,15 @@ TEST_F(ChoiceMenus, AmpersandsShowAsThemselves) {
   QTest::keyClick(menu, Qt::Key_Escape);
 }
 
+// The menu style takes what follows a tab for a key and draws it apart; a name kept in a file edited by
+// hand can hold one, or a line break.
+TEST_F(ChoiceMenus, TabsAndLineBreaksShowAsBlanks) {
+  QMenu* menu = open(anchor(200), std::nullopt, {{1, "Work\tHome"}, {2, "Two\nlines\u2029"}});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().at(0)->text(), "Work Home");
+  EXPECT_EQ(menu->actions().at(1)->text(), "Two lines ");
+  QTest::keyClick(menu, Qt::Key_Escape);
+}
+
 }  // namespace
 }  // namespace mosaro::kit
