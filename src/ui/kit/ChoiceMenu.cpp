@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -14,6 +16,35 @@
 
 namespace mosaro::kit {
 namespace {
+
+// The tip showing a name cut in its row: in lines that fit `width`, broken at blanks where it can and
+// anywhere in a long word, as plain text. Given whole, a long name made a tip wider than the screen,
+// and one that looked like markup ("<b>…") was drawn as markup.
+QString wholeNameTip(const QString& name, const QFontMetricsF& metrics, double width) {
+  QStringList lines;
+  QString line;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+  qsizetype start = 0;
+  while (start < name.size()) {
+    qsizetype end = graphemes.toNextBoundary();
+    if (end <= start) end = name.size();
+    const QString piece = name.mid(start, end - start);
+    start = end;
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
+      const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+      if (blank > 0) {
+        lines.push_back(line.left(blank + 1));
+        line = line.mid(blank + 1);
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    line += piece;
+  }
+  lines.push_back(line);
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
 
 struct MenuRun {
   Promise<std::optional<std::size_t>> result;
@@ -54,18 +85,19 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   menu->setFont(kitFont(13));
   menu->setAttribute(Qt::WA_DeleteOnClose, false);
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    QString text = labels[i];
     // On one line: the menu's style would take what follows a tab for a key and draw it apart.
-    for (QChar& c : text) {
+    QString line = labels[i];
+    for (QChar& c : line) {
       const char16_t u = c.unicode();
       if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
     }
+    QString text = line;
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(text);
     action->setData(static_cast<qulonglong>(i));
     // A cut label shows the whole of it in its tip.
-    if (QFontMetricsF(menu->font()).horizontalAdvance(labels[i]) > KitStyle::kLongestLabel) {
-      action->setToolTip(labels[i]);
+    if (QFontMetricsF(menu->font()).horizontalAdvance(line) > KitStyle::kLongestLabel) {
+      action->setToolTip(wholeNameTip(line, QFontMetricsF(menu->font()), KitStyle::kLongestLabel));
       menu->setToolTipsVisible(true);
     }
     if (selected == i) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMenu>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "KitTestSupport.h"
 #include "ui/kit/ChoiceMenu.h"
+#include "ui/kit/KitStyle.h"
 
 namespace mosaro::kit {
 namespace {
@@ -61,8 +63,21 @@ TEST_F(ChoiceMenus, AVeryLongLabelIsCutAndShownWholeInItsTip) {
   // Border, inset, check slot, the longest label and inset: never the width of the whole name.
   EXPECT_LE(menu->width(), 2 + 10 + 18 + 420 + 10);
   EXPECT_GT(menu->width(), 320) << "a long label still widens the menu up to the limit";
-  EXPECT_EQ(menu->actions().at(1)->toolTip(), longName);
+  // Whole, as text, in lines that fit beside the menu rather than one line wider than the screen.
+  QTextDocument tip;
+  tip.setHtml(menu->actions().at(1)->toolTip());
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')), longName);
+  const QStringList lines = tip.toPlainText().split(QLatin1Char('\n'));
+  EXPECT_GT(lines.size(), 1);
+  for (const QString& line : lines) EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(line), KitStyle::kLongestLabel);
   EXPECT_TRUE(menu->toolTipsVisible());
+  menu->close();
+  settle();
+  const QString markup = QStringLiteral("<b>Bold</b> &amp; ") + longName;
+  menu = open(anchor(200), std::nullopt, {{1, markup}});
+  ASSERT_NE(menu, nullptr);
+  tip.setHtml(menu->actions().at(0)->toolTip());
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')), markup) << "a name that looks like markup is shown as written";
 }
 
 TEST_F(ChoiceMenus, OpenUnderTheAnchorWithRowsOfTheirOwn) {
