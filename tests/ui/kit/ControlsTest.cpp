@@ -586,5 +586,16 @@ TEST(TextFit, ACutRightToLeftNameShowsItsEllipsisWhereItWasCut) {
   EXPECT_TRUE(elided(metrics, latin, 60).endsWith(QChar(0x2026))) << "a left-to-right name is cut as before";
 }
 
+// A tab in a name would jump to a tab stop, a gap as wide as several words, in the label and in its size.
+TEST(TextFit, ATabInALabelShowsAsABlank) {
+  for (const int lines : {1, 2}) {
+    TextLabel label(QStringLiteral("Tab\there"));
+    label.setMaxLines(lines);
+    const QFontMetricsF metrics(TextStyleSpec{}.font());
+    EXPECT_EQ(label.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Tab here")))))
+        << lines << " lines";
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::kit
