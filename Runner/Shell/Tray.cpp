@@ -5,12 +5,15 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -413,6 +416,49 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
   return image;
 }
 
+namespace {
+
+// A title on one line: a tab would move the rest of it into the key column, over the item's key, and a
+// line break would make a row of two lines.
+QString oneLine(QString title) {
+  for (QChar& c : title) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
+  }
+  return title;
+}
+
+// The tip showing a name cut in its row: in lines that fit `width`, broken at blanks where it can and
+// anywhere in a long word, as plain text. Given whole, a long name made a tip wider than the screen,
+// and one that looked like markup ("<b>…") was drawn as markup.
+QString wholeNameTip(const QString& name, const QFontMetricsF& metrics, double width) {
+  QStringList lines;
+  QString line;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+  qsizetype start = 0;
+  while (start < name.size()) {
+    qsizetype end = graphemes.toNextBoundary();
+    if (end <= start) end = name.size();
+    const QString piece = name.mid(start, end - start);
+    start = end;
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
+      const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+      if (blank > 0) {
+        lines.push_back(line.left(blank + 1));
+        line = line.mid(blank + 1);
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    line += piece;
+  }
+  lines.push_back(line);
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
+}  // namespace
+
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
   auto* menu = new TrayMenu();
   fill(menu, items);
@@ -430,12 +476,12 @@ void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
     }
     // A title is shown as given: an ampersand is no mnemonic, and a very long preset name is cut, the whole
     // name in its tip, rather than widening the menu across the screen.
-    const QString title = QString::fromStdString(item.title);
+    const QString title = oneLine(QString::fromStdString(item.title));
     QString shown = elidedTitle(menu->fontMetrics(), title, kLongestTitle);
     const bool cut = shown != title;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(shown);
-    if (cut) action->setToolTip(title);
+    if (cut) action->setToolTip(wholeNameTip(title, QFontMetricsF(menu->font()), kLongestTitle));
     action->setShortcut(keyEquivalent(item));
     action->setEnabled(item.enabled);
     if (item.checked) {

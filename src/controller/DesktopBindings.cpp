@@ -13,10 +13,6 @@
 namespace mosaro {
 namespace {
 
-// Unicode blanks too: a full-width space from an input method or a no-break space would otherwise make
-// a name that shows as nothing.
-std::string trimmed(const std::string& text) { return unicode::trim(text); }
-
 std::string questionId(const std::string& desktopKey) { return "desktop-" + desktopKey; }
 
 bool connected(const std::vector<ScreenInfo>& screens, const std::string& uuid) {
@@ -308,7 +304,7 @@ namespace {
 // The name the user gave a desktop. A blank one, which only a hand-edited file holds, counts as none.
 const std::string* givenName(const MosaroController& c, const std::string& desktopKey) {
   const std::string* name = c.config.desktopNames.find(desktopKey);
-  return name && !trimmed(*name).empty() ? name : nullptr;
+  return name && !unicode::nameText(*name).empty() ? name : nullptr;
 }
 
 }  // namespace
@@ -320,7 +316,7 @@ std::string MosaroController::desktopName(const DesktopInfo& desktop) const {
 
 void MosaroController::renameDesktop(const std::string& desktopKey, const std::string& name) {
   auto held = batch();
-  const std::string kept = trimmed(name);
+  const std::string kept = unicode::nameText(name);
   if (kept.empty()) {
     config.desktopNames.erase(desktopKey);
   } else {

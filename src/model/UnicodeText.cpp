@@ -119,6 +119,37 @@ std::string trim(std::string_view text) {
 
 namespace {
 
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that take no room and show nothing on their own.
+bool isInvisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+         c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x180E || c == 0xFEFF;
+}
+
+}  // namespace
+
+std::string nameText(std::string_view typed) {
+  std::u32string line;
+  bool inRun = false;
+  for (const char32_t c : decode(typed)) {
+    if (isControl(c)) {
+      if (!inRun) line += U' ';
+      inRun = true;
+    } else {
+      line += c;
+      inRun = false;
+    }
+  }
+  bool shows = false;
+  for (const char32_t c : line) shows = shows || !(isWhitespace(c) || isInvisible(c));
+  return shows ? trim(encode(line)) : std::string();
+}
+
+namespace {
+
 bool isAscii(std::string_view text) {
   for (const char ch : text) {
     if (static_cast<unsigned char>(ch) >= 0x80) return false;

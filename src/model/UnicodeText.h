@@ -23,6 +23,12 @@ bool isWhitespace(char32_t c);
 // `text` without leading and trailing white space.
 std::string trim(std::string_view text);
 
+// A name typed or pasted into a one-line field, as it is kept: each run of line breaks, tabs and other
+// control characters becomes one blank (shown, they would break menus and rows apart), white space around
+// it is dropped, and a name of nothing but invisible format characters (zero-width spaces, joiners,
+// direction marks) is empty, as one of blanks is.
+std::string nameText(std::string_view typed);
+
 // True when `needle` occurs in `haystack`, both compared in lower case. An empty needle is found.
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
 

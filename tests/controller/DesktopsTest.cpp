@@ -479,6 +479,11 @@ TEST(Desktops, NamesListsCaptionsAndTiles) {
   s.c().renameDesktop("S2/desktop-2", "\u3000\u00A0");
   EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2))
       << "a name of full-width and no-break spaces is blank too";
+  s.c().renameDesktop("S2/desktop-2", "Mail\r\n\tChat\n");
+  EXPECT_EQ(*s.c().config.desktopNames.find("S2/desktop-2"), "Mail Chat") << "pasted lines are kept as one";
+  s.c().renameDesktop("S2/desktop-2", "\u200B\u2060");
+  EXPECT_EQ(s.c().desktopName(desktopOf(s, "S2/desktop-2")), texts().desktopName(2))
+      << "a name of zero-width characters shows nothing, as a blank one";
 
   EXPECT_EQ(s.c().desktopsOf(*s.c().layoutById("A")),
             (std::vector<std::string>{texts().desktopName(1) + " · Main", texts().desktopName(2) + " · Wide"}));

@@ -50,6 +50,29 @@ TEST(UnicodeText, TrimRemovesUnicodeSpaces) {
   EXPECT_EQ(trim("   "), "");
 }
 
+TEST(UnicodeText, NameTextKeepsOneLineThatShows) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"a plain name", "Work", "Work"},
+      {"a pasted line with its break", "Work\n", "Work"},
+      {"two pasted lines", "Work\r\nHome", "Work Home"},
+      {"a tab, which menus take for a key column", "Work\tHome", "Work Home"},
+      {"a run of controls is one blank", "a\x01\x1b[31m\x7f\u0085b", "a [31m b"},
+      {"line and paragraph separators", "a\u2028b\u2029c", "a b c"},
+      {"only blanks", " \t\n\u3000", ""},
+      {"only zero-width and direction marks", "\u200B\u200F\u2066\uFEFF", ""},
+      {"a zero-width joiner inside an emoji stays", "\U0001F468\u200D\U0001F4BB", "\U0001F468\u200D\U0001F4BB"},
+      {"right-to-left and mixed text stay", " \u05E2\u05D1\u05D5\u05D3\u05D4 2 ", "\u05E2\u05D1\u05D5\u05D3\u05D4 2"},
+      {"combining marks stay", "e\u0301te\u0301", "e\u0301te\u0301"},
+      {"a direction mark beside letters stays", "\u200FA", "\u200FA"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nameText(c.typed), c.kept) << c.what;
+}
+
 TEST(UnicodeText, IllFormedBytesDecodeAsReplacementCharacters) {
   EXPECT_EQ(decode("a\xFF" "b"), (std::u32string{U'a', U'\uFFFD', U'b'}));
   EXPECT_EQ(encode(decode("\U0001F600 ж")), "\U0001F600 ж");

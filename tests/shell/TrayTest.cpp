@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPointer>
 #include <QtTest/QTest>
@@ -88,7 +89,13 @@ TEST_F(TrayTest, TitlesStandAsGivenAndALongOneIsCutWithItsWholeNameInTheTip) {
   EXPECT_EQ(actions[0]->text(), "Mail && Chat") << "the ampersand is no mnemonic";
   EXPECT_LE(menu->fontMetrics().horizontalAdvance(actions[1]->text()), Tray::kLongestTitle);
   EXPECT_TRUE(actions[1]->text().endsWith(QChar(0x2026)));
-  EXPECT_EQ(actions[1]->toolTip().toStdString(), longName);
+  // The tip holds the whole name, as text, in lines no wider than the menu's longest title.
+  QTextDocument tip;
+  tip.setHtml(actions[1]->toolTip());
+  const QStringList lines = tip.toPlainText().split(QLatin1Char('\n'));
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')).toStdString(), longName);
+  EXPECT_GT(lines.size(), 1);
+  for (const QString& line : lines) EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(line), Tray::kLongestTitle);
   EXPECT_LT(menu->sizeHint().width(), 600) << "the menu does not widen across the screen";
   menu->close();
 
@@ -100,6 +107,30 @@ TEST_F(TrayTest, TitlesStandAsGivenAndALongOneIsCutWithItsWholeNameInTheTip) {
   ASSERT_LE(menu->fontMetrics().horizontalAdvance(QString::fromStdString(narrow)), Tray::kLongestTitle);
   EXPECT_EQ(menu->actions().at(0)->text().toStdString(), narrow) << "whole, without an ellipsis";
   menu->close();
+}
+
+TEST_F(TrayTest, TheTipOfACutTitleShowsMarkupAsWritten) {
+  const std::string name = "<b>Bold</b> &amp; " + std::string(300, 'x');
+  mosaro_set_tray_menu(("[{\"title\": \"" + name + "\", \"id\": \"a\"}]").c_str());
+  tray->showMenu();
+  QTextDocument tip;
+  tip.setHtml(tray->shownMenu()->actions().at(0)->toolTip());
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')).toStdString(), name);
+  tray->shownMenu()->close();
+}
+
+// A name written by hand into the settings file, or taken from a window's title, can hold a tab or a line
+// break: the item keeps one line, and its key stays in the key column.
+TEST_F(TrayTest, ATabOrLineBreakInATitleIsABlank) {
+  mosaro_set_tray_menu(R"([{"title": "Tab\there", "id": "a", "key": "8", "mods": ["cmd"]},
+                           {"title": "Two\r\nlines\u2028here\u0085", "id": "b"}])");
+  tray->showMenu();
+  const QList<QAction*> actions = tray->shownMenu()->actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Tab here");
+  EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::META | Qt::Key_8));
+  EXPECT_EQ(actions[1]->text(), "Two  lines here ");
+  tray->shownMenu()->close();
 }
 
 TEST_F(TrayTest, QuitTakesTheCurrentTextAndEndsTheProgram) {

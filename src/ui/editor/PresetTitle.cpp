@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "controller/MosaroController.h"
+#include "model/UnicodeText.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/ChoiceMenu.h"
 #include "ui/kit/Glyph.h"
@@ -187,9 +188,9 @@ void PresetTitle::rename(const QString& text) {
   MosaroController& c = view_.controller();
   Layout* preset = c.layoutById(presetId_);
   if (!preset) return;
-  const QString trimmed = text.trimmed();
+  const std::string name = unicode::nameText(text.toStdString());
   preset->autoName = false;
-  preset->name = trimmed.isEmpty() ? texts().unnamed() : trimmed.toStdString();
+  preset->name = name.empty() ? texts().unnamed() : name;
   c.layoutsChanged();
 }
 

@@ -59,7 +59,12 @@ QString elided(const QFontMetricsF& metrics, const QString& text, double width, 
   const double needed = metrics.horizontalAdvance(line);
   if (needed <= width + kSlack) return line;
   note(line, needed, width, where);
-  return metrics.elidedText(line, Qt::ElideRight, width);
+  const QString cut = metrics.elidedText(line, Qt::ElideRight, width);
+  // A right-to-left name is cut at its end, which lies at its left. Drawn in a left-to-right row, the
+  // ellipsis would stand at its right, beside its first letter, as if its start were cut: embedded
+  // right to left, it stands where the name was cut.
+  if (line.isRightToLeft()) return QChar(0x202B) + cut + QChar(0x202C);
+  return cut;
 }
 
 QStringList wrappedLines(const QFontMetricsF& metrics, const QString& text, double width) {

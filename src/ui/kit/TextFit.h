@@ -21,7 +21,8 @@ struct CutText {
 };
 
 // The text as it fits in `width` on one line: whole when it fits (with half a point to spare for
-// rounding), else cut at its end with an ellipsis, which is noted. Its line breaks become blanks.
+// rounding), else cut at its end with an ellipsis, which is noted. Its line breaks become blanks. A cut
+// right-to-left text comes embedded right to left, so that its ellipsis stands at its left end.
 QString elided(const QFontMetricsF& metrics, const QString& text, double width, const QWidget* where = nullptr);
 
 // The lines of a text at `width`: its own line breaks, and breaks between words where a line is too

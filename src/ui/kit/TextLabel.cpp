@@ -82,10 +82,23 @@ bool TextLabel::truncated() const {
   return !lines.empty() && lines.back().cut;
 }
 
+namespace {
+
+// A tab in a name (a file edited by hand, a window's title) would jump to a tab stop, a gap as wide as
+// several words: it shows as a blank.
+QString withoutTabs(QString text) {
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return text;
+}
+
+}  // namespace
+
 QSize TextLabel::sizeHint() const {
   const QFontMetricsF metrics(style_.font());
   double widest = 0;
-  for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  for (const QString& line : withoutTabs(text_).split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
   const int w = static_cast<int>(std::ceil(widest));
   if (maxLines_ == 1) return {w, static_cast<int>(std::ceil(lineHeight()))};
   return {w, heightForWidth(w)};
@@ -108,13 +121,13 @@ std::vector<TextLabel::Line> TextLabel::layoutLines(double width) const {
   const QFont font = style_.font();
   const QFontMetricsF metrics(font);
   if (maxLines_ == 1) {
-    QString single = text_;
+    QString single = withoutTabs(text_);
     single.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const bool cut = metrics.horizontalAdvance(single) > width + 0.01;
     lines.push_back({single, cut});
     return lines;
   }
-  const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+  const QStringList paragraphs = withoutTabs(text_).split(QLatin1Char('\n'));
   for (const QString& paragraph : paragraphs) {
     QTextLayout layout(paragraph, font);
     QTextOption option;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -330,6 +331,37 @@ TEST_F(Editor, RenamingFollowsEveryKeystrokeAndKeepsWhatWasTyped) {
   pump(s);
   EXPECT_EQ(field->text(), "Elsewhere");
   EXPECT_EQ(s.c().layoutById("A")->name, "Elsewhere");
+}
+
+// Text pasted from a terminal or a document carries line breaks and tabs: the name keeps one line, which
+// menus and rows can show, and undo takes the paste back.
+TEST_F(Editor, PastedLinesRenameToOneLineAndUndoTakesThemBack) {
+  start({presetFor("A", "Alpha", "main")});
+  open();
+  click(s, editor->presetTitle()->titleButton());
+  pick(texts().rename());
+  QLineEdit* field = editor->presetTitle()->field()->lineEdit();
+  ASSERT_TRUE(field->hasFocus());
+  struct Case {
+    const char* what;
+    QString pasted;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"lines and a tab", QStringLiteral("Work\n\tHome\n"), "Work Home"},
+      {"a Windows line break", QStringLiteral("Mail\r\nChat"), "Mail Chat"},
+      {"zero-width spaces only", QStringLiteral("\u200B\u200B"), texts().unnamed()},
+  };
+  for (const Case& c : cases) {
+    field->selectAll();
+    QGuiApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    pump(s);
+    EXPECT_EQ(s.c().layoutById("A")->name, c.name) << c.what;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    pump(s);
+    EXPECT_EQ(s.c().layoutById("A")->name, "Alpha") << c.what << ": undo";
+  }
 }
 
 // Renaming from the keyboard: Enter gives the focus back to the name, where Space opens its menu again.

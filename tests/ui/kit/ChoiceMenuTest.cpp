@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "KitTestSupport.h"
 #include "ui/kit/ChoiceMenu.h"
+#include "ui/kit/KitStyle.h"
 
 namespace mosaro::kit {
 namespace {
@@ -62,7 +64,13 @@ TEST_F(ChoiceMenus, AVeryLongLabelIsCutAndShownWholeInItsTip) {
   // Border, inset, check slot, the longest label and inset: never the width of the whole name.
   EXPECT_LE(menu->width(), 2 + 10 + 18 + 420 + 10);
   EXPECT_GT(menu->width(), 320) << "a long label still widens the menu up to the limit";
-  EXPECT_EQ(menu->actions().at(1)->toolTip(), longName);
+  // Whole, as text, in lines that fit beside the menu rather than one line wider than the screen.
+  QTextDocument tip;
+  tip.setHtml(menu->actions().at(1)->toolTip());
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')), longName);
+  const QStringList lines = tip.toPlainText().split(QLatin1Char('\n'));
+  EXPECT_GT(lines.size(), 1);
+  for (const QString& line : lines) EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(line), KitStyle::kLongestLabel);
   EXPECT_TRUE(menu->toolTipsVisible());
   const QString row = menu->actions().at(1)->text();
   EXPECT_TRUE(row.endsWith(QChar(0x2026)) && longName.startsWith(row.chopped(1))) << "the row shows the name's start, cut";
@@ -75,6 +83,13 @@ TEST_F(ChoiceMenus, AVeryLongLabelIsCutAndShownWholeInItsTip) {
   ASSERT_NE(menu, nullptr);
   ASSERT_LE(QFontMetricsF(menu->font()).horizontalAdvance(narrow), 420);
   EXPECT_EQ(menu->actions().at(0)->text(), narrow) << "whole, without an ellipsis";
+  menu->close();
+  settle();
+  const QString markup = QStringLiteral("<b>Bold</b> &amp; ") + longName;
+  menu = open(anchor(200), std::nullopt, {{1, markup}});
+  ASSERT_NE(menu, nullptr);
+  tip.setHtml(menu->actions().at(0)->toolTip());
+  EXPECT_EQ(tip.toPlainText().remove(QLatin1Char('\n')), markup) << "a name that looks like markup is shown as written";
 }
 
 TEST_F(ChoiceMenus, OpenUnderTheAnchorWithRowsOfTheirOwn) {
@@ -146,6 +161,16 @@ TEST_F(ChoiceMenus, AmpersandsShowAsThemselves) {
   QMenu* menu = open(anchor(200), std::nullopt, {{1, "Drag & drop"}});
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->actions().at(0)->text(), "Drag && drop");
+  QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+// The menu style takes what follows a tab for a key and draws it apart; a name kept in a file edited by
+// hand can hold one, or a line break.
+TEST_F(ChoiceMenus, TabsAndLineBreaksShowAsBlanks) {
+  QMenu* menu = open(anchor(200), std::nullopt, {{1, "Work\tHome"}, {2, "Two\nlines\u2029"}});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().at(0)->text(), "Work Home");
+  EXPECT_EQ(menu->actions().at(1)->text(), "Two lines ");
   QTest::keyClick(menu, Qt::Key_Escape);
 }
 

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/SettingsRow.h"
+#include "ui/kit/TextFit.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 
@@ -539,6 +542,59 @@ TEST(Texts, WrappedCentredLinesStandInTheMiddleOfTheirWidth) {
   ASSERT_GE(right, 0) << "the first line shows";
   // A line pushed left by its blank loses the start of its first letter.
   EXPECT_NEAR(left, width - 1 - right, 1) << "as much room on its left as on its right";
+}
+
+// Rows are laid out left to right. A Hebrew or Arabic name cut to its room shows its ellipsis at its left,
+// where its end was cut, and never beside its first letter, at its right.
+TEST(TextFit, ACutRightToLeftNameShowsItsEllipsisWhereItWasCut) {
+  const QFont font = kitFont(13);
+  const QFontMetricsF metrics(font);
+  struct Case {
+    const char* what;
+    QString name;
+  };
+  const Case cases[] = {
+      {"Hebrew", QStringLiteral("\u05E2\u05D1\u05D5\u05D3\u05D4 \u05D0\u05E8\u05D5\u05DB\u05D4 \u05DE\u05D0\u05D5\u05D3 \u05DC\u05D1\u05D3\u05D9\u05E7\u05D4")},
+      {"Arabic with a number", QStringLiteral("\u0639\u0645\u0644 \u0637\u0648\u064A\u0644 \u062C\u062F\u0627 2 \u0644\u0644\u062A\u062C\u0631\u0628\u0629")},
+  };
+  for (const Case& c : cases) {
+    const QString shown = elided(metrics, c.name, metrics.horizontalAdvance(c.name) / 2);
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    const qsizetype first = shown.indexOf(c.name.front());
+    ASSERT_GE(dots, 0) << c.what;
+    ASSERT_GE(first, 0) << c.what;
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const auto glyphX = [&](qsizetype at) {
+      const QList<QGlyphRun> runs = line.glyphRuns(static_cast<int>(at), 1);
+      return runs.isEmpty() || runs.front().positions().isEmpty() ? -1.0 : runs.front().positions().front().x();
+    };
+    // The ellipsis stands left of every letter.
+    ASSERT_GE(glyphX(dots), 0) << c.what;
+    for (qsizetype i = first; i < dots; ++i) {
+      if (shown[i].isLetter()) {
+        EXPECT_LT(glyphX(dots), glyphX(i)) << c.what << " at " << i;
+      }
+    }
+  }
+  const QString latin = QStringLiteral("Workspace for the long afternoon");
+  EXPECT_TRUE(elided(metrics, latin, 60).endsWith(QChar(0x2026))) << "a left-to-right name is cut as before";
+}
+
+// A tab in a name would jump to a tab stop, a gap as wide as several words, in the label and in its size.
+TEST(TextFit, ATabInALabelShowsAsABlank) {
+  for (const int lines : {1, 2}) {
+    TextLabel label(QStringLiteral("Tab\there"));
+    label.setMaxLines(lines);
+    const QFontMetricsF metrics(TextStyleSpec{}.font());
+    EXPECT_EQ(label.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Tab here")))))
+        << lines << " lines";
+  }
 }
 
 }  // namespace
