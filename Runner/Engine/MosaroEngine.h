@@ -6,7 +6,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engine/AXWindows.h"
@@ -99,6 +101,10 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   void screensChanged();
   void desktopChanged();
   void windowsMoved();
+  // The windows of the regular applications as JSON text for the library. The text is kept while the
+  // window server tells of no change and the applications and the front one are the same: the library
+  // asks several times in one reaction, and listing means a look at every window. Any thread.
+  std::string windowsText();
 
  private:
   std::vector<AppPair> windowOwners();
@@ -145,6 +151,16 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   OwnedTimer movedWork_;
   OwnedTimer trustTimer_;
   OwnedTimer memoryTimer_;
+
+  // The window list last given as text, with what it was made of.
+  struct ListedWindows {
+    std::uint64_t changes = 0;  // the window server's change count before the list was read
+    std::int32_t frontPid = 0;
+    std::vector<std::tuple<std::int32_t, std::optional<std::string>, std::optional<std::string>>> apps;
+    std::string text;
+  };
+  std::mutex listedLock_;
+  std::optional<ListedWindows> listed_;
 
   mutable std::mutex lock_;
   EventCallback callback_ = nullptr;
