@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -166,12 +167,20 @@ struct Road {
     env.push_back("MOSARO_PLATFORM=x11");
     env.push_back("QT_QPA_PLATFORM=xcb");
     started = Clock::now();
-    program = std::make_unique<mosaro::testing::ChildProcess>(std::vector<std::string>{MOSARO_BINARY}, env);
-    if (!program->waitForError("library started", 30s)) {
+    // MOSARO_ARRANGE_TOOL runs the program under a tool, a profiler for one: its words, space separated.
+    std::vector<std::string> argv;
+    if (const char* tool = std::getenv("MOSARO_ARRANGE_TOOL")) {
+      std::istringstream words(tool);
+      for (std::string word; words >> word;) argv.push_back(word);
+    }
+    argv.push_back(MOSARO_BINARY);
+    const auto startLimit = argv.size() > 1 ? 300s : 30s;  // a tool slows the start
+    program = std::make_unique<mosaro::testing::ChildProcess>(argv, env);
+    if (!program->waitForError("library started", startLimit)) {
       throw std::runtime_error("the library did not start: " + program->errorOutput());
     }
     libraryStarted = Clock::now();
-    if (!program->waitForError("Mosaro: controller started", 30s)) {
+    if (!program->waitForError("Mosaro: controller started", startLimit)) {
       throw std::runtime_error("the program did not start: " + program->errorOutput());
     }
   }

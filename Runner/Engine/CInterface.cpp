@@ -51,13 +51,8 @@ void mosaro_log(const char* line) {
 void mosaro_set_exit_flush(void (*flush)(int32_t milliseconds)) { mosaro::host::ExitFlush::set(flush); }
 
 char* mosaro_windows() {
-  return ci::withEngine("mosaro_windows", static_cast<char*>(nullptr), [](MosaroEngine& engine) {
-    JsonValue list = JsonValue::array();
-    for (const auto& window : engine.windows.list(engine.regularApps(), engine.lastFrontPid.load())) {
-      list.push_back(window.toJson());
-    }
-    return mosaro::host::jsonString(list);
-  });
+  return ci::withEngine("mosaro_windows", static_cast<char*>(nullptr),
+                        [](MosaroEngine& engine) { return mosaro::host::copyText(engine.windowsText()); });
 }
 
 char* mosaro_focused_window() {

@@ -178,6 +178,31 @@ std::vector<AppPair> MosaroEngine::regularApps() {
   return {taken.begin(), taken.end()};
 }
 
+std::string MosaroEngine::windowsText() {
+  // Counted before the listing: a change during it makes the text kept old at once.
+  const std::optional<std::uint64_t> changes = platform_->windowServer().changeCount();
+  const std::vector<AppPair> apps = regularApps();
+  const std::int32_t frontPid = lastFrontPid.load();
+  ListedWindows made;
+  made.frontPid = frontPid;
+  for (const auto& [pid, app] : apps) made.apps.emplace_back(pid, app.bundleIdentifier, app.localizedName);
+  if (changes) {
+    std::lock_guard lock(listedLock_);
+    if (listed_ && listed_->changes == *changes && listed_->frontPid == frontPid && listed_->apps == made.apps) {
+      return listed_->text;
+    }
+  }
+  JsonValue list = JsonValue::array();
+  for (const auto& window : windows.list(apps, frontPid)) list.push_back(window.toJson());
+  made.text = jsonText(list);
+  if (!changes) return made.text;
+  made.changes = *changes;
+  std::lock_guard lock(listedLock_);
+  // Two readers at once: the later count stays.
+  if (!listed_ || listed_->changes <= made.changes) listed_ = made;
+  return made.text;
+}
+
 std::int32_t MosaroEngine::pid(const platform::RunningApplication& app) {
   if (app.processIdentifier > 0) return app.processIdentifier;
   for (const auto& [pid, owner] : windowOwners()) {

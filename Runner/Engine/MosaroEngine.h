@@ -6,7 +6,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engine/AXWindows.h"
@@ -102,6 +104,10 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   // The user asked for access and has it now: the windows are taken up at once rather than at the next
   // poll. Any thread; the work runs on the main thread.
   void takeUpTrust();
+  // The windows of the regular applications as JSON text for the library. The text is kept while the
+  // window server tells of no change and the applications and the front one are the same: the library
+  // asks several times in one reaction, and listing means a look at every window. Any thread.
+  std::string windowsText();
 
  private:
   std::vector<AppPair> windowOwners();
@@ -153,6 +159,16 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   bool untrustLogged_ = false;  // main thread
   bool trustSetUp_ = false;  // main thread: what waits for the first access has started
   OwnedTimer memoryTimer_;
+
+  // The window list last given as text, with what it was made of.
+  struct ListedWindows {
+    std::uint64_t changes = 0;  // the window server's change count before the list was read
+    std::int32_t frontPid = 0;
+    std::vector<std::tuple<std::int32_t, std::optional<std::string>, std::optional<std::string>>> apps;
+    std::string text;
+  };
+  std::mutex listedLock_;
+  std::optional<ListedWindows> listed_;
 
   mutable std::mutex lock_;
   EventCallback callback_ = nullptr;

@@ -920,6 +920,8 @@ void X11Desktop::writePosition(xcb_window_t wid, Point topLeft) {
     p.position = topLeft;
     p.sender = senderOfWrites();
   }
+  // A read of the window from now on would send the write first: it tells of a change.
+  ++modelChanges_;
   if (!sendsOwnWrites) scheduleFlush();
 }
 
@@ -930,6 +932,8 @@ void X11Desktop::writeSize(xcb_window_t wid, Size size) {
     p.size = size;
     p.sender = senderOfWrites();
   }
+  // A read of the window from now on would send the write first: it tells of a change.
+  ++modelChanges_;
   if (!sendsOwnWrites) scheduleFlush();
 }
 

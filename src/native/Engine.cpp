@@ -226,7 +226,17 @@ std::map<std::int64_t, Size> Engine::sizesByWindow(char* answer, const char* fun
 }
 
 std::vector<WindowInfo> Engine::windows() {
-  return list<WindowInfo>(bindings_.windows(), "windows", WindowInfo::fromJson);
+  char* answer = bindings_.windows();
+  if (answer && !windowsText_.empty() && windowsText_ == answer) {
+    bindings_.free(answer);
+    return windowsRead_;
+  }
+  std::string text = answer ? std::string(answer) : std::string();
+  // Decoded first: a list that does not decode is not kept.
+  std::vector<WindowInfo> records = list<WindowInfo>(answer, "windows", WindowInfo::fromJson);
+  windowsText_ = std::move(text);
+  windowsRead_ = records;
+  return records;
 }
 
 std::vector<ScreenInfo> Engine::screens() {

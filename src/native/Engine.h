@@ -221,6 +221,10 @@ class Engine {
   std::shared_ptr<NativeEventInbox> inbox_;
   std::unordered_map<std::string, Measurement> measurements_;
   bool started_ = false;
+  // The last window list the host gave, as text and decoded: the same text decodes the same, and the
+  // controller asks for the list several times in one reaction.
+  std::string windowsText_;
+  std::vector<WindowInfo> windowsRead_;
 };
 
 }  // namespace mosaro

@@ -204,6 +204,50 @@ TEST_F(EngineWindowsTest, SetFrameLandsOuterFramesAndReportsWhatEachWindowTook) 
 
 // A batch written window by window on another thread goes out whole when that thread sends it: neither
 // the main loop's flush nor a read of the frame sends part of it first.
+// The list read again tells each change made since the last read, however it was made: by the client,
+// by another program, or written through the desktop and not sent yet (a read sends it first).
+TEST_F(EngineWindowsTest, TheListReadAgainTellsEveryChangeSinceTheLastRead) {
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const xcb_window_t w = window(*client, "title=first\tgeometry=300x200+40+40");
+  X11Desktop& desktop = platform->desktop();
+  const auto listed = [&]() -> json {
+    const json mine = windowsOf(pid);
+    return mine.size() == 1 ? mine[0] : json();
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool(const json&)> shown;
+    bool atOnce;  // the next read must tell it without waiting for the server
+  };
+  json before;  // the frame listed before each change
+  const std::vector<Change> changes = {
+      {"title set by the client", [&] { client->send("title\t" + std::to_string(w) + "\tsecond"); },
+       [](const json& l) { return l["title"] == "second"; }, false},
+      {"moved by another program",
+       [&] {
+         const std::uint32_t place[] = {500, 400};
+         xcb_configure_window(x->raw(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+         x->flush();
+       },
+       [&](const json& l) { return l["frame"] == frameOf(w) && l["frame"] != before; }, false},
+      {"written and not sent yet", [&] { desktop.writePosition(w, {120, 130}); },
+       [](const json& l) { return l["frame"]["x"] == 120.0 && l["frame"]["y"] == 130.0; }, true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_FALSE(listed().is_null());  // read once before the change
+    before = listed()["frame"];
+    change.make();
+    if (change.atOnce) {
+      EXPECT_TRUE(change.shown(listed())) << listed().dump();
+    } else {
+      EXPECT_TRUE(pump([&] { return change.shown(listed()); })) << listed().dump();
+    }
+  }
+}
+
 TEST_F(EngineWindowsTest, WritesOfAThreadThatSendsItsOwnAreLeftToIt) {
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=batched\tgeometry=300x200+10+10");
