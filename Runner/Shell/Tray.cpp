@@ -12,8 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QTextBoundaryFinder>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -26,6 +24,7 @@
 #include <string>
 
 #include "Engine/MosaroEngine.h"
+#include "common/MenuLabels.h"
 #include "Engine/NativeEvents.h"
 #include "Engine/NativeLog.h"
 #include "Overlays/PanelPalette.h"
@@ -58,19 +57,6 @@ QKeySequence keyEquivalent(const host::TrayMenuItem& item) {
   }
   const uint code = key.toUpper().toUcs4().value(0);
   return QKeySequence(static_cast<int>(code) | modifiers);
-}
-
-// `title` cut at `width` with an ellipsis. A start of it that is already too wide cuts at the same
-// place, so a long title is measured only that far: a thousand names of 200 characters, each shaped
-// whole, made the menu slow to open.
-QString elidedTitle(const QFontMetrics& metrics, const QString& title, int width) {
-  constexpr qsizetype kStart = 96;
-  if (title.size() > kStart + 1) {
-    const QString start = title.left(title.at(kStart - 1).isHighSurrogate() ? kStart + 1 : kStart);
-    const QString cut = metrics.elidedText(start, Qt::ElideRight, width);
-    if (cut != start) return cut;
-  }
-  return metrics.elidedText(title, Qt::ElideRight, width);
 }
 
 // A pop-up menu holds the keyboard while it is open, so the keys it shows beside its items reach it rather
@@ -418,45 +404,6 @@ QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
 
 namespace {
 
-// A title on one line: a tab would move the rest of it into the key column, over the item's key, and a
-// line break would make a row of two lines.
-QString oneLine(QString title) {
-  for (QChar& c : title) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
-  }
-  return title;
-}
-
-// The tip showing a name cut in its row: in lines that fit `width`, broken at blanks where it can and
-// anywhere in a long word, as plain text. Given whole, a long name made a tip wider than the screen,
-// and one that looked like markup ("<b>…") was drawn as markup.
-QString wholeNameTip(const QString& name, const QFontMetricsF& metrics, double width) {
-  QStringList lines;
-  QString line;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-  qsizetype start = 0;
-  while (start < name.size()) {
-    qsizetype end = graphemes.toNextBoundary();
-    if (end <= start) end = name.size();
-    const QString piece = name.mid(start, end - start);
-    start = end;
-    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
-      const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
-      if (blank > 0) {
-        lines.push_back(line.left(blank + 1));
-        line = line.mid(blank + 1);
-      } else {
-        lines.push_back(line);
-        line.clear();
-      }
-    }
-    line += piece;
-  }
-  lines.push_back(line);
-  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
-}
-
 }  // namespace
 
 QMenu* Tray::build(const std::vector<host::TrayMenuItem>& items) {
@@ -476,8 +423,8 @@ void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
     }
     // A title is shown as given: an ampersand is no mnemonic, and a very long preset name is cut, the whole
     // name in its tip, rather than widening the menu across the screen.
-    const QString title = oneLine(QString::fromStdString(item.title));
-    QString shown = elidedTitle(menu->fontMetrics(), title, kLongestTitle);
+    const QString title = menuLine(QString::fromStdString(item.title));
+    QString shown = elidedMenuLabel(QFontMetricsF(menu->font()), title, kLongestTitle);
     const bool cut = shown != title;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(shown);

@@ -4,47 +4,17 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
-#include <QTextBoundaryFinder>
-#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
 #include <memory>
 
+#include "common/MenuLabels.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
 namespace {
-
-// The tip showing a name cut in its row: in lines that fit `width`, broken at blanks where it can and
-// anywhere in a long word, as plain text. Given whole, a long name made a tip wider than the screen,
-// and one that looked like markup ("<b>…") was drawn as markup.
-QString wholeNameTip(const QString& name, const QFontMetricsF& metrics, double width) {
-  QStringList lines;
-  QString line;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-  qsizetype start = 0;
-  while (start < name.size()) {
-    qsizetype end = graphemes.toNextBoundary();
-    if (end <= start) end = name.size();
-    const QString piece = name.mid(start, end - start);
-    start = end;
-    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
-      const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
-      if (blank > 0) {
-        lines.push_back(line.left(blank + 1));
-        line = line.mid(blank + 1);
-      } else {
-        lines.push_back(line);
-        line.clear();
-      }
-    }
-    line += piece;
-  }
-  lines.push_back(line);
-  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
-}
 
 struct MenuRun {
   Promise<std::optional<std::size_t>> result;
@@ -67,18 +37,6 @@ void finishLater(const std::shared_ptr<MenuRun>& run) {
       Qt::QueuedConnection);
 }
 
-// `label` cut at `width` with an ellipsis. A start of it that is already too wide cuts at the same
-// place, so a long label is measured only that far: shaping is what a menu of long names waits on.
-QString elidedLabel(const QFontMetricsF& metrics, const QString& label, qreal width) {
-  constexpr qsizetype kStart = 96;
-  if (label.size() > kStart + 1) {
-    const QString start = label.left(label.at(kStart - 1).isHighSurrogate() ? kStart + 1 : kStart);
-    const QString cut = metrics.elidedText(start, Qt::ElideRight, width);
-    if (cut != start) return cut;
-  }
-  return metrics.elidedText(label, Qt::ElideRight, width);
-}
-
 }  // namespace
 
 int choiceMenuMinimumWidth(int anchorWidth) { return std::clamp(anchorWidth, 160, 320); }
@@ -98,15 +56,9 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   menu->setAttribute(Qt::WA_DeleteOnClose, false);
   const QFontMetricsF metrics(menu->font());
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    // On one line: the menu's style would take what follows a tab for a key and draw it apart.
-    QString line = labels[i];
-    for (QChar& c : line) {
-      const char16_t u = c.unicode();
-      if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
-    }
-    // A long label is cut once here: the menu measures each label again as it opens, and a thousand
-    // whole names of 200 characters took a quarter of a second.
-    QString text = elidedLabel(metrics, line, KitStyle::kLongestLabel);
+    const QString line = menuLine(labels[i]);
+    // Cut once here: the menu measures each label again as it opens.
+    QString text = elidedMenuLabel(metrics, line, KitStyle::kLongestLabel);
     const bool cut = text != line;
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* action = menu->addAction(text);
