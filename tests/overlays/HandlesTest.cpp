@@ -104,6 +104,17 @@ class HandlesTest : public PanelTest {
     loop->runPending();
   }
 
+  // The window server's record of a handle's window, on `space`.
+  platform::sim::SimWindow reportOn(OverlayPanel& p, std::int64_t space) {
+    platform::sim::SimWindow shadow;
+    shadow.wid = p.windowNumber();
+    shadow.pid = desktop().launch({});
+    shadow.layer = 3;
+    shadow.space = space;
+    desktop().openWindow(shadow);
+    return shadow;
+  }
+
   struct Pick {
     std::string id, bundle;
     std::vector<std::uint32_t> order;
@@ -173,12 +184,7 @@ TEST_F(HandlesTest, AStrayHandleIsPutBackOnItsDesktop) {
   OverlayPanel* p = overlays().panel(group, "a");
   // The window server says the handle's window went to another desktop.
   const auto other = desktop().addSpace(desktop().simScreens()[0].displayId, std::string("desk-two"));
-  platform::sim::SimWindow shadow;
-  shadow.wid = p->windowNumber();
-  shadow.pid = desktop().launch({});
-  shadow.layer = 3;
-  shadow.space = other;
-  desktop().openWindow(shadow);
+  const platform::sim::SimWindow shadow = reportOn(*p, other);
   overlays().updateVisibility();
   const auto log = logLines();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
@@ -200,12 +206,7 @@ TEST_F(HandlesTest, AHandleTheWindowServerKeepsElsewhereIsAskedBackAFewTimesOnly
   OverlayPanel* p = overlays().panel(group, "a");
   const auto other = desktop().addSpace(desktop().simScreens()[0].displayId, std::string("desk-two"));
   const auto own = desktop().currentSpace(desktop().simScreens()[0].displayId);
-  platform::sim::SimWindow shadow;
-  shadow.wid = p->windowNumber();
-  shadow.pid = desktop().launch({});
-  shadow.layer = 3;
-  shadow.space = other;
-  desktop().openWindow(shadow);
+  const platform::sim::SimWindow shadow = reportOn(*p, other);
   const auto putBacks = [this] {
     const auto log = logLines();
     return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("put back on") != std::string::npos; });
