@@ -40,6 +40,14 @@ class StandInManagerTest : public EngineOnX11 {
     return w;
   }
 
+  // Moves windows as the library asks, without a glide, and gives the windows the engine then reports
+  // placed (none when it reports nothing).
+  nlohmann::json placeWithoutGlide(const std::string& moves) {
+    mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
+    const auto placed = nextEvent("placed");
+    return placed ? (*placed)["windows"] : nlohmann::json::array();
+  }
+
   // Tells the stand-in something and waits for its answer.
   void tell(const std::string& command, const std::string& answer) {
     manager->send(command);
@@ -150,10 +158,7 @@ TEST_F(StandInManagerTest, AWindowTheManagerDoesNotAnswerInTimeIsPlacedAsNotSett
 
   const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(plain) + ",100,100,500,400],[" +
                             std::to_string(pid) + "," + std::to_string(busy) + ",700,100,500,400]]";
-  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
-  const auto placed = nextEvent("placed");
-  ASSERT_TRUE(placed);
-  const nlohmann::json& list = (*placed)["windows"];
+  const nlohmann::json list = placeWithoutGlide(moves);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 100.0}, {"y", 100.0}, {"w", 500.0}, {"h", 400.0}}));
   EXPECT_FALSE(list[0].contains("settled")) << "answered in time";
@@ -260,10 +265,7 @@ TEST_F(StandInManagerTest, AManagerWithoutMoveMessagesIsAskedByConfigureRequests
   takeEvents();
 
   const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",120,90,500,400]]";
-  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
-  const auto placed = nextEvent("placed");
-  ASSERT_TRUE(placed);
-  const nlohmann::json& list = (*placed)["windows"];
+  const nlohmann::json list = placeWithoutGlide(moves);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 120.0}, {"y", 90.0}, {"w", 500.0}, {"h", 400.0}}));
   EXPECT_FALSE(list[0].contains("settled"));
@@ -306,10 +308,7 @@ TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   takeEvents();
 
   const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",100,100,500,400]]";
-  mosaro_apply_moves(("{\"moves\": " + moves + ", \"animate\": false}").c_str());
-  const auto placed = nextEvent("placed");
-  ASSERT_TRUE(placed);
-  const nlohmann::json& list = (*placed)["windows"];
+  const nlohmann::json list = placeWithoutGlide(moves);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 100.0}, {"y", 100.0}, {"w", 500.0}, {"h", 400.0}}));
   EXPECT_FALSE(list[0].contains("settled"));
