@@ -1,6 +1,7 @@
 #include "common/LogFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,16 @@ bool startAgain(const std::string& path, std::string_view entry) {
   return false;
 }
 
+// Writers of one log (the program's threads, the watchdog) take turns: an entry another is writing, seen
+// half there, would pass for one cut short. A writer that keeps the lock for long is not waited for.
+void takeTurn(int fd) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    ::usleep(200);
+  }
+}
+
 }  // namespace
 
 bool appendLogEntry(const std::string& path, std::string_view entry, MissingLog missing) noexcept {
@@ -48,6 +59,11 @@ bool appendLogEntry(const std::string& path, std::string_view entry, MissingLog 
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return false;
+    }
+    takeTurn(fd);  // the lock goes with the descriptor
+    if (::fstat(fd, &info) != 0) {
       ::close(fd);
       return false;
     }

@@ -10,6 +10,7 @@
 #include "Engine/MosaroInterface.h"
 #include "Engine/NativeLog.h"
 #include "HostFixture.h"
+#include "common/LogFile.h"
 
 namespace mosaro::host::testing {
 namespace {
@@ -86,15 +87,11 @@ TEST_F(NativeLogTest, LinesFromManyThreadsAndAnotherWriterNeverMix) {
       for (int i = 0; i < kEach; ++i) debugLog("thread " + std::to_string(t) + " line " + std::to_string(i));
     });
   }
-  // The watchdog appends its own lines to the same file, from another process, with O_APPEND.
+  // The watchdog appends its own lines to the same file, from another process, the way it always does.
   threads.emplace_back([path = logPath()] {
     for (int i = 0; i < kEach; ++i) {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
       const std::string line = "2024-05-01 13:04:05 +0000 guard: beat " + std::to_string(i) + "\n";
-      if (fd >= 0) {
-        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        ::close(fd);
-      }
+      EXPECT_TRUE(files::appendLogEntry(path, line, files::MissingLog::drop));
     }
   });
   for (auto& thread : threads) thread.join();
