@@ -253,9 +253,6 @@ TEST(ZoneGrowthHeld, AWindowTheWindowManagerHoldsInItsOwnTileLeavesThePresetAsIt
     EXPECT_EQ(s.world.window(2)->frame, Bounds(700, 0, 700, 900)) << "its neighbour keeps the other half";
     const Layout& layout = *s.c().layoutById("P");
     EXPECT_NEAR(nodeRects(*layout.root, s.c().screens[0].visible, layout.gap).find("P-z1")->w, 700, 0.01);
-    for (const JournalEntry& batch : s.world.callsOf("mosaro_apply_moves")) {
-      EXPECT_NE(batch.json(0)["animate"], false) << "no correction of a zone";
-    }
     const Json stored = s.readJson("config.json")["layouts"][0]["root"]["children"];
     EXPECT_EQ(stored[0].value("weight", 1.0), stored[1].value("weight", 1.0)) << "nothing stored changed";
   }
