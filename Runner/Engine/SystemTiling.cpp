@@ -22,6 +22,21 @@ constexpr Duration kUntileDelay = 150ms;
 constexpr Duration kUserHand = 1s;
 constexpr Duration kRestoreWindow = 3s;
 constexpr const char* kUntile = "_zoomUntile:";
+constexpr double kNear = 4;
+
+// Whether a window went to its target's place along one axis: it starts where the target starts or,
+// narrower, stands centred in it.
+bool placedAlong(double start, double length, double targetStart, double targetLength) {
+  if (std::abs(start - targetStart) <= kNear) return true;
+  return length < targetLength - kNear && std::abs(start + length / 2 - (targetStart + targetLength / 2)) <= kNear;
+}
+
+bool tookItsPlace(const Rect& target, const Rect& actual) {
+  const Rect t = target.standardized();
+  const Rect a = actual.standardized();
+  return placedAlong(a.minX(), a.width(), t.minX(), t.width()) &&
+         placedAlong(a.minY(), a.height(), t.minY(), t.height());
+}
 
 }  // namespace
 
@@ -91,6 +106,9 @@ void SystemTiling::guardPlacement(std::int32_t pid, std::uint32_t wid) {
   const auto frame = windows_.frame(*element);
   if (!frame) return;
   if (close(*frame, it->second.actual)) return;
+  // A window that never went to its place is held by the window manager (a tiling one keeps it in a tile
+  // of its own): asking for that place again only starts a fight the manager wins.
+  if (!tookItsPlace(it->second.target, it->second.actual)) return;
   // Where this program just wrote it: its own move, whose answer may still be on its way.
   if (windows_.placedByProgram(pid, wid)) return;
   if (platform_.input().pressedMouseButtons() != 0) return;

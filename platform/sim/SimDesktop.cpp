@@ -247,6 +247,14 @@ void SimDesktop::setTitle(std::uint32_t wid, std::string title) {
   if (it != windows_.end()) it->second.title = std::move(title);
 }
 
+void SimDesktop::setRefusals(std::uint32_t wid, bool move, bool size) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(wid);
+  if (it == windows_.end()) return;
+  it->second.refusesMove = move;
+  it->second.refusesSize = size;
+}
+
 void SimDesktop::setHidden(std::int32_t pid, bool hidden) {
   std::optional<RunningApplication> running;
   {

@@ -161,6 +161,9 @@ class SimDesktop {
   void setMinimized(std::uint32_t wid, bool minimized);
   void setFullScreen(std::uint32_t wid, bool fullscreen);
   void setTitle(std::uint32_t wid, std::string title);
+  // Whether the window takes the positions and sizes asked of it from now on (its `refusesMove` and
+  // `refusesSize`).
+  void setRefusals(std::uint32_t wid, bool move, bool size);
   void setHidden(std::int32_t pid, bool hidden);
   void setResponseDelay(std::int32_t pid, Duration delay);
   void hang(std::int32_t pid);

@@ -1,4 +1,5 @@
 // The arrange pass: a preset active on a screen becomes one batch of window moves.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -142,6 +143,15 @@ bool MosaroController::_record(const WindowInfo& window, const Bounds& target) {
     keptFrames.insert_or_assign(key, KeptFrame{RememberedFrame::of(window.frame, screens), window.frame});
   }
   return true;
+}
+
+bool MosaroController::_onlyAsksAgain(const std::vector<WindowTarget>& moves) const {
+  if (moves.empty()) return false;
+  return std::all_of(moves.begin(), moves.end(), [this](const WindowTarget& move) {
+    const auto report = placedReports.find(move.window.key());
+    return report != placedReports.end() && report->second.target.closeTo(move.frame, kInPlace) &&
+           !report->second.frame.closeTo(report->second.target, kInPlace);
+  });
 }
 
 // --- step fitting ---
@@ -457,7 +467,9 @@ void MosaroController::_reapplyPending() {
     if (recorded && *recorded && current && **recorded != *current) continue;
     const ArrangeResult result = _arrange(id, *screen);
     if (!result.moves.empty() || !result.settle.empty()) {
-      engine.applyMoves(result.moves, settling(result.settle));
+      // A window asked again for a target it missed (refused, or not come to yet by a busy window
+      // manager) most often stays where it is: a glide would show its picture go there and come back.
+      engine.applyMoves(result.moves, settling(result.settle, !_onlyAsksAgain(result.moves)));
     }
   }
   _refreshOverlays();

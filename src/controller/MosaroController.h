@@ -392,6 +392,8 @@ class MosaroController {
   ArrangeResult _arrange(const std::string& layoutId, const ScreenInfo& screen);
   // Whether `window` needs a move to `target`; remembers its frame before its first move.
   bool _record(const WindowInfo& window, const Bounds& target);
+  // Whether every move asks a window once more for the target it missed last time.
+  bool _onlyAsksAgain(const std::vector<WindowTarget>& moves) const;
   void _fitSteps(Layout& layout, const ScreenInfo& screen);
   // The windows the preset may take on the screen: all but those another screen's preset claims there.
   std::vector<WindowInfo> _windowsFor(const Layout& layout, const ScreenInfo& screen,

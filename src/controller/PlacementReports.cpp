@@ -56,6 +56,12 @@ bool answeredAlong(double start, double length, double targetStart, double targe
   return length < targetLength - kInPlace && std::abs(start + length / 2 - (targetStart + targetLength / 2)) <= kInPlace;
 }
 
+// Whether the window went to its target's place, whatever size it took there.
+bool standsAtItsPlace(const Report& report) {
+  return report.settled && answeredAlong(report.frame.x, report.frame.w, report.target.x, report.target.w) &&
+         answeredAlong(report.frame.y, report.frame.h, report.target.y, report.target.h);
+}
+
 // "x,y w×h" in whole points.
 std::string rectText(const Bounds& b) {
   const auto whole = [](double v) { return std::to_string(std::lround(v)); };
@@ -135,9 +141,7 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     // missed anything yet: it is asked again for as long as the window manager plainly is busy.
     const bool sameTarget = entry.target.closeTo(report.target, kInPlace);
     const bool unanswered = !took && !report.settled;
-    const bool placedThere = report.settled &&
-                             answeredAlong(report.frame.x, report.frame.w, report.target.x, report.target.w) &&
-                             answeredAlong(report.frame.y, report.frame.h, report.target.y, report.target.h);
+    const bool placedThere = standsAtItsPlace(report);
     const MaxSize* largest = window ? config.maxSizes.find(window->bundle) : nullptr;
     const auto kept = [](double length, double wanted, double limit) {
       return length > wanted - kLargestStepMiss || (limit > 0 && std::abs(length - limit) <= kInPlace);
@@ -208,6 +212,9 @@ void MosaroController::_onPlaced(const json::Json& reports) {
         if (found == byKey.end()) continue;
         const Report& report = *found->second;
         if (!report.target.closeTo(placement.frame, 1.0)) continue;
+        // A window the window manager holds elsewhere (a tiling one keeps it in a tile of its own) tells
+        // nothing of the size it would take in the zone: the zone stays as the user made it.
+        if (!standsAtItsPlace(report)) continue;
         std::optional<std::string> zoneId;
         for (const auto& [zone, held] : byZone) {
           const bool holds = std::any_of(held.begin(), held.end(),

@@ -251,6 +251,16 @@ TEST(ArrangeRetry, WindowsTheBusyWindowManagerDidNotMoveAreAskedAgainUntilItTake
     }
     s.advance(10min);
     EXPECT_EQ(movesPerWindow(s), moves) << "asked no more, and no zone grew to a window that never moved";
+    // Only the first pass glides: the window manager left the windows where they were each time, and a
+    // glide to the same target would only show them go and come back.
+    const auto batches = s.world.callsOf("mosaro_apply_moves");
+    ASSERT_GE(batches.size(), 2u);
+    EXPECT_NE(batches.front().json(0)["animate"], false);
+    for (std::size_t i = 1; i < batches.size(); ++i) {
+      if (!batches[i].json(0)["moves"].empty()) {
+        EXPECT_EQ(batches[i].json(0)["animate"], false) << "batch " << i;
+      }
+    }
   }
 }
 

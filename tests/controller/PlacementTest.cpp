@@ -228,6 +228,36 @@ TEST_F(ZoneGrowth, AZoneNarrowsToAWindowHeldSmallerWhenItsNeighbourCanTakeTheRoo
   EXPECT_EQ(s.world.window(2)->frame, Bounds(900, 0, 500, 900));
 }
 
+// A tiling window manager keeps the window in a tile of its own, whatever it is asked: the window never
+// stands in its zone, and its size there says nothing of the zone, which stays as the user made it.
+TEST(ZoneGrowthHeld, AWindowTheWindowManagerHoldsInItsOwnTileLeavesThePresetAsItWas) {
+  struct Case {
+    const char* name;
+    Bounds tile;
+  };
+  const Case cases[] = {{"the right half's lower tile", Bounds(710, 450, 690, 450)},
+                        {"the lower half, its left edge where the zone's is", Bounds(0, 450, 1400, 450)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.oneScreen();
+    s.world.screens[0].frame = s.world.screens[0].visible = Bounds(0, 0, 1400, 900);
+    s.world.behaviours["org.held"].refuses = true;
+    s.world.windows = {s.window(1, 1, "org.held", c.tile), s.window(2, 2, "org.notes", Bounds(0, 0, 100, 100))};
+    s.writeFile("config.json", Scenario::configText({Scenario::preset("P", "P", {{"org.held"}, {"org.notes"}},
+                                                                      {{"gap", 0.0}, {"collapseEmpty", false}})}));
+    s.start();
+    s.c().applyLayout("P");
+    s.advance(10s);
+    EXPECT_EQ(s.world.window(1)->frame, c.tile);
+    EXPECT_EQ(s.world.window(2)->frame, Bounds(700, 0, 700, 900)) << "its neighbour keeps the other half";
+    const Layout& layout = *s.c().layoutById("P");
+    EXPECT_NEAR(nodeRects(*layout.root, s.c().screens[0].visible, layout.gap).find("P-z1")->w, 700, 0.01);
+    const Json stored = s.readJson("config.json")["layouts"][0]["root"]["children"];
+    EXPECT_EQ(stored[0].value("weight", 1.0), stored[1].value("weight", 1.0)) << "nothing stored changed";
+  }
+}
+
 TEST_F(ZoneGrowth, ThreeCorrectionsInARowMakeTheFourthWaitTwoSecondsAfterTheThird) {
   s.c().applyLayout("P");
   s.settle();

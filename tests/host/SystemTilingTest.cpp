@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Engine/MosaroInterface.h"
@@ -121,6 +123,48 @@ TEST_F(SystemTilingTest, AWindowTheSystemKeepsMovingIsGivenUpAfterTwoPutBacksInT
   systemMoves(leftHalf);
   loop->advance(300ms);
   EXPECT_EQ(frame(), target);
+}
+
+// A tiling window manager keeps a window in a tile of its own whatever it is asked, and moves it to
+// another tile when windows open or close: the window never took its place, so there is none to guard.
+// A window that took its place but not its size is still guarded.
+TEST_F(SystemTilingTest, AWindowThatNeverWentToItsPlaceIsLeftToTheWindowManager) {
+  struct Case {
+    const char* name;
+    bool refusesMove;
+    bool refusesSize;
+    bool guarded;
+  };
+  const Case cases[] = {{"held in its tile", true, true, false},
+                        {"held at its size, in its place", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWindow held;
+    held.pid = editor;
+    held.frame = Rect::make(720, 33, 712, 430);
+    held.refusesMove = c.refusesMove;
+    held.refusesSize = c.refusesSize;
+    const std::uint32_t w = desktop().openWindow(held);
+    loop->runPending();
+    ASSERT_TRUE(engine->windows.setFrame(editor, w, Rect::make(0, 25, 480, 875)));
+    loop->runPending();
+    loop->advance(5s);
+    logLines();
+
+    // The manager moves its own windows wherever it likes.
+    desktop().setRefusals(w, false, false);
+    desktop().moveBySystem(w, leftHalf);
+    desktop().setRefusals(w, c.refusesMove, c.refusesSize);
+    loop->runPending();
+    loop->advance(300ms);
+    const std::string line = "the window manager moved window " + SystemTiling::key(editor, w) +
+                             " to (8, 33, 708, 859); putting it back";
+    const auto lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(line); }),
+              c.guarded ? 1 : 0);
+    desktop().closeWindow(w);
+    loop->runPending();
+  }
 }
 
 // The program's own move back to where the window stood, sent from another thread whose answer has not

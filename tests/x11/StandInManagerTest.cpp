@@ -280,6 +280,39 @@ TEST_F(StandInManagerTest, AManagerWithoutMoveMessagesIsAskedByConfigureRequests
   EXPECT_TRUE(pump([&] { return platform->desktop().mover().movesByMessage(); }));
 }
 
+// A tiling manager (bspwm) never answers a frame-extents request and keeps each window in a tile of its
+// own: it answers a move it refuses by telling the window where it stays. That is a refusal, not a
+// manager still busy: the window is reported settled where it stands, after one request, however the
+// move was asked for.
+TEST_F(StandInManagerTest, AManagerThatKeepsItsTilesAnswersAMoveWithWhereTheWindowStays) {
+  struct Case {
+    const char* name;
+    std::string supported;
+    bool byMessage;
+  } cases[] = {{"asked by message", "support", true}, {"asked by configure request", "support\tnomoveresize", false}};
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tell(c.supported, "supported");
+    ASSERT_TRUE(pump([&] { return platform->desktop().mover().movesByMessage() == c.byMessage; }));
+    const xcb_window_t w = window(*client, "title=tiled\tgeometry=400x300+50+50");
+    tell("keep\t" + std::to_string(w) + "\t600x400+720+33", "kept");
+    ASSERT_TRUE(pump([&] { return readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].frame() == Box{720, 33, 600, 400}; }));
+    takeEvents();
+    const std::uint64_t requests = platform->desktop().mover().moveRequests();
+
+    const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",0,0,700,800]]";
+    const nlohmann::json list = placeWithoutGlide(moves);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 720.0}, {"y", 33.0}, {"w", 600.0}, {"h", 400.0}}));
+    EXPECT_FALSE(list[0].contains("settled")) << "answered: a refusal";
+    EXPECT_EQ(platform->desktop().mover().moveRequests(), requests + 1);
+    client->send("close\t" + std::to_string(w));
+    ASSERT_TRUE(client->expect("closed ", bound));
+  }
+}
+
 TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

@@ -1,0 +1,109 @@
+// The real program under a tiling window manager that keeps every window in a tile of its own, as bspwm
+// does: it lists no _NET_MOVERESIZE_WINDOW, never answers a frame-extents request and answers each move
+// with where the window stays. Played by the test client's stand-in manager on a server of its own.
+#include "Engine/MosaroInterface.h"
+#include "ProgramRoad.h"
+
+namespace mosaro::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr auto givenUp = 30s;
+
+class TilingManagerRoad : public ProgramRoad {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XServer::Options options;
+    options.windowManager = false;
+    useOwnServer(options);
+  }
+  static void TearDownTestSuite() { dropOwnServer(); }
+
+  void SetUp() override {
+    manager = startClient();
+    manager->send("manage");
+    ASSERT_EQ(manager->readLine(bound), "managing");
+    tell("support\tnomoveresize", "supported");
+    ProgramRoad::SetUp();
+  }
+
+  void TearDown() override {
+    ProgramRoad::TearDown();
+    manager.reset();
+  }
+
+  void tell(const std::string& command, const std::string& answer) {
+    manager->send(command);
+    ASSERT_TRUE(manager->expect(answer, bound)) << command;
+  }
+
+  // The manager puts the window in this tile and keeps it there.
+  void tile(xcb_window_t w, const Box& b) {
+    tell("keep\t" + std::to_string(w) + "\t" + std::to_string(b.w) + "x" + std::to_string(b.h) + "+" +
+             std::to_string(b.x) + "+" + std::to_string(b.y),
+         "kept");
+    ASSERT_TRUE(eventually([&] { return frameOf(w) == b; })) << "the manager's tile";
+  }
+
+  std::size_t logged(const std::string& home, const std::string& text) {
+    const std::string log = fileText(dataFolder(home) + "/native.log");
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  std::unique_ptr<testing::Process> manager;
+};
+
+// The windows stay in the manager's tiles: the program asks a few times, gives each window up with one
+// line, asks a window the manager tiled anew once more, and never reshapes the preset to the manager's
+// tiles.
+TEST_F(TilingManagerRoad, WindowsTheManagerKeepsInItsTilesAreGivenUpWithoutReshapingThePreset) {
+  mosaro::testing::TempDir home;
+  json root = {{"type", "split"}, {"id", "root"}, {"axis", "row"}};
+  json left = zone("left", "org.example.Alpha");
+  left["weight"] = 2.0;
+  root["children"] = json::array({left, zone("right", "org.example.Beta")});
+  writeConfig(home.path(), json::array({preset("P", root)}));
+  const Box visible = shown().visible;
+  const Box leftHalf = column(visible, 2, 0), rightHalf = column(visible, 2, 1);
+
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=300x200+500+300");
+  tile(a, rightHalf);
+  tile(b, leftHalf);
+
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  const std::string alphaMissed = ":" + std::to_string(a) + " of org.example.Alpha missed ";
+  const std::string betaMissed = ":" + std::to_string(b) + " of org.example.Beta missed ";
+  ASSERT_TRUE(untilLogged(home.path(), alphaMissed, givenUp));
+  ASSERT_TRUE(untilLogged(home.path(), betaMissed, givenUp));
+  EXPECT_EQ(frameOf(a), rightHalf);
+  EXPECT_EQ(frameOf(b), leftHalf);
+
+  // A second window of alpha's application opens, and the manager tiles anew: the first takes the right
+  // half's upper quarter, the new one the lower one.
+  const Box upper{rightHalf.x, rightHalf.y, rightHalf.w, (rightHalf.h - kGap) / 2};
+  const Box lower{rightHalf.x, upper.y + upper.h + kGap, rightHalf.w, upper.h};
+  const xcb_window_t a2 = watched(*alpha, "gtk=org.example.Alpha\ttitle=second\tgeometry=300x200+600+400");
+  tile(a, upper);
+  tile(a2, lower);
+  ASSERT_TRUE(untilWritten(dataFolder(home.path()), [&] { return logged(home.path(), alphaMissed) >= 2; }, givenUp))
+      << "the moved window is asked once more, and given up again\n" << fileText(dataFolder(home.path()) + "/native.log");
+
+  stop(*program, home.path());
+  EXPECT_EQ(frameOf(a), upper);
+  EXPECT_EQ(logged(home.path(), betaMissed), 1u) << "given up once";
+  const json zones = readJson(dataFolder(home.path()) + "/config.json")["layouts"][0]["root"]["children"];
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_DOUBLE_EQ(zones[0].value("weight", 1.0), 2.0) << "the preset as the user made it";
+  EXPECT_DOUBLE_EQ(zones[1].value("weight", 1.0), 1.0);
+}
+
+}  // namespace
+}  // namespace mosaro::platform::x11
