@@ -68,6 +68,9 @@ class Toasts {
                     double timeout) = 0;
   // Hides the toast shown under `id`, fading it out when `animated`; it reports nothing.
   virtual void hide(const std::string& id, bool animated) = 0;
+  // The tray icon came to another place (docked by a tray, or moved along it): toasts hung under it
+  // follow it there.
+  virtual void trayIconMoved() {}
 };
 
 }  // namespace mosaro::host

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 
 #include "Engine/NativeLog.h"
 #include "Shell/SingleInstance.h"
@@ -36,10 +37,62 @@ InstanceServer::InstanceServer(int listenFd, std::string socketPath, std::functi
   QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { acceptPeers(); });
   const std::size_t slash = socketPath_.rfind('/');
   if (socketInode_ != 0 && slash != std::string::npos && slash > 0) {
-    folderWatch_ = new QFileSystemWatcher(this);
-    folderWatch_->addPath(QString::fromStdString(socketPath_.substr(0, slash)));
-    QObject::connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { listenAgainIfGone(); });
+    folder_ = socketPath_.substr(0, slash);
+    if (::stat(folder_.c_str(), &info) == 0) folderMode_ = info.st_mode & 07777;
+    // A clean-up that empties the folder and then removes it is let finish first: a socket made again
+    // at once would keep its folder from going and fail the clean-up.
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettle);
+    QObject::connect(settle_, &QTimer::timeout, this, [this] { listenAgainIfGone(); });
+    watchFolder();
   }
+}
+
+void InstanceServer::watchFolder() {
+  // The old watch may be the one whose signal runs now.
+  if (folderWatch_) folderWatch_->deleteLater();
+  folderWatch_ = new QFileSystemWatcher(this);
+  struct stat info {};
+  if (::stat(folder_.c_str(), &info) == 0) {
+    folderDevice_ = info.st_dev;
+    folderInode_ = info.st_ino;
+  }
+  folderWatch_->addPath(QString::fromStdString(folder_));
+  QObject::connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_->start(); });
+}
+
+bool InstanceServer::remakeFolder(std::string& error) {
+  struct stat info {};
+  bool made = false;
+  if (::lstat(folder_.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      error = "cannot reach " + folder_ + ": " + std::strerror(errno);
+      return false;
+    }
+    // Only the folder itself: a parent gone too means the session's runtime folder went with it.
+    if (::mkdir(folder_.c_str(), 0700) == 0) {
+      ::chmod(folder_.c_str(), folderMode_);  // mkdir's rights pass through the umask
+      made = true;
+      host::debugLog("instance: the socket's folder was deleted: made " + folder_ + " again");
+    } else if (errno != EEXIST) {
+      error = "cannot make " + folder_ + " again: " + std::strerror(errno);
+      return false;
+    }
+    if (::lstat(folder_.c_str(), &info) != 0) {
+      error = "cannot reach " + folder_ + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  // What someone else put in its place is not a private folder.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    error = folder_ + " is no longer a folder of this user's";
+    return false;
+  }
+  // A deleted folder takes its watch with it: the one there now is watched afresh. (A new folder may
+  // get the old one's inode number, so one made here is always.)
+  if (made || info.st_dev != folderDevice_ || info.st_ino != folderInode_) watchFolder();
+  return true;
 }
 
 void InstanceServer::listenAgainIfGone() {
@@ -48,7 +101,8 @@ void InstanceServer::listenAgainIfGone() {
   // Whatever lies there (this socket, or a later instance's) answers a start or is taken over by it.
   if (::lstat(socketPath_.c_str(), &info) == 0 || errno != ENOENT) return;
   std::string error;
-  const int fd = listenAt(socketPath_, error);
+  // The whole folder cleaned away takes the socket with it: the folder is made again first, as it was.
+  const int fd = remakeFolder(error) ? listenAt(socketPath_, error) : -1;
   if (fd < 0) {
     if (!relistenFailed_) host::debugLog("instance: the socket was deleted and " + error);
     relistenFailed_ = true;

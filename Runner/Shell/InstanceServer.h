@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -24,6 +26,8 @@ class InstanceServer final : public QObject {
   static constexpr std::size_t kMaxMessage = kMaxHandOver;
   static constexpr std::chrono::milliseconds kPatience{2000};
   static constexpr std::size_t kMaxPeers = 16;
+  // How long the socket's folder must stay still before a deleted socket is made again.
+  static constexpr std::chrono::milliseconds kSettle{100};
 
   // Takes `listenFd` (non-blocking). `socketPath` is removed at the end while it is still this socket, and
   // made again while the server runs when something deletes it.
@@ -50,6 +54,10 @@ class InstanceServer final : public QObject {
   // The socket deleted under the running instance (a clean-up of its folder) would let the next start
   // run a second program on the same data folder: it is made again at the same place.
   void listenAgainIfGone();
+  // Makes the socket's folder again with the rights it had at the start when it is gone, and watches it
+  // again. False, with `error` set, when no folder of this user's can be had there.
+  bool remakeFolder(std::string& error);
+  void watchFolder();
   // Reads what the peer sent; when it is whole, hands it on. False while more may come.
   bool readPeer(int fd);
   void drop(int fd);
@@ -62,6 +70,11 @@ class InstanceServer final : public QObject {
   std::string taken_;  // the answer to a start whose message was taken
   QSocketNotifier* listening_ = nullptr;
   QFileSystemWatcher* folderWatch_ = nullptr;  // the socket's folder
+  QTimer* settle_ = nullptr;
+  std::string folder_;
+  mode_t folderMode_ = 0700;  // the folder's rights at the start, which a folder made again gets
+  dev_t folderDevice_ = 0;    // the folder being watched
+  ino_t folderInode_ = 0;
   bool relistenFailed_ = false;                 // told once
   std::map<int, Peer> peers_;
   bool finished_ = false;

@@ -319,6 +319,13 @@ void Tray::painted(const QRect& area, QWindow* slot) {
     self->lookAt_.reset();
     self->lookAtBackground(at);
     self->fitSlot();
+    // Toasts shown before the tray docked the icon hang where the icon stood undocked, at the corner
+    // of the screen.
+    if (docked != self->placed_) {
+      self->placed_ = docked;
+      const auto engine = host::MosaroEngine::shared();
+      if (engine && engine->toasts) engine->toasts->trayIconMoved();
+    }
   });
 }
 

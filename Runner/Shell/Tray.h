@@ -78,6 +78,7 @@ class Tray final : public QObject, public host::Tray {
   QPointer<QMenu> exported_;
   std::optional<QPoint> lastClick_;
   std::optional<QRect> lookAt_;
+  QRect placed_;  // where the icon stood when the toasts were last told
   QPointer<QWindow> slot_;
   std::optional<QSize> fittedFrom_;
   std::optional<QColor> background_;

@@ -49,10 +49,11 @@ SaveTrouble troubleOf(const std::exception_ptr& failed) {
       case EROFS: return SaveTrouble::readOnly;
       case EACCES:
       case EPERM: return SaveTrouble::notAllowed;
+      case 0: return SaveTrouble::ours;
       default: return SaveTrouble::other;
     }
   } catch (...) {
-    return SaveTrouble::other;
+    return SaveTrouble::ours;
   }
 }
 

@@ -145,6 +145,7 @@ std::string EnglishTexts::settingsNotSavedNote(SaveTrouble trouble, std::string_
       return concat({"Mosaro isn’t allowed to write in “", folder,
                      "”. It will save your settings as soon as it can."});
     case SaveTrouble::other: break;
+    case SaveTrouble::ours: return concat({reason, ". Mosaro will try again when the settings change."});
   }
   return concat({reason, ". Mosaro will try to save them again."});
 }

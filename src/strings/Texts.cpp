@@ -158,6 +158,7 @@ std::string Texts::settingsNotSavedNote(SaveTrouble trouble, std::string_view fo
       return concat({"Mosaro не разрешено писать в папку «", folder,
                      "». Настройки будут сохранены, как только это станет возможно."});
     case SaveTrouble::other: break;
+    case SaveTrouble::ours: return concat({reason, ". Mosaro попробует ещё раз, когда настройки изменятся."});
   }
   return concat({reason, ". Mosaro попробует сохранить их ещё раз."});
 }

@@ -12,7 +12,9 @@ enum class SaveTrouble {
   diskFull,    // no room left, or the user's quota is used up
   readOnly,    // the disk holding the folder is mounted read-only
   notAllowed,  // the folder or the file may not be written by this user
-  other,       // anything else: the system's own reason is shown
+  other,       // anything else the system refused: its own reason is shown
+  ours,        // refused by Mosaro itself (too large to read back, no data folder): the reason is shown, and
+               // the same settings would meet it again, so they are tried again only once they change
 };
 
 // The interface texts in Russian, and the base of the English table, which overrides every entry. Each entry
@@ -111,7 +113,7 @@ class Texts {
   virtual std::string settingsNotRead() const;
   virtual std::string settingsNotReadNote(std::string_view path, std::string_view reason) const;
   virtual std::string settingsNotSaved() const;
-  // `folder` is the data folder; `reason` is shown only for SaveTrouble::other.
+  // `folder` is the data folder; `reason` is shown only for SaveTrouble::other and SaveTrouble::ours.
   virtual std::string settingsNotSavedNote(SaveTrouble trouble, std::string_view folder, std::string_view reason) const;
   virtual std::string startAfresh() const;
 

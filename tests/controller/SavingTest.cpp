@@ -163,6 +163,28 @@ TEST_F(Saving, AFullDiskIsToldInPlainWords) {
   EXPECT_EQ(s.readJson("config.json")["gap"], 19.0);
 }
 
+// A save Mosaro refuses itself (settings too large for a start to read back) would fail alike at every
+// try: the toast says it is tried again when the settings change, not later on its own, and so it is.
+TEST_F(Saving, ASaveRefusedByMosaroIsToldAsTriedAgainAtTheNextChange) {
+  const int before = s.writes("config.json");
+  s.c().config.layouts[0].name = std::string((std::size_t{32} << 20) + 1, 'x');
+  s.c()._save();
+  s.advance(400ms);
+  ASSERT_EQ(s.world.shownToasts.count("settings-unsaved"), 1u);
+  const std::string text = s.world.shownToasts.at("settings-unsaved").value("text", "");
+  EXPECT_EQ(text, texts().settingsNotSavedNote(
+                      SaveTrouble::ours, s.folder,
+                      "config.json would be 33 MiB, more than the 32 MiB a start can read: not written"));
+  s.advance(MosaroController::kSaveRetryLongest * 4);
+  EXPECT_EQ(s.writes("config.json"), before);
+  s.c().config.layouts[0].name = "Beta";
+  s.c()._save();
+  s.advance(400ms);
+  EXPECT_EQ(s.writes("config.json"), before + 1);
+  EXPECT_EQ(s.readJson("config.json")["layouts"][0]["name"], "Beta");
+  EXPECT_EQ(s.world.shownToasts.count("settings-unsaved"), 0u);
+}
+
 TEST_F(Saving, QuitWritesWhatIsPendingBeforeAskingTheHostToQuit) {
   s.c().config.gap = 12;
   s.c()._save();

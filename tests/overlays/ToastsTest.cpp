@@ -273,6 +273,22 @@ TEST_F(ToastsTest, ToastsHangAgainInTheCornerOfAScreenThatChangedSize) {
   tray.hide("t", false);
 }
 
+// A toast shown before the tray docked the icon hangs where the undocked icon stood, in the screen's
+// corner; once the icon is told to have moved the toasts follow it, each below the one before.
+TEST_F(ToastsTest, ToastsFollowTheTrayIconWhenItMoves) {
+  std::optional<Rect> icon = Rect::make(0, 878, 22, 22);  // undocked: the top left corner
+  PanelToasts tray(platform, [&icon] { return icon; });
+  tray.show("a", bodyCard(), std::nullopt, 60);
+  tray.show("b", bodyCard(), std::nullopt, 60);
+  EXPECT_EQ(tray.panel("a")->frame().origin.x, 8);
+  icon = Rect::make(1000, 875, 30, 25);
+  tray.trayIconMoved();
+  EXPECT_EQ(tray.panel("a")->frame().origin, (platform::Point{1015 - 170, 25 + 6}));
+  EXPECT_EQ(tray.panel("b")->frame().origin.x, 1015 - 170);
+  EXPECT_DOUBLE_EQ(tray.panel("b")->frame().origin.y, tray.panel("a")->frame().maxY() + 8);
+  for (const auto& id : std::vector<std::string>(tray.order())) tray.hide(id, false);
+}
+
 TEST_F(ToastsTest, AnchoredToastsSitUnderTheirAnchorInsideTheScreen) {
   ToastPanel* p = show("a", bodyCard(), 6, Rect::make(100, 100, 400, 300));
   EXPECT_TRUE(p->anchored());

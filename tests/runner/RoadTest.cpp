@@ -168,6 +168,28 @@ TEST(ProgramRoad, TheCommandScriptDrivesTheRunningProgramOrStartsIt) {
   EXPECT_TRUE(endProcessesOf(home));
 }
 
+// A clean-up that removes the runtime folder with the socket in it leaves the program reachable: the
+// folder comes back, and the command script's link reaches the running program instead of starting
+// another one.
+TEST(ProgramRoad, TheCommandScriptReachesTheProgramAfterItsRuntimeFolderWasRemoved) {
+  TempDir home;
+  const std::string script = home.path() + "/Library/Application Support/Mosaro/mosaro";
+  auto env = offscreenEnv(home);
+  const StartedInstanceReaper reaper{home};
+  ChildProcess first({MOSARO_BINARY}, env);
+  ASSERT_TRUE(first.waitForError("library started", 30s)) << first.errorOutput();
+  ASSERT_TRUE(logShows(home, first, "memory: ")) << nativeLog(home);
+  fs::remove_all(home.path() + "/run");
+  ASSERT_TRUE(logShows(home, first, "instance: the socket was deleted: listening at ")) << nativeLog(home);
+  EXPECT_EQ(fs::status(home.path() + "/run").permissions(), fs::perms::owner_all);
+  ChildProcess call({"/bin/sh", script, "layout", "1"}, env);
+  EXPECT_EQ(call.wait(30s), 0) << call.errorOutput();
+  EXPECT_TRUE(logShows(home, first, "link accepted: layout/1")) << nativeLog(home);
+  EXPECT_EQ(instancePid(home), first.pid());
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(30s), 0) << first.errorOutput();
+}
+
 std::string wchanOf(pid_t pid) { return fileText("/proc/" + std::to_string(pid) + "/wchan"); }
 
 // A link handed over just as the program is told to quit is carried out before it ends, or not taken:

@@ -328,6 +328,30 @@ TEST_F(InstanceTest, ASocketDeletedUnderTheInstanceIsMadeAgain) {
   EXPECT_FALSE(fs::exists(socket)) << "the socket made again is removed at the end too";
 }
 
+// The socket's whole folder cleaned away (a runtime folder emptied by hand or by a clean-up job) is made
+// again with the rights it had, and the socket in it, so later starts still reach the instance; a second
+// clean-up is heard as well as the first.
+TEST_F(InstanceTest, ASocketFolderDeletedUnderTheInstanceIsMadeAgainWithItsRights) {
+  const auto rights = fs::perms::owner_all | fs::perms::group_exec;
+  fs::permissions(runtime.path(), rights, fs::perm_options::replace);
+  ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(runtime.path());
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(socket); }));
+    EXPECT_EQ(fs::status(runtime.path()).permissions(), rights);
+    EXPECT_EQ(fs::status(socket).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(laterStart("reopen\n"), InstanceClaim::Outcome::handedOver);
+    ASSERT_TRUE(pumpUntil([&] { return messages.size() == static_cast<std::size_t>(round); }));
+  }
+  const Strings lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "instance: the socket's folder was deleted: made " + runtime.path() + " again"),
+            2);
+  server.reset();
+  EXPECT_FALSE(fs::exists(socket));
+}
+
 TEST_F(InstanceTest, OversizedAndSilentPeersAreDroppedWithoutHoldingUpOthers) {
   ASSERT_EQ(claim(), InstanceClaim::Outcome::listening);
   const int big = connectTo(socket);

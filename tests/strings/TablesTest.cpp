@@ -139,6 +139,8 @@ const std::vector<Entry<Texts>> kFormattedTexts = {
      [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::notAllowed, "/home/a/Mosaro", "x"); }},
     {"settingsNotSavedNote other",
      [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::other, "/home/a/Mosaro", "input/output error"); }},
+    {"settingsNotSavedNote ours",
+     [](const Texts& t) { return t.settingsNotSavedNote(SaveTrouble::ours, "/home/a/Mosaro", "config.json would be 33 MiB"); }},
 };
 
 const std::vector<Entry<AccountTexts>> kFormattedAccountTexts = {

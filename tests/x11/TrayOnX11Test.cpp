@@ -259,6 +259,29 @@ TEST_F(TrayOnX11Test, TheIconFollowsATrayThatComesLaterAndItsNewInk) {
   EXPECT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
 }
 
+// Toasts hang under the icon, which stands in the screen's top left corner until the tray docks it: once
+// docked, they are told to hang again, and the icon is in the tray then.
+TEST_F(TrayOnX11Test, ToastsAreToldWhenTheTrayDocksTheIcon) {
+  struct Recorder final : host::Toasts {
+    explicit Recorder(Tray& t) : tray(t) {}
+    void show(const std::string&, const host::ToastCard&, const std::optional<platform::Rect>&, double) override {}
+    void hide(const std::string&, bool) override {}
+    void trayIconMoved() override { seen.push_back(tray.icon()->geometry()); }
+    Tray& tray;
+    std::vector<QRect> seen;
+  };
+  const auto engine = host::MosaroEngine::shared();
+  auto recorder = std::make_unique<Recorder>(*tray);
+  Recorder& told = *recorder;
+  engine->toasts = std::move(recorder);
+  auto trayer = startTrayer();
+  ASSERT_TRUE(pump([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  tray->install();
+  ASSERT_TRUE(pump([&] { return docked() && !told.seen.empty() && trayStrip().contains(told.seen.back()); }))
+      << told.seen.size() << " times told";
+  engine->toasts.reset();
+}
+
 TEST_F(TrayOnX11Test, TheTilesStandOutOnDarkAndLightTrays) {
   struct Row {
     const char* name;

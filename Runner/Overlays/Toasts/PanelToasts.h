@@ -30,6 +30,7 @@ class PanelToasts final : public Toasts {
   void show(const std::string& id, const ToastCard& card, const std::optional<platform::Rect>& anchor,
             double timeout) override;
   void hide(const std::string& id, bool animated) override;
+  void trayIconMoved() override { layOut(); }
   // Hangs every shown toast that is not anchored, oldest first, per desktop.
   void layOut();
 
