@@ -103,17 +103,23 @@ std::vector<DesktopOverlay> MosaroController::_overlaysFor(Layout& layout, const
                                                            const std::vector<WindowInfo>& windows,
                                                            const std::string& group) {
   const std::vector<WindowInfo> tiled = _windowsFor(layout, screen, windows);
-  LiveLayout live(layout, shownZones(layout, tiled));
-  const Layout& shown = live.layout();
   const Bounds& visible = screen.visible;
   const double gap = layout.gap;
+  const std::vector<Placement> placements = solveLayout(layout, visible, tiled, appMinimumFn());
+  // Where the window manager keeps the windows in places of its own, the preset's seams divide nothing on
+  // the screen and dragging them moves nothing.
+  if (_heldElsewhere(placements)) {
+    grips.erase(group);
+    return {};
+  }
+  LiveLayout live(layout, shownZones(layout, tiled));
+  const Layout& shown = live.layout();
   const std::vector<Seam> seamList = seams(shown.root, visible, gap);
   const OrderedMap<Bounds> rects = nodeRects(*shown.root, visible, gap);
   const double width = std::max(gap, kThinnestDivider);
 
   // The windows a handle belongs to: those whose placed frame, grown by half the gap and a little more,
   // overlaps the handle.
-  const std::vector<Placement> placements = solveLayout(layout, visible, tiled, appMinimumFn());
   const double reach = gap / 2 + 3;
   const auto near = [&](const Bounds& frame) {
     std::vector<std::int64_t> out;
@@ -191,6 +197,17 @@ std::vector<DesktopOverlay> MosaroController::_overlaysFor(Layout& layout, const
 
   grips[group] = std::move(made);
   return out;
+}
+
+bool MosaroController::_heldElsewhere(const std::vector<Placement>& placements) const {
+  bool held = false;
+  for (const Placement& placement : placements) {
+    const auto report = placedReports.find(placement.window.key());
+    if (report == placedReports.end()) continue;
+    if (report->second.atPlace) return false;
+    held = held || report->second.heldElsewhere();
+  }
+  return held;
 }
 
 const OverlayGrip* MosaroController::_gripOf(const std::string& id) const {

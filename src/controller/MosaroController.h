@@ -73,6 +73,10 @@ struct PlacedReport {
   int misses = 0;        // reports in a row in which the window missed this target's place
   int unanswered = 0;    // reports in a row read before the window manager answered the move
   bool lasting = false;  // kept a size of its own at its place, or missed the same target again and again
+  bool atPlace = false;  // took the target, or a size of its own at the target's place
+
+  // The window manager answered, and holds the window away from the target's place.
+  bool heldElsewhere() const { return !atPlace && (misses > 0 || lasting); }
 };
 
 // One size a window of an application was seen to take along one axis, and how far it was from the size
@@ -652,6 +656,9 @@ class MosaroController {
   static constexpr Duration kLiveDoneWait = std::chrono::seconds(2);
   std::vector<DesktopOverlay> _overlaysFor(Layout& layout, const ScreenInfo& screen,
                                            const std::vector<WindowInfo>& windows, const std::string& group);
+  // Whether the window manager holds every window of `placements` it answered for away from its place
+  // (a tiling one keeps each in a tile of its own); windows it has not answered for yet count neither way.
+  bool _heldElsewhere(const std::vector<Placement>& placements) const;
   void _hint(GestureHint hint, double x, double y);
   void _beginDrag(const std::string& id, std::int64_t clicks, double x, double y);
   bool _moveSwitcher(const std::string& id, const std::string& phase, double x, double y);

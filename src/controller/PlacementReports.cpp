@@ -129,6 +129,7 @@ void MosaroController::_onPlaced(const json::Json& reports) {
   std::set<std::string> passing;
   std::set<std::string> retry;  // the applications of those windows
   Duration retryAfter = Duration::zero();
+  bool standingChanged = false;
   for (const Report& report : read) {
     const WindowInfo* window = findWindow(listed, report.key);
     PlacedReport& entry = placedReports[report.key];
@@ -152,7 +153,10 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     const int unansweredInARow = unanswered ? (sameTarget ? entry.unanswered : 0) + 1 : 0;
     const bool lasting =
         !took && (sizeKept || misses >= kLastingMisses || unansweredInARow >= kUnansweredMisses);
-    entry = PlacedReport{report.target, report.frame, misses, unansweredInARow, lasting};
+    const bool wasHeld = entry.heldElsewhere(), wasAtPlace = entry.atPlace;
+    entry = PlacedReport{report.target, report.frame, misses, unansweredInARow, lasting, took || sizeKept};
+    // A preset's handles go while the window manager holds all its windows elsewhere.
+    standingChanged = standingChanged || wasHeld != entry.heldElsewhere() || wasAtPlace != entry.atPlace;
     if (lasting && !sizeKept) {
       _log("arrange: window " + report.key + (window ? " of " + window->bundle : std::string()) + " missed " +
            rectText(report.target) + " " + std::to_string(misses + unansweredInARow) + " times; left at " +
@@ -180,6 +184,7 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     }
   }
   if (!retry.empty()) _retryMissed(retry, retryAfter);
+  if (standingChanged) _refreshOverlays();
   _checkQuickMove(reports, listed);
   if (_dragInProgress() || read.empty()) return;
   if (_checkAuto(reports)) return;

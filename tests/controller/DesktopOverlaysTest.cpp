@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "HandleScenario.h"
 #include "strings/CurrentTexts.h"
 
@@ -142,6 +144,70 @@ TEST(OverlayGroups, EveryGroupGoesOutEmptyWithoutDividersOrTrust) {
     EXPECT_EQ(t.s.world.callsOf("mosaro_set_overlays").back().call.args.at(1), "[]");
     EXPECT_FALSE(t.s.c().grips.contains(HandleWorld::kGroup)) << "no grip outlives its handle";
   }
+}
+
+// A tiling window manager keeps each window in a tile of its own and answers every move with where the
+// window stays: the preset's seams then divide nothing on the screen.
+TEST(OverlayGroups, HandlesShowOnlyWhereTheWindowManagerLetsSomeWindowStandAtItsPlace) {
+  struct Case {
+    const char* name;
+    bool mailRefuses, notesRefuses;
+    Duration busy;  // the window manager answers no move this long
+    std::size_t handles;
+  };
+  const Case cases[] = {
+      {"both kept in the manager's tiles", true, true, 0s, 0},
+      {"one kept there, one at its place", true, false, 0s, 1},
+      {"none answered yet by a busy manager", false, false, 30s, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandleWorld t;
+    t.s.world.behaviours["org.mail"].refuses = c.mailRefuses;
+    t.s.world.behaviours["org.notes"].refuses = c.notesRefuses;
+    t.s.world.busyFor = c.busy;
+    t.open(1, "org.mail", Bounds(960, 25, 480, 875));
+    t.open(2, "org.notes", Bounds(0, 25, 960, 875));
+    t.start({HandleWorld::pair()});
+    t.apply();
+    t.s.advance(10s);
+    EXPECT_EQ(t.handles().size(), c.handles);
+    EXPECT_EQ(t.s.c().grips.contains(HandleWorld::kGroup), c.handles > 0) << "no grip without its handle";
+  }
+}
+
+TEST_F(Overlays, HandlesHeldAwayByTheWindowManagerNeverFlashAndComeBackWithAWindowAtItsPlace) {
+  s.world.behaviours["org.mail"].refuses = true;
+  s.world.behaviours["org.notes"].refuses = true;
+  open(1, "org.mail", Bounds(960, 25, 480, 875));
+  open(2, "org.notes", Bounds(0, 25, 960, 875));
+  start({pair()});
+  apply();
+  s.advance(10s);
+  // Another window comes, and the manager tiles it too: until it answers, it says nothing either way.
+  s.world.windows[1].frame = Bounds(0, 25, 960, 437);
+  s.world.openWindow(s.window(2, 3, "org.notes", Bounds(0, 462, 960, 438)));
+  s.advance(10s);
+  const auto sent = [&] {
+    std::vector<std::size_t> out;
+    for (const JournalEntry& entry : s.world.callsOf("mosaro_set_overlays")) {
+      if (entry.call.args.at(0) == kGroup) out.push_back(entry.json(1).size());
+    }
+    return out;
+  };
+  const std::vector<std::size_t> held = sent();
+  ASSERT_FALSE(held.empty());
+  EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](std::size_t n) { return n == 0; }))
+      << "no handle ever showed over the manager's tiles";
+
+  // The manager lets Mail go (the user floats it), and it takes its place when asked again.
+  s.world.behaviours["org.mail"].refuses = false;
+  s.world.window(1)->frame = Bounds(300, 200, 500, 400);
+  s.raise({{"type", "windows"}, {"pid", 1}, {"bundle", "org.mail"}});
+  s.advance(2s);
+  ASSERT_EQ(frameOf(1), Bounds(0, 25, 720, 875));
+  EXPECT_EQ(kinds(handles()), (std::vector<std::string>{"divider", "stack"}));
+  EXPECT_FALSE(handleAt("divider", 720, 400).empty()) << "on the preset's seam";
 }
 
 TEST(OverlayGroups, AGroupOfADesktopNotShownStaysWhileItIsStillBoundToThePreset) {
