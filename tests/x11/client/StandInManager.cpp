@@ -86,6 +86,13 @@ void StandInManager::keep(xcb_window_t window, int x, int y, int w, int h) {
   place(*client, x, y, w, h);
 }
 
+void StandInManager::release(xcb_window_t window, int x, int y, int w, int h) {
+  Client* client = find(window);
+  if (!client) return;
+  client->kept = false;
+  place(*client, x, y, w, h);
+}
+
 void StandInManager::shade(xcb_window_t window, bool on) {
   Client* client = find(window);
   if (!client) return;

@@ -27,6 +27,8 @@ class StandInManager {
   void support(const std::vector<std::string>& names);
   // Keeps the window at this frame whatever is asked.
   void keep(xcb_window_t window, int x, int y, int w, int h);
+  // Lets a kept window go to this frame and follows its moves again, as a tiling manager floats a window.
+  void release(xcb_window_t window, int x, int y, int w, int h);
   // Rolls the window up or down as IceWM does: the client is unmapped inside its frame (or mapped again)
   // while it stays managed, and _NET_WM_STATE says _NET_WM_STATE_SHADED.
   void shade(xcb_window_t window, bool on);

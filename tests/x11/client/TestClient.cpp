@@ -22,6 +22,8 @@
 //                           or "busy" when another manager runs
 //   support <name>...       the stand-in lists these requests in _NET_SUPPORTED; answers "supported"
 //   keep <id> WxH+X+Y       the stand-in keeps that window at this frame; answers "kept <id>"
+//   float <id> WxH+X+Y      the stand-in lets a window it kept go to this frame and takes its moves again, as a
+//                           tiling manager floats a window; answers "floated <id>"
 //   mute <id>               the stand-in takes no more moves of that window and says nothing; answers "muted <id>"
 //   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
@@ -259,6 +261,13 @@ bool command(const std::string& line) {
     manager->keep(static_cast<xcb_window_t>(std::stoul(f[1])), x, y, w, h);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::printf("kept %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "float" && f.size() >= 3) {
+    int w = 0, h = 0, x = 0, y = 0;
+    std::sscanf(f[2].c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
+    manager->release(static_cast<xcb_window_t>(std::stoul(f[1])), x, y, w, h);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("floated %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "mute" && f.size() >= 2) {
     manager->mute(static_cast<xcb_window_t>(std::stoul(f[1])));
