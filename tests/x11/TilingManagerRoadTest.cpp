@@ -1,6 +1,9 @@
 // The real program under a tiling window manager that keeps every window in a tile of its own, as bspwm
 // does: it lists no _NET_MOVERESIZE_WINDOW, never answers a frame-extents request and answers each move
 // with where the window stays. Played by the test client's stand-in manager on a server of its own.
+#include <cstdlib>
+#include <optional>
+
 #include "Engine/MosaroInterface.h"
 #include "ProgramRoad.h"
 
@@ -54,6 +57,15 @@ class TilingManagerRoad : public ProgramRoad {
     return count;
   }
 
+  // How many handles the program last drew for the group, from its log; none before it drew any.
+  std::optional<int> lastHandles(const std::string& home, const std::string& group) {
+    const std::string log = fileText(dataFolder(home) + "/native.log");
+    const std::string text = "overlays " + group + ": ";
+    const std::size_t at = log.rfind(text);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(log.c_str() + at + text.size());
+  }
+
   std::unique_ptr<testing::Process> manager;
 };
 
@@ -103,6 +115,50 @@ TEST_F(TilingManagerRoad, WindowsTheManagerKeepsInItsTilesAreGivenUpWithoutResha
   ASSERT_EQ(zones.size(), 2u);
   EXPECT_DOUBLE_EQ(zones[0].value("weight", 1.0), 2.0) << "the preset as the user made it";
   EXPECT_DOUBLE_EQ(zones[1].value("weight", 1.0), 1.0);
+}
+
+// The preset's seam handles would float over the manager's tiles, where dragging them moves nothing: they
+// go once the manager holds every window away from its place, and come back when a window the manager
+// floats takes its place at the next arrange.
+TEST_F(TilingManagerRoad, SeamHandlesShowOnlyWhileAWindowStandsAtItsPlace) {
+  mosaro::testing::TempDir home;
+  json root = {{"type", "split"}, {"id", "root"}, {"axis", "row"}};
+  root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
+  writeConfig(home.path(), json::array({preset("P", root)}));
+  const Shown where = shown();
+  const std::string group = "P@" + where.desktop;
+  const Box leftHalf = column(where.visible, 2, 0), rightHalf = column(where.visible, 2, 1);
+  const Box upper{leftHalf.x, leftHalf.y, leftHalf.w, (leftHalf.h - kGap) / 2};
+  const Box lower{leftHalf.x, upper.y + upper.h + kGap, leftHalf.w, upper.h};
+
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=300x200+500+300");
+  const xcb_window_t b2 = watched(*beta, "gtk=org.example.Beta\ttitle=second\tgeometry=300x200+600+400");
+  tile(a, rightHalf);
+  tile(b, upper);
+  tile(b2, lower);
+
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  for (const auto& [w, app] : {std::pair{a, "Alpha"}, std::pair{b, "Beta"}, std::pair{b2, "Beta"}}) {
+    ASSERT_TRUE(untilLogged(home.path(), ":" + std::to_string(w) + " of org.example." + app + " missed ", givenUp));
+  }
+  const auto drawn = [&] { return lastHandles(home.path(), group).value_or(0); };
+  EXPECT_EQ(drawn(), 0) << "no handle over the manager's tiles\n" << fileText(dataFolder(home.path()) + "/native.log");
+
+  // The user floats alpha, and closes beta's second window: at the arrange that follows, alpha takes its
+  // place, and the seam's handle is back.
+  tell("float\t" + std::to_string(a) + "\t300x200+100+100", "floated");
+  beta->send("close\t" + std::to_string(b2));
+  ASSERT_TRUE(beta->expect("closed ", bound));
+  ASSERT_TRUE(untilWritten(dataFolder(home.path()), [&] { return drawn() == 1; }, givenUp))
+      << "the seam's handle is back\n" << fileText(dataFolder(home.path()) + "/native.log");
+  EXPECT_EQ(frameOf(a), leftHalf);
+  EXPECT_EQ(frameOf(b), upper) << "still in the manager's tile";
+
+  stop(*program, home.path());
 }
 
 }  // namespace
