@@ -363,6 +363,13 @@ BENCHMARK(StartToTwentyArranged)->Iterations(1)->Unit(benchmark::kMillisecond);
 void NewWindowToFinalFrame(benchmark::State& state) {
   Road& r = road();
   r.ensureProgram();
+  // A window of Alpha stays open throughout: closing its last window ends the application for the
+  // program, and the next window would come as a launch, which is arranged on another path and time.
+  if (std::none_of(r.windows.begin(), r.windows.end(), [](const Window& w) { return w.bundle == kAlpha; })) {
+    r.open(*r.alpha, kAlpha, 99);
+    // Past the program's second pass after a launch.
+    r.pass(2500ms);
+  }
   std::vector<double> samples;
   std::vector<int> configures;
   int index = 100;
