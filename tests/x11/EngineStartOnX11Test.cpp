@@ -211,11 +211,7 @@ TEST_F(EngineStartOnX11Test, ASecondStartOnX11HandsItsLinkToTheFirstAndEnds) {
 // soon as a manager lists them.
 class EngineWithoutWindowListTest : public StartedOnX11 {
  protected:
-  static void SetUpTestSuite() {
-    testing::XServer::Options options;
-    options.windowManager = false;
-    useOwnServer(options);
-  }
+  static void SetUpTestSuite() { useOwnServerWithoutManager(); }
   static void TearDownTestSuite() { dropOwnServer(); }
 
   long linesStartingWith(const std::string& start) {
@@ -238,9 +234,8 @@ TEST_F(EngineWithoutWindowListTest, WaitsForAManagerThatListsItsWindowsAndSaysSo
 
   // A manager starts and lists its windows: asked again, the engine takes them up without waiting for
   // its next poll.
-  auto manager = startClient();
-  manager->send("manage");
-  ASSERT_EQ(manager->readLine(bound), "managing");
+  auto manager = startStandInManager();
+  ASSERT_TRUE(manager) << "the stand-in manager did not start";
   ASSERT_TRUE(pump([&] { return platform->desktop().listsWindows(); }));
   EXPECT_TRUE(mosaro_ax_trusted(true));
   loop->runPending();

@@ -36,6 +36,12 @@ class OnXServer : public ::testing::Test {
     server_ = nullptr;
     own_.reset();
   }
+  // For a suite whose test client stands in for the window manager (startStandInManager).
+  static void useOwnServerWithoutManager() {
+    testing::XServer::Options options;
+    options.windowManager = false;
+    useOwnServer(options);
+  }
   static testing::XServer& server() { return *server_; }
 
   void SetUp() override {
@@ -50,6 +56,14 @@ class OnXServer : public ::testing::Test {
     testing::Process::Options o;
     o.talk = true;
     return server().start({MOSARO_X11_CLIENT}, o);
+  }
+
+  // Our test client as the server's window manager, once it says it manages; nothing when it does not.
+  std::unique_ptr<testing::Process> startStandInManager() {
+    auto manager = startClient();
+    manager->send("manage");
+    if (manager->readLine(bound) != "managing") return nullptr;
+    return manager;
   }
 
   // Makes a window with the client (options "key=value" joined by tabs) and waits until the window

@@ -15,17 +15,12 @@ using namespace std::chrono_literals;
 
 class StandInManagerTest : public EngineOnX11 {
  protected:
-  static void SetUpTestSuite() {
-    testing::XServer::Options options;
-    options.windowManager = false;
-    useOwnServer(options);
-  }
+  static void SetUpTestSuite() { useOwnServerWithoutManager(); }
   static void TearDownTestSuite() { dropOwnServer(); }
 
   void SetUp() override {
-    manager = startClient();
-    manager->send("manage");
-    ASSERT_EQ(manager->readLine(bound), "managing");
+    manager = startStandInManager();
+    ASSERT_TRUE(manager) << "the stand-in manager did not start";
     EngineOnX11::SetUp();
   }
 

@@ -17,17 +17,12 @@ constexpr auto givenUp = 30s;
 
 class TilingManagerRoad : public ProgramRoad {
  protected:
-  static void SetUpTestSuite() {
-    testing::XServer::Options options;
-    options.windowManager = false;
-    useOwnServer(options);
-  }
+  static void SetUpTestSuite() { useOwnServerWithoutManager(); }
   static void TearDownTestSuite() { dropOwnServer(); }
 
   void SetUp() override {
-    manager = startClient();
-    manager->send("manage");
-    ASSERT_EQ(manager->readLine(bound), "managing");
+    manager = startStandInManager();
+    ASSERT_TRUE(manager) << "the stand-in manager did not start";
     tell("support\tnomoveresize", "supported");
     ProgramRoad::SetUp();
   }
