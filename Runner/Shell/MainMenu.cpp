@@ -13,6 +13,7 @@
 #include "Shell/AppDelegate.h"
 #include "Shell/MenuActions.h"
 #include "Shell/NativeTexts.h"
+#include "Shell/WindowButtons.h"
 
 namespace mosaro::shell {
 namespace {
@@ -100,7 +101,7 @@ void MainMenu::install() {
   add(edit, "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A), [] { editFocused("selectAll"); });
 
   QMenu* window = submenu(qtext("window"));
-  add(window, "minimize", QKeySequence(Qt::CTRL | Qt::Key_M), onWindow(&QWidget::showMinimized));
+  add(window, "minimize", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { minimizeWindow(); });
 
   // Never drawn over the library's interface: only a global-menu service shows it.
   if (!bar->isNativeMenuBar()) bar->hide();
@@ -115,6 +116,18 @@ void MainMenu::showAbout() {
   box->setAttribute(Qt::WA_DeleteOnClose);
   AppAppearance::apply(box);
   box->open();
+}
+
+void MainMenu::minimizeWindow() {
+  if (!window_) return;
+  // As a click on the window's own minimize button: the dialog shows it disabled and the panel has none,
+  // and neither is minimized by the shortcut either.
+  for (auto* button : window_->findChildren<WindowButton*>(Qt::FindDirectChildrenOnly)) {
+    if (button->kind() != WindowButton::Kind::minimize) continue;
+    if (button->isVisibleTo(window_) && button->isEnabled()) button->click();
+    return;
+  }
+  window_->showMinimized();
 }
 
 void MainMenu::editFocused(const char* slot) {

@@ -31,6 +31,8 @@ class MainMenu final : public host::MainMenu {
 
  private:
   void showAbout();
+  // Window > Minimize: what the window's own minimize button does, where it has one.
+  void minimizeWindow();
   // Runs the slot of that name (undo, copy...) on the widget with the keyboard focus, if it has one.
   static void editFocused(const char* slot);
 

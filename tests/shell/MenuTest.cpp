@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 
 #include "Engine/MosaroInterface.h"
+#include "MainWindow.h"
 #include "Shell/MainMenu.h"
 #include "Shell/NativeTexts.h"
 #include "common/Concat.h"
@@ -131,6 +132,24 @@ TEST_F(MenuTest, ShortcutsWorkOnTheWindowOnceEachAfterRebuilds) {
   EXPECT_EQ(calls, Strings{"loop ends"});
   QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
   EXPECT_TRUE(window.isMinimized());
+}
+
+// Minimize did what the grey button of the start-up dialog refuses, and minimized the panel, which has no
+// button and no taskbar entry to come back from.
+TEST_F(MenuTest, MinimizeActsWhereTheWindowsOwnMinimizeButtonDoes) {
+  using Mode = host::MainWindow::Mode;
+  host::MainWindow main(platform);
+  MainMenu own(*platform, *engine->updates, &main);
+  own.install();
+  QAction* minimize = item(own.bar(), "Свернуть");
+  ASSERT_NE(minimize, nullptr);
+  const std::pair<Mode, bool> rows[] = {{Mode::dialog, false}, {Mode::panel, false}, {Mode::editor, true}};
+  for (const auto& [mode, minimized] : rows) {
+    main.setMode(mode);
+    minimize->trigger();
+    EXPECT_EQ(main.isMinimized(), minimized) << static_cast<int>(mode);
+    main.setMode(Mode::hidden);
+  }
 }
 
 TEST_F(MenuTest, EditItemsActOnTheFocusedTextField) {
