@@ -25,7 +25,6 @@ class BannerCard final : public QWidget {
  public:
   explicit BannerCard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("setupCard"));
-    setAccessibleName(QStringLiteral("setupCard"));
   }
 
  protected:
@@ -99,6 +98,9 @@ void AccountBanner::relabel() {
   const AccountTexts& t = accountTexts();
   title_->setText(q(t.setupTitle()));
   note_->setText(q(t.setupNote()));
+  // What a screen reader says when the card appears.
+  card_->setAccessibleName(title_->text());
+  card_->setAccessibleDescription(note_->text());
   resume_->setLabel(q(t.continueSetup()));
 }
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -291,6 +292,11 @@ TEST_F(StartupDialogs, TheSetupCardsTextsFitThePanelInBothLanguages) {
     pump(s);
     ASSERT_EQ(named(banner, qs(accountTexts().setupTitle())).size(), 1u);
     EXPECT_EQ(cutTexts(banner), std::vector<std::string>{});
+    // The card is announced when it appears: by its title, never by an identifier of the code.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(banner->findChild<QWidget*>("setupCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), qs(accountTexts().setupTitle()));
+    EXPECT_EQ(card->text(QAccessible::Description), qs(accountTexts().setupNote()));
   }
 }
 
