@@ -308,12 +308,15 @@ void PanelView::syncThisDesktop() {
     if (screen.builtin && status.available && (status.builtinDisabled || status.externalOnline)) {
       toggle = ScreenCaption::Switch{true, q(t.builtInSwitch()), guarded([&c](bool) { c.toggleBuiltinDisplay(); })};
     }
-    // The built-in screen shows its resolution as plain text; another screen's opens the menu of modes.
+    // The built-in screen shows its resolution as plain text; another screen's opens the menu of modes,
+    // where it has another mode to offer (as on the Displays page): a menu of the current mode alone would
+    // change nothing.
     kit::Pressable::Tap pickMode;
-    if (!screen.builtin) pickMode = act([this, row, uuid = screen.uuid] { openModes(uuid, row->caption()->detail()); });
+    const bool choice = !screen.builtin && c.modeChoices(screen).size() > 1;
+    if (choice) pickMode = act([this, row, uuid = screen.uuid] { openModes(uuid, row->caption()->detail()); });
     row->caption()->setContent(screen.builtin ? Glyph::builtIn : Glyph::monitor, q(screen.name), detail,
                                std::move(pickMode), toggle);
-    setTip(row->caption()->detail(), screen.builtin ? QString() : q(t.resolution()));
+    setTip(row->caption()->detail(), choice ? q(t.resolution()) : QString());
 
     const Layout* preset = nullptr;
     if (const std::string* id = c.activeLayouts.find(screen.uuid)) preset = c.layoutById(*id);

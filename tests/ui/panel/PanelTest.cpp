@@ -465,6 +465,29 @@ TEST_F(Panel, AnExternalScreensResolutionOpensItsModesAndTheBuiltInSwitchToggles
   EXPECT_EQ(calls(s, "mosaro_toggle_builtin").size(), 1u);
 }
 
+// With one mode (Xvfb's screen, a monitor whose modes are not listed) the resolution looked like a menu
+// (chevron, hand, tooltip) and opened a list of that one mode, changing nothing.
+TEST_F(Panel, AResolutionWithNoOtherModeIsPlainTextUntilASecondModeComes) {
+  const DisplayMode only{11, 1920, 1080, 1920, 60, true};
+  s.world.displayModes[1] = {only};
+  start(presets(1));
+  s.c().displayModes = s.world.displayModes;
+  open();
+  DetailButton* external = below<ScreenRow>(panel).at(0)->caption()->detail();
+  EXPECT_EQ(external->text(), QStringLiteral("1920 × 1080"));
+  EXPECT_FALSE(tappable(external));
+  EXPECT_TRUE(external->toolTip().isEmpty());
+  click(s, external);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  s.c().displayModes[1] = {only, DisplayMode{10, 2560, 1440, 2560, 60, false}};
+  s.c().notify();
+  pump(s);
+  external = below<ScreenRow>(panel).at(0)->caption()->detail();
+  EXPECT_TRUE(tappable(external));
+  EXPECT_EQ(external->toolTip(), q(texts().resolution()));
+}
+
 TEST_F(Panel, QuickActionsShowTheirHotKeysAndTheOtherScreenNeedsTwo) {
   openOverFocusedMail();
   const Texts& t = texts();
