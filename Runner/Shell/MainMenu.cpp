@@ -20,6 +20,14 @@ namespace {
 
 QString qtext(std::string_view key) { return QString::fromStdString(NativeTexts::text(key)); }
 
+// The window's own minimize button, or null for a window that draws none.
+WindowButton* minimizeButtonOf(QWidget* window) {
+  for (auto* button : window->findChildren<WindowButton*>(Qt::FindDirectChildrenOnly)) {
+    if (button->kind() == WindowButton::Kind::minimize) return button;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MainMenu::MainMenu(platform::Platform& platform, host::Updates& updates, QWidget* window)
@@ -72,11 +80,6 @@ void MainMenu::install() {
     bar->addMenu(menu);
     return menu;
   };
-  const auto onWindow = [this](void (QWidget::*show)()) {
-    return [this, show] {
-      if (window_) (window_.data()->*show)();
-    };
-  };
 
   QMenu* app = submenu(QStringLiteral("Mosaro"));
   add(app, "about", {}, [this] { showAbout(); });
@@ -84,7 +87,7 @@ void MainMenu::install() {
   app->addSeparator();
   add(app, "settings", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { MenuActions::shared().settings(); });
   app->addSeparator();
-  add(app, "hide", QKeySequence(Qt::CTRL | Qt::Key_H), onWindow(&QWidget::showMinimized));
+  add(app, "hide", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideWindow(); });
   // X11 cannot hide other programs, nor show them again.
   add(app, "hideOthers", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H), nullptr);
   add(app, "showAll", {}, nullptr);
@@ -120,14 +123,24 @@ void MainMenu::showAbout() {
 
 void MainMenu::minimizeWindow() {
   if (!window_) return;
-  // As a click on the window's own minimize button: the dialog shows it disabled and the panel has none,
-  // and neither is minimized by the shortcut either.
-  for (auto* button : window_->findChildren<WindowButton*>(Qt::FindDirectChildrenOnly)) {
-    if (button->kind() != WindowButton::Kind::minimize) continue;
-    if (button->isVisibleTo(window_) && button->isEnabled()) button->click();
+  WindowButton* button = minimizeButtonOf(window_);
+  if (!button) {
+    window_->showMinimized();
     return;
   }
-  window_->showMinimized();
+  // As a click on it: the dialog shows it disabled and the panel shows none, and neither is minimized.
+  if (button->isVisibleTo(window_) && button->isEnabled()) button->click();
+}
+
+void MainMenu::hideWindow() {
+  if (!window_) return;
+  // The panel shows none of the window's buttons; it hides as Esc hides it. Minimized, it would stay so
+  // under the tray icon's next click and not show again.
+  if (WindowButton* button = minimizeButtonOf(window_); button && !button->isVisibleTo(window_)) {
+    window_->close();
+    return;
+  }
+  minimizeWindow();
 }
 
 void MainMenu::editFocused(const char* slot) {

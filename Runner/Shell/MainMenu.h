@@ -33,6 +33,8 @@ class MainMenu final : public host::MainMenu {
   void showAbout();
   // Window > Minimize: what the window's own minimize button does, where it has one.
   void minimizeWindow();
+  // Hide Mosaro: the panel is closed, other windows are minimized as by Minimize.
+  void hideWindow();
   // Runs the slot of that name (undo, copy...) on the widget with the keyboard focus, if it has one.
   static void editFocused(const char* slot);
 

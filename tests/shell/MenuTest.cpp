@@ -134,21 +134,38 @@ TEST_F(MenuTest, ShortcutsWorkOnTheWindowOnceEachAfterRebuilds) {
   EXPECT_TRUE(window.isMinimized());
 }
 
-// Minimize did what the grey button of the start-up dialog refuses, and minimized the panel, which has no
-// button and no taskbar entry to come back from.
-TEST_F(MenuTest, MinimizeActsWhereTheWindowsOwnMinimizeButtonDoes) {
+// Minimize and Hide minimized the panel, which has no button and no taskbar entry to come back from: with the
+// pointer still on the tray icon, the icon's clicks then toggled a panel that stayed minimized. Minimize also
+// did what the grey button of the start-up dialog refuses.
+TEST_F(MenuTest, MinimizeAndHideActAsTheWindowsOwnButtonsAndEscDo) {
   using Mode = host::MainWindow::Mode;
   host::MainWindow main(platform);
   MainMenu own(*platform, *engine->updates, &main);
   own.install();
-  QAction* minimize = item(own.bar(), "Свернуть");
-  ASSERT_NE(minimize, nullptr);
-  const std::pair<Mode, bool> rows[] = {{Mode::dialog, false}, {Mode::panel, false}, {Mode::editor, true}};
-  for (const auto& [mode, minimized] : rows) {
-    main.setMode(mode);
-    minimize->trigger();
-    EXPECT_EQ(main.isMinimized(), minimized) << static_cast<int>(mode);
+  struct Row {
+    const char* item;
+    Mode mode;
+    bool minimized;
+    Mode after;
+  };
+  const Row rows[] = {
+      {"Свернуть", Mode::dialog, false, Mode::dialog},
+      {"Свернуть", Mode::panel, false, Mode::panel},
+      {"Свернуть", Mode::editor, true, Mode::editor},
+      {"Скрыть Mosaro", Mode::dialog, false, Mode::dialog},
+      {"Скрыть Mosaro", Mode::panel, false, Mode::hidden},
+      {"Скрыть Mosaro", Mode::editor, true, Mode::editor},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.item) + " in mode " + std::to_string(static_cast<int>(row.mode)));
+    main.setMode(row.mode);
+    QAction* action = item(own.bar(), row.item);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(main.isMinimized(), row.minimized);
+    EXPECT_EQ(main.mode(), row.after);
     main.setMode(Mode::hidden);
+    main.setWindowState(Qt::WindowNoState);
   }
 }
 
