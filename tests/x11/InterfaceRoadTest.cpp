@@ -600,6 +600,37 @@ TEST_F(InterfaceRoad, TheWindowHasTheSizeAndShapeOfEachMode) {
   ASSERT_NO_FATAL_FAILURE(expectPanel("the panel after the editor"));
 }
 
+// Hide Mosaro (Ctrl+H) pressed while the panel shows and the pointer still stands on the tray icon, as right
+// after the click that opened it: the panel used to be minimized, and the icon's clicks then toggled a panel
+// that stayed minimized.
+TEST_F(InterfaceRoad, HideMosaroClosesThePanelAndTheIconShowsItAgain) {
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("A", zone("a-only", "org.example.Alpha"))})));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const auto viewable = [&](xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+  };
+  ASSERT_TRUE(openPanel());
+  const Seen window = mainWindow();
+  ASSERT_TRUE(eventually([&] { return viewable(window.window); }));
+  fakeKey(XK_Control_L, true);
+  fakeKey(XK_h, true);
+  fakeKey(XK_h, false);
+  fakeKey(XK_Control_L, false);
+  ASSERT_TRUE(gone(ofClass("PanelView"))) << listing();
+  EXPECT_FALSE(viewable(window.window));
+  // The icon shows it again once its click no longer counts as the one that closed the panel (300 ms).
+  const Seen icon = find(ofClass("QSystemTrayIconSys"));
+  ASSERT_TRUE(eventually([&] {
+    click(icon);
+    // Long enough for a panel the click asked for to show, so that the next click never hides it again.
+    return static_cast<bool>(find(ofClass("PanelView"), 1s));
+  }));
+  EXPECT_TRUE(eventually([&] { return viewable(mainWindow().window); })) << "the panel shows, not minimized";
+}
+
 // The onboarding at a first start: its language chip in the top strip opens its menu, and a quick click on
 // the strip beside it does not leave the dialog following the pointer.
 TEST_F(InterfaceRoad, TheOnboardingsTopStripGivesItsChipThePressAndAQuickClickMovesNothing) {
