@@ -84,7 +84,8 @@ void MosaroController::_onMenu(const std::string& id) {
   } else if (id == "panel") {
     _show(WindowMode::panel);
   } else if (id == "editor") {
-    openEditor();
+    // The item says "Set Up Presets…": the presets page, whichever page the editor was left on.
+    openEditor(std::string("spaces"));
   } else if (id == "updates") {
     checkForUpdates();
   } else if (id == "settings") {

@@ -143,7 +143,7 @@ TEST_F(Surfaces, EachMenuChoiceRunsItsCommand) {
   EXPECT_EQ(s.c().windowMode, WindowMode::editor);
   EXPECT_EQ(s.c().takeEditorPage(), "settings");
   s.raise({{"type", "menu"}, {"id", "editor"}});
-  EXPECT_EQ(s.c().takeEditorPage(), std::nullopt);
+  EXPECT_EQ(s.c().takeEditorPage(), "spaces") << "Set Up Presets… shows the presets, not the page the editor was left on";
   s.raise({{"type", "menu"}, {"id", "unknown"}});
 }
 
