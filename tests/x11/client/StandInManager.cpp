@@ -126,6 +126,24 @@ void StandInManager::manage(xcb_window_t window) {
   } else {
     return;
   }
+  if (keepMinimum_) {
+    auto* hints = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr);
+    // WM_SIZE_HINTS: flags, then x, y, width, height, and the minimum size (flag 16) at words 5 and 6.
+    if (hints && hints->format == 32 && xcb_get_property_value_length(hints) >= 7 * 4) {
+      const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(hints));
+      if (words[0] & 16) {
+        const bool grown = client.w < static_cast<int>(words[5]) || client.h < static_cast<int>(words[6]);
+        client.w = std::max(client.w, static_cast<int>(words[5]));
+        client.h = std::max(client.h, static_cast<int>(words[6]));
+        if (grown) {
+          const uint32_t size[] = {static_cast<uint32_t>(client.w), static_cast<uint32_t>(client.h)};
+          xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        }
+      }
+    }
+    std::free(hints);
+  }
   client.left = decorations_[0], client.right = decorations_[1], client.top = decorations_[2],
   client.bottom = decorations_[3];
   client.frame = xcb_generate_id(c_);

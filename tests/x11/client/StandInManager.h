@@ -45,6 +45,8 @@ class StandInManager {
   // "dropped <id>"), and tells each window it takes where it stands with a synthetic notification, as
   // IceWM does.
   void dropLost(bool on) { dropLost_ = on; }
+  // Holds each window it takes to at least the minimum size its WM_NORMAL_HINTS give, as kwin does.
+  void keepMinimum(bool on) { keepMinimum_ = on; }
   // Puts each window it takes from now on in a frame with decorations of these widths, and neither lists
   // nor sets _NET_FRAME_EXTENTS, as ctwm does; all zero goes back to bare frames that tell their extents.
   void decorate(int left, int right, int top, int bottom);
@@ -80,6 +82,7 @@ class StandInManager {
   int decorations_[4] = {0, 0, 0, 0};  // left, right, top, bottom
   bool moveMessages_ = true;  // _NET_MOVERESIZE_WINDOW is listed and followed
   bool dropLost_ = false;
+  bool keepMinimum_ = false;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };
