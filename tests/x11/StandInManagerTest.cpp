@@ -312,6 +312,14 @@ TEST_F(StandInManagerTest, AManagerThatKeepsItsTilesAnswersAMoveWithWhereTheWind
 // that ran before it may have left its own extents on the windows: the frame is what the manager's frame
 // window covers, and a move puts that frame where it was asked, however the manager is asked.
 TEST_F(StandInManagerTest, AFrameTheManagerTellsNothingOfIsMeasured) {
+  auto before = startClient();
+  // Read once while the manager still tells its frames, so that what it lists is known before it changes.
+  const xcb_window_t told = window(*before, "title=told\tgeometry=400x300+50+50");
+  ASSERT_TRUE(pump([&] {
+    const auto known = platform->desktop().knownGeometry({told});
+    return known[0] && known[0]->facts.frame() == Box{50, 50, 400, 300};
+  }));
+  before.reset();
   tell("decorate\t6\t6\t31\t6", "decorated");
   struct Case {
     const char* name;
