@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -12,6 +14,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "Engine/MosaroEngine.h"
@@ -37,6 +41,26 @@ constexpr auto kPlacingGrace = 2s;
 // The editor's frame is stored this long after the last move or resize.
 constexpr auto kFrameSettles = 300ms;
 constexpr int kResizeMargin = 6;
+
+// The widget toolkit's own connection to the X server; none on other platforms.
+xcb_connection_t* toolkitConnection() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Where the server has the window, in root pixels: nothing off X11 or for a window gone.
+std::optional<QRect> shownOnServer(xcb_connection_t* c, std::uint32_t wid) {
+  if (!c) return std::nullopt;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, wid), nullptr);
+  auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, wid, root, 0, 0), nullptr);
+  std::optional<QRect> out;
+  if (g && t) out = QRect(t->dst_x, t->dst_y, g->width, g->height);
+  std::free(g);
+  std::free(t);
+  return out;
+}
 
 constexpr const char* kEditorFrameKey = "editorFrame";
 // The display the editor's frame lay on and where that screen was: the frame follows its display when
@@ -613,25 +637,46 @@ void MainWindow::placeWindowButtons() {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  if (windowHandle() && windowHandle()->isExposed()) keepFrameAskedWhileHidden();
   scheduleEditorFrame();
 }
 
 void MainWindow::keepFrameAskedWhileHidden() {
-  // Judged once, when the window is first exposed: by then the window manager has put it where it keeps
-  // it, and any move after that is the user's or the manager's own.
+  // Judged when the window is first exposed and, while it stands at the frame asked, again at each word
+  // of the window manager on its frame within the grace: then the manager has put it where it keeps it,
+  // and any move after that is the user's or the manager's own.
   if (!placingHidden_ || !isVisible()) return;
+  if (placed_.isEmpty() || platform_->mainLoop().now() - placedHiddenAt_ > kPlacingGrace) {
+    placingHidden_ = false;
+    return;
+  }
+  // Where the server has the window, not where Qt believes it is: kwin takes a window it let go of
+  // again at the frame it had, and Qt may keep the frame it asked for in the meantime.
+  xcb_connection_t* c = toolkitConnection();
+  const QRect wanted = WindowSpace(platform_->panelWindows()).rootPixelsOfWidgets(placed_);
+  const std::optional<QRect> shown = shownOnServer(c, nativeId());
+  if (shown ? *shown == wanted : geometry() == placed_) return;
   placingHidden_ = false;
-  if (placed_.isEmpty() || geometry() == placed_) return;
-  if (platform_->mainLoop().now() - placedHiddenAt_ > kPlacingGrace) return;
   // Asked once more, now that the window manager holds the window again; what it does with that is its
-  // own, as with any frame asked for while shown.
-  platform_->mainLoop().post([this, alive = alive_] {
-    if (*alive && isVisible() && geometry() != placed_) setGeometry(placed_);
+  // own, as with any frame asked for while shown. Qt sends nothing for a frame it believes it has.
+  platform_->mainLoop().post([this, alive = alive_, c, wanted] {
+    if (!*alive || !isVisible()) return;
+    if (!c) {
+      if (geometry() != placed_) setGeometry(placed_);
+      return;
+    }
+    const auto card = [](int v) { return static_cast<std::uint32_t>(v); };
+    const std::uint32_t values[] = {card(wanted.x()), card(wanted.y()), card(wanted.width()), card(wanted.height())};
+    xcb_configure_window(c, nativeId(),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
   });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (windowHandle() && windowHandle()->isExposed()) keepFrameAskedWhileHidden();
   // The size of the native window a change of kind replaced may reach Qt after the panel's own was asked
   // for: the panel is asked for its size once more, or its content would be laid out for the old one.
   if (mode_ == Mode::panel && !placed_.isEmpty() && size() != placed_.size() && !reasserted_) {

@@ -164,6 +164,32 @@ struct Pending {
   xcb_get_property_cookie_t strutPartial{}, strut{};
 };
 
+// The decorations of windows whose window manager does not publish them: what the frame it put each
+// window in (the child of the root that holds it) adds around the client area. A window not put in a
+// frame has none, whatever a manager before left on it.
+void measureFrames(XConnection& x, std::vector<WindowFacts>& facts) {
+  std::vector<xcb_window_t> windows;
+  for (const auto& f : facts)
+    if (f.exists) windows.push_back(f.id);
+  const auto tops = topLevels(x, windows);
+  std::vector<xcb_get_geometry_cookie_t> asks(tops.size());
+  for (std::size_t i = 0; i < tops.size(); ++i)
+    if (tops[i] != XCB_NONE && tops[i] != windows[i]) asks[i] = xcb_get_geometry(x.raw(), tops[i]);
+  std::size_t k = 0;
+  for (auto& f : facts) {
+    if (!f.exists) continue;
+    const std::size_t i = k++;
+    f.decorations = {};
+    if (tops[i] == XCB_NONE || tops[i] == windows[i]) continue;
+    auto* g = xcb_get_geometry_reply(x.raw(), asks[i], nullptr);
+    if (!g) continue;
+    const Box frame{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+    std::free(g);
+    f.decorations = {std::max(0, f.client.x - frame.x), std::max(0, frame.right() - f.client.right()),
+                     std::max(0, f.client.y - frame.y), std::max(0, frame.bottom() - f.client.bottom())};
+  }
+}
+
 }  // namespace
 
 bool WindowFacts::hasState(Atom state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
@@ -326,6 +352,7 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
     }
     if (!(parts & Geometry)) f.exists = answered;
   }
+  if ((parts & Geometry) && !x.managerPublishesFrameExtents()) measureFrames(x, out);
   if (!unnamed.empty()) {
     std::vector<xcb_window_t> asked;
     for (const std::size_t i : unnamed) asked.push_back(windows[i]);

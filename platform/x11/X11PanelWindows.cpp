@@ -89,8 +89,9 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
     const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (change.atom != x_.atom(Atom::WM_STATE) || change.state != XCB_PROPERTY_NEW_VALUE) return;
     const auto owed = owedHints_.find(change.window);
+    const auto given = given_.find(change.window);
     const auto shape = inputShapes_.find(change.window);
-    if ((owed == owedHints_.end() && shape == inputShapes_.end()) || !managed(change.window)) return;
+    if ((given == given_.end() && shape == inputShapes_.end()) || !managed(change.window)) return;
     if (owed != owedHints_.end()) {
       const PanelHints hints = owed->second;
       owedHints_.erase(owed);
@@ -98,6 +99,10 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
       // not stay, so every state is asked for.
       asked_.erase(change.window);
       askStates(change.window, hints);
+    } else if (given != given_.end()) {
+      // Taken again while shown: a manager that started in another's place reads the states that one
+      // left, without those it did not know (ctwm keeps no taskbar states). What is missing is asked.
+      askStates(change.window, given->second);
     }
     if (shape != inputShapes_.end()) sendInputShape(change.window, shape->second);
     x_.flush();
@@ -107,6 +112,7 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
     // Qt makes a new native window each time the main window changes kind: the old one owes nothing.
     const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
     owedHints_.erase(gone);
+    given_.erase(gone);
     asked_.erase(gone);
     hinted_.erase(gone);
     inputShapes_.erase(gone);
@@ -163,6 +169,7 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   // asked for (the window was hidden a moment ago, maybe not yet as far as the server knows): they are
   // asked for again the next time it takes the window.
   owedHints_[wid] = hints;
+  given_[wid] = hints;
   x_.selectEvents(wid, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   hinted_.insert(wid);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.

@@ -67,6 +67,7 @@ class X11PanelWindows final : public PanelWindows {
   std::map<std::uint64_t, std::shared_ptr<Task>> handlers_;
   std::map<std::uint32_t, PanelHints> owedHints_;  // asked again once the window manager takes the window
   std::map<std::uint32_t, PanelHints> asked_;      // the hints each window's states were last asked for
+  std::map<std::uint32_t, PanelHints> given_;      // the hints each window was given last
   std::set<std::uint32_t> hinted_;  // the windows given hints, whose WM_STATE and end we hear of
   std::map<std::uint32_t, std::vector<xcb_rectangle_t>> inputShapes_;  // set again when the window manager takes one
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -113,6 +114,24 @@ void XConnection::roundTrip() {
 bool XConnection::windowManagerSyncs() {
   if (wmSyncs_ < 0) syncWithWindowManager(std::chrono::milliseconds(250));
   return wmSyncs_ == 1;
+}
+
+bool XConnection::managerPublishesFrameExtents() {
+  if (const int known = frameExtentsListed_.load(); known >= 0) return known == 1;
+  const std::uint64_t changes = supportChanges_.load();
+  auto* reply = xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, root(), atom(Atom::_NET_SUPPORTED), XCB_ATOM_ATOM, 0, 4096), nullptr);
+  bool listed = false;
+  if (reply && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    listed = std::find(atoms, atoms + count, atom(Atom::_NET_FRAME_EXTENTS)) != atoms + count;
+  }
+  std::free(reply);
+  // A change heard meanwhile may have come after the read: the answer is kept only without one.
+  std::lock_guard lock(mutex_);
+  if (supportChanges_.load() == changes) frameExtentsListed_ = listed ? 1 : 0;
+  return listed;
 }
 
 bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
@@ -297,6 +316,11 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
   std::lock_guard lock(mutex_);
   if (type == XCB_PROPERTY_NOTIFY) {
     const auto& p = *reinterpret_cast<const xcb_property_notify_event_t*>(raw);
+    const bool support = p.atom == atom(Atom::_NET_SUPPORTED) || p.atom == atom(Atom::_NET_SUPPORTING_WM_CHECK);
+    if (p.window == root() && support) {
+      ++supportChanges_;
+      frameExtentsListed_ = -1;
+    }
     if (p.window == helper_ && p.atom == atom(Atom::_NET_FRAME_EXTENTS)) {
       // A change answers the oldest request still open, and only one that the server had passed on when
       // the change came (the event carries the last request of ours it had handled): window managers

@@ -97,6 +97,10 @@ class XConnection {
   bool syncWithWindowManager(std::chrono::milliseconds timeout);
   // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
   bool windowManagerSyncs();
+  // Whether the window manager lists `_NET_FRAME_EXTENTS` as supported. One that does not (ctwm) tells
+  // nothing of its frames, and the values on its windows, if any, were left by a manager before it. Read
+  // again after the root's list or manager changed (heard where the root's property changes are selected).
+  bool managerPublishesFrameExtents();
 
   // Adds `mask` to the events we receive for `window`; other clients' masks are untouched.
   void selectEvents(xcb_window_t window, std::uint32_t mask);
@@ -166,6 +170,8 @@ class XConnection {
   // The tickets not answered yet, with their requests' sequence numbers; guarded by mutex_.
   std::deque<std::pair<std::uint64_t, std::uint32_t>> syncsOut_;
   std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
+  std::atomic<int> frameExtentsListed_{-1};  // unknown, no, yes
+  std::atomic<std::uint64_t> supportChanges_{0};  // changes heard of the root's list or manager; under mutex_
 };
 
 // Replies read off the connection bring in the events that came before them, into xcb's own queue, where

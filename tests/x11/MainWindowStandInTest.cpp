@@ -123,16 +123,27 @@ class MainWindowUnderStandIn : public ::testing::Test {
 };
 
 // The editor opened from the panel (a window of another kind) is hidden while the manager still holds it;
-// the frame asked for then is the one the window shows at, not the panel's.
+// the frame asked for then is the one the window shows at, not the panel's. A window hidden and shown
+// again in another mode under a manager that holds the windows it takes to their minimum size (kwin) is
+// taken at the frame it had, while Qt goes on believing it at the frame it asked for.
 TEST_F(MainWindowUnderStandIn, TheEditorOpenedFromThePanelShowsAtItsOwnFrame) {
-  int step = 0;
-  for (const Mode mode : {Mode::panel, Mode::editor}) {
-    SCOPED_TRACE("step " + std::to_string(++step) + ", mode " + std::to_string(static_cast<int>(mode)));
-    window->setMode(mode);
-    const QRect asked = window->geometry();
-    ASSERT_TRUE(pump([&] { return geometry.viewable(wid()); }));
-    EXPECT_TRUE(pump([&] { return geometry.onRoot(wid()) == asked; }))
-        << "asked for " << text(asked) << ", shows at " << text(geometry.onRoot(wid()));
+  for (const bool keepMinimum : {false, true}) {
+    SCOPED_TRACE(keepMinimum ? "a manager that keeps the minimum size" : "a manager that drops the request");
+    manager->send(std::string("keep-minimum\t") + (keepMinimum ? "on" : "off"));
+    ASSERT_TRUE(manager->expect(std::string("keep-minimum ") + (keepMinimum ? "on" : "off"), 10s));
+    int step = 0;
+    for (const Mode mode : {Mode::panel, Mode::editor, Mode::hidden}) {
+      SCOPED_TRACE("step " + std::to_string(++step) + ", mode " + std::to_string(static_cast<int>(mode)));
+      window->setMode(mode);
+      if (mode == Mode::hidden) {
+        ASSERT_TRUE(pump([&] { return !geometry.viewable(wid()); }));
+        continue;
+      }
+      const QRect asked = window->geometry();
+      ASSERT_TRUE(pump([&] { return geometry.viewable(wid()); }));
+      EXPECT_TRUE(pump([&] { return geometry.onRoot(wid()) == asked; }))
+          << "asked for " << text(asked) << ", shows at " << text(geometry.onRoot(wid()));
+    }
   }
 }
 

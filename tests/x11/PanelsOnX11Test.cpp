@@ -701,6 +701,40 @@ TEST_F(PanelsOnX11, HintsAskedAgainChangeOnlyTheStatesThatDiffer) {
   EXPECT_TRUE(has(Atom::_NET_WM_STATE_SKIP_TASKBAR));
 }
 
+// A manager that starts in another's place takes the windows with the states that one left on them, and
+// ctwm keeps none of the taskbar's: a shown panel asks again for what it lost as soon as it is taken, or
+// it would get a taskbar entry of its own.
+TEST_F(PanelsOnX11, APanelTakenByAnotherManagerAsksForTheStatesItLost) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  const xcb_window_t w = focusedClientWindow(*client);
+  ASSERT_NE(w, XCB_NONE);
+  platform::PanelWindows& panels = *platform->panelWindows();
+  const auto has = [&](Atom state) {
+    const auto states = cardinals(w, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), x->atom(state)) != states.end();
+  };
+  const auto taken = [&] {
+    const std::uint32_t normal[] = {1, XCB_NONE};
+    xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::WM_STATE), x->atom(Atom::WM_STATE), 32, 2,
+                        normal);
+    x->flush();
+  };
+  // Hints given to a window taken already are asked again as it is taken next: that take first.
+  panels.setHints(w, platform::PanelHints{});
+  taken();
+  ASSERT_TRUE(eventually([&] { return has(Atom::_NET_WM_STATE_ABOVE) && has(Atom::_NET_WM_STATE_SKIP_TASKBAR); }));
+  ASSERT_TRUE(x->syncWithWindowManager(bound));
+
+  // The states the manager before left, and the new one taking the window.
+  const xcb_atom_t left = x->atom(Atom::_NET_WM_STATE_ABOVE);
+  xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 32, 1, &left);
+  taken();
+  EXPECT_TRUE(eventually([&] { return has(Atom::_NET_WM_STATE_SKIP_TASKBAR); }));
+  EXPECT_TRUE(has(Atom::_NET_WM_STATE_ABOVE));
+}
+
 TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {
   testing::Process::Options talk;
   talk.talk = true;

@@ -308,6 +308,65 @@ TEST_F(StandInManagerTest, AManagerThatKeepsItsTilesAnswersAMoveWithWhereTheWind
   }
 }
 
+// ctwm puts each window in a frame with a title bar and borders but tells nothing of them, and a manager
+// that ran before it may have left its own extents on the windows: the frame is what the manager's frame
+// window covers, and a move puts that frame where it was asked, however the manager is asked.
+TEST_F(StandInManagerTest, AFrameTheManagerTellsNothingOfIsMeasured) {
+  auto before = startClient();
+  // Read once while the manager still tells its frames, so that what it lists is known before it changes.
+  const xcb_window_t told = window(*before, "title=told\tgeometry=400x300+50+50");
+  ASSERT_TRUE(pump([&] {
+    const auto known = platform->desktop().knownGeometry({told});
+    return known[0] && known[0]->facts.frame() == Box{50, 50, 400, 300};
+  }));
+  before.reset();
+  tell("decorate\t6\t6\t31\t6", "decorated");
+  struct Case {
+    const char* name;
+    std::string supported;
+    bool byMessage;
+    std::vector<std::uint32_t> leftBehind;  // _NET_FRAME_EXTENTS of a manager before
+  } cases[] = {
+      {"asked by message", "support", true, {}},
+      {"asked by configure request", "support\tnomoveresize", false, {}},
+      {"extents left by a manager before", "support\tnomoveresize", false, {4, 4, 27, 4}},
+  };
+  auto client = startClient();
+  const auto pid = static_cast<std::int32_t>(client->pid());
+  const auto frameOnServer = [&](xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), topLevels(*x, {w}).at(0)), nullptr);
+    const Box box = g ? Box{g->x, g->y, g->width, g->height} : Box{};
+    std::free(g);
+    return box;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tell(c.supported, "supported");
+    ASSERT_TRUE(pump([&] { return platform->desktop().mover().movesByMessage() == c.byMessage; }));
+    const xcb_window_t w = window(*client, "title=framed\tgeometry=400x300+50+50");
+    if (!c.leftBehind.empty()) {
+      xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, w, x->atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL,
+                          32, 4, c.leftBehind.data());
+      x->roundTrip();
+    }
+    ASSERT_EQ(describe(frameOnServer(w)), "412x337+50+50");
+    EXPECT_TRUE(pump([&] {
+      const auto known = platform->desktop().knownGeometry({w});
+      return known[0] && known[0]->facts.frame() == Box{50, 50, 412, 337};
+    })) << "the frame as it stands";
+    takeEvents();
+
+    const std::string moves = "[[" + std::to_string(pid) + "," + std::to_string(w) + ",120,90,500,400]]";
+    const nlohmann::json list = placeWithoutGlide(moves);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["frame"], (nlohmann::json{{"x", 120.0}, {"y", 90.0}, {"w", 500.0}, {"h", 400.0}}));
+    EXPECT_FALSE(list[0].contains("settled"));
+    EXPECT_EQ(describe(frameOnServer(w)), "500x400+120+90") << "where the server has the frame";
+    client->send("close\t" + std::to_string(w));
+    ASSERT_TRUE(client->expect("closed ", bound));
+  }
+}
+
 TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

@@ -61,8 +61,9 @@ void StandInManager::support(const std::vector<std::string>& names) {
   // "nomoveresize": moves come only as configure requests, as under Window Maker.
   moveMessages_ = std::find(names.begin(), names.end(), "nomoveresize") == names.end();
   for (const char* name : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_WM_STATE",
-                           "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS"})
+                           "_NET_ACTIVE_WINDOW"})
     list.push_back(atom(name));
+  if (!decorated()) list.push_back(atom("_NET_FRAME_EXTENTS"));
   if (moveMessages_) list.push_back(atom("_NET_MOVERESIZE_WINDOW"));
   if (std::find(names.begin(), names.end(), "unstacked") == names.end()) list.push_back(atom("_NET_CLIENT_LIST_STACKING"));
   for (const auto& name : names)
@@ -107,6 +108,11 @@ void StandInManager::shade(xcb_window_t window, bool on) {
   xcb_flush(c_);
 }
 
+void StandInManager::decorate(int left, int right, int top, int bottom) {
+  decorations_[0] = left, decorations_[1] = right, decorations_[2] = top, decorations_[3] = bottom;
+  support(extra_);
+}
+
 void StandInManager::mute(xcb_window_t window) {
   if (Client* client = find(window)) client->muted = true;
 }
@@ -120,20 +126,44 @@ void StandInManager::manage(xcb_window_t window) {
   } else {
     return;
   }
+  if (keepMinimum_) {
+    auto* hints = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr);
+    // WM_SIZE_HINTS: flags, then x, y, width, height, and the minimum size (flag 16) at words 5 and 6.
+    if (hints && hints->format == 32 && xcb_get_property_value_length(hints) >= 7 * 4) {
+      const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(hints));
+      if (words[0] & 16) {
+        const bool grown = client.w < static_cast<int>(words[5]) || client.h < static_cast<int>(words[6]);
+        client.w = std::max(client.w, static_cast<int>(words[5]));
+        client.h = std::max(client.h, static_cast<int>(words[6]));
+        if (grown) {
+          const uint32_t size[] = {static_cast<uint32_t>(client.w), static_cast<uint32_t>(client.h)};
+          xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        }
+      }
+    }
+    std::free(hints);
+  }
+  client.left = decorations_[0], client.right = decorations_[1], client.top = decorations_[2],
+  client.bottom = decorations_[3];
   client.frame = xcb_generate_id(c_);
   const uint32_t frameEvents = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, client.frame, root_, static_cast<int16_t>(client.x),
-                    static_cast<int16_t>(client.y), static_cast<uint16_t>(client.w), static_cast<uint16_t>(client.h), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &frameEvents);
+                    static_cast<int16_t>(client.y), static_cast<uint16_t>(client.w + client.left + client.right),
+                    static_cast<uint16_t>(client.h + client.top + client.bottom), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &frameEvents);
   xcb_change_save_set(c_, XCB_SET_MODE_INSERT, window);
-  xcb_reparent_window(c_, window, client.frame, 0, 0);
+  xcb_reparent_window(c_, window, client.frame, static_cast<int16_t>(client.left), static_cast<int16_t>(client.top));
   xcb_map_window(c_, window);
   xcb_map_window(c_, client.frame);
   const uint32_t state[] = {normalState, XCB_NONE};
   const xcb_atom_t wmState = atom("WM_STATE");
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, state);
-  const uint32_t extents[] = {0, 0, 0, 0};
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
+  if (!decorated()) {
+    const uint32_t extents[] = {0, 0, 0, 0};
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+                        extents);
+  }
   clients_.push_back(client);
   publishLists();
 }
@@ -149,19 +179,22 @@ void StandInManager::forget(xcb_window_t window) {
 void StandInManager::place(Client& client, int x, int y, int w, int h) {
   if (client.kept) x = client.x, y = client.y, w = client.w, h = client.h;
   client.x = x, client.y = y, client.w = std::max(w, 1), client.h = std::max(h, 1);
+  // x, y place the frame's corner, as north-west gravity has it; w, h are the client's size.
   const uint32_t frame[] = {static_cast<uint32_t>(client.x), static_cast<uint32_t>(client.y),
-                            static_cast<uint32_t>(client.w), static_cast<uint32_t>(client.h)};
+                            static_cast<uint32_t>(client.w + client.left + client.right),
+                            static_cast<uint32_t>(client.h + client.top + client.bottom)};
   xcb_configure_window(c_, client.frame,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                        frame);
-  xcb_configure_window(c_, client.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, frame + 2);
+  const uint32_t size[] = {static_cast<uint32_t>(client.w), static_cast<uint32_t>(client.h)};
+  xcb_configure_window(c_, client.window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   // Every request is answered with a synthetic notification in root coordinates, moved or not.
   xcb_configure_notify_event_t notify{};
   notify.response_type = XCB_CONFIGURE_NOTIFY;
   notify.event = client.window;
   notify.window = client.window;
-  notify.x = static_cast<int16_t>(client.x + skew_);
-  notify.y = static_cast<int16_t>(client.y + skew_);
+  notify.x = static_cast<int16_t>(client.x + client.left + skew_);
+  notify.y = static_cast<int16_t>(client.y + client.top + skew_);
   notify.width = static_cast<uint16_t>(client.w);
   notify.height = static_cast<uint16_t>(client.h);
   notify.border_width = static_cast<uint16_t>(skew_);

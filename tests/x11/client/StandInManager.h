@@ -45,18 +45,25 @@ class StandInManager {
   // "dropped <id>"), and tells each window it takes where it stands with a synthetic notification, as
   // IceWM does.
   void dropLost(bool on) { dropLost_ = on; }
+  // Holds each window it takes to at least the minimum size its WM_NORMAL_HINTS give, as kwin does.
+  void keepMinimum(bool on) { keepMinimum_ = on; }
+  // Puts each window it takes from now on in a frame with decorations of these widths, and neither lists
+  // nor sets _NET_FRAME_EXTENTS, as ctwm does; all zero goes back to bare frames that tell their extents.
+  void decorate(int left, int right, int top, int bottom);
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
  private:
   struct Client {
     xcb_window_t window = XCB_NONE, frame = XCB_NONE;
-    int x = 0, y = 0, w = 1, h = 1;
+    int x = 0, y = 0, w = 1, h = 1;  // the frame's corner, the client's size
+    int left = 0, right = 0, top = 0, bottom = 0;  // its decorations
     bool kept = false;
     bool muted = false;
     int ownUnmaps = 0;  // unmaps of the client the manager made itself, not a withdrawal
   };
 
+  bool decorated() const { return decorations_[0] || decorations_[1] || decorations_[2] || decorations_[3]; }
   xcb_atom_t atom(const char* name);
   Client* find(xcb_window_t window);
   void manage(xcb_window_t window);
@@ -72,8 +79,10 @@ class StandInManager {
   int skew_ = 0;
   int lag_ = 0;
   bool answerExtents_ = false;
+  int decorations_[4] = {0, 0, 0, 0};  // left, right, top, bottom
   bool moveMessages_ = true;  // _NET_MOVERESIZE_WINDOW is listed and followed
   bool dropLost_ = false;
+  bool keepMinimum_ = false;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };

@@ -30,6 +30,10 @@
 //   shade <id> on|off       the stand-in rolls that window up or down as IceWM does; answers "shaded <id>"
 //   drop-lost on|off        the stand-in drops configure requests of windows it let go of, as IceWM does;
 //                           answers "drop-lost on|off"
+//   keep-minimum on|off     the stand-in holds each window it takes to its minimum size, as kwin does;
+//                           answers "keep-minimum on|off"
+//   decorate <l> <r> <t> <b> the stand-in frames the windows it takes from now on with decorations of these
+//                           widths and tells nothing of them, as ctwm does; answers "decorated"
 //   quit
 #include <poll.h>
 #include <unistd.h>
@@ -289,6 +293,15 @@ bool command(const std::string& line) {
   } else if (manager && f[0] == "lag" && f.size() >= 2) {
     manager->lag(std::stoi(f[1]));
     std::printf("lagging\n");
+    std::fflush(stdout);
+  } else if (manager && f[0] == "keep-minimum" && f.size() >= 2) {
+    manager->keepMinimum(f[1] == "on");
+    std::printf("keep-minimum %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "decorate" && f.size() >= 5) {
+    manager->decorate(std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("decorated\n");
     std::fflush(stdout);
   } else if (manager && f[0] == "skew" && f.size() >= 2) {
     manager->skew(std::stoi(f[1]));
