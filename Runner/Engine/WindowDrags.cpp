@@ -150,6 +150,10 @@ void WindowDrags::send(const char* phase) {
 
 void WindowDrags::modifiersChanged() {
   if (!dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (draggedGone()) {
+    abandonGone();
+    return;
+  }
   if (optionHeld()) {
     send("move");
   } else if (showing_) {
@@ -161,6 +165,20 @@ void WindowDrags::modifiersChanged() {
 // later, Alt still held, must not drop the window where the move had been.
 void WindowDrags::keyPressed(const platform::InputEvent& event) {
   if (event.keyCode != platform::kEscapeKeyCode || !dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (showing_) send("cancel");
+  abandoned_ = true;
+}
+
+void WindowDrags::windowsChanged(std::int32_t pid) {
+  if (dragged_ && dragged_->first == pid && !abandoned_ && draggedGone()) abandonGone();
+}
+
+bool WindowDrags::draggedGone() { return dragged_ && !windows_.window(dragged_->first, dragged_->second); }
+
+// A window closed under the hand leaves nothing to drop: the window manager ended its move, and a
+// release with Option held would put a window that no longer exists into the tiles.
+void WindowDrags::abandonGone() {
+  debugLog("window drag: " + name(dragged_->first) + " " + std::to_string(dragged_->second) + " closed, no drop");
   if (showing_) send("cancel");
   abandoned_ = true;
 }
@@ -183,6 +201,8 @@ void WindowDrags::released(const platform::InputEvent& event) {
   // user had let go, and so never showed the preview: the drop is still the user's, unless a resize
   // made the press no drag.
   const bool withOption = (event.modifierFlags & option) != 0;
+  // Closed just before the release, sooner than its going was heard.
+  if (dragged_ && !abandoned_ && draggedGone()) abandonGone();
   const bool dragging = dragged_ && !abandoned_;
   if (dragging && showing_) {
     send(withOption ? "drop" : "cancel");
