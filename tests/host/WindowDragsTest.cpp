@@ -128,10 +128,10 @@ TEST_F(WindowDragsTest, AResizeEndsTheWindowsPartInThePress) {
   EXPECT_EQ(phases(), Strings{});
 }
 
-// A window closed under the hand: the window manager ends its move, the preview goes, and the release
-// with Option still held drops nothing, whenever its going is heard.
-TEST_F(WindowDragsTest, ADraggedWindowThatClosesEndsTheDragAndDropsNothing) {
-  enum class Going { closed, appEnded, closedThenKeys, closedThenRelease, closedSilently };
+// A window closed or minimized under the hand: the window manager ends its move, the preview goes, and
+// the release with Option still held drops nothing, whenever its going is heard.
+TEST_F(WindowDragsTest, ADraggedWindowThatClosesOrIsMinimizedEndsTheDragAndDropsNothing) {
+  enum class Going { closed, appEnded, closedThenKeys, closedThenRelease, closedSilently, minimized, minimizedThenRelease };
   struct Row {
     const char* name;
     Going going;
@@ -143,6 +143,8 @@ TEST_F(WindowDragsTest, ADraggedWindowThatClosesEndsTheDragAndDropsNothing) {
       {"closed just before a change of keys", Going::closedThenKeys, true},
       {"closed just before the release", Going::closedThenRelease, false},
       {"gone without a word", Going::closedSilently, false},
+      {"minimized", Going::minimized, true},
+      {"minimized just before the release", Going::minimizedThenRelease, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -174,6 +176,13 @@ TEST_F(WindowDragsTest, ADraggedWindowThatClosesEndsTheDragAndDropsNothing) {
       case Going::closedSilently:
         desktop().closeWindow(wid, false);
         break;
+      case Going::minimized:
+        desktop().setMinimized(wid, true);
+        loop->advance(300ms);
+        break;
+      case Going::minimizedThenRelease:
+        desktop().setMinimized(wid, true);
+        break;
     }
     EXPECT_EQ(phases(), row.heardBeforeRelease ? Strings{"cancel"} : Strings{}) << "the preview goes with it";
     release();
@@ -181,7 +190,8 @@ TEST_F(WindowDragsTest, ADraggedWindowThatClosesEndsTheDragAndDropsNothing) {
     const auto lines = logLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& line) {
-                              return line.ends_with(" " + std::to_string(wid) + " closed, no drop");
+                              return line.ends_with(" " + std::to_string(wid) + " closed, no drop") ||
+                                     line.ends_with(" " + std::to_string(wid) + " minimized, no drop");
                             }),
               1);
     modifiers(0);
