@@ -68,6 +68,8 @@ class WindowDropRoadTest : public ProgramRoad {
     ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
   }
 
+  void carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged);
+
   static bool holds(const json& zone, const std::string& app) {
     const json& apps = zone.value("apps", json::array());
     return std::find(apps.begin(), apps.end(), app) != apps.end();
@@ -116,16 +118,15 @@ TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoi
   stop(*program, home.path());
 }
 
-// Gamma closes while the user carries it with Alt over Alpha's zone: the drag ends with it, and letting
-// go, Alt still held, changes neither the preset nor the tiled windows.
-TEST_F(WindowDropRoadTest, AWindowClosedWhileDraggedWithAltIsDroppedNowhere) {
+// Gamma goes out of sight (`goAway`) while the user carries it with Alt over Alpha's zone: the drag ends
+// with it, and letting go, Alt still held, changes neither the preset nor the tiled windows.
+void WindowDropRoadTest::carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged) {
   ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
   const std::string folder = dataFolder(home.path());
   ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, left.x + left.w / 2, left.y + left.h / 2, home.path(), "org.example.Gamma"));
-  gamma->send("close\t" + std::to_string(g));
-  ASSERT_TRUE(gamma->expect("closed ", bound));
+  ASSERT_NO_FATAL_FAILURE(goAway());
   // Heard while the button is still down.
-  EXPECT_TRUE(untilLogged(home.path(), " closed, no drop")) << fileText(folder + "/native.log");
+  EXPECT_TRUE(untilLogged(home.path(), logged)) << fileText(folder + "/native.log");
   fakeButton(false);
   fakeKey(XK_Alt_L, false);
 
@@ -136,6 +137,19 @@ TEST_F(WindowDropRoadTest, AWindowClosedWhileDraggedWithAltIsDroppedNowhere) {
   stop(*program, home.path());
   EXPECT_FALSE(readJson(folder + "/drafts.json").contains("P")) << fileText(folder + "/drafts.json");
   EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
+}
+
+TEST_F(WindowDropRoadTest, AWindowClosedWhileDraggedWithAltIsDroppedNowhere) {
+  carriedOutOfSight(
+      [&] {
+        gamma->send("close\t" + std::to_string(g));
+        ASSERT_TRUE(gamma->expect("closed ", bound));
+      },
+      " closed, no drop");
+}
+
+TEST_F(WindowDropRoadTest, AWindowMinimizedWhileDraggedWithAltIsDroppedNowhere) {
+  carriedOutOfSight([&] { run({"xdotool", "windowminimize", std::to_string(g)}); }, " minimized, no drop");
 }
 
 }  // namespace
