@@ -192,6 +192,7 @@ void MosaroEngine::start() {
   });
   windows.onChange = weakly(weak, [](MosaroEngine& e, std::int32_t pid) {
     e.tiling().windowsChanged(pid);
+    e.windowDrags().windowsChanged(pid);
     e.emit(events::windows(pid, e.bundleOf(pid)));
   });
 
@@ -323,6 +324,7 @@ void MosaroEngine::appTerminated(const WorkspaceNotification& note) {
   if (!note.application) return;
   const std::int32_t ended = note.application->processIdentifier;
   windows.unobserve(ended);
+  windowDrags().windowsChanged(ended);
   if (lastFrontPid == ended) lastFrontPid = 0;
   tiling().forgetApplication(ended);
   const auto& bundle = note.application->bundleIdentifier;

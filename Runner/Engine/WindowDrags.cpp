@@ -150,6 +150,10 @@ void WindowDrags::send(const char* phase) {
 
 void WindowDrags::modifiersChanged() {
   if (!dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (const auto away = draggedAway()) {
+    abandon(*away);
+    return;
+  }
   if (optionHeld()) {
     send("move");
   } else if (showing_) {
@@ -161,6 +165,27 @@ void WindowDrags::modifiersChanged() {
 // later, Alt still held, must not drop the window where the move had been.
 void WindowDrags::keyPressed(const platform::InputEvent& event) {
   if (event.keyCode != platform::kEscapeKeyCode || !dragged_ || abandoned_ || !leftButtonDown()) return;
+  if (showing_) send("cancel");
+  abandoned_ = true;
+}
+
+void WindowDrags::windowsChanged(std::int32_t pid) {
+  if (!dragged_ || dragged_->first != pid || abandoned_) return;
+  if (const auto away = draggedAway()) abandon(*away);
+}
+
+std::optional<std::string> WindowDrags::draggedAway() {
+  if (!dragged_) return std::nullopt;
+  const auto element = windows_.window(dragged_->first, dragged_->second);
+  if (!element) return "closed";
+  if (attribute<bool>(platform_.accessibility(), *element, "AXMinimized").value_or(false)) return "minimized";
+  return std::nullopt;
+}
+
+// A window closed or minimized under the hand leaves nothing to drop: the window manager ended its move,
+// and a release with Option held would put a window the user no longer sees into the tiles.
+void WindowDrags::abandon(const std::string& why) {
+  debugLog("window drag: " + name(dragged_->first) + " " + std::to_string(dragged_->second) + " " + why + ", no drop");
   if (showing_) send("cancel");
   abandoned_ = true;
 }
@@ -183,6 +208,10 @@ void WindowDrags::released(const platform::InputEvent& event) {
   // user had let go, and so never showed the preview: the drop is still the user's, unless a resize
   // made the press no drag.
   const bool withOption = (event.modifierFlags & option) != 0;
+  // Closed or minimized just before the release, sooner than that was heard.
+  if (dragged_ && !abandoned_) {
+    if (const auto away = draggedAway()) abandon(*away);
+  }
   const bool dragging = dragged_ && !abandoned_;
   if (dragging && showing_) {
     send(withOption ? "drop" : "cancel");

@@ -39,6 +39,9 @@ class WindowDrags {
   void motion(std::int32_t pid, std::uint32_t wid, bool resized);
   // Whether this window is the one the current press drags.
   bool holds(std::int32_t pid, std::uint32_t wid) const;
+  // The windows of this application came, went or were minimized (or it ended): a dragged window that
+  // is gone or minimized ends the drag, its preview with it.
+  void windowsChanged(std::int32_t pid);
 
  private:
   void pressed(const platform::InputEvent& event);
@@ -50,6 +53,9 @@ class WindowDrags {
   void update(bool throttled);
   void bringBackHidden();
   void resetPress();
+  // "closed" or "minimized" when the dragged window is gone from sight.
+  std::optional<std::string> draggedAway();
+  void abandon(const std::string& why);
   platform::Point pointer();
   std::string name(std::int32_t pid);
   bool optionHeld();
@@ -64,7 +70,8 @@ class WindowDrags {
   std::set<std::string> resized_;
   bool showing_ = false;
   bool pressOpen_ = false;  // a press heard whose release was not heard yet
-  // Esc ended the window manager's move: nothing more of this press is a drag, nor its release a drop.
+  // Esc ended the window manager's move, or the dragged window closed or was minimized: nothing more of
+  // this press is a drag, nor its release a drop.
   bool abandoned_ = false;
   std::optional<MonoTime> lastReport_;
   // Once per press each: the drag that began, and a move seen away from the pointer (the frame read

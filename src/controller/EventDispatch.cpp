@@ -118,6 +118,11 @@ void MosaroController::_onEvent(const json::Json& event) {
     // A window carried to another desktop lands among that desktop's windows: list them afresh.
     dragWindows.reset();
     _onDesktopChanged();
+    // The preview shows the preset of the desktop the drag is on now.
+    if (const auto move = dragMove) {
+      _onWindowDrag(json::Json{{"type", "windowDrag"}, {"phase", "move"}, {"pid", move->pid}, {"wid", move->wid},
+                               {"x", move->x}, {"y", move->y}, {"shift", move->shift}});
+    }
   } else if (type == "stepped") {
     _onStepped(event);
   } else if (type == "minsize") {

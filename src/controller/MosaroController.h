@@ -267,6 +267,14 @@ class MosaroController {
   // runs); the listed preset the drag's last plan would change.
   std::optional<std::vector<WindowInfo>> dragWindows;
   std::optional<PresetRef> dropPreset;
+  // The drag's last move, planned again when the desktop changes under a pointer that stays put (a
+  // window held at a screen edge until the window manager turns to the next desktop).
+  struct DragMove {
+    std::int64_t pid = 0, wid = 0;
+    double x = 0, y = 0;
+    bool shift = false;
+  };
+  std::optional<DragMove> dragMove;
 
   // Desktop questions: desktops whose question is shown, and the one waiting for its timer.
   std::set<std::string> askedDesktops;

@@ -125,11 +125,19 @@ void MosaroController::_onWindowDrag(const json::Json& event) {
   if (phase == "cancel") {
     dragWindows.reset();
     dropPreset.reset();
+    dragMove.reset();
     engine.setPreview({});
     return;
   }
 
-  const std::string key = windowKey(in.integer<std::int64_t>("pid"), in.integer<std::int64_t>("wid"));
+  const std::int64_t pid = in.integer<std::int64_t>("pid");
+  const std::int64_t wid = in.integer<std::int64_t>("wid");
+  const std::string key = windowKey(pid, wid);
+  if (phase == "move") {
+    dragMove = DragMove{pid, wid, x, y, in.boolean("shift")};
+  } else {
+    dragMove.reset();
+  }
   const auto find = [&]() -> std::optional<WindowInfo> {
     const auto at = std::find_if(dragWindows->begin(), dragWindows->end(), [&](const WindowInfo& w) { return w.key() == key; });
     if (at == dragWindows->end()) return std::nullopt;

@@ -212,6 +212,30 @@ TEST_F(Drops, ThePreviewOfANewPresetIsLabelledWithItsName) {
   EXPECT_EQ(s.c().config.layouts.size(), 1u) << "made only by the drop";
 }
 
+// The window manager turns to the next desktop while the window is held still at a screen edge: the
+// preview follows to the preset of the desktop the drop would now land on, and back.
+TEST_F(Drops, APreviewHeldStillFollowsTheDesktopTheDragIsCarriedTo) {
+  startQuad();
+  dragEvent("move", 9, 540, kMid);
+  ASSERT_EQ(s.world.preview["label"], texts().dropAsTab());
+  const Json onQuad = s.world.preview;
+
+  s.world.switchDesktop("S1/desktop-2");
+  s.settle();
+  EXPECT_EQ(s.world.preview["label"], texts().newPresetName()) << s.world.preview;
+  EXPECT_EQ(s.world.preview["zones"].size(), 1u) << s.world.preview;
+
+  s.world.switchDesktop("S1/desktop-1");
+  s.settle();
+  EXPECT_EQ(s.world.preview, onQuad);
+
+  dragEvent("cancel", 9, 540, kMid);
+  EXPECT_TRUE(s.world.preview.is_null());
+  s.world.switchDesktop("S1/desktop-2");
+  s.settle();
+  EXPECT_TRUE(s.world.preview.is_null()) << "no drag, no preview";
+}
+
 TEST(DropHints, TheStackHintShowsWhileTheDropWouldMakeATab) {
   struct Case {
     const char* name;
@@ -271,12 +295,15 @@ TEST_F(Drops, TheWindowsAreListedOncePerDragAndOnceMoreForAWindowMissingFromTheL
   dragEvent("move", 7, 560, kMid);
   EXPECT_EQ(listings(), before + 2);
 
-  // Carried to another desktop.
+  // Carried to another desktop: listed afresh there as the desktop changes, to show its preset.
+  before = listings();
   s.world.switchDesktop("S1/desktop-2");
+  s.advance(1ms);
+  EXPECT_EQ(listings(), before + 2) << "the desktop change's own listing, and the drag's afresh";
   s.settle();
   before = listings();
   dragEvent("move", 7, 580, kMid);
-  EXPECT_EQ(listings(), before + 1);
+  EXPECT_EQ(listings(), before);
   dragEvent("cancel", 7, 580, kMid);
 }
 

@@ -128,6 +128,90 @@ TEST_F(WindowDragsTest, AResizeEndsTheWindowsPartInThePress) {
   EXPECT_EQ(phases(), Strings{});
 }
 
+// A window closed or minimized under the hand: the window manager ends its move, the preview goes, and
+// the release with Option still held drops nothing, whenever its going is heard.
+TEST_F(WindowDragsTest, ADraggedWindowThatClosesOrIsMinimizedEndsTheDragAndDropsNothing) {
+  enum class Going { closed, appEnded, closedThenKeys, closedThenRelease, closedSilently, minimized, minimizedThenRelease };
+  struct Row {
+    const char* name;
+    Going going;
+    bool heardBeforeRelease;
+  };
+  const Row rows[] = {
+      {"closed", Going::closed, true},
+      {"its application ended", Going::appEnded, true},
+      {"closed just before a change of keys", Going::closedThenKeys, true},
+      {"closed just before the release", Going::closedThenRelease, false},
+      {"gone without a word", Going::closedSilently, false},
+      {"minimized", Going::minimized, true},
+      {"minimized just before the release", Going::minimizedThenRelease, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (&row != &rows[0]) {
+      editor = launch("org.example.Editor", "Editor");
+      wid = open(editor, Rect::make(100, 100, 800, 600), "notes.txt");
+      loop->advance(300ms);
+    }
+    modifiers(option);
+    press();
+    dragBy(10);
+    EXPECT_EQ(phases(), Strings{"move"});
+    switch (row.going) {
+      case Going::closed:
+        desktop().closeWindow(wid);
+        loop->advance(300ms);
+        break;
+      case Going::appEnded:
+        desktop().terminate(editor);
+        loop->advance(300ms);
+        break;
+      case Going::closedThenKeys:
+        desktop().closeWindow(wid);
+        modifiers(option | shift);
+        break;
+      case Going::closedThenRelease:
+        desktop().closeWindow(wid);
+        break;
+      case Going::closedSilently:
+        desktop().closeWindow(wid, false);
+        break;
+      case Going::minimized:
+        desktop().setMinimized(wid, true);
+        loop->advance(300ms);
+        break;
+      case Going::minimizedThenRelease:
+        desktop().setMinimized(wid, true);
+        break;
+    }
+    EXPECT_EQ(phases(), row.heardBeforeRelease ? Strings{"cancel"} : Strings{}) << "the preview goes with it";
+    release();
+    EXPECT_EQ(phases(), row.heardBeforeRelease ? Strings{} : Strings{"cancel"}) << "the release drops nothing";
+    const auto lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.ends_with(" " + std::to_string(wid) + " closed, no drop") ||
+                                     line.ends_with(" " + std::to_string(wid) + " minimized, no drop");
+                            }),
+              1);
+    modifiers(0);
+    loop->advance(100ms);
+  }
+}
+
+TEST_F(WindowDragsTest, AnotherWindowOfTheApplicationClosingLeavesTheDragAlone) {
+  const std::uint32_t other = open(editor, Rect::make(1000, 100, 400, 300), "other.txt");
+  loop->advance(300ms);
+  modifiers(option);
+  press();
+  dragBy(10);
+  desktop().closeWindow(other);
+  loop->advance(300ms);
+  EXPECT_EQ(phases(), Strings{"move"});
+  release();
+  EXPECT_EQ(phases(), Strings{"drop"});
+}
+
 // Esc makes the window manager give up the move and put the window back: the preview goes, and nothing
 // of the rest of the press, Option held at the release included, drops the window.
 TEST_F(WindowDragsTest, EscapeEndsTheDragForTheRestOfThePress) {

@@ -20,8 +20,55 @@ class WindowDropRoadTest : public ProgramRoad {
     ASSERT_TRUE(eventually([&] {
       const Box now = frameOf(w);
       return now.x == px + offsetX && now.y == py + offsetY;
-    })) << describe(frameOf(w)) << " pointer at " << px << "," << py;
+    })) << describe(frameOf(w)) << " pointer at " << px << "," << py << " step " << dx << "," << dy << "\n"
+       << pointerReport(w);
   }
+
+  // Takes `w` in its middle with Alt held and carries it in steps to (toX, toY), where the button stays
+  // down; the program has seen the drag.
+  void carryWithAlt(xcb_window_t w, int toX, int toY, const std::string& home, const std::string& app) {
+    ASSERT_NO_FATAL_FAILURE(focus(w));
+    const Box start = frameOf(w);
+    int px = start.x + start.w / 2, py = start.y + start.h / 2;
+    const int offsetX = start.x - px, offsetY = start.y - py;
+    ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
+    fakeKey(XK_Alt_L, true);
+    fakeButton(true);
+    ASSERT_NO_FATAL_FAILURE(beginDrag(w, px, py, 10, 10)) << fileText(dataFolder(home) + "/native.log");
+    // Steps shorter than the window is wide: the program reads the frame after the pointer.
+    for (int i = 24; i > 0; --i) {
+      ASSERT_NO_FATAL_FAILURE(dragStep(w, px, py, (toX - px) / i, (toY - py) / i, offsetX, offsetY));
+    }
+    ASSERT_TRUE(untilLogged(home, "window drag: " + app))
+        << "the program saw the drag while the button was down\n"
+        << fileText(dataFolder(home) + "/native.log");
+  }
+
+  // Preset P bound to the shown desktop: Alpha's zone on the left, Beta's on the right; Gamma belongs to
+  // no zone and floats over the tiles. Returns once the program has arranged them.
+  void arrangeTwoZones() {
+    root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
+    root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
+    ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), json::array({preset("P", root)})));
+    alpha = startClient();
+    beta = startClient();
+    gamma = startClient();
+    a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+    b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+500+300");
+    g = watched(*gamma, "gtk=org.example.Gamma\ttitle=gamma\tgeometry=400x300+1300+500");
+    program = startProgram(home.path());
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+    const Box visible = shown().visible;
+    left = column(visible, 2, 0);
+    right = column(visible, 2, 1);
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+    // Its handles drawn, the program has done arranging.
+    ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+  }
+
+  void carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged);
 
   static bool holds(const json& zone, const std::string& app) {
     const json& apps = zone.value("apps", json::array());
@@ -31,50 +78,21 @@ class WindowDropRoadTest : public ProgramRoad {
     return inner.x >= outer.x - 1 && inner.y >= outer.y - 1 && inner.right() <= outer.right() + 1 &&
            inner.bottom() <= outer.bottom() + 1 && !inner.empty();
   }
+
+  mosaro::testing::TempDir home;
+  json root;
+  std::unique_ptr<testing::Process> alpha, beta, gamma;
+  xcb_window_t a = XCB_NONE, b = XCB_NONE, g = XCB_NONE;
+  std::unique_ptr<mosaro::testing::ChildProcess> program;
+  Box left, right;
 };
 
 TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoinsItAsAStack) {
-  mosaro::testing::TempDir home;
-  json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
-  root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
-  ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), json::array({preset("P", root)})));
-  auto alpha = startClient();
-  auto beta = startClient();
-  auto gamma = startClient();
-  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
-  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+500+300");
-  // Gamma belongs to no zone and floats over the tiles.
-  const xcb_window_t g = watched(*gamma, "gtk=org.example.Gamma\ttitle=gamma\tgeometry=400x300+1300+500");
-
-  auto program = startProgram(home.path());
-  ASSERT_TRUE(program);
-  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
-  const Box visible = shown().visible;
-  const Box left = column(visible, 2, 0);
-  const Box right = column(visible, 2, 1);
-  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
-      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
-  // Its handles drawn, the program has done arranging.
-  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+  ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
 
   // Gamma taken in its middle with Alt held, and carried to the middle of Alpha's zone.
   const std::string folder = dataFolder(home.path());
-  ASSERT_NO_FATAL_FAILURE(focus(g));
-  const Box start = frameOf(g);
-  int px = start.x + start.w / 2, py = start.y + start.h / 2;
-  const int offsetX = start.x - px, offsetY = start.y - py;
-  ASSERT_NO_FATAL_FAILURE(pointAt(px, py));
-  fakeKey(XK_Alt_L, true);
-  fakeButton(true);
-  ASSERT_NO_FATAL_FAILURE(beginDrag(g, px, py, 10, 10)) << fileText(folder + "/native.log");
-  const int toX = left.x + left.w / 2, toY = left.y + left.h / 2;
-  // Steps shorter than the window is wide: the program reads the frame after the pointer.
-  for (int i = 24; i > 0; --i) {
-    ASSERT_NO_FATAL_FAILURE(dragStep(g, px, py, (toX - px) / i, (toY - py) / i, offsetX, offsetY));
-  }
-  ASSERT_TRUE(untilLogged(home.path(), "window drag: org.example.Gamma"))
-      << "the program saw the drag while the button was down\n"
-      << fileText(folder + "/native.log");
+  ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, left.x + left.w / 2, left.y + left.h / 2, home.path(), "org.example.Gamma"));
   // Alt is let go right after the button, as a hand does.
   fakeButton(false);
   fakeKey(XK_Alt_L, false);
@@ -98,6 +116,40 @@ TEST_F(WindowDropRoadTest, AWindowFromOutsideDroppedWithAltOntoAnOccupiedZoneJoi
   EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
 
   stop(*program, home.path());
+}
+
+// Gamma goes out of sight (`goAway`) while the user carries it with Alt over Alpha's zone: the drag ends
+// with it, and letting go, Alt still held, changes neither the preset nor the tiled windows.
+void WindowDropRoadTest::carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged) {
+  ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
+  const std::string folder = dataFolder(home.path());
+  ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, left.x + left.w / 2, left.y + left.h / 2, home.path(), "org.example.Gamma"));
+  ASSERT_NO_FATAL_FAILURE(goAway());
+  // Heard while the button is still down.
+  EXPECT_TRUE(untilLogged(home.path(), logged)) << fileText(folder + "/native.log");
+  fakeButton(false);
+  fakeKey(XK_Alt_L, false);
+
+  // The program ends the normal way, writing what it had pending: no draft, the stored tree as before,
+  // and the tiled windows where they were.
+  EXPECT_TRUE(within1(frameOf(a), left) && within1(frameOf(b), right))
+      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+  stop(*program, home.path());
+  EXPECT_FALSE(readJson(folder + "/drafts.json").contains("P")) << fileText(folder + "/drafts.json");
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
+}
+
+TEST_F(WindowDropRoadTest, AWindowClosedWhileDraggedWithAltIsDroppedNowhere) {
+  carriedOutOfSight(
+      [&] {
+        gamma->send("close\t" + std::to_string(g));
+        ASSERT_TRUE(gamma->expect("closed ", bound));
+      },
+      " closed, no drop");
+}
+
+TEST_F(WindowDropRoadTest, AWindowMinimizedWhileDraggedWithAltIsDroppedNowhere) {
+  carriedOutOfSight([&] { run({"xdotool", "windowminimize", std::to_string(g)}); }, " minimized, no drop");
 }
 
 }  // namespace
