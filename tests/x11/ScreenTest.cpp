@@ -150,6 +150,7 @@ TEST_F(ScreenTest, MonitorsAndDisplaysAreReadInAFewTurnsHoweverManyMonitors) {
     for (const auto& args : row.xrandr) xrandr(args);
     ASSERT_TRUE(eventually([&] { return readMonitors(*x).size() == row.monitors; }));
 
+    through->roundTrip();
     int before = counter.turns();
     std::vector<MonitorOutput> outputs;
     const auto monitors = readMonitors(*through, &outputs);
@@ -160,6 +161,7 @@ TEST_F(ScreenTest, MonitorsAndDisplaysAreReadInAFewTurnsHoweverManyMonitors) {
     EXPECT_NE(outputs[0].crtc, 0u) << "the output is lit";
     for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i].name, "") << monitors[i].name;
 
+    through->roundTrip();
     before = counter.turns();
     const auto online = displays.onlineDisplays();
     EXPECT_LE(counter.turns() - before, 3);
@@ -167,6 +169,7 @@ TEST_F(ScreenTest, MonitorsAndDisplaysAreReadInAFewTurnsHoweverManyMonitors) {
     EXPECT_EQ(online[0].connector, "screen");
     EXPECT_TRUE(online[0].currentMode) << "the lit output's mode";
 
+    through->roundTrip();
     before = counter.turns();
     const auto framebuffers = displays.framebuffers();
     EXPECT_LE(counter.turns() - before, 2);

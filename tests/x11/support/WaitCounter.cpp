@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mosaro::testing {
@@ -81,7 +84,36 @@ WaitCounter::~WaitCounter() {
 void WaitCounter::run() {
   struct Link {
     int client = -1, server = -1;
-    bool answered = false;  // the server spoke since the client last did
+    bool spoke = false;     // the client sent requests since the server last replied
+    bool setUp = false;     // the server's answer to the connection setup has passed
+    std::string unread;     // the server's bytes not yet cut into whole messages
+  };
+  // Cuts the server's bytes into messages: replies answer the client; events (a property changed, a
+  // window moved) and the errors of requests nobody waits for come unasked and answer nothing.
+  const auto heard = [this](Link& l, const char* data, std::size_t size) {
+    l.unread.append(data, size);
+    std::size_t at = 0;
+    for (;;) {
+      const auto* m = reinterpret_cast<const unsigned char*>(l.unread.data() + at);
+      const std::size_t left = l.unread.size() - at;
+      if (!l.setUp) {
+        if (left < 8) break;
+        const std::size_t whole = 8 + 4 * std::size_t(m[6] | m[7] << 8);
+        if (left < whole) break;
+        l.setUp = true;
+        at += whole;
+        continue;
+      }
+      if (left < 32) break;
+      const bool sized = m[0] == 1 || (m[0] & 0x7f) == 35;  // a reply, or a generic event
+      const std::size_t whole =
+          32 + (sized ? 4 * std::size_t(m[4] | m[5] << 8 | m[6] << 16 | std::uint32_t(m[7]) << 24) : 0);
+      if (left < whole) break;
+      // The first reply after the client spoke ends its wait; the rest of its batch came with it.
+      if (m[0] == 1 && std::exchange(l.spoke, false)) ++turns_;
+      at += whole;
+    }
+    l.unread.erase(0, at);
   };
   std::vector<Link> links;
   char buffer[65536];
@@ -99,16 +131,17 @@ void WaitCounter::run() {
         if (!(fds[2 + 2 * i + (fromClient ? 0 : 1)].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t n = ::recv(fromClient ? l.client : l.server, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        // Counted before it is passed on: the client, once answered, may read the count at once. The
+        // client's bytes are taken first: what it sent in the same turn of the poll went out before the
+        // reply read here reached it.
+        if (n > 0 && fromClient) l.spoke = true;
+        if (n > 0 && !fromClient) heard(l, buffer, static_cast<std::size_t>(n));
         if (n <= 0 || !writeAll(fromClient ? l.server : l.client, buffer, static_cast<std::size_t>(n))) {
           ::close(l.client);
           ::close(l.server);
           l.client = l.server = -1;
           break;
         }
-        // The client's bytes are taken first: what it sent in the same turn of the poll went out before
-        // the answer read here reached it.
-        if (fromClient && l.answered) ++turns_;
-        l.answered = !fromClient;
       }
     }
     std::erase_if(links, [](const Link& l) { return l.client < 0; });
@@ -122,7 +155,10 @@ void WaitCounter::run() {
         if (server >= 0) ::close(server);
         continue;
       }
-      links.push_back({client, server, false});
+      Link link;
+      link.client = client;
+      link.server = server;
+      links.push_back(std::move(link));
     }
   }
   for (const Link& l : links) {
