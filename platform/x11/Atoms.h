@@ -56,7 +56,8 @@
   X(_NET_WM_STRUT)                      \
   X(_NET_WM_STRUT_PARTIAL)              \
   X(_GTK_APPLICATION_ID)                \
-  X(_KDE_NET_WM_DESKTOP_FILE)
+  X(_KDE_NET_WM_DESKTOP_FILE)           \
+  X(EDID)
 
 namespace mosaro::platform::x11 {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "common/Concat.h"
@@ -15,80 +16,89 @@ namespace mosaro::platform::x11 {
 
 namespace {
 
-std::string atomName(XConnection& x, xcb_atom_t atom) {
-  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
+struct FreeReply {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using OwnedReply = std::unique_ptr<T, FreeReply>;
+
+std::string propertyBytes(const xcb_randr_get_output_property_reply_t* reply) {
   if (!reply) return {};
-  std::string name(xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
-  std::free(reply);
-  return name;
+  return std::string(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply)),
+                     static_cast<std::size_t>(xcb_randr_get_output_property_data_length(reply)));
+}
+
+xcb_randr_get_output_property_cookie_t askEdid(XConnection& x, std::uint32_t output) {
+  return xcb_randr_get_output_property(x.raw(), output, x.atom(Atom::EDID), XCB_ATOM_ANY, 0, 256, 0, 0);
 }
 
 }  // namespace
 
 std::string outputEdid(XConnection& x, std::uint32_t output) {
-  const char* edidName = "EDID";
-  auto* atomReply = xcb_intern_atom_reply(x.raw(), xcb_intern_atom(x.raw(), 1, 4, edidName), nullptr);
-  if (!atomReply) return {};
-  const xcb_atom_t edid = atomReply->atom;
-  std::free(atomReply);
-  if (edid == XCB_NONE) return {};
-  auto* reply = xcb_randr_get_output_property_reply(
-      x.raw(), xcb_randr_get_output_property(x.raw(), output, edid, XCB_ATOM_ANY, 0, 256, 0, 0), nullptr);
-  if (!reply) return {};
-  std::string bytes(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply)),
-                    static_cast<std::size_t>(xcb_randr_get_output_property_data_length(reply)));
-  std::free(reply);
-  return bytes;
+  if (x.atom(Atom::EDID) == XCB_NONE) return {};
+  return propertyBytes(OwnedReply<xcb_randr_get_output_property_reply_t>(
+                           xcb_randr_get_output_property_reply(x.raw(), askEdid(x, output), nullptr))
+                           .get());
 }
 
-namespace {
-
-std::string outputName(XConnection& x, xcb_randr_output_t output) {
-  auto* reply = xcb_randr_get_output_info_reply(x.raw(), xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME),
-                                                nullptr);
-  if (!reply) return {};
-  std::string name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(reply)),
-                   static_cast<std::size_t>(xcb_randr_get_output_info_name_length(reply)));
-  std::free(reply);
-  return name;
-}
-
-}  // namespace
-
-std::vector<Monitor> readMonitors(XConnection& x) {
+std::vector<Monitor> readMonitors(XConnection& x, std::vector<MonitorOutput>* outputs) {
   std::vector<Monitor> out;
+  std::vector<MonitorOutput> read;
   std::vector<DisplayIdentity> identities;
-  const auto* randr = xcb_get_extension_data(x.raw(), &xcb_randr_id);
-  if (randr && randr->present) {
-    auto* version = xcb_randr_query_version_reply(x.raw(), xcb_randr_query_version(x.raw(), 1, 5), nullptr);
-    const bool hasMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
-    std::free(version);
-    if (hasMonitors) {
-      if (auto* reply = xcb_randr_get_monitors_reply(x.raw(), xcb_randr_get_monitors(x.raw(), x.root(), 1), nullptr)) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
-          const xcb_randr_monitor_info_t& info = *it.data;
-          Monitor m;
-          m.name = atomName(x, info.name);
-          m.primary = info.primary;
-          m.area = {info.x, info.y, info.width, info.height};
-          const int outputs = xcb_randr_monitor_info_outputs_length(it.data);
-          const xcb_randr_output_t* list = xcb_randr_monitor_info_outputs(it.data);
-          const bool hasOutput = outputs > 0 && list[0] != XCB_NONE;
-          m.id = hasOutput ? list[0] : info.name;
-          m.output = hasOutput ? list[0] : 0;
-          if (m.name.empty()) m.name = "monitor-" + std::to_string(m.id);
-          std::string edid, output;
-          if (hasOutput) {
-            edid = outputEdid(x, list[0]);
-            output = outputName(x, list[0]);
-            m.product = edidProductName(edid);
-            m.builtin = isBuiltinOutputName(output);
-          }
-          if (m.area.empty()) continue;
-          identities.push_back({displayIdentityBytes(edid, output, m.name), output.empty() ? m.name : output});
-          out.push_back(std::move(m));
+  const auto [major, minor] = x.randrVersion();
+  if (major > 1 || minor >= 5) {
+    OwnedReply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(x.raw(), xcb_randr_get_monitors(x.raw(), x.root(), 1), nullptr));
+    if (reply) {
+      // Every monitor's questions go out together and are answered in one round trip.
+      struct Asked {
+        const xcb_randr_monitor_info_t* info;
+        xcb_randr_output_t output;
+        xcb_get_atom_name_cookie_t name;
+        xcb_randr_get_output_property_cookie_t edid;
+        xcb_randr_get_output_info_cookie_t outputInfo;
+      };
+      std::vector<Asked> asked;
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        Asked a{it.data, XCB_NONE, xcb_get_atom_name(x.raw(), it.data->name), {}, {}};
+        const int count = xcb_randr_monitor_info_outputs_length(it.data);
+        const xcb_randr_output_t* list = xcb_randr_monitor_info_outputs(it.data);
+        if (count > 0 && list[0] != XCB_NONE) {
+          a.output = list[0];
+          a.edid = askEdid(x, a.output);
+          a.outputInfo = xcb_randr_get_output_info(x.raw(), a.output, XCB_CURRENT_TIME);
         }
-        std::free(reply);
+        asked.push_back(a);
+      }
+      for (const Asked& a : asked) {
+        const xcb_randr_monitor_info_t& info = *a.info;
+        Monitor m;
+        if (OwnedReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(x.raw(), a.name, nullptr)); name) {
+          m.name.assign(xcb_get_atom_name_name(name.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+        }
+        m.primary = info.primary;
+        m.area = {info.x, info.y, info.width, info.height};
+        m.id = a.output != XCB_NONE ? a.output : info.name;
+        m.output = a.output;
+        if (m.name.empty()) m.name = "monitor-" + std::to_string(m.id);
+        MonitorOutput facts;
+        if (a.output != XCB_NONE) {
+          facts.edid = propertyBytes(OwnedReply<xcb_randr_get_output_property_reply_t>(
+                                         xcb_randr_get_output_property_reply(x.raw(), a.edid, nullptr))
+                                         .get());
+          if (OwnedReply<xcb_randr_get_output_info_reply_t> o(xcb_randr_get_output_info_reply(x.raw(), a.outputInfo, nullptr)); o) {
+            facts.name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(o.get())),
+                              static_cast<std::size_t>(xcb_randr_get_output_info_name_length(o.get())));
+            facts.crtc = o->crtc;
+          }
+          m.product = edidProductName(facts.edid);
+          m.builtin = isBuiltinOutputName(facts.name);
+        }
+        if (m.area.empty()) continue;
+        identities.push_back(
+            {displayIdentityBytes(facts.edid, facts.name, m.name), facts.name.empty() ? m.name : facts.name});
+        out.push_back(std::move(m));
+        read.push_back(std::move(facts));
       }
     }
   }
@@ -100,12 +110,22 @@ std::vector<Monitor> readMonitors(XConnection& x) {
     whole.area = {0, 0, x.screen().width_in_pixels, x.screen().height_in_pixels};
     identities.push_back({displayIdentityBytes({}, {}, whole.name), whole.name});
     out.push_back(std::move(whole));
+    read.emplace_back();
   }
   // Identities are given in the server's order, so that a change of primary changes none of them.
   const auto uuids = displayUuids(identities);
   for (std::size_t i = 0; i < out.size(); ++i) out[i].uuid = uuids[i];
-  std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
-  return out;
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return out[i].primary; });
+  std::vector<Monitor> sorted;
+  std::vector<MonitorOutput> sortedOutputs;
+  for (std::size_t i : order) {
+    sorted.push_back(std::move(out[i]));
+    sortedOutputs.push_back(std::move(read[i]));
+  }
+  if (outputs) *outputs = std::move(sortedOutputs);
+  return sorted;
 }
 
 std::vector<Monitor> screensOf(std::vector<Monitor> monitors) {

@@ -27,9 +27,17 @@ struct Monitor {
   bool operator==(const Monitor&) const = default;
 };
 
+// What was read of a monitor's first output along with the monitor.
+struct MonitorOutput {
+  std::string name;        // the output's name, empty for a monitor without output
+  std::string edid;        // its EDID property, empty when it has none
+  std::uint32_t crtc = 0;  // the CRTC that lights it, 0 when it is off
+};
+
 // The monitors, the primary first and the rest in the server's order. Without RandR monitors the whole
-// root window is one monitor.
-std::vector<Monitor> readMonitors(XConnection& x);
+// root window is one monitor. Two round trips however many monitors there are: a slow connection waits
+// for each. With `outputs`, what was read of each monitor's output, in the same order.
+std::vector<Monitor> readMonitors(XConnection& x, std::vector<MonitorOutput>* outputs = nullptr);
 
 // The monitors as screens: of monitors that show the same area (mirrored outputs) only the first stays,
 // so the main one when it is among them, as the system makes one screen of a mirror set.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/x11/Monitors.h"
 #include "platform/x11/XConnection.h"
@@ -60,29 +61,31 @@ std::int32_t codeOf(xcb_generic_error_t* error) {
   return code == 0 ? kNoAnswer : code;
 }
 
-std::optional<Resources> readResources(XConnection& x) {
-  Reply<xcb_randr_get_screen_resources_current_reply_t> reply(xcb_randr_get_screen_resources_current_reply(
-      x.raw(), xcb_randr_get_screen_resources_current(x.raw(), x.root()), nullptr));
+std::optional<Resources> resourcesOf(const xcb_randr_get_screen_resources_current_reply_t* reply) {
   if (!reply) return std::nullopt;
   Resources r;
   r.configTime = reply->config_timestamp;
-  const auto* crtcs = xcb_randr_get_screen_resources_current_crtcs(reply.get());
-  r.crtcs.assign(crtcs, crtcs + xcb_randr_get_screen_resources_current_crtcs_length(reply.get()));
-  const auto* outputs = xcb_randr_get_screen_resources_current_outputs(reply.get());
-  r.outputs.assign(outputs, outputs + xcb_randr_get_screen_resources_current_outputs_length(reply.get()));
-  const auto* modes = xcb_randr_get_screen_resources_current_modes(reply.get());
-  for (int i = 0, n = xcb_randr_get_screen_resources_current_modes_length(reply.get()); i < n; ++i) {
+  const auto* crtcs = xcb_randr_get_screen_resources_current_crtcs(reply);
+  r.crtcs.assign(crtcs, crtcs + xcb_randr_get_screen_resources_current_crtcs_length(reply));
+  const auto* outputs = xcb_randr_get_screen_resources_current_outputs(reply);
+  r.outputs.assign(outputs, outputs + xcb_randr_get_screen_resources_current_outputs_length(reply));
+  const auto* modes = xcb_randr_get_screen_resources_current_modes(reply);
+  for (int i = 0, n = xcb_randr_get_screen_resources_current_modes_length(reply); i < n; ++i) {
     r.modes[modes[i].id] = modes[i];
   }
   return r;
 }
 
+std::optional<Resources> readResources(XConnection& x) {
+  Reply<xcb_randr_get_screen_resources_current_reply_t> reply(xcb_randr_get_screen_resources_current_reply(
+      x.raw(), xcb_randr_get_screen_resources_current(x.raw(), x.root()), nullptr));
+  return resourcesOf(reply.get());
+}
+
 // Nothing for an output the server does not know, with the error's code in `code` when asked.
-std::optional<OutputInfo> readOutput(XConnection& x, xcb_randr_output_t output, xcb_timestamp_t configTime,
-                                     std::int32_t* code = nullptr) {
+std::optional<OutputInfo> outputOf(XConnection& x, xcb_randr_get_output_info_cookie_t cookie, std::int32_t* code = nullptr) {
   xcb_generic_error_t* error = nullptr;
-  Reply<xcb_randr_get_output_info_reply_t> reply(
-      xcb_randr_get_output_info_reply(x.raw(), xcb_randr_get_output_info(x.raw(), output, configTime), &error));
+  Reply<xcb_randr_get_output_info_reply_t> reply(xcb_randr_get_output_info_reply(x.raw(), cookie, &error));
   if (!reply) {
     const std::int32_t failure = codeOf(error);
     if (code) *code = failure;
@@ -101,9 +104,22 @@ std::optional<OutputInfo> readOutput(XConnection& x, xcb_randr_output_t output, 
   return o;
 }
 
-std::optional<CrtcInfo> readCrtc(XConnection& x, xcb_randr_crtc_t crtc, xcb_timestamp_t configTime) {
-  Reply<xcb_randr_get_crtc_info_reply_t> reply(
-      xcb_randr_get_crtc_info_reply(x.raw(), xcb_randr_get_crtc_info(x.raw(), crtc, configTime), nullptr));
+std::optional<OutputInfo> readOutput(XConnection& x, xcb_randr_output_t output, xcb_timestamp_t configTime,
+                                     std::int32_t* code = nullptr) {
+  return outputOf(x, xcb_randr_get_output_info(x.raw(), output, configTime), code);
+}
+
+// Every output's facts in one round trip, in the order given.
+std::vector<std::optional<OutputInfo>> readOutputs(XConnection& x, const std::vector<xcb_randr_output_t>& outputs,
+                                                   xcb_timestamp_t configTime) {
+  std::vector<xcb_randr_get_output_info_cookie_t> asked;
+  for (xcb_randr_output_t o : outputs) asked.push_back(xcb_randr_get_output_info(x.raw(), o, configTime));
+  std::vector<std::optional<OutputInfo>> out;
+  for (const auto& cookie : asked) out.push_back(outputOf(x, cookie));
+  return out;
+}
+
+std::optional<CrtcInfo> crtcOf(const xcb_randr_get_crtc_info_reply_t* reply) {
   if (!reply) return std::nullopt;
   CrtcInfo c;
   c.x = reply->x;
@@ -112,9 +128,15 @@ std::optional<CrtcInfo> readCrtc(XConnection& x, xcb_randr_crtc_t crtc, xcb_time
   c.height = reply->height;
   c.mode = reply->mode;
   c.rotation = reply->rotation;
-  const auto* outputs = xcb_randr_get_crtc_info_outputs(reply.get());
-  c.outputs.assign(outputs, outputs + xcb_randr_get_crtc_info_outputs_length(reply.get()));
+  const auto* outputs = xcb_randr_get_crtc_info_outputs(reply);
+  c.outputs.assign(outputs, outputs + xcb_randr_get_crtc_info_outputs_length(reply));
   return c;
+}
+
+std::optional<CrtcInfo> readCrtc(XConnection& x, xcb_randr_crtc_t crtc, xcb_timestamp_t configTime) {
+  Reply<xcb_randr_get_crtc_info_reply_t> reply(
+      xcb_randr_get_crtc_info_reply(x.raw(), xcb_randr_get_crtc_info(x.raw(), crtc, configTime), nullptr));
+  return crtcOf(reply.get());
 }
 
 DisplayMode modeOf(const xcb_randr_mode_info_t& m) {
@@ -135,20 +157,33 @@ bool sideways(std::uint16_t rotation) {
   return (rotation & (XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270)) != 0;
 }
 
-bool screenSaverOn(XConnection& x) {
-  const auto* saver = xcb_get_extension_data(x.raw(), &xcb_screensaver_id);
-  if (!saver || !saver->present) return false;
-  Reply<xcb_screensaver_query_info_reply_t> reply(
-      xcb_screensaver_query_info_reply(x.raw(), xcb_screensaver_query_info(x.raw(), x.root()), nullptr));
-  return reply && reply->state == XCB_SCREENSAVER_STATE_ON;
-}
+// The screen saver's state, asked now and read later: the answer comes with the next round trip.
+class SaverAsked {
+ public:
+  explicit SaverAsked(XConnection& x) : x_(x) {
+    const auto* saver = xcb_get_extension_data(x.raw(), &xcb_screensaver_id);
+    if (saver && saver->present) cookie_ = xcb_screensaver_query_info(x.raw(), x.root());
+  }
+  bool on() {
+    if (!cookie_) return false;
+    Reply<xcb_screensaver_query_info_reply_t> reply(
+        xcb_screensaver_query_info_reply(x_.raw(), *std::exchange(cookie_, std::nullopt), nullptr));
+    return reply && reply->state == XCB_SCREENSAVER_STATE_ON;
+  }
+  ~SaverAsked() {
+    if (cookie_) xcb_discard_reply(x_.raw(), cookie_->sequence);
+  }
+  SaverAsked(const SaverAsked&) = delete;
+  SaverAsked& operator=(const SaverAsked&) = delete;
+
+ private:
+  XConnection& x_;
+  std::optional<xcb_screensaver_query_info_cookie_t> cookie_;
+};
 
 bool hasRandr(XConnection& x) {
-  const auto* randr = xcb_get_extension_data(x.raw(), &xcb_randr_id);
-  if (!randr || !randr->present) return false;
-  Reply<xcb_randr_query_version_reply_t> version(
-      xcb_randr_query_version_reply(x.raw(), xcb_randr_query_version(x.raw(), 1, 5), nullptr));
-  return version && (version->major_version > 1 || version->minor_version >= 2);
+  const auto [major, minor] = x.randrVersion();
+  return major > 1 || minor >= 2;
 }
 
 // Makes the screen at least `width` x `height` pixels, keeping its resolution.
@@ -406,19 +441,34 @@ bool X11Displays::canSwitchDisplays() {
   if (!hasRandr(x_)) return false;
   const auto resources = readResources(x_);
   if (!resources) return false;
-  for (xcb_randr_output_t o : resources->outputs) {
-    const auto output = readOutput(x_, o, resources->configTime);
+  for (const auto& output : readOutputs(x_, resources->outputs, resources->configTime)) {
     if (output && output->name.starts_with("XWAYLAND")) return false;
   }
   return true;
 }
 
 std::vector<OnlineDisplay> X11Displays::onlineDisplays() {
-  const std::vector<Monitor> monitors = readMonitors(x_);
-  const bool asleep = screenSaverOn(x_);
-  const auto resources = hasRandr(x_) ? readResources(x_) : std::nullopt;
+  // Asked while the monitors are read, so that a slow connection waits three times, not once per fact.
+  SaverAsked saver(x_);
+  std::optional<xcb_randr_get_screen_resources_current_cookie_t> resourcesAsked;
+  if (hasRandr(x_)) resourcesAsked = xcb_randr_get_screen_resources_current(x_.raw(), x_.root());
+  std::vector<MonitorOutput> outputs;
+  const std::vector<Monitor> monitors = readMonitors(x_, &outputs);
+  const bool asleep = saver.on();
+  std::optional<Resources> resources;
+  if (resourcesAsked) {
+    resources = resourcesOf(Reply<xcb_randr_get_screen_resources_current_reply_t>(
+                                xcb_randr_get_screen_resources_current_reply(x_.raw(), *resourcesAsked, nullptr))
+                                .get());
+  }
+  std::vector<std::optional<xcb_randr_get_crtc_info_cookie_t>> crtcsAsked(monitors.size());
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    if (monitors[i].output != 0 && resources && outputs[i].crtc != XCB_NONE)
+      crtcsAsked[i] = xcb_randr_get_crtc_info(x_.raw(), outputs[i].crtc, resources->configTime);
+  }
   std::vector<OnlineDisplay> out;
-  for (const Monitor& m : monitors) {
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Monitor& m = monitors[i];
     OnlineDisplay d;
     d.id = m.id;
     d.builtin = m.builtin;
@@ -426,19 +476,19 @@ std::vector<OnlineDisplay> X11Displays::onlineDisplays() {
     d.asleep = asleep;
     d.connector = m.name;
     if (m.output != 0 && resources) {
-      if (const auto output = readOutput(x_, m.output, resources->configTime)) {
-        d.connector = output->name;
-        if (output->crtc != XCB_NONE) {
-          if (const auto crtc = readCrtc(x_, output->crtc, resources->configTime)) {
-            if (const auto mode = resources->modes.find(crtc->mode); mode != resources->modes.end()) {
-              d.currentMode = modeOf(mode->second);
-            }
+      if (!outputs[i].name.empty()) d.connector = outputs[i].name;
+      if (crtcsAsked[i]) {
+        const auto crtc = crtcOf(Reply<xcb_randr_get_crtc_info_reply_t>(
+                                     xcb_randr_get_crtc_info_reply(x_.raw(), *crtcsAsked[i], nullptr))
+                                     .get());
+        if (crtc) {
+          if (const auto mode = resources->modes.find(crtc->mode); mode != resources->modes.end()) {
+            d.currentMode = modeOf(mode->second);
           }
         }
       }
-      const std::string edid = outputEdid(x_, m.output);
-      d.vendor = edidVendor(edid);
-      d.model = edidModel(edid);
+      d.vendor = edidVendor(outputs[i].edid);
+      d.model = edidModel(outputs[i].edid);
     }
     out.push_back(std::move(d));
   }
@@ -473,11 +523,21 @@ std::optional<std::vector<Framebuffer>> X11Displays::framebuffers() {
   if (!hasRandr(x_)) return std::nullopt;
   const auto resources = readResources(x_);
   if (!resources) return std::nullopt;
-  std::vector<Framebuffer> out;
+  // Every output's EDID is asked along with its facts; only the connected ones' are looked at.
+  std::vector<xcb_randr_get_output_property_cookie_t> edids;
   for (xcb_randr_output_t o : resources->outputs) {
-    const auto output = readOutput(x_, o, resources->configTime);
-    if (!output || !output->connected) continue;
-    out.push_back({!isBuiltinOutputName(output->name), edidAttributes(outputEdid(x_, o))});
+    edids.push_back(xcb_randr_get_output_property(x_.raw(), o, x_.atom(Atom::EDID), XCB_ATOM_ANY, 0, 256, 0, 0));
+  }
+  const auto outputs = readOutputs(x_, resources->outputs, resources->configTime);
+  std::vector<Framebuffer> out;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    Reply<xcb_randr_get_output_property_reply_t> edid(xcb_randr_get_output_property_reply(x_.raw(), edids[i], nullptr));
+    if (!outputs[i] || !outputs[i]->connected) continue;
+    const std::string bytes =
+        edid ? std::string(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
+                           static_cast<std::size_t>(xcb_randr_get_output_property_data_length(edid.get())))
+             : std::string();
+    out.push_back({!isBuiltinOutputName(outputs[i]->name), edidAttributes(bytes)});
   }
   return out;
 }

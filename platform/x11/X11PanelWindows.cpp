@@ -143,14 +143,16 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
 
-  Freed<xcb_get_window_attributes_reply_t> attributes{
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wid), nullptr)};
+  // The states are asked along with the attributes, though only an unmapped window's are used: one wait
+  // for both, which a slow connection feels at every panel shown.
+  const auto attributesAsked = xcb_get_window_attributes(c, wid);
+  const auto statesAsked = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
+  Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, attributesAsked, nullptr)};
+  Freed<xcb_get_property_reply_t> old{xcb_get_property_reply(c, statesAsked, nullptr)};
   if (!attributes) return;  // gone
   if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
     // The window manager reads these when it takes the window: keep the states it does not concern.
     std::vector<xcb_atom_t> kept;
-    Freed<xcb_get_property_reply_t> old{
-        xcb_get_property_reply(c, xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)};
     if (old && old->format == 32) {
       const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(old.reply));
       const int n = xcb_get_property_value_length(old.reply) / 4;
@@ -170,7 +172,10 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   // asked for again the next time it takes the window.
   owedHints_[wid] = hints;
   given_[wid] = hints;
-  x_.selectEvents(wid, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  // Our events for the window added to those we chose before, as the attributes just read them.
+  const std::uint32_t events =
+      attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, wid, XCB_CW_EVENT_MASK, &events);
   hinted_.insert(wid);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.
   undecorate(wid);

@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/FrameGeometry.h"
 #include "platform/x11/X11Desktop.h"
@@ -123,16 +125,34 @@ struct X11Pictures::Worker {
     redirected = false;
   }
 
-  // The child of the root that holds `w`; none when it is gone.
-  xcb_window_t topOf(xcb_window_t w) {
-    for (int depth = 0; depth < 8 && w != XCB_NONE; ++depth) {
-      Freed<xcb_query_tree_reply_t> t{xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)};
-      if (!t) return XCB_NONE;
-      if (t->parent == t->root) return w;
-      w = t->parent;
+  // The children of the root that hold each of `windows`; none for one that is gone. Walked up a level
+  // at a time for all of them together: a slow connection waits once per level, not once per window
+  // and level.
+  std::vector<xcb_window_t> topsOf(const std::vector<xcb_window_t>& windows) {
+    std::vector<xcb_window_t> at = windows, out(windows.size(), XCB_NONE);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < at.size(); ++i)
+      if (at[i] != XCB_NONE) open.push_back(i);
+    for (int depth = 0; depth < 8 && !open.empty(); ++depth) {
+      std::vector<xcb_query_tree_cookie_t> asked;
+      for (std::size_t i : open) asked.push_back(xcb_query_tree(c, at[i]));
+      std::vector<std::size_t> higher;
+      for (std::size_t k = 0; k < open.size(); ++k) {
+        Freed<xcb_query_tree_reply_t> t{xcb_query_tree_reply(c, asked[k], nullptr)};
+        if (!t) continue;
+        const std::size_t i = open[k];
+        if (t->parent == t->root) {
+          out[i] = at[i];
+        } else {
+          at[i] = t->parent;
+          higher.push_back(i);
+        }
+      }
+      open = std::move(higher);
     }
-    return XCB_NONE;
+    return out;
   }
+  xcb_window_t topOf(xcb_window_t w) { return topsOf({w})[0]; }
 
   // The pixels of `box` (root pixels) of a top-level window's own pixmap; the box is cut to the window.
   struct Pixels {
@@ -205,8 +225,8 @@ struct X11Pictures::Worker {
     for (int y = 0; y < area.h; ++y) std::fill(row(y), row(y) + area.w, 0xFF000000u);
 
     std::set<xcb_window_t> left;
-    for (xcb_window_t w : without)
-      if (const xcb_window_t top = topOf(w); top != XCB_NONE) left.insert(top);
+    for (xcb_window_t top : topsOf(without))
+      if (top != XCB_NONE) left.insert(top);
 
     // The desktop's own picture, where one is set and covers the area.
     Freed<xcb_get_property_reply_t> background{xcb_get_property_reply(

@@ -1,6 +1,7 @@
 #include "platform/x11/XConnection.h"
 
 #include <poll.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +99,18 @@ std::optional<std::uint8_t> XConnection::extensionEventBase(xcb_extension_t* ext
   const auto* data = xcb_get_extension_data(connection_, extension);
   if (!data || !data->present) return std::nullopt;
   return data->first_event;
+}
+
+std::pair<int, int> XConnection::randrVersion() {
+  std::call_once(randrAsked_, [this] {
+    const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    if (!randr || !randr->present) return;
+    auto* reply = xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr);
+    if (!reply) return;
+    randrVersion_ = {static_cast<int>(reply->major_version), static_cast<int>(reply->minor_version)};
+    std::free(reply);
+  });
+  return randrVersion_;
 }
 
 std::optional<Atom> XConnection::known(xcb_atom_t value) const {

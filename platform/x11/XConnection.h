@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/Atoms.h"
@@ -77,6 +78,10 @@ class XConnection {
   xcb_window_t helperWindow() const { return helper_; }
   // The first event number of an extension, or nothing when the server lacks it.
   std::optional<std::uint8_t> extensionEventBase(xcb_extension_t* extension) const;
+  // The RandR version the server agreed to on this connection ({0, 0} without RandR). Asked once: the
+  // answer holds for the connection's life, and asking with every listing of the monitors cost a round
+  // trip each time.
+  std::pair<int, int> randrVersion();
 
   bool alive() const { return !broken_.load(); }
   // Readable when the server sent something or went away.
@@ -172,6 +177,9 @@ class XConnection {
   std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
   std::atomic<int> frameExtentsListed_{-1};  // unknown, no, yes
   std::atomic<std::uint64_t> supportChanges_{0};  // changes heard of the root's list or manager; under mutex_
+
+  std::once_flag randrAsked_;
+  std::pair<int, int> randrVersion_{0, 0};
 };
 
 // Replies read off the connection bring in the events that came before them, into xcb's own queue, where

@@ -25,6 +25,7 @@
 #include "Engine/NativeLog.h"
 #include "Process.h"
 #include "QtOnXServer.h"
+#include "WaitCounter.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/WindowFacts.h"
@@ -262,6 +263,33 @@ TEST_F(AnimationOnX11, WindowsKeepTheirOwnPixmapsOnlyWhilePicturesAreTaken) {
   EXPECT_EQ(pixel(**shot, px, py).rgb(), QColor(0xd0, 0x20, 0x20).rgb()) << "the covered corner, as the window has it";
   EXPECT_TRUE(redirected(*x, below));
   EXPECT_TRUE(eventually([&] { return !redirected(*x, below); })) << "given back once no picture was taken for a while";
+}
+
+// A glide starts from a picture of the desktop without the windows about to move. Over a slow connection
+// each wait for the server costs its latency once: the windows left out are looked up together, so
+// leaving out three costs no more waits than leaving out one (each window drawn costs its own).
+TEST_F(AnimationOnX11, TheDesktopWithoutSeveralWindowsWaitsNoLongerThanWithoutOne) {
+  const xcb_window_t a = window("200x150+100+100", "d02020");
+  const xcb_window_t b = window("200x150+350+100", "20a040");
+  const xcb_window_t d = window("200x150+600+100", "2040e0");
+  testing::WaitCounter counter(server->display());
+  std::string error;
+  // Kept for the whole test: windows given back to the screen between pictures would be taken again.
+  auto pictures = X11Pictures::open(platform->desktop(), *loop, counter.display(), &error, 60s);
+  ASSERT_TRUE(pictures) << error;
+  const auto display = platform->screens().screens().front().displayId;
+  const auto turnsWithout = [&](std::vector<std::uint32_t> without) {
+    std::optional<std::optional<Picture>> desk;
+    const int before = counter.turns();
+    pictures->displayPicture(display, Rect::make(0, 0, 800, 600), {800, 600}, std::move(without),
+                             [&](std::optional<Picture> p) { desk = std::move(p); });
+    EXPECT_TRUE(eventually([&] { return desk.has_value(); }));
+    EXPECT_TRUE(desk && *desk);
+    return counter.turns() - before;
+  };
+  turnsWithout({});  // the first picture has the windows keep pixmaps of their own
+  const int one = turnsWithout({a});
+  EXPECT_LE(turnsWithout({a, b, d}), one);
 }
 
 TEST_F(AnimationOnX11, NoPicturesWhileAWindowOfManyScreensIsShown) {

@@ -33,6 +33,7 @@
 #include "Overlays/Toasts/PanelToasts.h"
 #include "Overlays/WindowHighlight.h"
 #include "Process.h"
+#include "WaitCounter.h"
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/WindowFacts.h"
@@ -733,6 +734,47 @@ TEST_F(PanelsOnX11, APanelTakenByAnotherManagerAsksForTheStatesItLost) {
   taken();
   EXPECT_TRUE(eventually([&] { return has(Atom::_NET_WM_STATE_SKIP_TASKBAR); }));
   EXPECT_TRUE(has(Atom::_NET_WM_STATE_ABOVE));
+}
+
+// Every panel shown (a toast, a hint, a handle) gets its hints: over a slow connection each wait for the
+// server costs its latency, so they are set in two turns, for a window the manager has taken and for
+// one it has not.
+TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
+  testing::Process::Options talk;
+  talk.talk = true;
+  auto client = server->start({MOSARO_X11_CLIENT}, talk);
+  const xcb_window_t shown = focusedClientWindow(*client);
+  ASSERT_NE(shown, XCB_NONE);
+  const xcb_window_t unmapped = xcb_generate_id(x->raw());
+  xcb_create_window(x->raw(), XCB_COPY_FROM_PARENT, unmapped, x->root(), 0, 0, 100, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  x->roundTrip();
+
+  testing::WaitCounter counter(server->display());
+  std::string error;
+  auto slow = X11Platform::open(loop, counter.display(), error);
+  ASSERT_TRUE(slow) << error;
+  platform::PanelHints hints;
+  for (const xcb_window_t w : {shown, unmapped}) {
+    SCOPED_TRACE(w == shown ? "shown" : "unmapped");
+    slow->connection().roundTrip();
+    const int before = counter.turns();
+    slow->panelWindows()->setHints(w, hints);
+    EXPECT_LE(counter.turns() - before, 2);
+    // Its events are heard on the slow connection as before: property changes and structure.
+    auto* heard = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    ASSERT_TRUE(heard);
+    const std::uint32_t all = heard->all_event_masks;
+    std::free(heard);
+    EXPECT_EQ(all & (XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY),
+              std::uint32_t{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY});
+  }
+  const auto states = cardinals(unmapped, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
+  EXPECT_NE(std::find(states.begin(), states.end(), x->atom(Atom::_NET_WM_STATE_ABOVE)), states.end())
+      << "an unmapped window carries its states for the manager to read";
+  slow.reset();
+  xcb_destroy_window(x->raw(), unmapped);
+  x->roundTrip();
 }
 
 TEST_F(PanelsOnX11, HandlesAtRestAskNothingOfTheServer) {

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "OnXServer.h"
+#include "WaitCounter.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "platform/x11/Monitors.h"
 #include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Displays.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/XInput.h"
 
@@ -106,6 +111,72 @@ TEST_F(ScreenTest, DisplaysAreKnownByTheirEdidElseByTheirNames) {
   ASSERT_EQ(reread.size(), 2u);
   EXPECT_EQ(reread[0].uuid, monitors[0].uuid);
   EXPECT_EQ(reread[1].uuid, monitors[1].uuid);
+}
+
+// Each wait for the server costs a slow connection (a remote display, a loaded server) its latency once:
+// the monitors and the displays, listed many times at start and whenever the screens change, are read
+// in a few turns however many monitors there are, not in one turn per fact.
+TEST_F(ScreenTest, MonitorsAndDisplaysAreReadInAFewTurnsHoweverManyMonitors) {
+  testing::WaitCounter counter(server().display());
+  std::string error;
+  auto through = XConnection::open(counter.display(), &error);
+  ASSERT_TRUE(through) << error;
+  char folder[] = "/tmp/mosaro-turns-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder));
+  X11Displays displays(*through, defaults::UserDefaults(folder), "test");
+
+  struct Row {
+    const char* what;
+    std::vector<std::vector<std::string>> xrandr;
+    std::size_t monitors;
+  };
+  const Row rows[] = {
+      {"the output alone", {}, 1},
+      {"four monitors, the primary one on the output",
+       {{"--setmonitor", "A", "480/127x1080/286+0+0", "none"},
+        {"--setmonitor", "B", "480/127x1080/286+480+0", "none"},
+        {"--setmonitor", "C", "480/127x1080/286+960+0", "none"},
+        {"--setmonitor", "*D", "480/127x1080/286+1440+0", "screen"}},
+       4},
+  };
+  struct Restore {
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+  } restore{[&] {
+    for (const char* name : {"A", "B", "C", "D"}) xrandr({"--delmonitor", name});
+  }};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& args : row.xrandr) xrandr(args);
+    ASSERT_TRUE(eventually([&] { return readMonitors(*x).size() == row.monitors; }));
+
+    through->roundTrip();
+    int before = counter.turns();
+    std::vector<MonitorOutput> outputs;
+    const auto monitors = readMonitors(*through, &outputs);
+    EXPECT_LE(counter.turns() - before, 2);
+    ASSERT_EQ(monitors.size(), row.monitors);
+    ASSERT_EQ(outputs.size(), row.monitors);
+    EXPECT_EQ(outputs[0].name, "screen") << "the primary monitor, on the output, comes first";
+    EXPECT_NE(outputs[0].crtc, 0u) << "the output is lit";
+    for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i].name, "") << monitors[i].name;
+
+    through->roundTrip();
+    before = counter.turns();
+    const auto online = displays.onlineDisplays();
+    EXPECT_LE(counter.turns() - before, 3);
+    ASSERT_EQ(online.size(), row.monitors);
+    EXPECT_EQ(online[0].connector, "screen");
+    EXPECT_TRUE(online[0].currentMode) << "the lit output's mode";
+
+    through->roundTrip();
+    before = counter.turns();
+    const auto framebuffers = displays.framebuffers();
+    EXPECT_LE(counter.turns() - before, 2);
+    ASSERT_TRUE(framebuffers);
+    EXPECT_EQ(framebuffers->size(), 1u) << "the one connected output, however many monitors show it";
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ScreenTest, APanelStrutShrinksTheVisibleArea) {
