@@ -583,8 +583,9 @@ void TileInspector::refresh() {
 
   const Bounds area = kit::layoutScreenArea(view_.data(), *shown);
   sizeSection_->setTitle(q(t.size()));
-  width_->setAccessibleLabel(q(t.size()));
-  height_->setAccessibleLabel(q(t.size()));
+  // Both fields stand under one title: a screen reader needs the axis to tell them apart.
+  width_->setAccessibleLabel(q(t.tileWidth()));
+  height_->setAccessibleLabel(q(t.tileHeight()));
   syncSize();
   const auto resize = [this](SplitAxis axis) {
     return [this, axis](double size) {

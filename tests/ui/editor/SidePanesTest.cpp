@@ -348,7 +348,7 @@ TEST_F(TileInspecting, TheSlidersMoveWithTheKeyboard) {
 }
 
 // A screen reader names every control of both inspectors by the text the user sees for it: a desktop's tick
-// box by the desktop's name, the gap's slider and field by their section, the size fields by theirs, the
+// box by the desktop's name, the gap's slider and field by their section, the size fields by their axis, the
 // stack position by "Along the edge"; the sliders are sliders and say where they stand.
 TEST_F(TileInspecting, EveryControlOfBothInspectorsHasAName) {
   open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}})}, "A-z1");
