@@ -373,6 +373,8 @@ void AppRow::setContent(const std::string& bundle, const std::string& name, cons
   bundle_ = bundle;
   parts_->icon->setBundle(bundle);
   parts_->name->setText(q(name));
+  // Each application's row has its own Measure and Remove: the row's name tells whose they are.
+  setAccessibleName(q(name));
   parts_->sizes->setText(q(sizes));
   parts_->measure->setLabel(q(t.measure()));
   parts_->measure->setToolTip(q(t.measureNote()));
