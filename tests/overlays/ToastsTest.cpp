@@ -168,7 +168,8 @@ TEST_F(ToastsTest, EveryWayOutReportsOnceAndHidingOrReplacingReportsNothing) {
   EXPECT_TRUE(events.empty());
 }
 
-// A screen reader reads a toast's title and text, which are painted, and hears every control by its title:
+// A screen reader names a toast's window by its title (its text without one), reads its title and text,
+// which are painted, and hears every control by its title:
 // the buttons, the options (the chosen one checked, its subtitle as description), the tick box, close.
 TEST_F(ToastsTest, AScreenReaderReadsEveryTextAndNamesEveryControl) {
   ToastPanel* p = show("t", fullCard());
@@ -186,7 +187,11 @@ TEST_F(ToastsTest, AScreenReaderReadsEveryTextAndNamesEveryControl) {
     }
     for (int i = 0; i < face->childCount(); ++i) walk(face->child(i));
   };
-  walk(QAccessible::queryAccessibleInterface(p));
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(p);
+  EXPECT_EQ(window->text(QAccessible::Name), "Keep this layout?");
+  EXPECT_EQ(window->text(QAccessible::Description), "Windows were arranged.");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(show("body", bodyCard()))->text(QAccessible::Name), "Something happened");
+  walk(window);
   EXPECT_EQ(nameless, std::vector<std::string>{});
   const std::string text = std::to_string(int(QAccessible::StaticText)) + " ";
   const std::string button = std::to_string(int(QAccessible::Button)) + " ";
