@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, kKeys.size()> kDefaults = {
     "Выбрать все",
     "Окно",
     "Свернуть",
+    "На весь экран",
 };
 
 struct Table {

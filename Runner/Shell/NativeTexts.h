@@ -9,14 +9,14 @@
 // interface language. Process-wide; any thread.
 namespace mosaro::shell::NativeTexts {
 
-inline constexpr std::array<std::string_view, 21> kKeys = {
+inline constexpr std::array<std::string_view, 22> kKeys = {
     "quit", "close", "builtInOffAlert", "builtInOffAlertNote", "leaveItSo", "turnBackOn", "about",
     "checkForUpdates", "settings", "hide", "hideOthers", "showAll", "edit", "undo", "redo", "cut", "copy",
-    "paste", "selectAll", "window", "minimize"};
+    "paste", "selectAll", "window", "minimize", "zoom"};
 
-// The current text of `key`; "" for a key that is not one of the 21.
+// The current text of `key`; "" for a key that is not one of the 22.
 std::string text(std::string_view key);
-// Takes the value of every one of the 21 keys the map holds; other keys are ignored and a key the map
+// Takes the value of every one of the 22 keys the map holds; other keys are ignored and a key the map
 // lacks keeps its current text.
 void set(const std::map<std::string, std::string>& texts);
 // Back to the built-in texts.

@@ -14,8 +14,7 @@ const char* keyOf(WindowButton::Kind kind) {
   return kind == WindowButton::Kind::close ? "close" : kind == WindowButton::Kind::minimize ? "minimize" : "zoom";
 }
 
-// Reads the button's name when asked, so that it follows the texts of the interface language; the host's
-// texts hold close and minimize, and zoom keeps its fixed name.
+// Reads the button's name when asked, so that it follows the texts of the interface language.
 class WindowButtonAccessible final : public QAccessibleWidget {
  public:
   explicit WindowButtonAccessible(WindowButton* button) : QAccessibleWidget(button, QAccessible::Button) {}

@@ -292,6 +292,8 @@ std::string EnglishTexts::sideBySideNote() const {
   return "The windows share the tile equally.";
 }
 std::string EnglishTexts::size() const { return "Size"; }
+std::string EnglishTexts::tileWidth() const { return "Width"; }
+std::string EnglishTexts::tileHeight() const { return "Height"; }
 std::string EnglishTexts::stepSize(std::string_view w, std::string_view h) const {
   return concat({"step ", w, " × ", h});
 }

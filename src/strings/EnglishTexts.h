@@ -192,6 +192,8 @@ class EnglishTexts final : public Texts {
   std::string sideBySide() const override;
   std::string sideBySideNote() const override;
   std::string size() const override;
+  std::string tileWidth() const override;
+  std::string tileHeight() const override;
   std::string stepSize(std::string_view w, std::string_view h) const override;
   std::string tabsNote() const override;
   std::string tile() const override;

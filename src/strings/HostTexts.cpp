@@ -25,6 +25,8 @@ std::vector<std::pair<std::string, std::string>> hostTexts(const Texts& table) {
       {"selectAll", table.menuSelectAll()},
       {"window", table.menuWindow()},
       {"minimize", table.menuMinimize()},
+      // The window's zoom button, named as the panel names filling the screen with a window.
+      {"zoom", table.fullScreen()},
   };
 }
 

@@ -8,8 +8,8 @@
 
 namespace mosaro {
 
-// The 21 texts of the main program's own menus and laptop-screen alert, taken from `table`, as
-// (host name, text) pairs in the host's order ("quit", "close", "builtInOffAlert", ... "minimize").
+// The 22 texts of the main program's own menus, window buttons and laptop-screen alert, taken from `table`,
+// as (host name, text) pairs in the host's order ("quit", "close", "builtInOffAlert", ... "minimize", "zoom").
 // Sent to the host whenever the language is applied; its built-in defaults equal the Russian texts.
 std::vector<std::pair<std::string, std::string>> hostTexts(const Texts& table);
 

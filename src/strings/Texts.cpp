@@ -309,6 +309,8 @@ std::string Texts::sideBySideNote() const {
   return "Окна делят плитку поровну.";
 }
 std::string Texts::size() const { return "Размер"; }
+std::string Texts::tileWidth() const { return "Ширина"; }
+std::string Texts::tileHeight() const { return "Высота"; }
 std::string Texts::stepSize(std::string_view w, std::string_view h) const {
   return concat({"шаг ", w, " × ", h});
 }

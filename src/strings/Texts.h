@@ -214,6 +214,9 @@ class Texts {
   virtual std::string sideBySide() const;
   virtual std::string sideBySideNote() const;
   virtual std::string size() const;
+  // The names screen readers give the tile's two size fields.
+  virtual std::string tileWidth() const;
+  virtual std::string tileHeight() const;
   virtual std::string stepSize(std::string_view w, std::string_view h) const;
   virtual std::string tabsNote() const;
   virtual std::string tile() const;

@@ -80,8 +80,9 @@ TEST_F(Settings, TheLanguageSettingSwitchesTheTablesAndTellsTheHost) {
   EXPECT_EQ(texts().presets(), "Presets");
   Json sent = s.world.callsOf("mosaro_set_language").back().json(0);
   EXPECT_EQ(sent["apple"], "en");
-  EXPECT_EQ(sent["texts"].size(), 21u);
+  EXPECT_EQ(sent["texts"].size(), 22u);
   EXPECT_EQ(sent["texts"]["quit"], texts().quit());
+  EXPECT_EQ(sent["texts"]["zoom"], "Fill screen") << "the window's zoom button follows";
   EXPECT_EQ((*s.world.trayMenu)[0]["title"], "Presets") << "the tray menu follows";
 
   s.c().setLanguage(AppLanguage::system);

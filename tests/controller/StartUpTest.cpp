@@ -90,7 +90,7 @@ TEST(StartUp, ChoosesTheTextTablesFromTheSystemLanguageThenTheSetting) {
     const Json sent = s.world.callsOf("mosaro_set_language").back().json(0);
     EXPECT_EQ(sent["apple"], c.apple);
     EXPECT_EQ(sent["texts"]["quit"], textsFor(c.language).quit());
-    EXPECT_EQ(sent["texts"].size(), 21u);
+    EXPECT_EQ(sent["texts"].size(), 22u);
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTextDocument>
+
+#include <functional>
 
 #include "Engine/MosaroInterface.h"
 #include "Overlays/Toasts/Hints.h"
@@ -101,6 +104,21 @@ TEST_F(HintsTest, MessagesSetKeyCapsWhereTheMarkersStand) {
   EXPECT_DOUBLE_EQ(KeyCaps::width(31), 39);
   EXPECT_EQ(KeyCaps::picture("K").size(), QSize(18, 18)) << "a narrow label";
   EXPECT_GT(KeyCaps::picture("Shift Option").width(), 40);
+}
+
+// A screen reader reads the message with the key's label where its cap is drawn, and the button by its title.
+TEST_F(HintsTest, AScreenReaderReadsTheKeyInTheMessage) {
+  HintPanel* panel = show("drag");
+  ASSERT_NE(panel, nullptr);
+  std::vector<std::string> heard;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* face) {
+    if (face == nullptr) return;
+    if (face->role() == QAccessible::StaticText || face->role() == QAccessible::Button)
+      heard.push_back(face->text(QAccessible::Name).toStdString());
+    for (int i = 0; i < face->childCount(); ++i) walk(face->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(panel));
+  EXPECT_EQ(heard, (std::vector<std::string>{"Hold ⌥ to snap.", "Got it", "1 of 3"}));
 }
 
 TEST_F(HintsTest, PlacementKeepsEightInsideTheVisibleFrameExceptAbove) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <functional>
+#include <typeinfo>
+
 #include "Engine/MosaroInterface.h"
+#include "Engine/PanelTexts.h"
 #include "Overlays/OverlayJson.h"
 #include "Overlays/Toasts/CardButtons.h"
 #include "Overlays/Toasts/CardParts.h"
@@ -132,6 +138,10 @@ TEST_F(ToastsTest, EveryWayOutReportsOnceAndHidingOrReplacingReportsNothing) {
          p.buttons()[2]->click();
        }, "later"},
       {"an option", [](ToastPanel& p) { release(p.optionList()->rows()[1]); }, "optB"},
+      {"an option pressed by a screen reader", [](ToastPanel& p) {
+         QAccessible::queryAccessibleInterface(p.optionList()->rows()[1])->actionInterface()->doAction(
+             QAccessibleActionInterface::pressAction());
+       }, "optB"},
       {"the close button", [](ToastPanel& p) { p.closeButton()->click(); }, ""},
   };
   for (const Row& row : rows) {
@@ -156,6 +166,44 @@ TEST_F(ToastsTest, EveryWayOutReportsOnceAndHidingOrReplacingReportsNothing) {
   deleted();
   EXPECT_FALSE(first);
   EXPECT_TRUE(events.empty());
+}
+
+// A screen reader names a toast's window by its title (its text without one), reads its title and text,
+// which are painted, and hears every control by its title:
+// the buttons, the options (the chosen one checked, its subtitle as description), the tick box, close.
+TEST_F(ToastsTest, AScreenReaderReadsEveryTextAndNamesEveryControl) {
+  ToastPanel* p = show("t", fullCard());
+  std::vector<std::string> heard, nameless;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* face) {
+    if (face == nullptr || face->state().invisible) return;
+    const QString name = face->text(QAccessible::Name);
+    const bool control = face->role() == QAccessible::Button || face->role() == QAccessible::CheckBox;
+    if (control && name.isEmpty()) nameless.push_back(typeid(*face->object()).name());
+    if (!name.isEmpty() && (control || face->role() == QAccessible::StaticText)) {
+      std::string line = std::to_string(int(face->role())) + " " + name.toStdString();
+      if (face->state().checked) line += " [x]";
+      if (!face->text(QAccessible::Description).isEmpty()) line += " (" + face->text(QAccessible::Description).toStdString() + ")";
+      heard.push_back(line);
+    }
+    for (int i = 0; i < face->childCount(); ++i) walk(face->child(i));
+  };
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(p);
+  EXPECT_EQ(window->text(QAccessible::Name), "Keep this layout?");
+  EXPECT_EQ(window->text(QAccessible::Description), "Windows were arranged.");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(show("body", bodyCard()))->text(QAccessible::Name), "Something happened");
+  walk(window);
+  EXPECT_EQ(nameless, std::vector<std::string>{});
+  const std::string text = std::to_string(int(QAccessible::StaticText)) + " ";
+  const std::string button = std::to_string(int(QAccessible::Button)) + " ";
+  const std::string box = std::to_string(int(QAccessible::CheckBox)) + " ";
+  std::sort(heard.begin(), heard.end());
+  std::vector<std::string> wanted = {text + "Keep this layout?", text + "Windows were arranged.",
+                                     button + "Keep", button + "Undo", button + "Later",
+                                     button + PanelTexts::text("close"),
+                                     button + "Two columns [x] (Editor and browser)", button + "Three columns",
+                                     box + "Don't ask again"};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(heard, wanted);
 }
 
 TEST_F(ToastsTest, FadingAndReplacedToastsTakeNoClicks) {

@@ -332,8 +332,8 @@ TEST_F(MainWindowTest, HidingEndsTheEntryOfAFieldWhileItIsStillShown) {
   testing::EventSink::clear();
 }
 
-// A screen reader hears the strip's close and minimize buttons in the interface's language, by the host's
-// own texts for them, also after the language changed; pressing close through it closes as a click does.
+// A screen reader hears the strip's three buttons in the interface's language, by the host's own texts for
+// them, also after the language changed; pressing close through it closes as a click does.
 TEST_F(MainWindowTest, TheWindowButtonsAreNamedInTheInterfacesLanguage) {
   shell::NativeTexts::reset();
   window->setMode(Mode::editor);
@@ -342,9 +342,11 @@ TEST_F(MainWindowTest, TheWindowButtonsAreNamedInTheInterfacesLanguage) {
   };
   EXPECT_EQ(name(0), "Закрыть");
   EXPECT_EQ(name(1), "Свернуть");
-  shell::NativeTexts::set({{"close", "Close"}, {"minimize", "Minimize"}});
+  EXPECT_EQ(name(2), "На весь экран");
+  shell::NativeTexts::set({{"close", "Close"}, {"minimize", "Minimize"}, {"zoom", "Fill screen"}});
   EXPECT_EQ(name(0), "Close");
   EXPECT_EQ(name(1), "Minimize");
+  EXPECT_EQ(name(2), "Fill screen");
   shell::NativeTexts::reset();
   QAccessibleInterface* close = QAccessible::queryAccessibleInterface(window->button(0));
   ASSERT_NE(close->actionInterface(), nullptr);

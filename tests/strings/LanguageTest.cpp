@@ -105,6 +105,7 @@ TEST(HostTexts, AreTheTwentyOneMenuAndAlertTextsInTheHostsOrder) {
       {"selectAll", "Выбрать все"},
       {"window", "Окно"},
       {"minimize", "Свернуть"},
+      {"zoom", "На весь экран"},
   };
   EXPECT_EQ(hostTexts(textsFor(Language::russian)), russian);
 
@@ -131,6 +132,7 @@ TEST(HostTexts, AreTheTwentyOneMenuAndAlertTextsInTheHostsOrder) {
       {"selectAll", "Select All"},
       {"window", "Window"},
       {"minimize", "Minimize"},
+      {"zoom", "Fill screen"},
   };
   EXPECT_EQ(hostTexts(textsFor(Language::english)), english);
 }

@@ -47,7 +47,7 @@ const std::vector<Entry<Texts>> kPlainTexts = {
     E(inThisTile), E(inTurn), E(leftAndRight), E(measure), E(measureNoAccess), E(measureNote), E(minUnknown),
     E(movesNeighbours), E(neighboursGrow), E(noAppsYet), E(notInPreset), E(onlyThisWindow), E(onNoDesktop),
     E(placeStaysEmpty), E(presetHint), E(remember), E(removeFromTile), E(resetOwnSize), E(screen),
-    E(severalWindows), E(sideBySide), E(sideBySideNote), E(size), E(tabsNote), E(tile), E(topAndBottom),
+    E(severalWindows), E(sideBySide), E(sideBySideNote), E(size), E(tileWidth), E(tileHeight), E(tabsNote), E(tile), E(topAndBottom),
     E(whenAppClosed), E(wholePreset), E(windowEdge), E(windowEdgeNote), E(app), E(appearance), E(appTime),
     E(autoMeasure), E(autoMeasureNote), E(autoMode), E(autoModeNote), E(change), E(checkNow), E(countAppTime),
     E(countAppTimeNote), E(dark), E(dividers), E(dividersNote), E(done), E(eraseCounted), E(gestureHints),

@@ -1,5 +1,6 @@
 #include "Overlays/Toasts/CardParts.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -37,11 +38,58 @@ void drawLine(QPainter& painter, const QRectF& rect, const std::string& text, co
   painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
+// A toast's painted texts and options as screen readers need them: the texts read as text, each option as
+// a button named by its title that a press chooses.
+class WrappedTextAccessible final : public QAccessibleWidget {
+ public:
+  explicit WrappedTextAccessible(WrappedText* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<const WrappedText*>(widget())->spokenText();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+class OptionRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit OptionRowAccessible(OptionRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+  QString text(QAccessible::Text kind) const override {
+    const ToastOption& option = static_cast<const OptionRow*>(widget())->option();
+    if (kind == QAccessible::Name) return QString::fromStdString(option.title);
+    if (kind == QAccessible::Description) return QString::fromStdString(option.subtitle);
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = static_cast<const OptionRow*>(widget())->option().selected;
+    return state;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<OptionRow*>(widget())->choose();
+  }
+};
+
+QAccessibleInterface* cardPartsFactory(const QString& /*className*/, QObject* object) {
+  if (auto* text = dynamic_cast<WrappedText*>(object)) return new WrappedTextAccessible(text);
+  if (auto* row = dynamic_cast<OptionRow*>(object)) return new OptionRowAccessible(row);
+  return nullptr;
+}
+
+void installCardPartsAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&cardPartsFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 // --- WrappedText
 
 WrappedText::WrappedText(Make make, QWidget* parent) : QWidget(parent), make_(std::move(make)) {
+  installCardPartsAccessibility();
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -119,8 +167,13 @@ void TilesPicture::paintEvent(QPaintEvent*) {
 
 OptionRow::OptionRow(ToastOption option, bool divider, double width, std::function<void()> chosen, QWidget* parent)
     : QWidget(parent), option_(std::move(option)), divider_(divider), chosen_(std::move(chosen)) {
+  installCardPartsAccessibility();
   setAttribute(Qt::WA_Hover);
   resize(static_cast<int>(width), static_cast<int>(layOutOptionRow(option_, width).height));
+}
+
+void OptionRow::choose() {
+  if (chosen_) chosen_();
 }
 
 void OptionRow::setOption(const ToastOption& option, bool divider) {
@@ -156,7 +209,7 @@ void OptionRow::leaveEvent(QEvent*) {
 }
 
 void OptionRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_) chosen_();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) choose();
 }
 
 OptionList::OptionList(const std::vector<ToastOption>& options, double width,

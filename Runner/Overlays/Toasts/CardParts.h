@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Overlays/Toasts/ToastCard.h"
@@ -21,12 +22,16 @@ class WrappedText : public QWidget {
   WrappedText(Make make, QWidget* parent);
   // The plain text it shows.
   QString text() const;
+  // What screen readers read in place of text(), where the document holds pictures (key caps).
+  void setSpokenText(QString spoken) { spoken_ = std::move(spoken); }
+  QString spokenText() const { return spoken_.isEmpty() ? text() : spoken_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   Make make_;
+  QString spoken_;
 };
 
 // The face of a card: a rounded, solid card-coloured shape with a hairline border. It tells `pointer`
@@ -80,6 +85,8 @@ class OptionRow : public QWidget {
   const ToastOption& option() const { return option_; }
   bool hovered() const { return hovered_; }
   void setOption(const ToastOption& option, bool divider);
+  // Runs `chosen`, as a click does.
+  void choose();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

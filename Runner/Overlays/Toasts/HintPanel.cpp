@@ -129,6 +129,10 @@ HintPanel::HintPanel(std::shared_ptr<platform::Platform> platform, std::string i
   card_->shadow = compositing();
   const double messageHeight = std::ceil(message(text, key)->size().height());
   message_ = new WrappedText([text, key] { return message(text, key); }, card_);
+  // The key caps are pictures in the text: screen readers get their labels.
+  QString spoken;
+  for (const Piece& piece : messagePieces(text, key)) spoken += QString::fromStdString(piece.text);
+  message_->setSpokenText(spoken);
   const double top = kNibHeight + kTop;
   message_->setGeometry(QRectF(kLeft, top, kMessageWidth, messageHeight).toRect());
 

@@ -1,5 +1,7 @@
 #include "Overlays/Toasts/PanelToasts.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -52,6 +54,9 @@ void PanelToasts::show(const std::string& id, const ToastCard& card, const std::
     layOut();
   p->setAlpha(fresh ? 0 : 1);
   p->orderFront();
+  // Screen readers announce it as it comes, as they do a system notification.
+  QAccessibleEvent appeared(p, QAccessible::Alert);
+  QAccessible::updateAccessibility(&appeared);
   p->stayOnShownDesktop();
   layOut();
   if (fresh) p->fadeTo(1, kFade);

@@ -39,6 +39,10 @@ ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const Toast
     : FloatingPanel(std::move(platform), kPopUpLevel), pressed_(std::move(pressed)), layout_(layOutCard(card, timed, measure)) {
   // Its buttons and options act on the toast alone.
   setKeepsTrayPanel(true);
+  // Screen readers name the toast's window by its title (its text when it has none); the window
+  // manager's title stays empty.
+  setAccessibleName(QString::fromStdString(card.title.empty() ? card.text : card.title));
+  if (!card.title.empty()) setAccessibleDescription(QString::fromStdString(card.text));
   const int height = static_cast<int>(std::ceil(layout_.height));
   face_ = new CardFace(this);
   face_->setGeometry(0, 0, static_cast<int>(CardLayout::kWidth), height);

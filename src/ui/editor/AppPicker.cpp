@@ -92,6 +92,16 @@ class AppPickerView : public QWidget {
     rebuild();
   }
 
+ protected:
+  void changeEvent(QEvent* event) override {
+    // The sheet stays open across a change of the interface language: its texts follow.
+    if (event->type() == QEvent::LanguageChange) {
+      search_->setHint(q(texts().findApp()));
+      rebuild();
+    }
+    QWidget::changeEvent(event);
+  }
+
  private:
   void rebuild() {
     lines_ = appPickerLines(controller_.runningApps, controller_.installedApps(), excluded_,

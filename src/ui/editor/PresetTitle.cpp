@@ -64,6 +64,13 @@ class PresetTitle::TitleButton : public kit::Pressable {
   }
   const QString& text() const { return text_; }
 
+  // It opens the preset's menu: heard as a menu button, apart from the strip's button of the same name.
+  kit::AccessibleFacts accessibleFacts() const override {
+    kit::AccessibleFacts facts = kit::Pressable::accessibleFacts();
+    facts.role = QAccessible::ButtonMenu;
+    return facts;
+  }
+
   QSize sizeHint() const override {
     const QFontMetricsF metrics(titleFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 6 + kit::glyphWidth(kit::Glyph::chevronDown, 10))) + 2,

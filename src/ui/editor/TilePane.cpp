@@ -373,6 +373,8 @@ void AppRow::setContent(const std::string& bundle, const std::string& name, cons
   bundle_ = bundle;
   parts_->icon->setBundle(bundle);
   parts_->name->setText(q(name));
+  // Each application's row has its own Measure and Remove: the row's name tells whose they are.
+  setAccessibleName(q(name));
   parts_->sizes->setText(q(sizes));
   parts_->measure->setLabel(q(t.measure()));
   parts_->measure->setToolTip(q(t.measureNote()));
@@ -583,8 +585,9 @@ void TileInspector::refresh() {
 
   const Bounds area = kit::layoutScreenArea(view_.data(), *shown);
   sizeSection_->setTitle(q(t.size()));
-  width_->setAccessibleLabel(q(t.size()));
-  height_->setAccessibleLabel(q(t.size()));
+  // Both fields stand under one title: a screen reader needs the axis to tell them apart.
+  width_->setAccessibleLabel(q(t.tileWidth()));
+  height_->setAccessibleLabel(q(t.tileHeight()));
   syncSize();
   const auto resize = [this](SplitAxis axis) {
     return [this, axis](double size) {

@@ -19,7 +19,7 @@ class KitAccessibleInterface : public QAccessibleWidget {
       case QAccessible::Name:
         return facts.name;
       case QAccessible::Description:
-        return facts.description;
+        return facts.description.isEmpty() ? widget()->accessibleDescription() : facts.description;
       case QAccessible::Value:
         return facts.value;
       default:

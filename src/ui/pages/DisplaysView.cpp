@@ -521,6 +521,8 @@ void DisplaysView::syncBuiltIn() {
                     status.available ? std::function<void(bool)>(guarded([&c, uuid = uuid](bool off) { c.setLaptopOff(uuid, off); }))
                                      : std::function<void(bool)>());
     row->toggle()->setAccessibleLabel(q(t.turnOffBuiltIn()));
+    // Every monitor's switch has that one label: its note, which names the monitor, tells them apart.
+    row->toggle()->setAccessibleDescription(q(note));
     kept.emplace(uuid, row);
     rows.push_back(row);
   }

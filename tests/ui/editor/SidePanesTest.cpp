@@ -348,7 +348,7 @@ TEST_F(TileInspecting, TheSlidersMoveWithTheKeyboard) {
 }
 
 // A screen reader names every control of both inspectors by the text the user sees for it: a desktop's tick
-// box by the desktop's name, the gap's slider and field by their section, the size fields by theirs, the
+// box by the desktop's name, the gap's slider and field by their section, the size fields by their axis, the
 // stack position by "Along the edge"; the sliders are sliders and say where they stand.
 TEST_F(TileInspecting, EveryControlOfBothInspectorsHasAName) {
   open({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}})}, "A-z1");
@@ -503,6 +503,53 @@ TEST_F(TileInspecting, TheLinksOfAnApplicationRowWrapInsteadOfWideningThePanel) 
     }
   }
 }
+
+// The Presets page as a screen reader hears it, with each thing the inspector can show: the whole preset, a
+// tile of two applications with their window lists, an empty tile, and the application picker over it;
+// walked in Russian, in English and in Russian again, the language changed under the open editor.
+struct EditorCase {
+  const char* name;
+  std::optional<std::string> zone;
+  bool picker;
+};
+
+class EditorHeard : public TileInspecting, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(EditorHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
+  start({Scenario::preset("A", "Alpha", {{"org.mail", "org.notes"}, {}}), Scenario::preset("B", "Beta", {{"org.mail"}})});
+  s.c().windows = {windowOf(1, "org.mail", "Inbox"), windowOf(2, "org.mail", "Drafts"), windowOf(3, "org.notes", "Todo")};
+  s.c().runningApps = {AppInfo{"org.beta", "Beta", 7}};
+  editor = show<EditorView>({1200, 780});
+  editor->selectZone(GetParam().zone);
+  pump(s);
+  if (GetParam().picker) {
+    editor->layoutEditor()->addApp(*GetParam().zone);
+    pump(s);
+  }
+  const std::set<QString> data = {"Alpha", "Beta", "Main", "mail", "notes", "beta", "org", "MAIL", "Inbox", "Drafts", "Todo", "pt", "Mosaro", "Ctrl", "Alt", "Shift", "Super"};
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    // As the library's root does on a switch.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    s.c().notify();
+    pump(s);
+    QWidget* heard = window.get();
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+      if (dialog->isVisible()) heard = dialog;
+    }
+    EXPECT_EQ(readerFaults(heard, s.c().language.value(), data), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inspectors, EditorHeard,
+                         ::testing::Values(EditorCase{"WholePreset", std::nullopt, false},
+                                           EditorCase{"TileOfTwoApps", std::string("A-z1"), false},
+                                           EditorCase{"EmptyTile", std::string("A-z2"), false},
+                                           EditorCase{"AppPicker", std::string("A-z2"), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mosaro::ui::test

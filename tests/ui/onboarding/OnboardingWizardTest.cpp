@@ -540,6 +540,36 @@ TEST_F(Wizard, EveryTextOfEveryStepFitsTheDialogInBothLanguages) {
   pump(s);
 }
 
+// Each step of the wizard, with and without the permissions, as a screen reader hears it: every control
+// named, none by a name from the code, none two alike, all in the interface language, also after the
+// language changed under the open step (Russian, English, Russian).
+class WizardHeard : public Wizard, public ::testing::WithParamInterface<OnboardingStep> {};
+
+TEST_P(WizardHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
+  const std::set<QString> data = {"Mosaro", "Composite", "Ctrl", "Alt", "Shift", "Super", "English"};
+  for (const bool granted : {false, true}) {
+    s.world.screenCapture = granted;
+    s.world.trusted = granted;
+    if (dialog) s.c().trusted = granted;
+    reopenAt(std::string(stepName(GetParam())));
+    ASSERT_NE(dialog, nullptr);
+    for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
+      s.c().setLanguage(language);
+      QEvent change(QEvent::LanguageChange);
+      QCoreApplication::sendEvent(window.get(), &change);
+      pump(s);
+      SCOPED_TRACE(std::string(language == AppLanguage::russian ? "Russian" : "English") +
+                   (granted ? ", granted" : ", not granted"));
+      EXPECT_EQ(readerFaults(window.get(), s.c().language.value(), data), std::vector<std::string>{});
+    }
+  }
+  s.c().setLanguage(AppLanguage::english);
+  pump(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WizardHeard, ::testing::ValuesIn(kOnboardingSteps),
+                         [](const auto& info) { return std::string(stepName(info.param)); });
+
 TEST_F(Wizard, APageWiderThanANarrowDialogScrollsSidewaysRatherThanBeingCut) {
   // A dialog narrower still than a small screen at a large interface scale leaves it narrower than a page
   // whose picture keeps its size: the access step's list of 420 points.

@@ -300,6 +300,39 @@ TEST_F(StartupDialogs, TheSetupCardsTextsFitThePanelInBothLanguages) {
   }
 }
 
+// The panel with its setup card and the dialog that offers to move the program off its disk image, as a
+// screen reader hears them: every control named by a text of the interface language, none two alike, also
+// after the language changed (Russian, English, Russian).
+class StartupDialogHeard : public StartupDialogs, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartupDialogHeard, ByNamesOfItsOwnInBothLanguages) {
+  const bool onDiskImage = GetParam();
+  auto* panel = onDiskImage ? nullptr : new PanelView(s.c());
+  begin(onDiskImage, panel);
+  if (panel) {
+    s.c().togglePanel();
+    window->resize(PanelView::kWidth, 760);
+  } else {
+    dialogView();
+  }
+  pump(s);
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    // As the library's root does on a switch.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    s.c().notify();
+    pump(s);
+    EXPECT_EQ(readerFaults(window.get(), s.c().language.value(), {"Mosaro", "Main", "Applications", "Ctrl", "Alt", "Shift", "Super"}),
+              std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StartupDialogHeard, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "MoveDialog" : "PanelWithSetupCard"); });
+
 // The monitor is one whose built-in display question is due, and desktop 1 is bound to no preset: at a first
 // start both questions would come. The wizard asks alone; the others wait until it has ended.
 class FirstStartQuestions : public StartupDialogs {

@@ -1,4 +1,6 @@
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,57 @@ TEST_F(EditorPages, LeavingTheSettingsPageWhileRecordingRegistersTheHotKeysAgain
   ASSERT_NE(trash, nullptr);
   EXPECT_NE(trash->row("A"), nullptr);
 }
+
+// Each page of the editor as a screen reader hears it: a busy world (two monitors beside the built-in
+// screen, a preset in the trash, the shortcuts open for editing), walked in Russian, in English and in
+// Russian again, the language changed under the open page.
+struct PageCase {
+  const char* name;
+  EditorPage page;
+  bool recording = false;  // the shortcut recorder open on the Settings page
+};
+
+class EveryPageHeard : public EditorPages, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(EveryPageHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
+  s.world.screens.push_back(externalScreen());
+  s.world.screens.push_back(builtinScreen());
+  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
+  s.world.displayStatus.available = true;
+  start({Scenario::preset("A", "Alpha", {{"org.mail"}, {"org.notes"}}), Scenario::preset("B", "Beta", {{"org.mail"}})});
+  s.c().displayModes = s.world.displayModes;
+  s.c().deleteLayout("B");
+  open();
+  editor->choosePage(GetParam().page);
+  pump(s);
+  if (auto* settings = dynamic_cast<SettingsView*>(editor->pageView(EditorPage::settings));
+      settings && GetParam().page == EditorPage::settings) {
+    settings->hotkeys()->toggleEditing();
+    if (GetParam().recording) settings->hotkeys()->record(HotkeyGroup::center);
+    pump(s);
+  }
+  const std::set<QString> data = {"Alpha", "Beta", "Main", "mail", "notes", "Studio", "Built", "in", "Mosaro", "pt",
+                                  "Ctrl", "Alt", "Shift", "Super", "Esc", "Backspace", "English"};
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    s.c().config.language = language;
+    s.c()._useLanguage();
+    // As the library's root does on a switch.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    s.c().notify();
+    pump(s);
+    EXPECT_EQ(readerFaults(window.get(), s.c().language.value(), data), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EveryPageHeard,
+                         ::testing::Values(PageCase{"Presets", EditorPage::spaces}, PageCase{"Desktops", EditorPage::desktops},
+                                           PageCase{"Displays", EditorPage::displays},
+                                           PageCase{"Settings", EditorPage::settings},
+                                           PageCase{"ShortcutRecorder", EditorPage::settings, true},
+                                           PageCase{"Trash", EditorPage::trash}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mosaro::ui::test

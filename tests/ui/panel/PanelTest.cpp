@@ -761,6 +761,33 @@ TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
   }
 }
 
+// A screen reader tells every control of the busiest panel apart, by names of the interface language, also
+// after the language changes under it.
+TEST_F(Panel, EveryControlIsHeardByItsOwnNameInBothLanguages) {
+  s.world.screens.push_back(externalScreen());
+  s.world.screens.push_back(builtinScreen());
+  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
+  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+  focused.title = "Inbox";
+  focused.focused = true;
+  s.world.windows = {focused};
+  start(presets(3));
+  s.c().displayModes = s.world.displayModes;
+  s.c().displayStatus.available = true;
+  s.c().displayStatus.externalOnline = true;
+  s.c().activeLayouts.set("S1", "P0");
+  s.c().drafts.keep("P1", Json::object());
+  s.c().updateLabel = "2.10";
+  s.c().panelFocus = focused;
+  panel = show<PanelView>({PanelView::kWidth, 1400});
+  const std::set<QString> data = {"Preset", "Main", "mail", "Inbox", "Studio", "Built", "in", "Mosaro", "Ctrl", "Alt", "Shift", "Super"};
+  for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
+    showIn(language);
+    EXPECT_EQ(readerFaults(panel, s.c().language.value(), data), std::vector<std::string>{});
+  }
+}
+
 // The quieter panel of a first start: the card that says how to make a first preset is read whole.
 TEST_F(Panel, TheFirstStartsTextsFitThePanelsWidthInBothLanguages) {
   start(presets(0));

@@ -2,12 +2,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 #include <typeinfo>
 
 #include "ui/kit/Pressable.h"
@@ -43,6 +46,95 @@ std::vector<std::string> namelessStops(QWidget* root) {
     found.push_back(std::string(typeid(*widget).name()) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
   }
   return found;
+}
+
+namespace {
+
+struct HeardNode {
+  QAccessible::Role role;
+  QString name;
+  QString where;
+  bool control;
+  QString description;
+  QString context;  // the name of the nearest named node above it: a row, a card, a section
+};
+
+QString placeOf(QAccessibleInterface* face, QWidget* root) {
+  auto* widget = qobject_cast<QWidget*>(face->object());
+  QString where = widget ? QString::fromLatin1(typeid(*widget).name()) : QStringLiteral("?");
+  if (widget) {
+    const QPoint at = widget->mapTo(root, QPoint(0, 0));
+    where += QStringLiteral(" at %1,%2").arg(at.x()).arg(at.y());
+  }
+  return where;
+}
+
+void hear(QAccessibleInterface* face, QWidget* root, std::vector<HeardNode>& into, const QString& context, int depth) {
+  if (face == nullptr || depth > 64) return;
+  const QAccessible::State state = face->state();
+  auto* widget = qobject_cast<QWidget*>(face->object());
+  if (state.invisible || (widget && !widget->isVisibleTo(root) && widget != root)) return;
+  static const std::set<QAccessible::Role> controls = {
+      QAccessible::Button,     QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::Slider,
+      QAccessible::SpinBox,    QAccessible::EditableText, QAccessible::ComboBox, QAccessible::PageTab,
+      QAccessible::Link,       QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::MenuItem,
+      QAccessible::ListItem};
+  QAccessibleActionInterface* actions = face->actionInterface();
+  // A container that takes the focus only on a click (a scrolling column) is no stop of Tab.
+  const bool tabStop = widget ? (widget->focusPolicy() & Qt::TabFocus) != 0 : state.focusable;
+  QStringList acts = actions ? actions->actionNames() : QStringList();
+  acts.removeAll(QAccessibleActionInterface::setFocusAction());
+  const bool control = controls.count(face->role()) > 0 || !acts.isEmpty() || tabStop;
+  const QString name = face->text(QAccessible::Name);
+  into.push_back({face->role(), name, placeOf(face, root), control, face->text(QAccessible::Description), context});
+  const QString below = name.trimmed().isEmpty() ? context : name;
+  for (int i = 0; i < face->childCount(); ++i) hear(face->child(i), root, into, below, depth + 1);
+}
+
+bool codeLike(const QString& name, const std::set<QString>& objectNames) {
+  static const QRegularExpression camel(QStringLiteral("^[a-z]+[A-Z][A-Za-z0-9]*$"));
+  return objectNames.count(name) > 0 || camel.match(name).hasMatch();
+}
+
+}  // namespace
+
+std::vector<std::string> readerFaults(QWidget* root, Language language, const std::set<QString>& ownWords) {
+  std::vector<HeardNode> heard;
+  hear(QAccessible::queryAccessibleInterface(root), root, heard, {}, 0);
+  std::set<QString> objectNames;
+  for (const QObject* object : root->findChildren<QObject*>()) {
+    if (!object->objectName().isEmpty()) objectNames.insert(object->objectName());
+  }
+  static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+  std::vector<std::string> faults;
+  std::map<std::tuple<QString, int, QString, QString>, int> controlsByName;
+  for (const HeardNode& node : heard) {
+    const QString name = node.name.trimmed();
+    const QString said = QStringLiteral("\"%1\" (role %2, %3)").arg(name).arg(int(node.role)).arg(node.where);
+    if (node.control && name.isEmpty()) faults.push_back("no name: " + said.toStdString());
+    if (name.isEmpty()) continue;
+    if (codeLike(name, objectNames)) faults.push_back("name from the code: " + said.toStdString());
+    if (language == Language::english && name.contains(cyrillic)) faults.push_back("Russian in English: " + said.toStdString());
+    if (language == Language::russian) {
+      for (auto match = latinWord.globalMatch(name); match.hasNext();) {
+        const QString word = match.next().captured();
+        if (ownWords.count(word) == 0) {
+          faults.push_back("English in Russian: " + said.toStdString());
+          break;
+        }
+      }
+    }
+    if (node.control) ++controlsByName[{node.context, int(node.role), name, node.description}];
+  }
+  for (const auto& [key, count] : controlsByName) {
+    const auto& [context, role, name, description] = key;
+    if (count > 1) {
+      faults.push_back(std::to_string(count) + " controls of role " + std::to_string(role) + " named \"" +
+                       name.toStdString() + "\" in \"" + context.toStdString() + "\"");
+    }
+  }
+  return faults;
 }
 
 int plainlyChanged(const QImage& before, const QImage& after) {

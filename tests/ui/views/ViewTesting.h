@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "strings/Language.h"
 #include "ui/kit/Accessible.h"
 
 namespace mosaro::ui::test {
@@ -64,6 +65,14 @@ W* one(QWidget* root, const QString& name) {
 // The visible widgets below `root` that Tab can reach and that tell assistive technologies no name, each as
 // its type and its place in `root`.
 std::vector<std::string> namelessStops(QWidget* root);
+
+// What a screen reader hears wrong in the window below `root`, one line each: a control (a node that takes
+// the focus, offers an action or has a control's role) with no name; any node named like a piece of code (an
+// object name, a camelCase word); two controls of one role, name and description under one named row,
+// card or section, which cannot be told apart; and a
+// name in the other language: Cyrillic in English, or in Russian a Latin word that is not one of
+// `ownWords`, the words of the window's data (preset and application names, keys, "Mosaro").
+std::vector<std::string> readerFaults(QWidget* root, Language language, const std::set<QString>& ownWords = {});
 
 // The points of two pictures of one size that differ plainly (by more than 40 in some colour channel): how
 // much of a control a focus ring changes.
