@@ -97,6 +97,16 @@ class XConnection {
   bool syncWithWindowManager(std::chrono::milliseconds timeout);
   // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
   bool windowManagerSyncs();
+  // Asks the window manager, without waiting, to say when it has come to every request we sent it before
+  // (it handles them in order): the mark to look for, or nothing where the manager never answered such a
+  // request on this connection.
+  std::optional<std::uint64_t> markForWindowManager();
+  // Whether the window manager has come to the mark, as the events read so far tell. Any thread.
+  bool windowManagerCameTo(std::uint64_t mark);
+  // Asks, without waiting, whether the running window manager answers synchronising requests, so that
+  // marks are known to be answered before the first wait for one (which a busy manager may miss) tells.
+  // Nothing while a request is out already or one was answered.
+  void probeWindowManagerSyncs();
 
   // Adds `mask` to the events we receive for `window`; other clients' masks are untouched.
   void selectEvents(xcb_window_t window, std::uint32_t mask);
@@ -166,6 +176,9 @@ class XConnection {
   // The tickets not answered yet, with their requests' sequence numbers; guarded by mutex_.
   std::deque<std::pair<std::uint64_t, std::uint32_t>> syncsOut_;
   std::atomic<int> wmSyncs_{-1};  // unknown, no, yes
+  std::atomic<bool> wmAnswered_{false};  // the manager answered at least once, perhaps late
+  // Sends one synchronising request and notes its ticket; with syncMutex_ held.
+  std::uint64_t askSyncLocked();
 };
 
 // Replies read off the connection bring in the events that came before them, into xcb's own queue, where

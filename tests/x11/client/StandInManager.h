@@ -45,6 +45,9 @@ class StandInManager {
   // "dropped <id>"), and tells each window it takes where it stands with a synthetic notification, as
   // IceWM does.
   void dropLost(bool on) { dropLost_ = on; }
+  // Leaves the messages sent to the root (moves, frame-extents requests...) unhandled while on, as a
+  // manager far behind on its queue; turned off, it works through them in their order.
+  void hold(bool on);
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
@@ -74,6 +77,8 @@ class StandInManager {
   bool answerExtents_ = false;
   bool moveMessages_ = true;  // _NET_MOVERESIZE_WINDOW is listed and followed
   bool dropLost_ = false;
+  bool holding_ = false;
+  std::vector<xcb_client_message_event_t> held_;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };
