@@ -218,14 +218,16 @@ xcb_window_t X11Desktop::wmCheck() {
 
 void X11Desktop::noteWindowManager() {
   const xcb_window_t check = windowManagerCheck(x_);
-  bool arrived = false;
+  bool changed = false;
   {
     std::lock_guard lock(mutex_);
-    arrived = check != XCB_NONE && check != wmCheck_;
+    changed = check != wmCheck_;
     wmCheck_ = check;
     direct_ = check == XCB_NONE;
   }
-  if (arrived && managerSupports(x_, Atom::_NET_REQUEST_FRAME_EXTENTS)) x_.probeWindowManagerSyncs();
+  if (!changed) return;
+  x_.forgetWindowManagerSyncs();
+  if (check != XCB_NONE && managerSupports(x_, Atom::_NET_REQUEST_FRAME_EXTENTS)) x_.probeWindowManagerSyncs();
 }
 
 void X11Desktop::handleInOrder(std::span<const Event> events) {

@@ -151,6 +151,17 @@ std::optional<std::uint64_t> XConnection::markForWindowManager() {
   return askSyncLocked();
 }
 
+void XConnection::forgetWindowManagerSyncs() {
+  std::lock_guard sendLock(syncMutex_);
+  std::lock_guard lock(mutex_);
+  // Left out, they would take the new manager's answers in their place.
+  syncsOut_.clear();
+  syncsAnswered_ = syncsAsked_;
+  wmSyncs_ = -1;
+  wmAnswered_ = false;
+  changed_.notify_all();
+}
+
 void XConnection::probeWindowManagerSyncs() {
   std::lock_guard sendLock(syncMutex_);
   {

@@ -103,6 +103,9 @@ class XConnection {
   std::optional<std::uint64_t> markForWindowManager();
   // Whether the window manager has come to the mark, as the events read so far tell. Any thread.
   bool windowManagerCameTo(std::uint64_t mark);
+  // Another window manager took over (or none runs): what was asked of the one before is answered by
+  // nobody, and the new one is asked afresh whether it answers.
+  void forgetWindowManagerSyncs();
   // Asks, without waiting, whether the running window manager answers synchronising requests, so that
   // marks are known to be answered before the first wait for one (which a busy manager may miss) tells.
   // Nothing while a request is out already or one was answered.

@@ -232,6 +232,30 @@ TEST_F(StandInManagerTest, ARequestIsSentAgainOnlyOnceTheManagerCameToIt) {
   }
 }
 
+// A manager replaced while it had not come to our requests never answers them, and the next one answers
+// only its own: an answer of the new one must not pass for one of the old.
+TEST_F(StandInManagerTest, ThoseAskedOfAManagerThatWentAreNotWaitedForAndTheNextOneIsHeard) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  XConnection& ours = platform->desktop().connection();
+  ASSERT_TRUE(ours.windowManagerSyncs());
+  tell("hold\ton", "hold on");
+  const auto mark = ours.markForWindowManager();
+  ASSERT_TRUE(mark) << "a manager that answered is sent marks";
+  ours.flush();
+
+  manager->stop();
+  manager.reset();
+  ASSERT_TRUE(pump([&] { return !windowManagerRuns(*x) && ours.windowManagerCameTo(*mark); }))
+      << "the mark of the manager that went is not waited for";
+  manager = startStandInManager();
+  ASSERT_TRUE(manager);
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  ASSERT_TRUE(pump([&] { return windowManagerRuns(*x); }));
+  EXPECT_TRUE(ours.syncWithWindowManager(bound)) << "the new manager's answer is taken as its own";
+}
+
 TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) {
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=bordered\tgeometry=400x300+50+50");
