@@ -154,12 +154,12 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     std::optional<std::pair<int, int>> frameAt;  // the frame's inner corner on the root, from its own
     std::chrono::steady_clock::time_point sent;  // when the request went out, maybe in an earlier batch
     std::optional<std::uint64_t> mark;           // the mark sent after it
+    bool fresh = false;                          // sent in this batch
   };
   // What came meanwhile counts: the window manager may have come to earlier requests.
   x_.readEvents();
   std::vector<MoveOutcome> finals(orders.size());
   std::vector<Pending> pending;
-  std::vector<std::size_t> sentNow;  // the pending requests that go out in this batch
   const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const WindowFacts& f = facts[i];
@@ -189,15 +189,9 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now, std::nullopt});
-    sentNow.push_back(pending.size() - 1);
+    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now, std::nullopt, true});
   }
   if (pending.empty()) return finals;
-  // The mark tells later batches whether the window manager has come to these requests yet.
-  if (!direct && !sentNow.empty()) {
-    if (const auto mark = x_.markForWindowManager())
-      for (const std::size_t k : sentNow) pending[k].mark = mark;
-  }
   x_.flush();
 
   // Settled: the notifications show the client where it was sent. A synthetic notification gives the root
@@ -273,7 +267,16 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
   // on its way.
   if (!pending.empty()) {
     // A manager that answered the round trip has handled the requests: what is read is its answer.
-    const bool handled = !direct && x_.syncWithWindowManager(kManagerBound);
+    std::optional<std::uint64_t> mark;
+    const bool handled = !direct && x_.syncWithWindowManager(kManagerBound, &mark);
+    // The mark tells later batches whether the window manager has come to these requests yet: the round
+    // trip's, or one sent now to a manager that answers late.
+    if (!direct && !handled && std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.fresh; })) {
+      if (!mark) mark = x_.markForWindowManager();
+      x_.flush();
+      for (auto& p : pending)
+        if (p.fresh) p.mark = mark;
+    }
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);

@@ -115,7 +115,7 @@ bool XConnection::windowManagerSyncs() {
   return wmSyncs_ == 1;
 }
 
-bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
+bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout, std::optional<std::uint64_t>* asked) {
   if (wmSyncs_ == 0) {
     roundTrip();
     return false;
@@ -128,6 +128,7 @@ bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
     ticket = askSyncLocked();
     flush();
   }
+  if (asked) *asked = ticket;
   const bool answered = waitUntil([&] { return syncsAnswered_ >= ticket; }, timeout);
   // A manager that lists the request may still never answer it: one that let a request go unanswered
   // is not asked again, unless a late answer shows it only was slow.

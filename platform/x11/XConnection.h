@@ -94,7 +94,8 @@ class XConnection {
   // Returns true once the window manager has handled every request we sent it before, false when it did
   // not say so within `timeout` or does not take part (then only a round trip was made). After one
   // unanswered request it is not asked again on this connection.
-  bool syncWithWindowManager(std::chrono::milliseconds timeout);
+  // `asked` takes the mark of the request it sent, when it sent one.
+  bool syncWithWindowManager(std::chrono::milliseconds timeout, std::optional<std::uint64_t>* asked = nullptr);
   // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
   bool windowManagerSyncs();
   // Asks the window manager, without waiting, to say when it has come to every request we sent it before
