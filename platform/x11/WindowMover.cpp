@@ -270,9 +270,10 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     std::optional<std::uint64_t> mark;
     const bool handled = !direct && x_.syncWithWindowManager(kManagerBound, &mark);
     // The mark tells later batches whether the window manager has come to these requests yet: the round
-    // trip's, or one sent now to a manager that answers late.
+    // trip's, or one sent now to a manager that answers late. A manager that never answered marks nothing.
     if (!direct && !handled && std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.fresh; })) {
-      if (!mark) mark = x_.markForWindowManager();
+      if (!x_.windowManagerAnswers()) mark.reset();
+      else if (!mark) mark = x_.markForWindowManager();
       x_.flush();
       for (auto& p : pending)
         if (p.fresh) p.mark = mark;

@@ -104,6 +104,8 @@ class XConnection {
   std::optional<std::uint64_t> markForWindowManager();
   // Whether the window manager has come to the mark, as the events read so far tell. Any thread.
   bool windowManagerCameTo(std::uint64_t mark);
+  // Whether the running window manager has answered a synchronising request, late perhaps. Any thread.
+  bool windowManagerAnswers() const { return wmAnswered_.load(); }
   // Another window manager took over (or none runs): what was asked of the one before is answered by
   // nobody, and the new one is asked afresh whether it answers.
   void forgetWindowManagerSyncs();

@@ -193,6 +193,18 @@ TEST_F(StandInManagerTest, ARequestTheManagerHasNotComeToIsNotSentAgainUntilItsB
   }
 }
 
+// The round trip that timed out is no mark where the manager never answered one: it may never answer, and
+// the request is asked again once its bound ran out.
+TEST_F(StandInManagerTest, ARequestToAManagerThatNeverAnsweredIsAskedAgainOnceItsBoundRanOut) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=queued\tgeometry=400x300+50+50");
+  tell("mute\t" + std::to_string(w), "muted");
+  WindowMover mover(*x, 50ms, 0ms);
+  for (int ask = 0; ask < 2; ++ask)
+    EXPECT_FALSE(mover.move(std::vector<MoveOrder>{{w, {300, 200, 400, 300}}})[0].answered) << "ask " << ask;
+  EXPECT_EQ(mover.moveRequests(), 2u);
+}
+
 // A manager that answers the marks sent after the moves, in their order, tells when it came to a request:
 // until then the request is not sent again, however long it takes (a thousand new windows keep openbox
 // busy for tens of seconds); once it did and the window is not there, it is.
