@@ -627,9 +627,12 @@ BENCHMARK(ThousandWindowsWithoutProgram)->Iterations(1)->Unit(benchmark::kMillis
 void ThousandWindows(benchmark::State& state) {
   Road& r = road();
   double raw = 0, managed = 0, longestLink = 0, longestBeat = 0, links = 0, placedAtEnd = 0;
+  // MOSARO_ARRANGE_COUNT runs the program through the traffic counter and prints its requests by kind.
+  const bool counted = std::getenv("MOSARO_ARRANGE_COUNT") != nullptr;
   for (auto _ : state) {
-    r.startProgram();
+    r.startProgram(counted);
     r.pass(3s);  // past the first sync
+    const auto trafficBefore = r.traffic();
     std::unique_ptr<bench::HeartbeatTrace> beats;
     if (const auto guard = bench::childNamed(r.program->pid(), "MosaroGuard")) beats = bench::HeartbeatTrace::follow(*guard);
     Thousand batch(r);
@@ -684,6 +687,7 @@ void ThousandWindows(benchmark::State& state) {
       std::this_thread::sleep_for(50ms);
     }
     placedAtEnd = static_cast<double>(r.placedCount());
+    if (counted) tellKinds(*r.x, "for the thousand", trafficBefore, r.traffic(), 1);
     r.pass(2s);
     done = true;
     linker.join();

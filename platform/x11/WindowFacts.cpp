@@ -491,10 +491,12 @@ xcb_window_t windowManagerCheck(XConnection& x) {
 
 bool windowManagerRuns(XConnection& x) { return windowManagerCheck(x) != XCB_NONE; }
 
-bool managerTakesMoveMessages(XConnection& x) {
+bool managerSupports(XConnection& x, Atom request) {
   const auto supported = readWindowList(x, Atom::_NET_SUPPORTED);
-  return std::find(supported.begin(), supported.end(), x.atom(Atom::_NET_MOVERESIZE_WINDOW)) != supported.end();
+  return std::find(supported.begin(), supported.end(), x.atom(request)) != supported.end();
 }
+
+bool managerTakesMoveMessages(XConnection& x) { return managerSupports(x, Atom::_NET_MOVERESIZE_WINDOW); }
 
 bool rootListsClients(XConnection& x) {
   bool answered = false;

@@ -127,6 +127,8 @@ DesktopState readDesktopState(XConnection& x);
 xcb_window_t windowManagerCheck(XConnection& x);
 // Whether an EWMH window manager runs.
 bool windowManagerRuns(XConnection& x);
+// Whether the window manager lists `request` among what it supports (`_NET_SUPPORTED`).
+bool managerSupports(XConnection& x, Atom request);
 // Whether the window manager lists `_NET_MOVERESIZE_WINDOW` among the messages it supports.
 bool managerTakesMoveMessages(XConnection& x);
 // Whether the root carries a client list (`_NET_CLIENT_LIST`), even an empty one.

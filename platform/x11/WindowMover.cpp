@@ -18,6 +18,10 @@ constexpr std::uint32_t stateRemove = 0;
 // the main loop, so it stays short: a window it did not answer in time is reported so ("settled":
 // false), and the library asks it again a moment later.
 constexpr std::chrono::milliseconds kManagerBound{500};
+// How long a request is left to a window manager that answers marks while it has not come to the mark
+// sent after it. Taking in a thousand new windows, openbox falls tens of seconds behind; one that stays
+// silent longer may have lost the request.
+constexpr std::chrono::seconds kMarkPatience{30};
 
 std::uint32_t word(int value) { return static_cast<std::uint32_t>(value); }
 
@@ -38,17 +42,24 @@ MoveRequest requestOf(const MoveOrder& order, const WindowFacts& f) {
 WindowMover::WindowMover(XConnection& x, std::chrono::milliseconds settleBound, std::chrono::milliseconds askAgainAfter)
     : x_(x), settleBound_(settleBound), askAgainAfter_(askAgainAfter) {}
 
-std::optional<std::chrono::steady_clock::time_point> WindowMover::stillOnItsWay(
-    xcb_window_t window, const Box& asked, std::chrono::steady_clock::time_point now) {
+bool WindowMover::onItsWay(const Unanswered& request, std::chrono::steady_clock::time_point now) {
+  // A window manager works through its requests in order: until it came to the mark sent after this one,
+  // it has not come to this one either, however long that takes it.
+  if (request.mark) return !x_.windowManagerCameTo(*request.mark) && now - request.sent < kMarkPatience;
+  return now - request.sent < askAgainAfter_;
+}
+
+std::optional<WindowMover::Unanswered> WindowMover::stillOnItsWay(xcb_window_t window, const Box& asked,
+                                                                  std::chrono::steady_clock::time_point now) {
   const std::uint64_t epoch = x_.epoch(window);
   std::lock_guard lock(mutex_);
   const auto it = unanswered_.find(window);
   if (it == unanswered_.end()) return std::nullopt;
-  if (it->second.asked != asked || it->second.epoch != epoch || now - it->second.sent >= askAgainAfter_) {
+  if (it->second.asked != asked || it->second.epoch != epoch || !onItsWay(it->second, now)) {
     unanswered_.erase(it);
     return std::nullopt;
   }
-  return it->second.sent;
+  return it->second;
 }
 
 void WindowMover::watchWindows(std::span<const xcb_window_t> windows) {
@@ -142,7 +153,11 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     std::optional<std::pair<int, int>> inner;    // the client's corner inside its frame, from a real one
     std::optional<std::pair<int, int>> frameAt;  // the frame's inner corner on the root, from its own
     std::chrono::steady_clock::time_point sent;  // when the request went out, maybe in an earlier batch
+    std::optional<std::uint64_t> mark;           // the mark sent after it
+    bool fresh = false;                          // sent in this batch
   };
+  // What came meanwhile counts: the window manager may have come to earlier requests.
+  x_.readEvents();
   std::vector<MoveOutcome> finals(orders.size());
   std::vector<Pending> pending;
   const auto now = std::chrono::steady_clock::now();
@@ -159,8 +174,9 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     // A window manager behind on its queue has not come to the same request sent before: another copy
     // would only lengthen the queue it works through, and in a flood of windows it would work through
     // every copy.
-    if (const auto sent = direct ? std::nullopt : stillOnItsWay(f.id, client, now)) {
-      pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, *sent});
+    if (const auto earlier = direct ? std::nullopt : stillOnItsWay(f.id, client, now)) {
+      pending.push_back(
+          {i, client, f.client, true, false, false, std::nullopt, std::nullopt, earlier->sent, earlier->mark});
       continue;
     }
     if (direct || !movesByMessage_) {
@@ -173,7 +189,7 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now});
+    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now, std::nullopt, true});
   }
   if (pending.empty()) return finals;
   x_.flush();
@@ -251,17 +267,28 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
   // on its way.
   if (!pending.empty()) {
     // A manager that answered the round trip has handled the requests: what is read is its answer.
-    const bool handled = !direct && x_.syncWithWindowManager(kManagerBound);
+    std::optional<std::uint64_t> mark;
+    const bool handled = !direct && x_.syncWithWindowManager(kManagerBound, &mark);
+    // The mark tells later batches whether the window manager has come to these requests yet: the round
+    // trip's, or one sent now to a manager that answers late. A manager that never answered marks nothing.
+    if (!direct && !handled && std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.fresh; })) {
+      if (!x_.windowManagerAnswers()) mark.reset();
+      else if (!mark) mark = x_.markForWindowManager();
+      x_.flush();
+      for (auto& p : pending)
+        if (p.fresh) p.mark = mark;
+    }
     std::vector<xcb_window_t> rest;
     for (const auto& p : pending) rest.push_back(orders[p.index].window);
     const auto read = geometry(rest);
     std::lock_guard lock(mutex_);
-    std::erase_if(unanswered_, [&](const auto& u) { return now - u.second.sent >= askAgainAfter_; });
+    std::erase_if(unanswered_, [&](const auto& u) { return !onItsWay(u.second, now); });
     for (std::size_t k = 0; k < pending.size(); ++k) {
       const bool there = read[k] && read[k]->facts.client == pending[k].expected;
       const bool answered = handled || pending[k].heard || there || !read[k];
       finals[pending[k].index] = MoveOutcome{read[k], answered};
-      if (!answered && !direct) unanswered_[rest[k]] = {pending[k].expected, read[k]->epoch, pending[k].sent};
+      if (!answered && !direct)
+        unanswered_[rest[k]] = {pending[k].expected, read[k]->epoch, pending[k].sent, pending[k].mark};
     }
   }
   return finals;

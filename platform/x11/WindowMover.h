@@ -102,15 +102,20 @@ class WindowMover {
                        std::vector<MoveOutcome>& finals);
 
   // A request that neither a notification nor the window manager's answer showed handled when its wait
-  // ran out: the client area asked for, the window's epoch then, and when it was sent.
+  // ran out: the client area asked for, the window's epoch then, when it was sent, and the mark sent after
+  // it where the window manager answers marks.
   struct Unanswered {
     Box asked;
     std::uint64_t epoch = 0;
     std::chrono::steady_clock::time_point sent;
+    std::optional<std::uint64_t> mark;
   };
-  // Whether the same request went out to the window lately and nothing has been heard of the window since.
-  std::optional<std::chrono::steady_clock::time_point> stillOnItsWay(xcb_window_t window, const Box& asked,
-                                                                     std::chrono::steady_clock::time_point now);
+  // Whether the window manager may still come to the request: see stillOnItsWay().
+  bool onItsWay(const Unanswered& request, std::chrono::steady_clock::time_point now);
+  // The same request sent to the window before, while it may still be on its way and nothing has been
+  // heard of the window since.
+  std::optional<Unanswered> stillOnItsWay(xcb_window_t window, const Box& asked,
+                                          std::chrono::steady_clock::time_point now);
 
   XConnection& x_;
   std::chrono::milliseconds settleBound_;

@@ -73,6 +73,8 @@ void X11Desktop::start() {
   saverEvents_ = x_.extensionEventBase(&xcb_screensaver_id);
   if (saverEvents_) xcb_screensaver_select_input(x_.raw(), x_.root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
   readAll();
+  // Whether the manager answers marks is known before a crowd of new windows keeps it too busy to say.
+  if (wmCheck() != XCB_NONE && managerSupports(x_, Atom::_NET_REQUEST_FRAME_EXTENTS)) x_.probeWindowManagerSyncs();
   // X says nothing of sleep; the clocks tell a wake afterwards, looked at whenever the loop woke for
   // something else (no timer of its own wakes the program for them).
   std::tie(lastMonotonic_, lastBoottime_) = wakeClocks_();
@@ -216,9 +218,16 @@ xcb_window_t X11Desktop::wmCheck() {
 
 void X11Desktop::noteWindowManager() {
   const xcb_window_t check = windowManagerCheck(x_);
-  std::lock_guard lock(mutex_);
-  wmCheck_ = check;
-  direct_ = check == XCB_NONE;
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    changed = check != wmCheck_;
+    wmCheck_ = check;
+    direct_ = check == XCB_NONE;
+  }
+  if (!changed) return;
+  x_.forgetWindowManagerSyncs();
+  if (check != XCB_NONE && managerSupports(x_, Atom::_NET_REQUEST_FRAME_EXTENTS)) x_.probeWindowManagerSyncs();
 }
 
 void X11Desktop::handleInOrder(std::span<const Event> events) {

@@ -147,7 +147,7 @@ bool XConnection::managerPublishesFrameExtents() {
   return listed;
 }
 
-bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
+bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout, std::optional<std::uint64_t>* asked) {
   if (wmSyncs_ == 0) {
     roundTrip();
     return false;
@@ -157,20 +157,57 @@ bool XConnection::syncWithWindowManager(std::chrono::milliseconds timeout) {
   std::uint64_t ticket = 0;
   {
     std::lock_guard sendLock(syncMutex_);
-    ticket = ++syncsAsked_;
-    const std::uint32_t sent = sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
-    {
-      std::lock_guard lock(mutex_);
-      syncsOut_.push_back({ticket, sent});
-    }
+    ticket = askSyncLocked();
     flush();
   }
+  if (asked) *asked = ticket;
   const bool answered = waitUntil([&] { return syncsAnswered_ >= ticket; }, timeout);
   // A manager that lists the request may still never answer it: one that let a request go unanswered
   // is not asked again, unless a late answer shows it only was slow.
   if (!answered) wmSyncs_ = 0;
   else if (wmSyncs_ < 0) wmSyncs_ = 1;
   return answered;
+}
+
+std::uint64_t XConnection::askSyncLocked() {
+  const std::uint64_t ticket = ++syncsAsked_;
+  const std::uint32_t sent = sendToRoot(helper_, atom(Atom::_NET_REQUEST_FRAME_EXTENTS), {0, 0, 0, 0, 0});
+  std::lock_guard lock(mutex_);
+  syncsOut_.push_back({ticket, sent});
+  return ticket;
+}
+
+std::optional<std::uint64_t> XConnection::markForWindowManager() {
+  // A manager that answered once is slow when it times out, not silent: its answers still come in order.
+  if (!wmAnswered_) return std::nullopt;
+  std::lock_guard sendLock(syncMutex_);
+  return askSyncLocked();
+}
+
+void XConnection::forgetWindowManagerSyncs() {
+  std::lock_guard sendLock(syncMutex_);
+  std::lock_guard lock(mutex_);
+  // Left out, they would take the new manager's answers in their place.
+  syncsOut_.clear();
+  syncsAnswered_ = syncsAsked_;
+  wmSyncs_ = -1;
+  wmAnswered_ = false;
+  changed_.notify_all();
+}
+
+void XConnection::probeWindowManagerSyncs() {
+  std::lock_guard sendLock(syncMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (!syncsOut_.empty() || wmAnswered_) return;
+  }
+  askSyncLocked();
+  flush();
+}
+
+bool XConnection::windowManagerCameTo(std::uint64_t mark) {
+  std::lock_guard lock(mutex_);
+  return syncsAnswered_ >= mark;
 }
 
 void XConnection::selectEvents(xcb_window_t window, std::uint32_t mask) {
@@ -343,6 +380,7 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
       if (!answers) return false;
       syncsAnswered_ = syncsOut_.front().first;
       syncsOut_.pop_front();
+      wmAnswered_ = true;
       if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
       changed_.notify_all();
       return false;

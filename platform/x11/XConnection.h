@@ -99,13 +99,29 @@ class XConnection {
   // Returns true once the window manager has handled every request we sent it before, false when it did
   // not say so within `timeout` or does not take part (then only a round trip was made). After one
   // unanswered request it is not asked again on this connection.
-  bool syncWithWindowManager(std::chrono::milliseconds timeout);
+  // `asked` takes the mark of the request it sent, when it sent one.
+  bool syncWithWindowManager(std::chrono::milliseconds timeout, std::optional<std::uint64_t>* asked = nullptr);
   // Whether syncWithWindowManager() can be answered by the running window manager (asked once).
   bool windowManagerSyncs();
   // Whether the window manager lists `_NET_FRAME_EXTENTS` as supported. One that does not (ctwm) tells
   // nothing of its frames, and the values on its windows, if any, were left by a manager before it. Read
   // again after the root's list or manager changed (heard where the root's property changes are selected).
   bool managerPublishesFrameExtents();
+  // Asks the window manager, without waiting, to say when it has come to every request we sent it before
+  // (it handles them in order): the mark to look for, or nothing where the manager never answered such a
+  // request on this connection.
+  std::optional<std::uint64_t> markForWindowManager();
+  // Whether the window manager has come to the mark, as the events read so far tell. Any thread.
+  bool windowManagerCameTo(std::uint64_t mark);
+  // Whether the running window manager has answered a synchronising request, late perhaps. Any thread.
+  bool windowManagerAnswers() const { return wmAnswered_.load(); }
+  // Another window manager took over (or none runs): what was asked of the one before is answered by
+  // nobody, and the new one is asked afresh whether it answers.
+  void forgetWindowManagerSyncs();
+  // Asks, without waiting, whether the running window manager answers synchronising requests, so that
+  // marks are known to be answered before the first wait for one (which a busy manager may miss) tells.
+  // Nothing while a request is out already or one was answered.
+  void probeWindowManagerSyncs();
 
   // Adds `mask` to the events we receive for `window`; other clients' masks are untouched.
   void selectEvents(xcb_window_t window, std::uint32_t mask);
@@ -180,6 +196,9 @@ class XConnection {
 
   std::once_flag randrAsked_;
   std::pair<int, int> randrVersion_{0, 0};
+  std::atomic<bool> wmAnswered_{false};  // the manager answered at least once, perhaps late
+  // Sends one synchronising request and notes its ticket; with syncMutex_ held.
+  std::uint64_t askSyncLocked();
 };
 
 // Replies read off the connection bring in the events that came before them, into xcb's own queue, where

@@ -193,6 +193,81 @@ TEST_F(StandInManagerTest, ARequestTheManagerHasNotComeToIsNotSentAgainUntilItsB
   }
 }
 
+// The round trip that timed out is no mark where the manager never answered one: it may never answer, and
+// the request is asked again once its bound ran out.
+TEST_F(StandInManagerTest, ARequestToAManagerThatNeverAnsweredIsAskedAgainOnceItsBoundRanOut) {
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=queued\tgeometry=400x300+50+50");
+  tell("mute\t" + std::to_string(w), "muted");
+  WindowMover mover(*x, 50ms, 0ms);
+  for (int ask = 0; ask < 2; ++ask)
+    EXPECT_FALSE(mover.move(std::vector<MoveOrder>{{w, {300, 200, 400, 300}}})[0].answered) << "ask " << ask;
+  EXPECT_EQ(mover.moveRequests(), 2u);
+}
+
+// A manager that answers the marks sent after the moves, in their order, tells when it came to a request:
+// until then the request is not sent again, however long it takes (a thousand new windows keep openbox
+// busy for tens of seconds); once it did and the window is not there, it is.
+TEST_F(StandInManagerTest, ARequestIsSentAgainOnlyOnceTheManagerCameToIt) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  auto client = startClient();
+  ASSERT_TRUE(x->windowManagerSyncs()) << "the stand-in answers marks";
+  const Box start{50, 50, 400, 300}, there{300, 200, 400, 300};
+  struct Case {
+    const char* name;
+    bool refused;  // the manager takes no move of the window
+    Box after;     // where the window stands once the manager came to the requests
+    std::uint64_t requests;
+  } cases[] = {
+      {"taken once the manager came to it", false, there, 1},
+      {"refused once the manager came to it: asked again", true, start, 2},
+  };
+  for (const Case& c : cases) {
+    const xcb_window_t w = window(*client, "title=queued\tgeometry=400x300+50+50");
+    if (c.refused) tell("mute\t" + std::to_string(w), "muted");
+    tell("hold\ton", "hold on");
+    // Without the marks every ask would go out again: the bound of a request left alone is none.
+    WindowMover mover(*x, 50ms, 0ms);
+    for (int ask = 0; ask < 3; ++ask) {
+      const auto results = mover.move(std::vector<MoveOrder>{{w, there}});
+      ASSERT_EQ(results.size(), 1u) << c.name;
+      EXPECT_FALSE(results[0].answered) << c.name;
+      EXPECT_EQ(results[0].frame, start) << c.name << ": still where it stood";
+    }
+    EXPECT_EQ(mover.moveRequests(), 1u) << c.name << ": not sent again while the manager had not come to it";
+    tell("hold\toff", "hold off");
+    const auto results = mover.move(std::vector<MoveOrder>{{w, there}});
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    EXPECT_EQ(results[0].frame, c.after) << c.name;
+    EXPECT_EQ(mover.moveRequests(), c.requests) << c.name;
+  }
+}
+
+// A manager replaced while it had not come to our requests never answers them, and the next one answers
+// only its own: an answer of the new one must not pass for one of the old.
+TEST_F(StandInManagerTest, ThoseAskedOfAManagerThatWentAreNotWaitedForAndTheNextOneIsHeard) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  XConnection& ours = platform->desktop().connection();
+  ASSERT_TRUE(ours.windowManagerSyncs());
+  tell("hold\ton", "hold on");
+  const auto mark = ours.markForWindowManager();
+  ASSERT_TRUE(mark) << "a manager that answered is sent marks";
+  ours.flush();
+
+  manager->stop();
+  manager.reset();
+  ASSERT_TRUE(pump([&] { return !windowManagerRuns(*x) && ours.windowManagerCameTo(*mark); }))
+      << "the mark of the manager that went is not waited for";
+  manager = startStandInManager();
+  ASSERT_TRUE(manager);
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  ASSERT_TRUE(pump([&] { return windowManagerRuns(*x); }));
+  EXPECT_TRUE(ours.syncWithWindowManager(bound)) << "the new manager's answer is taken as its own";
+}
+
 TEST_F(StandInManagerTest, AMoveSettlesAtOnceWhenTheNotificationsPositionIsOff) {
   auto client = startClient();
   const xcb_window_t w = window(*client, "title=bordered\tgeometry=400x300+50+50");

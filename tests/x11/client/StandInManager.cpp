@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace mosaro::testclient {
 
@@ -111,6 +112,13 @@ void StandInManager::shade(xcb_window_t window, bool on) {
 void StandInManager::decorate(int left, int right, int top, int bottom) {
   decorations_[0] = left, decorations_[1] = right, decorations_[2] = top, decorations_[3] = bottom;
   support(extra_);
+}
+
+void StandInManager::hold(bool on) {
+  holding_ = on;
+  if (on) return;
+  for (const auto& message : std::exchange(held_, {})) handle(reinterpret_cast<const xcb_generic_event_t&>(message));
+  xcb_flush(c_);
 }
 
 void StandInManager::mute(xcb_window_t window) {
@@ -260,6 +268,10 @@ bool StandInManager::handle(const xcb_generic_event_t& e) {
     }
     case XCB_CLIENT_MESSAGE: {
       const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+      if (holding_) {
+        held_.push_back(m);
+        return true;
+      }
       const auto* d = m.data.data32;
       if (m.type == atom("_NET_MOVERESIZE_WINDOW") && !moveMessages_) {
         report("unsupported move " + std::to_string(m.window));

@@ -50,6 +50,9 @@ class StandInManager {
   // Puts each window it takes from now on in a frame with decorations of these widths, and neither lists
   // nor sets _NET_FRAME_EXTENTS, as ctwm does; all zero goes back to bare frames that tell their extents.
   void decorate(int left, int right, int top, int bottom);
+  // Leaves the messages sent to the root (moves, frame-extents requests...) unhandled while on, as a
+  // manager far behind on its queue; turned off, it works through them in their order.
+  void hold(bool on);
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
@@ -83,6 +86,8 @@ class StandInManager {
   bool moveMessages_ = true;  // _NET_MOVERESIZE_WINDOW is listed and followed
   bool dropLost_ = false;
   bool keepMinimum_ = false;
+  bool holding_ = false;
+  std::vector<xcb_client_message_event_t> held_;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
   bool running_ = false;
 };

@@ -27,6 +27,8 @@
 //   mute <id>               the stand-in takes no more moves of that window and says nothing; answers "muted <id>"
 //   skew <pixels>           the stand-in's synthetic notifications are off by that much; answers "skewed"
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
+//   hold on|off             the stand-in leaves the messages to the root unhandled, or works through those
+//                           it left in their order; answers "hold on|off"
 //   shade <id> on|off       the stand-in rolls that window up or down as IceWM does; answers "shaded <id>"
 //   drop-lost on|off        the stand-in drops configure requests of windows it let go of, as IceWM does;
 //                           answers "drop-lost on|off"
@@ -276,6 +278,14 @@ bool command(const std::string& line) {
   } else if (manager && f[0] == "mute" && f.size() >= 2) {
     manager->mute(static_cast<xcb_window_t>(std::stoul(f[1])));
     std::printf("muted %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "hold" && f.size() >= 2) {
+    // Messages already on their way are held too: the server has passed them on before the answer.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    events();
+    manager->hold(f[1] == "on");
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("hold %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "extents" && f.size() >= 2) {
     manager->answerExtents(f[1] == "on");
