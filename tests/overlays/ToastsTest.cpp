@@ -178,7 +178,10 @@ TEST_F(ToastsTest, AScreenReaderReadsEveryTextAndNamesEveryControl) {
     if (face == nullptr || face->state().invisible) return;
     const QString name = face->text(QAccessible::Name);
     const bool control = face->role() == QAccessible::Button || face->role() == QAccessible::CheckBox;
-    if (control && name.isEmpty()) nameless.push_back(typeid(*face->object()).name());
+    if (control && name.isEmpty()) {
+      const QObject* object = face->object();
+      nameless.push_back(object != nullptr ? object->metaObject()->className() : "?");
+    }
     if (!name.isEmpty() && (control || face->role() == QAccessible::StaticText)) {
       std::string line = std::to_string(int(face->role())) + " " + name.toStdString();
       if (face->state().checked) line += " [x]";
