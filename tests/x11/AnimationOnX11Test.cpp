@@ -191,7 +191,7 @@ TEST_F(AnimationOnX11, APictureOfACoveredWindowShowsItsOwnColourAndTheDesktopLea
   const auto list = platform->windowServer().windowList(WindowListOption::onScreenOnly);
   ASSERT_TRUE(list);
   for (const auto& [w, frame] : {std::pair{below, belowFrame}, std::pair{above, aboveFrame}}) {
-    const auto entry = std::find_if(list->begin(), list->end(), [&](const WindowListEntry& e) { return e.number == w; });
+    const auto entry = std::find_if(list->begin(), list->end(), [number = w](const WindowListEntry& e) { return e.number == number; });
     ASSERT_NE(entry, list->end());
     ASSERT_TRUE(entry->bounds);
     EXPECT_NEAR(entry->bounds->minX(), frame.minX(), 1);
