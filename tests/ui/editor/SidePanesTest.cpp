@@ -529,13 +529,7 @@ TEST_P(EditorHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
   const std::set<QString> data = {"Alpha", "Beta", "Main", "mail", "notes", "beta", "org", "MAIL", "Inbox", "Drafts", "Todo", "pt", "Mosaro", "Ctrl", "Alt", "Shift", "Super"};
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    // As the library's root does on a switch.
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(window.get(), &change);
-    s.c().notify();
-    pump(s);
+    switchLanguage(s, window.get(), language);
     QWidget* heard = window.get();
     for (QDialog* dialog : window->findChildren<QDialog*>()) {
       if (dialog->isVisible()) heard = dialog;

@@ -283,13 +283,7 @@ TEST_F(StartupDialogs, TheSetupCardsTextsFitThePanelInBothLanguages) {
   ASSERT_TRUE(banner->showing());
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    // As the library's root does on a switch.
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(window.get(), &change);
-    s.c().notify();
-    pump(s);
+    switchLanguage(s, window.get(), language);
     ASSERT_EQ(named(banner, qs(accountTexts().setupTitle())).size(), 1u);
     EXPECT_EQ(cutTexts(banner), std::vector<std::string>{});
     // The card is announced when it appears: by its title, never by an identifier of the code.
@@ -318,13 +312,7 @@ TEST_P(StartupDialogHeard, ByNamesOfItsOwnInBothLanguages) {
   pump(s);
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    // As the library's root does on a switch.
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(window.get(), &change);
-    s.c().notify();
-    pump(s);
+    switchLanguage(s, window.get(), language);
     EXPECT_EQ(readerFaults(window.get(), s.c().language.value(), {"Mosaro", "Main", "Applications", "Ctrl", "Alt", "Shift", "Super"}),
               std::vector<std::string>{});
   }

@@ -110,13 +110,7 @@ TEST_P(EveryPageHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
                                   "Ctrl", "Alt", "Shift", "Super", "Esc", "Backspace", "English"};
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
-    s.c().config.language = language;
-    s.c()._useLanguage();
-    // As the library's root does on a switch.
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(window.get(), &change);
-    s.c().notify();
-    pump(s);
+    switchLanguage(s, window.get(), language);
     EXPECT_EQ(readerFaults(window.get(), s.c().language.value(), data), std::vector<std::string>{});
   }
 }

@@ -31,6 +31,15 @@ void pump(Scenario& s) {
   s.check("pump");
 }
 
+void switchLanguage(Scenario& s, QWidget* window, AppLanguage language) {
+  s.c().config.language = language;
+  s.c()._useLanguage();
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(window, &change);
+  s.c().notify();
+  pump(s);
+}
+
 QString accessibleName(const QWidget* widget) {
   if (const auto* facts = dynamic_cast<const kit::AccessibleWidget*>(widget)) return facts->accessibleFacts().name;
   return {};

@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 // included.
 void pump(Scenario& s);
 
+// Switches the interface to `language` as the library's root does: the setting, the texts, the change
+// event to `window`, then the loop until it is quiet.
+void switchLanguage(Scenario& s, QWidget* window, AppLanguage language);
+
 // The accessible name of a kit widget; empty for other widgets.
 QString accessibleName(const QWidget* widget);
 
