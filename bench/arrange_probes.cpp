@@ -200,32 +200,7 @@ ssize_t sendWithDescriptors(int fd, const std::string& bytes, std::vector<int>& 
 }  // namespace
 
 XTrafficCounter::XTrafficCounter(const std::string& serverDisplay)
-    : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1)) {
-  for (int n = 180; n < 400 && listen_ < 0; ++n) {
-    // Claimed like an X server claims its number, so that no server started later takes it.
-    const std::string lock = std::string("/tmp/.X").append(std::to_string(n)).append("-lock");
-    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-    if (fd < 0) continue;
-    char text[16];
-    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
-    (void)!::write(fd, text, 11);
-    ::close(fd);
-    const std::string path = std::string("/tmp/.X11-unix/X").append(std::to_string(n));
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(s, 64) == 0) {
-      listen_ = s;
-      display_ = std::string(1, ':').append(std::to_string(n));
-      socketPath_ = path;
-      lockPath_ = lock;
-      break;
-    }
-    if (s >= 0) ::close(s);
-    ::unlink(lock.c_str());
-  }
-  if (listen_ < 0) throw std::runtime_error("no free display number for the traffic counter");
+    : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1)), claimed_(180, 400, 64, "traffic counter") {
   if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   thread_ = std::thread([this] { run(); });
 }
@@ -235,9 +210,6 @@ XTrafficCounter::~XTrafficCounter() {
   thread_.join();
   ::close(stop_[0]);
   ::close(stop_[1]);
-  ::close(listen_);
-  ::unlink(socketPath_.c_str());
-  ::unlink(lockPath_.c_str());
 }
 
 XTrafficCounter::Counts XTrafficCounter::of(pid_t pid) const {
@@ -253,7 +225,7 @@ void XTrafficCounter::run() {
   std::vector<std::unique_ptr<Link>> links;
   std::array<unsigned char, 65536> buffer{};
   for (;;) {
-    std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+    std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {claimed_.listener(), POLLIN, 0}};
     for (const auto& l : links) {
       fds.push_back({l->client, static_cast<short>((l->toServer.size() < kBacklog ? POLLIN : 0) |
                                                    (l->toClient.empty() ? 0 : POLLOUT)),
@@ -265,7 +237,7 @@ void XTrafficCounter::run() {
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
-      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      const int client = ::accept4(claimed_.listener(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       const int server = client >= 0 ? connectTo(serverPath_) : -1;
       if (client >= 0 && server < 0) ::close(client);
       if (client >= 0 && server >= 0) {

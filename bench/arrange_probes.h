@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "ClaimedDisplay.h"
+
 namespace mosaro::bench {
 
 // A stand-in X display between the programs started on it and the real server: it passes every byte
@@ -36,7 +38,7 @@ class XTrafficCounter {
   XTrafficCounter& operator=(const XTrafficCounter&) = delete;
 
   // ":M", for DISPLAY.
-  const std::string& display() const { return display_; }
+  const std::string& display() const { return claimed_.display(); }
   // What the connections of process `pid` sent and got so far, closed ones included.
   Counts of(pid_t pid) const;
 
@@ -44,8 +46,8 @@ class XTrafficCounter {
   struct Link;
   void run();
 
-  std::string display_, socketPath_, lockPath_, serverPath_;
-  int listen_ = -1;
+  std::string serverPath_;
+  testing::ClaimedDisplay claimed_;
   int stop_[2] = {-1, -1};
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -43,30 +43,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-WaitCounter::WaitCounter(const std::string& serverDisplay) : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1)) {
-  for (int n = 400; n < 600 && listen_ < 0; ++n) {
-    // Claimed as an X server claims its number, so that no server started later takes it.
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-    if (fd < 0) continue;
-    char text[16];
-    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
-    (void)!::write(fd, text, 11);
-    ::close(fd);
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = addressOf(path);
-    if (s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(s, 8) == 0) {
-      listen_ = s;
-      display_ = ":" + std::to_string(n);
-      socketPath_ = path;
-      lockPath_ = lock;
-      break;
-    }
-    if (s >= 0) ::close(s);
-    ::unlink(lock.c_str());
-  }
-  if (listen_ < 0) throw std::runtime_error("no free display number for the wait counter");
+WaitCounter::WaitCounter(const std::string& serverDisplay)
+    : serverPath_("/tmp/.X11-unix/X" + serverDisplay.substr(1)), claimed_(400, 600, 8, "wait counter") {
   if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   thread_ = std::thread([this] { run(); });
 }
@@ -76,9 +54,6 @@ WaitCounter::~WaitCounter() {
   thread_.join();
   ::close(stop_[0]);
   ::close(stop_[1]);
-  ::close(listen_);
-  ::unlink(socketPath_.c_str());
-  ::unlink(lockPath_.c_str());
 }
 
 void WaitCounter::run() {
@@ -118,7 +93,7 @@ void WaitCounter::run() {
   std::vector<Link> links;
   char buffer[65536];
   for (;;) {
-    std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+    std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {claimed_.listener(), POLLIN, 0}};
     for (const Link& l : links) {
       fds.push_back({l.client, POLLIN, 0});
       fds.push_back({l.server, POLLIN, 0});
@@ -146,7 +121,7 @@ void WaitCounter::run() {
     }
     std::erase_if(links, [](const Link& l) { return l.client < 0; });
     if (fds[1].revents & POLLIN) {
-      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = ::accept4(claimed_.listener(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       const sockaddr_un address = addressOf(serverPath_);

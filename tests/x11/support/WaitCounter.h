@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "ClaimedDisplay.h"
+
 namespace mosaro::testing {
 
 // A stand-in X display in front of a real server that counts how often its clients waited for the
@@ -19,7 +21,7 @@ class WaitCounter {
   WaitCounter(const WaitCounter&) = delete;
   WaitCounter& operator=(const WaitCounter&) = delete;
 
-  const std::string& display() const { return display_; }  // ":M", for a connection through it
+  const std::string& display() const { return claimed_.display(); }  // ":M", for a connection through it
   // The turns of every client so far. Read after a call returned, it counts every wait of that call: each
   // reply is counted before it reaches the client. Make a round trip before reading it ahead of a call,
   // so that replies still under way to earlier requests are counted before.
@@ -28,8 +30,8 @@ class WaitCounter {
  private:
   void run();
 
-  std::string display_, socketPath_, lockPath_, serverPath_;
-  int listen_ = -1;
+  std::string serverPath_;
+  ClaimedDisplay claimed_;
   int stop_[2] = {-1, -1};
   std::atomic<int> turns_{0};
   std::thread thread_;
