@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ViewTesting.h"
 #include "controller/MosaroController.h"
 #include "json/Reader.h"
@@ -56,6 +58,27 @@ class Panel : public ViewFixture {
     start(presets(1));
     s.c().panelFocus = focused;
     open();
+  }
+  // The busiest panel there is: two screens (one built in, its modes to choose from), `count` presets with
+  // one active and one changed on the desktop, the mail window focused, an update offered.
+  void openBusiest(int count, const std::function<void()>& beforeShown = {}) {
+    s.world.screens.push_back(externalScreen());
+    s.world.screens.push_back(builtinScreen());
+    s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
+    WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
+    focused.title = "Inbox";
+    focused.focused = true;
+    s.world.windows = {focused};
+    start(presets(count));
+    s.c().displayModes = s.world.displayModes;
+    s.c().displayStatus.available = true;
+    s.c().displayStatus.externalOnline = true;
+    s.c().activeLayouts.set("S1", "P0");
+    s.c().drafts.keep("P1", Json::object());
+    s.c().updateLabel = "2.10";
+    s.c().panelFocus = focused;
+    if (beforeShown) beforeShown();
+    panel = show<PanelView>({PanelView::kWidth, 1400});
   }
   // The interface in `language`, the panel built again for it.
   void showIn(AppLanguage language) {
@@ -728,26 +751,12 @@ TEST_F(Panel, ALanguageSwitchRelabelsWithoutReopening) {
 // data (names that fit are the user's business, texts of the interface are ours).
 TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
   s.world.trusted = false;
-  s.world.screens.push_back(externalScreen());
-  s.world.screens.push_back(builtinScreen());
-  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
-  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
-  focused.title = "Inbox";
-  focused.focused = true;
-  s.world.windows = {focused};
-  start(presets(7));
-  s.c().displayModes = s.world.displayModes;
-  s.c().displayStatus.available = true;
-  s.c().displayStatus.externalOnline = true;
-  s.c().activeLayouts.set("S1", "P0");
-  // A preset changed on the desktop, and one made there and never kept.
-  s.c().drafts.keep("P1", Json::object());
-  s.c().config.layouts.insert(s.c().config.layouts.begin() + 2,
-                              Layout::fromJson(json::Reader(Scenario::preset("N", "Preset N", {{"org.mail"}}))));
-  s.c().drafts.markNew("N");
-  s.c().updateLabel = "2.10";
-  s.c().panelFocus = focused;
-  panel = show<PanelView>({PanelView::kWidth, 1400});
+  openBusiest(7, [&] {
+    // Besides the preset changed on the desktop, one made there and never kept.
+    s.c().config.layouts.insert(s.c().config.layouts.begin() + 2,
+                                Layout::fromJson(json::Reader(Scenario::preset("N", "Preset N", {{"org.mail"}}))));
+    s.c().drafts.markNew("N");
+  });
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
     s.c().displayStatus.builtinDisabled = false;
@@ -764,22 +773,7 @@ TEST_F(Panel, EveryTextFitsThePanelsWidthInBothLanguages) {
 // A screen reader tells every control of the busiest panel apart, by names of the interface language, also
 // after the language changes under it.
 TEST_F(Panel, EveryControlIsHeardByItsOwnNameInBothLanguages) {
-  s.world.screens.push_back(externalScreen());
-  s.world.screens.push_back(builtinScreen());
-  s.world.displayModes[2] = {DisplayMode{10, 2560, 1440, 2560, 60, true}, DisplayMode{11, 1920, 1080, 1920, 60, false}};
-  WindowInfo focused = s.window(7, 70, "org.mail", Bounds(10, 40, 300, 200));
-  focused.title = "Inbox";
-  focused.focused = true;
-  s.world.windows = {focused};
-  start(presets(3));
-  s.c().displayModes = s.world.displayModes;
-  s.c().displayStatus.available = true;
-  s.c().displayStatus.externalOnline = true;
-  s.c().activeLayouts.set("S1", "P0");
-  s.c().drafts.keep("P1", Json::object());
-  s.c().updateLabel = "2.10";
-  s.c().panelFocus = focused;
-  panel = show<PanelView>({PanelView::kWidth, 1400});
+  openBusiest(3);
   const std::set<QString> data = {"Preset", "Main", "mail", "Inbox", "Studio", "Built", "in", "Mosaro", "Ctrl", "Alt", "Shift", "Super"};
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
