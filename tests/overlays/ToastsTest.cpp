@@ -305,11 +305,12 @@ TEST_F(ToastsTest, AToastTheWindowManagerCarriedAwayIsPutBackOnItsDesktop) {
   advance(1);
   EXPECT_EQ(desktop().window(shadow.wid)->space, own);
   EXPECT_EQ(putBacks(), 1);
+  advance(1);  // seen back on its desktop
 
   // A window server that keeps it there is asked a few times for each report, not at every look.
   for (int look = 0; look < 10; ++look) {
     desktop().setWindowSpace(shadow.wid, other);
-    advance(0.5);
+    advance(1);
   }
   EXPECT_EQ(putBacks(), 1 + 3);
 

@@ -15,8 +15,9 @@ namespace {
 
 // How often a toast seen on another desktop is asked back while the window system says the same.
 constexpr int kPinAsks = 3;
-// How often a shown toast pinned to a desktop is looked for on other desktops.
-constexpr auto kStrayLook = std::chrono::milliseconds(500);
+// How often a shown toast pinned to a desktop is looked for on other desktops: as often as the handles'
+// pass, the one other look of this kind.
+constexpr auto kStrayLook = std::chrono::seconds(1);
 
 }  // namespace
 
