@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "platform/Platform.h"
 
 namespace mosaro::host {
@@ -39,6 +41,12 @@ std::optional<std::string> desktopKey(const platform::SpaceRecord& space) {
   if (space.uuid && !space.uuid->empty()) return *space.uuid;
   if (space.managedSpaceId) return "space-" + std::to_string(*space.managedSpaceId);
   return std::nullopt;
+}
+
+std::string desktopLogName(const std::string& key) {
+  const std::size_t slash = key.rfind('/');
+  if (slash == std::string::npos) return key.substr(0, 8);
+  return key.substr(0, std::min<std::size_t>(slash, 8)) + key.substr(slash);
 }
 
 std::vector<DesktopRecord> desktopRecords(const std::vector<platform::DisplaySpaces>& displays) {

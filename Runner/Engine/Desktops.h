@@ -44,6 +44,11 @@ struct ElsewhereWindow {
 // managed id; nothing for a space with neither.
 std::optional<std::string> desktopKey(const platform::SpaceRecord& space);
 
+// A desktop key shortened for the log: its first 8 characters, and for a key made of a display and a
+// desktop ("<display>/desktop-2", as on X11) the display's first 8 and the desktop, which the first 8
+// alone would not tell apart.
+std::string desktopLogName(const std::string& key);
+
 // The desktops of the displays, displays and desktops in the system's order; spaces without a key are
 // left out and do not count for the index.
 std::vector<DesktopRecord> desktopRecords(const std::vector<platform::DisplaySpaces>& displays);

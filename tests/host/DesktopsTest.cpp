@@ -45,6 +45,17 @@ TEST(DesktopRecords, KeysIndexesAndTheCurrentDesktop) {
   }
 }
 
+TEST(DesktopRecords, LogNamesTellTheDesktopsOfOneDisplayApart) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"0C6A41D2-6C93-4D4F-9A52-7E3B3C0F1A11", "0C6A41D2"},
+      {"space-42", "space-42"},
+      {"4CD6C291-4887-DD4A-68E4-C9FFBED8B077/desktop-2", "4CD6C291/desktop-2"},
+      {"LEFT/desktop-12", "LEFT/desktop-12"},
+      {"", ""},
+  };
+  for (const auto& [key, name] : rows) EXPECT_EQ(desktopLogName(key), name) << key;
+}
+
 // --- Desktops on the simulated desktop
 
 class DesktopsTest : public HostTest {

@@ -278,6 +278,50 @@ TEST_F(ToastsTest, ToastsHangUnderTheTrayIconOrAtTheTopRightPerDesktop) {
   EXPECT_DOUBLE_EQ(toasts().panel("many11")->frame().maxY(), 900 - 8);
 }
 
+TEST_F(ToastsTest, AToastTheWindowManagerCarriedAwayIsPutBackOnItsDesktop) {
+  // openbox brings a program's utility windows along to the desktop of its window that takes the focus:
+  // a question about one desktop then showed on another, over that desktop's own toasts.
+  const std::uint32_t display = desktop().simScreens()[0].displayId;
+  const std::int64_t own = desktop().currentSpace(display);
+  const std::int64_t other = desktop().addSpace(display, std::string("desk-two"));
+  ToastPanel* p = show("q", bodyCard(), 30);
+  ASSERT_EQ(p->desktop(), std::optional<std::string>("space-1"));
+  platform::sim::SimWindow shadow;
+  shadow.wid = p->windowNumber();
+  shadow.pid = desktop().launch({});
+  shadow.layer = 3;
+  shadow.space = own;
+  desktop().openWindow(shadow);
+  const auto putBacks = [this] {
+    const auto log = logLines();
+    return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.ends_with(R"(toasts: a toast was on desktop ["desk-two"], put back on space-1)");
+    });
+  };
+
+  advance(1);
+  EXPECT_EQ(putBacks(), 0) << "one on its own desktop is left alone";
+  desktop().setWindowSpace(shadow.wid, other);
+  advance(1);
+  EXPECT_EQ(desktop().window(shadow.wid)->space, own);
+  EXPECT_EQ(putBacks(), 1);
+  advance(1);  // seen back on its desktop
+
+  // A window server that keeps it there is asked a few times for each report, not at every look.
+  for (int look = 0; look < 10; ++look) {
+    desktop().setWindowSpace(shadow.wid, other);
+    advance(1);
+  }
+  EXPECT_EQ(putBacks(), 1 + 3);
+
+  // Once no pinned toast shows, nothing is looked at any more.
+  toasts().hide("q", false);
+  desktop().setWindowSpace(shadow.wid, other);
+  advance(2);
+  EXPECT_EQ(desktop().window(shadow.wid)->space, other);
+  EXPECT_EQ(putBacks(), 4);
+}
+
 TEST_F(ToastsTest, OverATrayAtTheBottomTheStackGrowsUpwards) {
   // fluxbox's toolbar at the bottom of the screen holds the icon (bottom-left coordinates).
   PanelToasts tray(platform, [] { return std::optional<Rect>(Rect::make(1000, 0, 30, 24)); });

@@ -2,7 +2,9 @@
 // arranges the new desktop's windows into the preset bound to it and leaves the other desktop's alone,
 // and a monitor that appears is remembered and, once the screens have settled, gets its bound preset.
 #include <signal.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +151,68 @@ TEST_F(DesktopRoadTest, ASwitchArrangesTheNewDesktopIntoItsPresetAndLeavesTheOth
   EXPECT_FALSE(eventually([&] { return !within1(frameOf(first), whole) || !(frameOf(second) == secondNow); }, 2s))
       << text(frameOf(first)) << " / " << text(frameOf(second)) << ", before the switch " << text(secondNow)
       << fileText(home.path() + "/Library/Application Support/Mosaro/native.log");
+  stop(*program, home.path());
+}
+
+TEST_F(DesktopRoadTest, ShowingTheDesktopMovesNothingAndTheWindowsComeBackAsTheyWere) {
+  const json screen = take(mosaro_screens())[0];
+  const std::string uuid = screen["uuid"];
+  const json& v = screen["visible"];
+  const Box visible{int(v["x"].get<double>()), int(v["y"].get<double>()), int(v["w"].get<double>()),
+                    int(v["h"].get<double>())};
+  std::vector<std::string> keys;
+  for (const json& d : take(mosaro_desktops())) {
+    if (d["display"] == uuid) keys.push_back(d["key"]);
+  }
+  ASSERT_GE(keys.size(), 2u);
+  json two = {{"type", "split"}, {"id", "two"}, {"axis", "row"}};
+  two["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
+  json config = {{"layouts", json::array({preset("Two", two), preset("Full", zone("all", "org.example.Beta"))})}};
+  config["desktopSets"][keys[0] + "@" + uuid] = {{"set", "Two"}, {"display", uuid}, {"index", 1}};
+  config["desktopSets"][keys[1] + "@" + uuid] = {{"set", "Full"}, {"display", uuid}, {"index", 2}};
+  mosaro::testing::TempDir home;
+  writeConfig(home.path(), config);
+
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t left = watched(*alpha, "gtk=org.example.Alpha\ttitle=left\tgeometry=300x200+40+60");
+  const xcb_window_t right = watched(*beta, "gtk=org.example.Beta\ttitle=right\tgeometry=260x220+900+400");
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+  ASSERT_TRUE(eventually([&] {
+    return within1(frameOf(left), column(visible, 2, 0)) && within1(frameOf(right), column(visible, 2, 1));
+  }, 20s)) << text(frameOf(left)) << " / " << text(frameOf(right));
+  // On every desktop, the right window would fill the second desktop's screen if it were arranged there.
+  run({"xdotool", "set_desktop_for_window", std::to_string(right), "-1"});
+  ASSERT_TRUE(eventually([&] { return desktopOf(right) == 0xFFFFFFFFu; }));
+  const Box leftBefore = frameOf(left), rightBefore = frameOf(right);
+
+  auto* reply = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 20, "_NET_SHOWING_DESKTOP"), nullptr);
+  ASSERT_TRUE(reply);
+  const xcb_atom_t showing = reply->atom;
+  std::free(reply);
+  const auto mapped = [&](xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
+    const bool yes = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return yes;
+  };
+  x->sendToRoot(x->root(), showing, {1, 0, 0, 0, 0});
+  x->flush();
+  ASSERT_TRUE(eventually([&] { return !mapped(left) && !mapped(right); })) << "openbox hides the windows";
+  // To the second desktop and back while the desktop is shown: nothing is arranged among windows
+  // nobody sees.
+  run({"xdotool", "set_desktop", "1"});
+  EXPECT_FALSE(eventually([&] { return !(frameOf(left) == leftBefore) || !(frameOf(right) == rightBefore); }, 2s))
+      << text(frameOf(left)) << " / " << text(frameOf(right));
+  run({"xdotool", "set_desktop", "0"});
+
+  x->sendToRoot(x->root(), showing, {0, 0, 0, 0, 0});
+  x->flush();
+  ASSERT_TRUE(eventually([&] { return mapped(left) && mapped(right); })) << "the windows come back";
+  EXPECT_TRUE(frameOf(left) == leftBefore) << text(frameOf(left)) << ", was " << text(leftBefore);
+  EXPECT_TRUE(frameOf(right) == rightBefore) << text(frameOf(right)) << ", was " << text(rightBefore);
   stop(*program, home.path());
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -441,6 +442,38 @@ TEST_F(PanelsOnX11, AHintShowsUnderThePointerAndItsButtonReportsOnce) {
   click(place.x + static_cast<int>(button.x()), place.y + static_cast<int>(button.y()), wid);
   ASSERT_TRUE(eventually([&] { return !events.empty() && !host::Hints::shared().panel(); }));
   EXPECT_EQ(events, std::vector<std::string>{R"({"type":"hint","id":"tip"})"});
+}
+
+TEST_F(PanelsOnX11, AToastStaysOnItsDesktopWhenAWindowOfOursTakesTheFocusOnAnother) {
+  // openbox brings a program's utility windows along to the desktop of its window that takes the focus:
+  // the question about one desktop came along when the editor or the panel opened on another.
+  auto engine = host::MosaroEngine::shared();
+  auto& toasts = dynamic_cast<host::PanelToasts&>(*engine->toasts);
+  const auto desktopOf = [&](xcb_window_t w) { return cardinals(w, Atom::_NET_WM_DESKTOP, XCB_ATOM_CARDINAL); };
+  ASSERT_EQ(platform->desktop().desktops().current, 0u);
+  mosaro_show_toast(R"({"id": "q", "title": "Desktop 1", "text": "Which preset?", "timeout": 0})");
+  host::ToastPanel* panel = toasts.panel("q");
+  ASSERT_TRUE(panel);
+  const xcb_window_t wid = panel->windowNumber();
+  ASSERT_TRUE(eventually([&] { return viewable(wid) && desktopOf(wid) == std::vector<std::uint32_t>{0}; }))
+      << ::testing::PrintToString(desktopOf(wid));
+
+  platform->desktop().setCurrentDesktop(1);
+  ASSERT_TRUE(eventually([&] { return platform->desktop().desktops().current == 1 && !viewable(wid); }));
+  QWidget window;
+  window.setWindowTitle("editor");
+  window.setGeometry(300, 300, 400, 300);
+  window.show();
+  window.activateWindow();
+  const xcb_window_t ours = static_cast<xcb_window_t>(window.winId());
+  ASSERT_TRUE(eventually([&] { return readActiveWindow(*x) == ours; })) << "our window has the focus";
+  EXPECT_TRUE(eventually([&] { return desktopOf(wid) == std::vector<std::uint32_t>{0} && !viewable(wid); }))
+      << "the toast is back on its own desktop: " << ::testing::PrintToString(desktopOf(wid));
+
+  window.hide();
+  mosaro_hide_toast("q");
+  platform->desktop().setCurrentDesktop(0);
+  EXPECT_TRUE(eventually([&] { return platform->desktop().desktops().current == 0; }));
 }
 
 TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {

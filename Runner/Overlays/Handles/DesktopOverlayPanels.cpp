@@ -22,8 +22,6 @@ constexpr auto kPressInFlight = std::chrono::seconds(1);
 
 Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 
-std::string first8(const std::string& key) { return key.substr(0, 8); }
-
 std::string readSpaceMode(platform::Platform& platform) {
   const std::string domain = platform.system().bundleValue(platform::BundleKey::identifier).value_or(kDefaultDomain);
   const auto setting = platform.preferences().value(domain, "overlaySpaces");
@@ -267,7 +265,7 @@ void DesktopOverlayPanels::pin(OverlayPanel& p) {
     p.pinAskedOn = std::move(seen);
     p.pinAsks = 0;
   } else {
-    debugLog("overlays: cannot pin to desktop " + first8(*p.desktop));
+    debugLog("overlays: cannot pin to desktop " + desktopLogName(*p.desktop));
   }
 }
 
@@ -418,12 +416,12 @@ void DesktopOverlayPanels::bringBackStrays() {
     acted_ = true;
     if (desktops.pin({p->windowNumber()}, *p->desktop)) {
       std::vector<std::string> keys;
-      for (const auto& k : it->second) keys.push_back(first8(k));
+      for (const auto& k : it->second) keys.push_back(desktopLogName(k));
       std::sort(keys.begin(), keys.end());
       std::string list = "[";
       for (std::size_t i = 0; i < keys.size(); ++i) list += (i ? ", \"" : "\"") + keys[i] + "\"";
       list += "]";
-      debugLog("overlays: a handle was on desktop " + list + ", put back on " + first8(*p->desktop));
+      debugLog("overlays: a handle was on desktop " + list + ", put back on " + desktopLogName(*p->desktop));
     } else {
       p->hiddenBySpace = true;
       p->forgetHover();

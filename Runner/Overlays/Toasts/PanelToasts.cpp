@@ -6,9 +6,20 @@
 #include <chrono>
 #include <map>
 
+#include "Engine/Desktops.h"
+#include "Engine/NativeLog.h"
 #include "platform/Platform.h"
 
 namespace mosaro::host {
+namespace {
+
+// How often a toast seen on another desktop is asked back while the window system says the same.
+constexpr int kPinAsks = 3;
+// How often a shown toast pinned to a desktop is looked for on other desktops: as often as the handles'
+// pass, the one other look of this kind.
+constexpr auto kStrayLook = std::chrono::seconds(1);
+
+}  // namespace
 
 PanelToasts::PanelToasts(std::shared_ptr<platform::Platform> platform, TrayIcon trayIcon)
     : platform_(std::move(platform)), trayIcon_(std::move(trayIcon)) {
@@ -27,6 +38,7 @@ void PanelToasts::screensChanged() {
 
 PanelToasts::~PanelToasts() {
   *alive_ = false;
+  strays_.cancel();
   for (auto& [id, panel] : shown_)
     if (panel) panel->deleteLater();
 }
@@ -59,6 +71,7 @@ void PanelToasts::show(const std::string& id, const ToastCard& card, const std::
   QAccessible::updateAccessibility(&appeared);
   p->stayOnShownDesktop();
   layOut();
+  watchStrays();
   if (fresh) p->fadeTo(1, kFade);
   if (timeout > 0) {
     p->startCountDown(timeout, [this, alive = alive_, id, self] {
@@ -81,6 +94,8 @@ void PanelToasts::hide(const std::string& id, bool animated) {
   QPointer<ToastPanel> p = it->second;
   shown_.erase(it);
   std::erase(order_, id);
+  pinAsks_.erase(id);
+  watchStrays();
   if (!p) return;
   p->retire();
   layOut();
@@ -91,6 +106,61 @@ void PanelToasts::hide(const std::string& id, bool animated) {
   } else {
     p->orderOut();
     p->deleteLater();
+  }
+}
+
+void PanelToasts::watchStrays() {
+  const bool pinned = std::any_of(shown_.begin(), shown_.end(), [](const auto& entry) {
+    return entry.second && entry.second->desktop() && entry.second->placement() == FloatingPanel::Placement::pinned;
+  });
+  if (!pinned) {
+    strays_.cancel();
+    lookedAt_.reset();
+    return;
+  }
+  if (strays_.active()) return;
+  strays_ = platform_->mainLoop().every(kStrayLook, [this, alive = alive_] {
+    if (!*alive) return;
+    // Nothing changed on the desktop since the last look: the toasts are where it found them.
+    const auto count = platform_->windowServer().changeCount();
+    if (count && count == lookedAt_) return;
+    lookedAt_ = count;
+    putBackStrays();
+  });
+}
+
+void PanelToasts::putBackStrays() {
+  std::vector<std::string> ids;
+  std::vector<std::uint32_t> wids;
+  for (const std::string& id : order_) {
+    ToastPanel* p = panel(id);
+    if (!p || p->retired() || !p->desktop() || p->placement() != FloatingPanel::Placement::pinned) continue;
+    ids.push_back(id);
+    wids.push_back(p->windowNumber());
+  }
+  if (ids.empty()) return;
+  Desktops desktops(*platform_);
+  const auto on = desktops.desktops(wids);
+  if (!on) return;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ToastPanel* p = panel(ids[i]);
+    const auto found = on->find(wids[i]);
+    if (!p || found == on->end()) continue;
+    const std::set<std::string>& seen = found->second;
+    PinAsks& asks = pinAsks_[ids[i]];
+    // A window server that keeps it elsewhere is asked a few times for each new report, not at every
+    // look; once it was seen back where it belongs, a later stray is asked back again.
+    if (asks.seenOn != seen) asks = PinAsks{seen, 0};
+    // Not known to the window manager yet, or where it belongs.
+    if (seen.empty() || (seen.size() == 1 && seen.contains(*p->desktop()))) continue;
+    if (asks.asks >= kPinAsks) continue;
+    ++asks.asks;
+    if (!desktops.pin({wids[i]}, *p->desktop())) continue;
+    if (!seen.contains(*p->desktop())) {
+      std::string list;
+      for (const std::string& key : seen) list += (list.empty() ? "\"" : ", \"") + desktopLogName(key) + "\"";
+      debugLog("toasts: a toast was on desktop [" + list + "], put back on " + desktopLogName(*p->desktop()));
+    }
   }
 }
 

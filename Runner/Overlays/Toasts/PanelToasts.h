@@ -2,10 +2,12 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ class PanelToasts final : public Toasts {
             double timeout) override;
   void hide(const std::string& id, bool animated) override;
   void trayIconMoved() override { layOut(); }
+  // Puts each toast pinned to a desktop that the window server reports elsewhere back on its desktop,
+  // asking a few times for each new report. Runs on its own while a pinned toast shows: the window
+  // manager may carry toasts along (openbox brings a program's utility windows to the desktop of its
+  // window that takes the focus).
+  void putBackStrays();
   // Hangs every shown toast that is not anchored, oldest first, per desktop.
   void layOut();
 
@@ -45,11 +52,21 @@ class PanelToasts final : public Toasts {
   // Hangs the toasts again after the screens changed, and once more a moment later: a tray that
   // follows the screen moves on its own time.
   void screensChanged();
+  // Starts or stops the look for strays as pinned toasts come and go.
+  void watchStrays();
 
   std::shared_ptr<platform::Platform> platform_;
   TrayIcon trayIcon_;
   platform::Subscription screens_;
   Timer again_;
+  Timer strays_;
+  std::optional<std::uint64_t> lookedAt_;
+  // Per toast id: the desktops it was last reported on when asked back, and how often it was asked.
+  struct PinAsks {
+    std::set<std::string> seenOn;
+    int asks = 0;
+  };
+  std::map<std::string, PinAsks> pinAsks_;
   std::map<std::string, QPointer<ToastPanel>> shown_;
   std::vector<std::string> order_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
