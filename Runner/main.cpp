@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QDBusConnection>
 #include <QDir>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Engine/NativeLog.h"
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
+#include "ServerAnswer.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/SessionEnd.h"
 #include "Shell/ShellSetup.h"
@@ -24,6 +26,9 @@
 namespace {
 
 using AppMain = int (*)(QWidget*);
+
+// How long the X server may take to answer at the end before the program ends without closing its windows.
+constexpr std::chrono::milliseconds kServerAnswerLimit{1000};
 
 // The library lives in ../lib beside the program's own folder, in the build tree and when installed.
 QString libraryPath() {
@@ -140,5 +145,11 @@ int main(int argc, char** argv) {
   delegate.openLinks(links);
   const int status = QApplication::exec();
   mosaro::host::ExitFlush::normalEnd();  // everything is saved: the exit flush is for forced ends only
+  // Closing the windows and the toolkit waits on the X server. One that is stopped or hung (a session
+  // ending behind a frozen server) would hold the program for good: with everything saved, it ends here.
+  if (!host::toolkitServerAnswers(kServerAnswerLimit)) {
+    host::debugLog("Mosaro: the X server does not answer; ending without closing the windows");
+    std::_Exit(status);
+  }
   return status;
 }

@@ -39,6 +39,8 @@ enum class WorkspaceEvent {
   screensDidSleep,
   screensDidWake,
   activeSpaceDidChange,
+  // Another window manager took the screen over (X11): what the one before refused may be taken now.
+  windowManagerDidChange,
 };
 
 // An application bundle on disk, as the system opens it.

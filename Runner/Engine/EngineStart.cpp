@@ -24,6 +24,7 @@ using platform::WorkspaceNotification;
 
 constexpr Duration kScreensDelay = 800ms;
 constexpr Duration kMovedDelay = 1000ms;
+constexpr Duration kNewManagerDelay = 1500ms;
 constexpr Duration kTrustPoll = 1500ms;
 constexpr Duration kMemoryPeriod = std::chrono::hours(1);
 constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
@@ -103,6 +104,8 @@ void MosaroEngine::start() {
   observe(WorkspaceEvent::screensDidWake, [](MosaroEngine& e, const WorkspaceNotification&) { e.screensChanged(); });
   observe(WorkspaceEvent::activeSpaceDidChange,
           [](MosaroEngine& e, const WorkspaceNotification&) { e.desktopChanged(); });
+  observe(WorkspaceEvent::windowManagerDidChange,
+          [](MosaroEngine& e, const WorkspaceNotification&) { e.windowManagerChanged(); });
   for (const auto& power : {std::pair{WorkspaceEvent::willSleep, true},
                              std::pair{WorkspaceEvent::screensDidSleep, true},
                              std::pair{WorkspaceEvent::didWake, false},
@@ -349,6 +352,20 @@ void MosaroEngine::screensChanged() {
 void MosaroEngine::desktopChanged() {
   if (overlays) overlays->parkAll();
   emit(events::desktop());
+}
+
+void MosaroEngine::windowManagerChanged() {
+  managerWork_.timer.cancel();
+  managerWork_.timer = platform_->mainLoop().after(kNewManagerDelay, weakly(weak_from_this(), [](MosaroEngine& e) {
+    MoveBatch batch;
+    batch.animate = false;
+    // The library gave these up as refused: a new manager is a new chance for them.
+    for (const auto& [pid, wid, target] : e.tiling().missed()) batch.moves.push_back({pid, wid, target});
+    if (batch.moves.empty()) return;
+    debugLog("window manager changed: asking " + std::to_string(batch.moves.size()) +
+             " windows again for their places");
+    applyMoves(e, batch);
+  }));
 }
 
 void MosaroEngine::windowsMoved() {

@@ -101,6 +101,10 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   void screensChanged();
   void desktopChanged();
   void windowsMoved();
+  // Another window manager took the screen over: once it has taken in the windows (1.5 s after the last
+  // such change), the windows that missed their last target under the one before are asked for it again,
+  // and the library hears what they took as the answer to a batch of moves.
+  void windowManagerChanged();
   // The user asked for access and has it now: the windows are taken up at once rather than at the next
   // poll. Any thread; the work runs on the main thread.
   void takeUpTrust();
@@ -154,6 +158,7 @@ class MosaroEngine : public std::enable_shared_from_this<MosaroEngine> {
   };
   OwnedTimer screensWork_;
   OwnedTimer movedWork_;
+  OwnedTimer managerWork_;
   OwnedTimer trustTimer_;
   OwnedTimer trustLossCheck_;
   bool untrustLogged_ = false;  // main thread

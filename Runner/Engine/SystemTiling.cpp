@@ -209,6 +209,18 @@ void SystemTiling::forgetApplication(std::int32_t pid) {
   for (const std::string& k : gone) forget(k);
 }
 
+std::vector<std::tuple<std::int32_t, std::uint32_t, Rect>> SystemTiling::missed() const {
+  std::vector<std::tuple<std::int32_t, std::uint32_t, Rect>> out;
+  for (const auto& [k, placement] : placed) {
+    if (close(placement.target, placement.actual)) continue;
+    const std::size_t colon = k.find(':');
+    const auto pid = static_cast<std::int32_t>(std::stol(k.substr(0, colon)));
+    const auto wid = static_cast<std::uint32_t>(std::stoul(k.substr(colon + 1)));
+    out.emplace_back(pid, wid, placement.target);
+  }
+  return out;
+}
+
 void SystemTiling::forget(const std::string& k) {
   placed.erase(k);
   if (auto pending = pendingChecks.find(k); pending != pendingChecks.end()) {

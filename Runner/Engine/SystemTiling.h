@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,9 @@ class SystemTiling {
   void windowsChanged(std::int32_t pid);
   // The application ended: every placement and pending guard of it is forgotten.
   void forgetApplication(std::int32_t pid);
+
+  // The windows whose last move left them away from their target, each with that target, in key order.
+  std::vector<std::tuple<std::int32_t, std::uint32_t, platform::Rect>> missed() const;
 
   // Where the system's own tiling puts windows: the whole visible area, its halves and quarters, for
   // each screen.

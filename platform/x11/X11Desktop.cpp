@@ -216,7 +216,7 @@ xcb_window_t X11Desktop::wmCheck() {
   return wmCheck_;
 }
 
-void X11Desktop::noteWindowManager() {
+bool X11Desktop::noteWindowManager() {
   const xcb_window_t check = windowManagerCheck(x_);
   bool changed = false;
   {
@@ -225,13 +225,15 @@ void X11Desktop::noteWindowManager() {
     wmCheck_ = check;
     direct_ = check == XCB_NONE;
   }
-  if (!changed) return;
+  if (!changed) return false;
   x_.forgetWindowManagerSyncs();
   if (check != XCB_NONE && managerSupports(x_, Atom::_NET_REQUEST_FRAME_EXTENTS)) x_.probeWindowManagerSyncs();
+  return check != XCB_NONE;
 }
 
 void X11Desktop::handleInOrder(std::span<const Event> events) {
   bool clientList = false, stacking = false, active = false, desktops = false, screens = false;
+  bool newManager = false;
   std::vector<DesktopChange> saver;
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
@@ -267,7 +269,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
           case Atom::_NET_NUMBER_OF_DESKTOPS:
           case Atom::_NET_DESKTOP_NAMES: desktops = true; break;
           case Atom::_NET_WORKAREA: desktops = screens = true; break;
-          case Atom::_NET_SUPPORTING_WM_CHECK: noteWindowManager(); break;
+          case Atom::_NET_SUPPORTING_WM_CHECK: newManager = noteWindowManager() || newManager; break;
           case Atom::_NET_SUPPORTED: mover_.setMovesByMessage(managerTakesMoveMessages(x_)); break;
           default: break;
         }
@@ -318,7 +320,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
       // A manager killed outright leaves its name on the root: the end of its check window tells.
-      if (d.event == root && d.window == wmCheck()) noteWindowManager();
+      if (d.event == root && d.window == wmCheck()) newManager = noteWindowManager() || newManager;
       if (d.event == root) parents_.erase(d.window);
       if (d.event == root && !known(d.window)) {
         // Frames and other windows at the top: no client is gone, only a frame's number is free again.
@@ -366,6 +368,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     changes.push_back(makeChange(DesktopChange::Kind::screensChanged));
   }
   changes.insert(changes.end(), saver.begin(), saver.end());
+  if (newManager) changes.push_back(makeChange(DesktopChange::Kind::windowManagerChanged));
   // Before the listeners hear it: what they read afresh is counted as read after the change.
   if (heard) ++modelChanges_;
   deliver(changes);

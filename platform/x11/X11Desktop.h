@@ -59,6 +59,7 @@ struct DesktopChange {
     systemSleeping,  // the computer is about to sleep
     systemWoke,      // the computer was asleep
     connectionLost,  // the X server is gone: no other change follows
+    windowManagerChanged,  // another window manager took the screen over
   } kind = Kind::windowCreated;
   std::int32_t pid = 0;
   xcb_window_t wid = XCB_NONE;
@@ -197,7 +198,8 @@ class X11Desktop {
   void readAll();
   void handleInOrder(std::span<const Event> events);
   // Reads again whether a window manager runs, and which check window tells of it.
-  void noteWindowManager();
+  // Reads which window manager runs; true when another one took the screen over.
+  bool noteWindowManager();
   xcb_window_t wmCheck();
   // The facts of windows new to us, with their geometry kept as known.
   std::vector<WindowFacts> readNewWindows(const std::vector<xcb_window_t>& windows);

@@ -200,6 +200,7 @@ Subscription X11Workspace::addObserver(WorkspaceEvent event, Handler handler) {
       case DesktopChange::Kind::appLaunched: heard = WorkspaceEvent::didLaunchApplication; break;
       case DesktopChange::Kind::appTerminated: heard = WorkspaceEvent::didTerminateApplication; break;
       case DesktopChange::Kind::desktopChanged: heard = WorkspaceEvent::activeSpaceDidChange; break;
+      case DesktopChange::Kind::windowManagerChanged: heard = WorkspaceEvent::windowManagerDidChange; break;
       case DesktopChange::Kind::screensSlept: heard = WorkspaceEvent::screensDidSleep; break;
       case DesktopChange::Kind::screensWoke: heard = WorkspaceEvent::screensDidWake; break;
       case DesktopChange::Kind::systemSleeping: heard = WorkspaceEvent::willSleep; break;

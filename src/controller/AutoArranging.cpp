@@ -145,7 +145,12 @@ bool MosaroController::_autoArrangeNow(const ScreenInfo& screen, const std::opti
   layoutsChanged(LayoutsChange{.structure = true});
 
   _activate(targetId, screen);
+  std::set<std::string> framesBefore;
+  for (const auto& [key, frame] : originalFrames) framesBefore.insert(key);
   ArrangeResult result = _arrange(targetId, screen);
+  for (const auto& [key, frame] : originalFrames) {
+    if (!framesBefore.contains(key)) autoUndo->framesNoted.insert(key);
+  }
   // Undo puts back every window this moves, also those too small to have been planned for.
   for (const WindowTarget& move : result.moves) {
     const bool recorded = std::any_of(autoUndo->windows.begin(), autoUndo->windows.end(),
@@ -402,6 +407,7 @@ void MosaroController::_undoAuto() {
                                        [&](const WindowInfo& w) { return w.key() == now.key(); });
     if (recorded != record.windows.end()) moves.push_back(WindowTarget{now, recorded->frame});
   }
+  for (const std::string& key : record.framesNoted) originalFrames.erase(key);
   _hidePreview();
   engine.applyMoves(moves);
   layoutsChanged(LayoutsChange{.structure = true});

@@ -22,6 +22,9 @@ struct AutoUndo {
   std::string target;                           // the preset that received the tree
   std::optional<std::string> treeBefore;        // its tree before; none when the arrange created it
   std::string screen;                           // uuid
+  // Windows whose frame before any managed move was first noted by this arrange: once undo puts them
+  // back there, nothing is left to restore, and "clear" must not stay offered for them.
+  std::set<std::string> framesNoted;
 };
 
 // The check of an automatic arrange's result, waiting for the report of its own batch.

@@ -443,6 +443,35 @@ TEST_F(AutoArranging, UndoAlsoPutsBackTheSmallWindowsTheArrangeMoved) {
   for (const auto& [wid, frame] : before) EXPECT_EQ(frameOf(wid), frame) << wid;
 }
 
+TEST_F(AutoArranging, AfterUndoNothingIsLeftForClearToRestore) {
+  const auto clearEnabled = [&] {
+    for (const Json& item : *s.world.trayMenu) {
+      if (item.value("id", "") == "clear") return item.value("enabled", true);
+    }
+    ADD_FAILURE() << "no clear item";
+    return false;
+  };
+  start({Scenario::flat("A", "Alpha", {{"org.mail"}})});
+  s.settle();
+  arrange();
+  ASSERT_TRUE(clearEnabled());
+  s.world.pressToast("auto", "undo");
+  s.settle();
+  EXPECT_TRUE(s.c().originalFrames.empty());
+  EXPECT_FALSE(clearEnabled()) << "every window is back where it was and no preset is on";
+
+  // Frames noted by a preset before the arrange stay: clearing still takes its windows back.
+  s.c().applyLayout("A");
+  s.settle();
+  const Bounds mailBefore = *s.c().originalFrames.find("1:1");
+  arrange();
+  s.world.pressToast("auto", "undo");
+  s.settle();
+  EXPECT_EQ(s.c().originalFrames.size(), 1u);
+  EXPECT_EQ(*s.c().originalFrames.find("1:1"), mailBefore);
+  EXPECT_TRUE(clearEnabled());
+}
+
 TEST_F(AutoArranging, UndoAfterTheTargetWasDeletedLeavesThePresetListAlone) {
   start({Scenario::flat("A", "Alpha", {{"org.mail"}})});
   std::map<std::int64_t, Bounds> before;

@@ -1,6 +1,8 @@
 // The real program on an X server that goes away under it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,37 @@ TEST(ServerLoss, ChangesStillWaitingToBeSavedAreWrittenWhenTheServerGoes) {
   ASSERT_TRUE(state.is_object()) << contentOf(folder + "/state.json");
   ASSERT_EQ(state["active"].size(), 1u) << state.dump();
   EXPECT_EQ(state["active"].front(), "P");
+}
+
+// A session ending behind a stopped X server: SIGTERM saves everything, and the program ends soon after,
+// without waiting for the server to close its windows.
+TEST(ServerLoss, ATermSignalEndsTheProgramWhileItsXServerIsStopped) {
+  TempDir home;
+  const std::string folder = home.path() + "/Library/Application Support/Mosaro";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+  auto server = std::make_unique<XServer>();
+  std::vector<std::string> env = server->env();
+  env.emplace_back("HOME=" + home.path());
+  env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+  env.emplace_back("MOSARO_PLATFORM=");
+  env.emplace_back("QT_QPA_PLATFORM=xcb");
+  ChildProcess program({MOSARO_BINARY}, env);
+  ASSERT_TRUE(program.waitForError("Mosaro: controller started", 30s)) << program.errorOutput();
+  ASSERT_TRUE(untilFileHolds(program, folder + "/native.log", "memory: ")) << contentOf(folder + "/native.log");
+
+  ASSERT_EQ(::kill(server->serverPid(), SIGSTOP), 0);
+  const auto resume = [&] { ::kill(server->serverPid(), SIGCONT); };
+  program.signal(SIGTERM);
+  // About a second once everything is saved; the bound leaves room for a loaded machine.
+  const auto status = program.wait(15s);
+  resume();
+  ASSERT_TRUE(status) << "still waiting for the stopped server\n" << contentOf(folder + "/native.log");
+  EXPECT_EQ(*status, 0);
+  const std::string log = contentOf(folder + "/native.log");
+  EXPECT_NE(log.find("the X server does not answer; ending without closing the windows"), std::string::npos) << log;
+  server.reset();
+  EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s)) << contentOf(folder + "/native.log");
 }
 
 }  // namespace

@@ -112,6 +112,36 @@ TEST_F(TilingManagerRoad, WindowsTheManagerKeepsInItsTilesAreGivenUpWithoutResha
   EXPECT_DOUBLE_EQ(zones[1].value("weight", 1.0), 1.0);
 }
 
+// Another manager replacing the one that held the windows is a new chance: the windows given up on are
+// asked for their places again, and the new manager, which takes moves, puts them there.
+TEST_F(TilingManagerRoad, WindowsGivenUpOnAreAskedAgainWhenAnotherManagerTakesOver) {
+  mosaro::testing::TempDir home;
+  json root = {{"type", "split"}, {"id", "root"}, {"axis", "row"}};
+  root["children"] = json::array({zone("left", "org.example.Alpha"), zone("right", "org.example.Beta")});
+  writeConfig(home.path(), json::array({preset("P", root)}));
+  const Box visible = shown().visible;
+  const Box leftHalf = column(visible, 2, 0), rightHalf = column(visible, 2, 1);
+
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=300x200+500+300");
+  tile(a, rightHalf);
+  tile(b, leftHalf);
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(untilLogged(home.path(), ":" + std::to_string(a) + " of org.example.Alpha missed ", givenUp));
+  ASSERT_TRUE(untilLogged(home.path(), ":" + std::to_string(b) + " of org.example.Beta missed ", givenUp));
+
+  // The manager goes; the windows stay where it held them, and the next one takes them in there.
+  manager.reset();
+  manager = startStandInManager();
+  ASSERT_TRUE(manager) << "the second manager did not start";
+  EXPECT_TRUE(eventually([&] { return frameOf(a) == leftHalf && frameOf(b) == rightHalf; }, givenUp))
+      << "still where the first manager held them\n" << fileText(dataFolder(home.path()) + "/native.log");
+  stop(*program, home.path());
+}
+
 // The preset's seam handles would float over the manager's tiles, where dragging them moves nothing: they
 // go once the manager holds every window away from its place, and come back when a window the manager
 // floats takes its place at the next arrange.

@@ -1,7 +1,10 @@
 #include "ui/editor/PresetTitle.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -124,6 +127,7 @@ PresetTitle::PresetTitle(ControllerView& view, std::string presetId, Request onD
   field_->setOnSubmitted(view_.guarded([this](const QString&) { setEditing(false); }));
   row->addWidget(field_, 1, Qt::AlignVCenter);
   row->addStretch(0);
+  field_->lineEdit()->installEventFilter(this);
   field_->hide();
   if (const Layout* preset = view_.controller().layoutById(presetId_)) field_->setText(q(preset->name));
   refresh();
@@ -152,6 +156,16 @@ void PresetTitle::setEditing(bool editing) {
   if (editing_ == editing) return;
   const bool typing = field_->lineEdit()->hasFocus();
   editing_ = editing;
+  if (editing_) {
+    if (const Layout* preset = view_.controller().layoutById(presetId_)) {
+      nameBefore_ = preset->name;
+      autoNameBefore_ = preset->autoName;
+    }
+    // A press anywhere else ends the editing, also one on a place that takes no focus.
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
   refresh();
   if (editing_) {
     field_->lineEdit()->setFocus(Qt::OtherFocusReason);
@@ -159,6 +173,48 @@ void PresetTitle::setEditing(bool editing) {
     // Hiding the field would hand the focus to the next control in the window; the name takes it back.
     button_->setFocus(Qt::TabFocusReason);
   }
+}
+
+void PresetTitle::cancelEditing() {
+  MosaroController& c = view_.controller();
+  Layout* preset = c.layoutById(presetId_);
+  if (preset && (preset->name != nameBefore_ || preset->autoName != autoNameBefore_)) {
+    preset->name = nameBefore_;
+    preset->autoName = autoNameBefore_;
+    c.layoutsChanged();
+  }
+  setEditing(false);
+}
+
+bool PresetTitle::eventFilter(QObject* watched, QEvent* event) {
+  if (!editing_) return QWidget::eventFilter(watched, event);
+  QLineEdit* edit = field_->lineEdit();
+  if (watched == edit && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      view_.runGuarded([this] { cancelEditing(); });
+      return true;
+    }
+  }
+  if (watched == edit && event->type() == QEvent::FocusOut) {
+    // The field's edit menu and another window taking the focus for a while are part of the editing.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      view_.runGuarded([this] { setEditing(false); });
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
+    const QPoint inField = field_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (!field_->rect().contains(inField)) view_.runGuarded([this] { setEditing(false); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PresetTitle::hideEvent(QHideEvent* event) {
+  // The editor closing or turning to another page: what was typed stays, and the title shows it.
+  if (editing_) view_.runGuarded([this] { setEditing(false); });
+  QWidget::hideEvent(event);
 }
 
 void PresetTitle::openMenu() {

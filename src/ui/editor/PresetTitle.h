@@ -17,7 +17,9 @@ class ControllerView;
 
 // The shown preset's name in the toolbar, with a mark while the preset is active; a click opens a menu to
 // rename, duplicate or delete it, and renaming happens in place. One title belongs to one preset id: the
-// editor makes a new one for another preset, so its editing state never carries over.
+// editor makes a new one for another preset, so its editing state never carries over. Renaming writes
+// through at every keystroke; it ends on Return, a click or Tab away, or the title hiding, keeping what
+// was typed, and Escape ends it with the name it had before.
 class PresetTitle : public QWidget {
  public:
   using Request = std::function<void(const std::string& presetId)>;
@@ -35,10 +37,15 @@ class PresetTitle : public QWidget {
   kit::InputBox* field() const { return field_; }
   QWidget* activeMark() const { return mark_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   class TitleButton;
   void openMenu();
   void rename(const QString& text);
+  void cancelEditing();
 
   ControllerView& view_;
   std::string presetId_;
@@ -49,6 +56,9 @@ class PresetTitle : public QWidget {
   TitleButton* button_;
   kit::InputBox* field_;
   bool editing_ = false;
+  // The preset's naming when editing began, for Escape.
+  std::string nameBefore_;
+  bool autoNameBefore_ = false;
 };
 
 }  // namespace mosaro::ui

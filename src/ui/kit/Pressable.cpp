@@ -177,8 +177,18 @@ void Pressable::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
 }
 
+bool Pressable::event(QEvent* event) {
+  // The focused control takes its own Return and Space before a window's shortcut for them (an alert's
+  // default button): Return on a focused Cancel must not press Delete.
+  if (event->type() == QEvent::ShortcutOverride && tappable() &&
+      pressesFocusedControl(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void Pressable::keyPressEvent(QKeyEvent* event) {
-  // A window's own Return shortcut (an alert's default button) comes before this.
   if (pressesFocusedControl(*event) && tappable()) {
     event->accept();
     if (!event->isAutoRepeat()) tap();

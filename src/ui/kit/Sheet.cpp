@@ -250,7 +250,9 @@ Pending<std::optional<QString>> showAlert(QWidget* context, const QString& title
           row->addWidget(new PushButton(button.label, [closer, id = button.id] { closer.close(id); }, button.kind));
         }
         column->addLayout(row);
-        // Return presses the default button: the primary one, else the last.
+        // Return presses the default button, the primary one, else the last, while no button has the focus:
+        // a focused button takes Return and Space itself, so Return on the Cancel an alert opens with never
+        // presses Delete.
         const auto primary = std::find_if(buttons.rbegin(), buttons.rend(),
                                           [](const AlertButton& b) { return b.kind == ButtonKind::primary; });
         if (!buttons.empty()) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ViewTesting.h"
 #include "controller/MosaroController.h"
 #include "json/DateTime.h"
@@ -391,6 +393,50 @@ TEST_F(Editor, EnterEndsRenamingWithTheFocusOnTheName) {
   EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the title's menu opens again";
   pick(texts().duplicate());
   EXPECT_EQ(s.c().config.layouts.size(), 3u);
+}
+
+// Renaming ends however the user leaves the field: a click elsewhere, Tab or the editor closing keep what
+// was typed; Escape puts back the name it had before.
+TEST_F(Editor, LeavingTheNameFieldEndsRenamingAndOnlyEscapeTakesTheNameBack) {
+  struct Case {
+    const char* how;
+    std::function<void(QLineEdit*)> leave;
+    bool kept;  // the typed name stays; else the automatic name comes back
+  };
+  const std::vector<Case> cases = {
+      {"a click elsewhere", [this](QLineEdit*) { click(s, editor->layoutEditor()); }, true},
+      {"Tab", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Tab); }, true},
+      {"the editor closing", [this](QLineEdit*) { window->hide(); }, true},
+      {"Escape", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Escape); }, false},
+  };
+  start({presetFor("A", "Alpha", "main")});
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    s.c().layoutById("A")->autoName = true;
+    s.c().layoutsChanged();
+    const std::string automatic = s.c().layoutById("A")->name;
+    if (!window->isVisible()) window->show();
+    pump(s);
+    click(s, editor->presetTitle()->titleButton());
+    pick(texts().rename());
+    PresetTitle* title = editor->presetTitle();
+    ASSERT_TRUE(title->editing());
+    if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+    pump(s);
+    QLineEdit* field = title->field()->lineEdit();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, "Desk");
+    pump(s);
+    c.leave(field);
+    pump(s);
+    EXPECT_FALSE(title->editing());
+    const std::string name = c.kept ? "Desk" : automatic;
+    EXPECT_EQ(s.c().layoutById("A")->name, name);
+    EXPECT_EQ(s.c().layoutById("A")->autoName, !c.kept);
+    EXPECT_EQ(accessibleName(title->titleButton()), q(name)) << "the title shows the name kept";
+  }
 }
 
 TEST_F(Editor, TheTrashItemShowsWhileTheTrashHoldsAPresetOrItsPageShows) {

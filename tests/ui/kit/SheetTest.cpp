@@ -296,7 +296,8 @@ TEST_F(Sheets, StartTheFocusAtTheFirstControlInReadingOrder) {
   EXPECT_FALSE(footer->hasFocus());
 }
 
-// Return presses the primary button wherever it stands, else the last one; Escape answers nothing.
+// With no button focused, Return presses the primary button wherever it stands, else the last one;
+// Escape answers nothing.
 TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
   struct Case {
     std::vector<AlertButton> buttons;
@@ -323,6 +324,58 @@ TEST_F(Sheets, AlertsAnswerReturnWithTheDefaultButton) {
     settle();
     EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.answer}) << c.buttons.front().label.toStdString() << " " << c.key;
     EXPECT_TRUE(!dialog || !dialog->isVisible());  // closed, perhaps gone already
+  }
+}
+
+// A focused button takes Return and Space itself, so Return on the Cancel an alert opens with, or on one
+// the user moved the focus to, never presses Delete; with no button focused, Return presses the default.
+TEST_F(Sheets, AlertsLetTheFocusedButtonTakeReturn) {
+  struct Case {
+    const char* name;
+    QString focus;  // the button given the focus from the keyboard; empty: none, "-": as opened
+    Qt::Key key;
+    std::optional<QString> answer;
+  };
+  const std::vector<Case> cases = {
+      {"as opened", "-", Qt::Key_Return, "no"},
+      {"return on cancel", "Cancel", Qt::Key_Return, "no"},
+      {"return on delete", "Delete", Qt::Key_Return, "yes"},
+      {"enter on cancel", "Cancel", Qt::Key_Enter, "no"},
+      {"space on cancel", "Cancel", Qt::Key_Space, "no"},
+      {"space on delete", "Delete", Qt::Key_Space, "yes"},
+      {"no button focused", "", Qt::Key_Return, "yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::optional<QString>> answers;
+    showAlert(window_.get(), "Delete?", {},
+              {{"no", "Cancel", ButtonKind::secondary}, {"yes", "Delete", ButtonKind::primary}})
+        .then(test::withValue<std::optional<QString>>([&](const std::optional<QString>& id) { answers.push_back(id); }));
+    settle();
+    QDialog* dialog = nullptr;
+    for (QDialog* open : window_->findChildren<QDialog*>()) {
+      if (open->isVisible()) dialog = open;
+    }
+    ASSERT_NE(dialog, nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    if (c.focus == "-") {
+      auto* button = qobject_cast<PushButton*>(focused);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->label(), "Cancel");
+    } else if (c.focus.isEmpty()) {
+      dialog->setFocus(Qt::OtherFocusReason);
+      focused = dialog;
+    } else {
+      for (PushButton* button : dialog->findChildren<PushButton*>()) {
+        if (button->label() == c.focus) focused = button;
+      }
+      focused->setFocus(Qt::TabFocusReason);
+    }
+    settle();
+    QTest::keyClick(focused, c.key);
+    settle();
+    EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.answer});
+    EXPECT_FALSE(dialog->isVisible());
   }
 }
 

@@ -48,6 +48,20 @@ bool StandInManager::start() {
   const xcb_atom_t checkAtom = atom("_NET_SUPPORTING_WM_CHECK");
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, check_, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check_);
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, check_, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, 8, "stand-in");
+  // Windows shown already are taken in where they stand, as a manager that follows another one does, and
+  // listed together: none drops out of the lists meanwhile.
+  if (auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr)) {
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> tops(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (const xcb_window_t window : tops) {
+      auto* attributes = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+      const bool shown =
+          attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(attributes);
+      if (shown && window != check_) manage(window, false);
+    }
+  }
   support({});
   publishLists();
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check_);
@@ -125,7 +139,7 @@ void StandInManager::mute(xcb_window_t window) {
   if (Client* client = find(window)) client->muted = true;
 }
 
-void StandInManager::manage(xcb_window_t window) {
+void StandInManager::manage(xcb_window_t window, bool publish) {
   Client client;
   client.window = window;
   if (auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)) {
@@ -173,7 +187,7 @@ void StandInManager::manage(xcb_window_t window) {
                         extents);
   }
   clients_.push_back(client);
-  publishLists();
+  if (publish) publishLists();
 }
 
 void StandInManager::forget(xcb_window_t window) {

@@ -18,7 +18,8 @@ class StandInManager {
  public:
   explicit StandInManager(xcb_connection_t* c);
 
-  // Takes the screen over; false when another window manager has it.
+  // Takes the screen over, and the windows shown on it where they stand; false when another window
+  // manager has it.
   bool start();
   // The requests _NET_SUPPORTED lists besides the client lists, moves and states: any of
   // "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS"; "unstacked" leaves _NET_CLIENT_LIST_STACKING
@@ -69,7 +70,8 @@ class StandInManager {
   bool decorated() const { return decorations_[0] || decorations_[1] || decorations_[2] || decorations_[3]; }
   xcb_atom_t atom(const char* name);
   Client* find(xcb_window_t window);
-  void manage(xcb_window_t window);
+  // Frames the window and takes it in; `publish`: lists it at once.
+  void manage(xcb_window_t window, bool publish = true);
   void forget(xcb_window_t window);
   void place(Client& client, int x, int y, int w, int h);
   void publishLists();

@@ -33,6 +33,8 @@ class XServer {
   std::vector<std::string> env() const;
   // The window manager's process (none without one), for a test that holds it up as a busy one would be.
   pid_t windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }
+  // The server's own process, for a test that stops it as a hung server would stand.
+  pid_t serverPid() const { return server_ ? server_->pid() : -1; }
   // Starts a program on this server.
   std::unique_ptr<Process> start(std::vector<std::string> argv, Process::Options options = {}) const;
 
