@@ -55,7 +55,7 @@ std::optional<WindowMover::Unanswered> WindowMover::stillOnItsWay(xcb_window_t w
   std::lock_guard lock(mutex_);
   const auto it = unanswered_.find(window);
   if (it == unanswered_.end()) return std::nullopt;
-  if (it->second.asked != asked || it->second.epoch != epoch || !onItsWay(it->second, now)) {
+  if (it->second.asked != asked || it->second.known.epoch != epoch || !onItsWay(it->second, now)) {
     unanswered_.erase(it);
     return std::nullopt;
   }
@@ -155,6 +155,8 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     std::chrono::steady_clock::time_point sent;  // when the request went out, maybe in an earlier batch
     std::optional<std::uint64_t> mark;           // the mark sent after it
     bool fresh = false;                          // sent in this batch
+    // Sent in an earlier batch: the geometry read when its wait ran out, which holds while its epoch stands.
+    std::optional<KnownGeometry> known;
   };
   // What came meanwhile counts: the window manager may have come to earlier requests.
   x_.readEvents();
@@ -175,8 +177,8 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
     // would only lengthen the queue it works through, and in a flood of windows it would work through
     // every copy.
     if (const auto earlier = direct ? std::nullopt : stillOnItsWay(f.id, client, now)) {
-      pending.push_back(
-          {i, client, f.client, true, false, false, std::nullopt, std::nullopt, earlier->sent, earlier->mark});
+      pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, earlier->sent,
+                         earlier->mark, false, earlier->known});
       continue;
     }
     if (direct || !movesByMessage_) {
@@ -189,7 +191,8 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
                     {northWestGravity | allFourGiven | fromPager, word(r.x), word(r.y), word(r.clientW), word(r.clientH)});
     }
     ++moveRequests_;
-    pending.push_back({i, client, f.client, true, false, false, std::nullopt, std::nullopt, now, std::nullopt, true});
+    pending.push_back(
+        {i, client, f.client, true, false, false, std::nullopt, std::nullopt, now, std::nullopt, true, std::nullopt});
   }
   if (pending.empty()) return finals;
   x_.flush();
@@ -278,17 +281,34 @@ std::vector<MoveOutcome> WindowMover::place(std::span<const MoveOrder> orders, s
       for (auto& p : pending)
         if (p.fresh) p.mark = mark;
     }
+    // A window still waiting for an earlier batch's request, of which nothing was heard since its geometry
+    // was read (no notification, and none that the window manager's answer brought in before it), stands
+    // where it stood: it is not read again with every batch that comes while the manager is behind.
+    x_.readEvents();
+    std::vector<std::optional<KnownGeometry>> read(pending.size());
     std::vector<xcb_window_t> rest;
-    for (const auto& p : pending) rest.push_back(orders[p.index].window);
-    const auto read = geometry(rest);
+    std::vector<std::size_t> restAt;
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      const xcb_window_t w = orders[pending[k].index].window;
+      if (pending[k].known && pending[k].known->epoch == x_.epoch(w)) {
+        read[k] = pending[k].known;
+      } else {
+        rest.push_back(w);
+        restAt.push_back(k);
+      }
+    }
+    auto fresh = geometry(rest);
+    for (std::size_t j = 0; j < rest.size(); ++j) read[restAt[j]] = std::move(fresh[j]);
     std::lock_guard lock(mutex_);
     std::erase_if(unanswered_, [&](const auto& u) { return !onItsWay(u.second, now); });
     for (std::size_t k = 0; k < pending.size(); ++k) {
       const bool there = read[k] && read[k]->facts.client == pending[k].expected;
       const bool answered = handled || pending[k].heard || there || !read[k];
       finals[pending[k].index] = MoveOutcome{read[k], answered};
-      if (!answered && !direct)
-        unanswered_[rest[k]] = {pending[k].expected, read[k]->epoch, pending[k].sent, pending[k].mark};
+      if (!answered && !direct) {
+        const Pending& p = pending[k];
+        unanswered_[orders[p.index].window] = {p.expected, *read[k], p.sent, p.mark};
+      }
     }
   }
   return finals;

@@ -102,11 +102,11 @@ class WindowMover {
                        std::vector<MoveOutcome>& finals);
 
   // A request that neither a notification nor the window manager's answer showed handled when its wait
-  // ran out: the client area asked for, the window's epoch then, when it was sent, and the mark sent after
-  // it where the window manager answers marks.
+  // ran out: the client area asked for, the window's geometry read then with its epoch, when it was sent,
+  // and the mark sent after it where the window manager answers marks.
   struct Unanswered {
     Box asked;
-    std::uint64_t epoch = 0;
+    KnownGeometry known;
     std::chrono::steady_clock::time_point sent;
     std::optional<std::uint64_t> mark;
   };

@@ -80,7 +80,11 @@ void X11Desktop::start() {
   std::tie(lastMonotonic_, lastBoottime_) = wakeClocks_();
   // Events that a thread waiting for its answer read come through the loop; so do those that came while we
   // read the desktop.
-  x_.setEventsReady([this] { postHandling(); });
+  // While a batch of moves holds the handling of events, what its waits read is handled once it ends: a
+  // turn of the loop for each would only hold it.
+  x_.setEventsReady([this] {
+    if (batchesUnderWay_.load() == 0) postHandling();
+  });
   input_ = loop_.watchInput(x_.fileDescriptor(), [this] { handleEvents(); }, [this] { handleEvents(true); });
   loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) handleEvents();

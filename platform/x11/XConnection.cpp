@@ -1,6 +1,8 @@
 #include "platform/x11/XConnection.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -19,11 +21,31 @@ constexpr const char* atomNames[] = {
 };
 
 // How long a waiting thread sleeps on the connection at most before it looks at what other threads'
-// answers may have brought in meanwhile (xcb takes events off the connection while it reads a reply).
-constexpr std::chrono::milliseconds readSlice(4);
+// answers may have brought in meanwhile (xcb takes events off the connection while it reads a reply). Such
+// events wake it as soon as they are handed on; the slice only bounds the wait for those that are not.
+constexpr std::chrono::milliseconds readSlice(25);
+// The slice of a thread that cannot be woken (it has no wake descriptor).
+constexpr std::chrono::milliseconds unwokenSlice(4);
+// How long a waiting thread leaves the connection to another that reads it, before it looks again.
+constexpr std::chrono::milliseconds otherReaderSlice(1);
 
 // True on a thread that is running the ready function now.
 thread_local bool inReady = false;
+// The wake descriptor of the wait the thread is in, if any.
+thread_local int waitingOn = -1;
+
+// A descriptor of the thread's own that another thread makes readable when what it waits for came in
+// through that other thread: the events it read off the connection left nothing there to wake this one.
+int wakeDescriptor() {
+  struct Descriptor {
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  thread_local Descriptor own;
+  return own.fd;
+}
 
 void freeEvent(const xcb_generic_event_t* e) { std::free(const_cast<xcb_generic_event_t*>(e)); }
 
@@ -193,6 +215,7 @@ void XConnection::forgetWindowManagerSyncs() {
   wmSyncs_ = -1;
   wmAnswered_ = false;
   changed_.notify_all();
+  wakeWaitersLocked();
 }
 
 void XConnection::probeWindowManagerSyncs() {
@@ -271,8 +294,27 @@ bool XConnection::readEvents(bool queuedOnly) {
 
 bool XConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Known to the dispatch before `done` is first looked at: nothing that makes it true can come unheard.
+  const int wake = wakeDescriptor();
+  if (wake >= 0) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(wake);
+  }
+  waitingOn = wake;
+  struct Leave {
+    XConnection& c;
+    int wake;
+    ~Leave() {
+      waitingOn = -1;
+      if (wake < 0) return;
+      std::lock_guard lock(c.mutex_);
+      std::erase(c.waiting_, wake);
+    }
+  } leave{*this, wake};
+  const auto slice = wake >= 0 ? readSlice : unwokenSlice;
+  bool wasReadable = false;
   for (;;) {
-    readEvents();
+    const bool came = readEvents();
     {
       std::lock_guard lock(mutex_);
       if (done()) return true;
@@ -281,9 +323,28 @@ bool XConnection::waitUntil(const std::function<bool()>& done, std::chrono::mill
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    // Sleeps on the connection; a slice at most, for events another thread's reply brought in.
-    pollfd readable{fileDescriptor(), POLLIN, 0};
-    ::poll(&readable, 1, static_cast<int>(std::min(left, readSlice).count()) + 1);
+    // While another thread waits for its reply, xcb leaves the connection to that thread: readable, it gives
+    // this one nothing, and sleeping on it again would return at once until that thread took what came. This
+    // one then sleeps a moment on its wake descriptor alone, and looks at what the other brought in.
+    const bool leftToOther = wasReadable && !came;
+    pollfd readable[2]{{leftToOther ? -1 : fileDescriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
+    const auto sleep =
+        leftToOther ? std::min(left, otherReaderSlice) : std::min(left, slice) + std::chrono::milliseconds(1);
+    ::poll(readable, wake >= 0 ? 2 : 1, static_cast<int>(sleep.count()));
+    wasReadable = (readable[0].revents & POLLIN) != 0;
+    if (wake >= 0 && (readable[1].revents & POLLIN)) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const auto taken = ::read(wake, &count, sizeof count);
+    }
+  }
+}
+
+void XConnection::wakeWaitersLocked() {
+  // The thread that dispatched looks at its own condition before it sleeps again.
+  const std::uint64_t one = 1;
+  for (const int fd : waiting_) {
+    if (fd == waitingOn) continue;
+    [[maybe_unused]] const auto given = ::write(fd, &one, sizeof one);
   }
 }
 
@@ -383,6 +444,7 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
       wmAnswered_ = true;
       if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
       changed_.notify_all();
+      wakeWaitersLocked();
       return false;
     }
   }
@@ -400,7 +462,10 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
     ++epochs_[subject];
     if (auto link = epochLinks_.find(subject); link != epochLinks_.end()) ++epochs_[link->second];
   }
-  if (hit) changed_.notify_all();
+  if (hit) {
+    changed_.notify_all();
+    wakeWaitersLocked();
+  }
   queue_.push_back(std::move(event));
   return true;
 }

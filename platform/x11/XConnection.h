@@ -199,6 +199,10 @@ class XConnection {
   std::atomic<bool> wmAnswered_{false};  // the manager answered at least once, perhaps late
   // Sends one synchronising request and notes its ticket; with syncMutex_ held.
   std::uint64_t askSyncLocked();
+  // The wake descriptors of the threads in waitUntil() now; guarded by mutex_.
+  std::vector<int> waiting_;
+  // Wakes the threads in waitUntil(): what they wait for may have come. With mutex_ held.
+  void wakeWaitersLocked();
 };
 
 // Replies read off the connection bring in the events that came before them, into xcb's own queue, where

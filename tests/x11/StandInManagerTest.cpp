@@ -244,6 +244,48 @@ TEST_F(StandInManagerTest, ARequestIsSentAgainOnlyOnceTheManagerCameToIt) {
   }
 }
 
+// While the manager has not come to a request and nothing is heard of the window, a later batch that finds
+// the request still on its way takes where the window stands from the read made when the request's wait ran
+// out: with a crowd of windows waiting on a busy manager, every batch would read all of them again.
+TEST_F(StandInManagerTest, AWindowStillOnItsWayIsReadAgainOnlyOnceSomethingIsHeardOfIt) {
+  tell("support\t_NET_REQUEST_FRAME_EXTENTS", "supported");
+  tell("extents\ton", "extents on");
+  auto client = startClient();
+  ASSERT_TRUE(x->windowManagerSyncs()) << "the stand-in answers marks";
+  const xcb_window_t w = window(*client, "title=queued\tgeometry=400x300+50+50");
+  tell("hold\ton", "hold on");
+  WindowMover mover(*x, 50ms, 0ms);
+  const std::vector<MoveOrder> orders{{w, {300, 200, 400, 300}}};
+  mover.watchWindows(std::vector<xcb_window_t>{w});
+  const auto facts = readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry | Kind | Hints);
+  ASSERT_FALSE(mover.moveKnown(orders, facts, false)[0].answered);
+  for (int ask = 0; ask < 2; ++ask) {
+    const std::uint64_t before = x->requestCounter();
+    const auto outcome = mover.moveKnown(orders, facts, false);
+    // The counter's own request, and the round trip that stands for the manager's answer.
+    EXPECT_EQ(x->requestCounter() - before, 2u) << "ask " << ask << ": nothing read of the window";
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_FALSE(outcome[0].answered) << "ask " << ask;
+    ASSERT_TRUE(outcome[0].geometry) << "ask " << ask;
+    EXPECT_EQ(outcome[0].geometry->facts.frame(), (Box{50, 50, 400, 300})) << "ask " << ask;
+  }
+  EXPECT_EQ(mover.moveRequests(), 1u);
+
+  // Moved meanwhile as a program asks for its own window (the stand-in still serves configure requests):
+  // where it stands now is read, not taken from before.
+  const std::uint32_t corner[] = {120, 90};
+  xcb_configure_window(x->raw(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+  x->flush();
+  Box moved;
+  ASSERT_TRUE(pump([&] {
+    moved = readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].frame();
+    return moved != Box{50, 50, 400, 300};
+  }));
+  const auto outcome = mover.moveKnown(orders, facts, false);
+  ASSERT_TRUE(outcome[0].geometry);
+  EXPECT_EQ(outcome[0].geometry->facts.frame(), moved);
+}
+
 // A manager replaced while it had not come to our requests never answers them, and the next one answers
 // only its own: an answer of the new one must not pass for one of the old.
 TEST_F(StandInManagerTest, ThoseAskedOfAManagerThatWentAreNotWaitedForAndTheNextOneIsHeard) {
