@@ -65,8 +65,7 @@ std::optional<DropPlan> MosaroController::_planDrop(const WindowInfo& window, co
   if (active) {
     plan.preset = _refOf(*active);
   } else {
-    plan.fresh = _blankLayout(screen);
-    if (!plan.fresh) return std::nullopt;
+    plan.fresh = _blankLayoutOn(screen);
     plan.isNew = true;
     plan.preset = _refOf(*plan.fresh);
   }
