@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HandleScenario.h"
 #include "controller/DropPlan.h"
 #include "strings/CurrentTexts.h"
@@ -489,6 +491,40 @@ TEST(DropOnAnyMonitor, ADropOnAMonitorNoTargetGivesMakesAPresetThatStaysOnIt) {
     ASSERT_TRUE(t.s.c().activeLayouts.find(c.onto));
     EXPECT_EQ(*t.s.c().activeLayouts.find(c.onto), id);
     EXPECT_FALSE(t.s.c().activeLayouts.find("S1"));
+  }
+}
+
+// The host tells of a monitor change only once it settled: a window let go over a monitor unplugged (or
+// changed) just before lands nowhere, rather than in a preset of a screen that is not there.
+TEST(DropOnAnyMonitor, ADropOntoAMonitorGoneBeforeTheHostToldOfItChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<ScreenInfo>&)> change;
+  };
+  const Case cases[] = {
+      {"unplugged", [](std::vector<ScreenInfo>& screens) { screens.pop_back(); }},
+      {"given another size", [](std::vector<ScreenInfo>& screens) { screens.back().frame.w = 1280; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropWorld t;
+    t.s.twoScreens();
+    t.openAll();
+    t.start({DropWorld::quad()});
+    t.apply();
+    const Bounds before = t.frameOf(9);
+    const double x = 1440 + 960, y = 540;  // the middle of S2
+    t.dragEvent("move", 9, x, y);
+    ASSERT_EQ(t.s.world.preview["label"], texts().newPresetName()) << t.s.world.preview;
+
+    c.change(t.s.world.screens);  // no screens event yet
+    t.dragEvent("drop", 9, x, y);
+    t.s.settle();
+    EXPECT_EQ(t.s.c().config.layouts.size(), 1u) << "no preset for the gone monitor";
+    EXPECT_EQ(t.frameOf(9), before);
+    EXPECT_TRUE(t.s.world.preview.is_null());
+    const auto logged = t.s.logLines("window drop: 9:9 onto a monitor that went away");
+    EXPECT_EQ(logged.size(), 1u);
   }
 }
 

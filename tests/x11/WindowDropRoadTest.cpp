@@ -72,6 +72,8 @@ class WindowDropRoadTest : public ProgramRoad {
   }
 
   void carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged);
+  // Stops the program: no preset was made or changed.
+  void nothingDropped();
 
   // The screen split into two monitors of different sizes side by side: MAIN (1200 x 1080, the primary
   // one) and SIDE (720 x 800, level with its top), both seen by the program's side of the suite.
@@ -105,6 +107,11 @@ class WindowDropRoadTest : public ProgramRoad {
   // it is drawn on.
   bool programWindowOver(const Box& area) {
     return programWindowWhere([&](const Box& frame) { return within1(frame, area); });
+  }
+  // Whether a window of the program the size of `area` stands shown anywhere, also moved off it: the
+  // window manager brings the windows of a monitor taken away onto one that is left.
+  bool programWindowSized(const Box& area) {
+    return programWindowWhere([&](const Box& frame) { return frame.w == area.w && frame.h == area.h; });
   }
   bool programWindowWhere(const std::function<bool(const Box&)>& where) {
     // The panel is a child of the window manager's frame.
@@ -242,6 +249,36 @@ TEST_F(WindowDropRoadTest, AWindowDroppedWithAltOnASmallerMonitorBesideTheMainOn
   EXPECT_EQ(drafted["root"].value("apps", json::array()), json::array({"org.example.Gamma"})) << drafted;
   stop(*program, home.path());
   EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
+}
+
+// The monitor under a window held with Alt is taken away: its preview goes while the button is still
+// down, and letting go there at once, before the program heard of the change, changes nothing.
+TEST_F(WindowDropRoadTest, AMonitorTakenAwayUnderAWindowHeldWithAltTakesItsPreviewAndTheDrop) {
+  ASSERT_NO_FATAL_FAILURE(splitIntoMainAndSide());
+  ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
+  const Shown side = *monitor("SIDE");
+  const std::string folder = dataFolder(home.path());
+  ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, side.visible.x + side.visible.w / 2, side.visible.y + side.visible.h / 2,
+                                       home.path(), "org.example.Gamma"));
+  ASSERT_TRUE(eventually([&] { return programWindowOver(side.visible); })) << "the preview on the side monitor";
+
+  run({"xrandr", "--delmonitor", "SIDE"});
+  EXPECT_TRUE(eventually([&] { return !programWindowSized(side.visible); }))
+      << "the preview went with its monitor\n"
+      << fileText(folder + "/native.log");
+  fakeButton(false);
+  fakeKey(XK_Alt_L, false);
+  EXPECT_TRUE(untilLogged(home.path(), "window drop: ")) << fileText(folder + "/native.log");
+  nothingDropped();
+}
+
+void WindowDropRoadTest::nothingDropped() {
+  const std::string folder = dataFolder(home.path());
+  stop(*program, home.path());
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
+  const json drafts = readJson(folder + "/drafts.json");
+  EXPECT_TRUE(drafts.is_null() || drafts.empty()) << drafts;
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
 }
 
 }  // namespace
