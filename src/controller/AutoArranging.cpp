@@ -125,10 +125,7 @@ bool MosaroController::_autoArrangeNow(const ScreenInfo& screen, const std::opti
     undo.treeBefore = layout.root->toJson().dump();
     layout.root = std::move(tree);
   } else {
-    Layout layout(_unusedName(texts().newPresetName()), ZoneNode::make(),
-                  LayoutOptions{.gap = config.gap, .autoName = true});
-    const std::optional<Layout> blank = _blankLayout(screen);
-    layout.display = blank ? blank->display : DisplayTarget::main;
+    Layout layout = _blankLayoutOn(screen);
     layout.root = std::move(tree);
     undo.target = layout.id;
     config.layouts.push_back(std::move(layout));
@@ -348,6 +345,14 @@ std::optional<Layout> MosaroController::_blankLayout(const ScreenInfo& screen) c
     if (gives && gives->uuid == screen.uuid) return layout;
   }
   return std::nullopt;
+}
+
+Layout MosaroController::_blankLayoutOn(const ScreenInfo& screen) const {
+  if (std::optional<Layout> fitting = _blankLayout(screen)) return std::move(*fitting);
+  Layout layout(_unusedName(texts().newPresetName()), ZoneNode::make(),
+                LayoutOptions{.gap = config.gap, .autoName = true});
+  layout.display = DisplayTarget::main;
+  return layout;
 }
 
 bool MosaroController::_newTabBarInside() const {

@@ -454,6 +454,9 @@ class MosaroController {
   // A new, empty, automatically named preset whose display target gives `screen`; none when no target
   // does.
   std::optional<Layout> _blankLayout(const ScreenInfo& screen) const;
+  // The same, with the main target when no target gives `screen` (a monitor beside a larger main one, the
+  // third of three): the preset made there stays on it through its desktop's binding.
+  Layout _blankLayoutOn(const ScreenInfo& screen) const;
   bool _newTabBarInside() const;
   void _undoAuto();
   void _askAboutUsage();

@@ -65,8 +65,7 @@ std::optional<DropPlan> MosaroController::_planDrop(const WindowInfo& window, co
   if (active) {
     plan.preset = _refOf(*active);
   } else {
-    plan.fresh = _blankLayout(screen);
-    if (!plan.fresh) return std::nullopt;
+    plan.fresh = _blankLayoutOn(screen);
     plan.isNew = true;
     plan.preset = _refOf(*plan.fresh);
   }
@@ -161,6 +160,16 @@ void MosaroController::_onWindowDrag(const json::Json& event) {
     engine.setPreview({});
     if (!plan) {
       _log("window drop: " + key + (window ? " over no zone" : " not listed"));
+      return;
+    }
+    // The host tells of a monitor change only once it settled: a drop onto a monitor unplugged just
+    // before would put the window, and maybe a new preset, on a screen that is not there.
+    const std::vector<ScreenInfo> now = engine.screens();
+    const bool stillThere = std::any_of(now.begin(), now.end(), [&](const ScreenInfo& s) {
+      return s.uuid == plan->screen.uuid && s.frame == plan->screen.frame;
+    });
+    if (!stillThere) {
+      _log("window drop: " + key + " onto a monitor that went away");
       return;
     }
     // The preset shown at the last move left the list, or was read anew: the drop would change

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HandleScenario.h"
 #include "controller/DropPlan.h"
 #include "strings/CurrentTexts.h"
@@ -425,6 +427,105 @@ TEST_F(Drops, ADropOnAScreenWithoutAPresetMakesANewBoundActivePresetThatRevertDe
   EXPECT_FALSE(s.c().layoutById(id));
   EXPECT_TRUE(s.c().config.trash.empty());
   EXPECT_FALSE(s.c().hasDraft(id));
+}
+
+// A monitor that no display target gives, beside or across a gap from the main one: a drop there makes
+// its preset all the same, on that monitor, and the monitor's desktop keeps it there.
+TEST(DropOnAnyMonitor, ADropOnAMonitorNoTargetGivesMakesAPresetThatStaysOnIt) {
+  struct Case {
+    const char* name;
+    std::vector<ScreenInfo> screens;  // the first is the main one
+    std::string onto;
+  };
+  const auto main = [](const Bounds& frame) {
+    ScreenInfo out = Scenario::screen(1, "S1", frame, true);
+    out.visible = Bounds(frame.x, frame.y + 25, frame.w, frame.h - 25);
+    return out;
+  };
+  const Case cases[] = {
+      {"a smaller monitor beside a larger main one",
+       {main(Bounds(0, 0, 1920, 1080)), Scenario::screen(2, "S2", Bounds(1920, 0, 1280, 1024))},
+       "S2"},
+      {"the third of three, neither main nor largest",
+       {main(Bounds(0, 0, 1440, 900)), Scenario::screen(2, "S2", Bounds(1440, 0, 1920, 1080)),
+        Scenario::screen(3, "S3", Bounds(3360, 0, 1280, 1024))},
+       "S3"},
+      {"a smaller monitor across a gap, lower down",
+       {main(Bounds(0, 0, 1920, 1080)), Scenario::screen(2, "S2", Bounds(2100, 300, 1600, 900))},
+       "S2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropWorld t;
+    t.s.world.screens = c.screens;
+    t.s.world.desktops.clear();
+    for (const ScreenInfo& screen : c.screens) {
+      t.s.world.desktops.push_back(DesktopInfo{screen.uuid + "/desktop-1", screen.uuid, 1, false, true});
+      t.s.world.desktops.push_back(DesktopInfo{screen.uuid + "/desktop-2", screen.uuid, 2, false, false});
+    }
+    const ScreenInfo& onto = *std::find_if(c.screens.begin(), c.screens.end(), [&](const ScreenInfo& s) { return s.uuid == c.onto; });
+    const Bounds area = onto.visible;
+    t.open(1, "org.mail");
+    t.start({DropWorld::quad()});
+    t.s.advance(5s);
+
+    const double x = area.x + area.w / 2, y = area.y + area.h / 2;
+    const std::optional<DropPlan> planned = t.plan(1, x, y);
+    ASSERT_TRUE(planned) << "a new preset is offered on the monitor";
+    EXPECT_TRUE(planned->isNew);
+    EXPECT_EQ(planned->screen.uuid, c.onto);
+
+    t.dropAt(1, x, y);
+    ASSERT_EQ(t.s.c().config.layouts.size(), 2u);
+    const std::string id = t.s.c().config.layouts.back().id;
+    ASSERT_TRUE(t.s.c().activeLayouts.find(c.onto));
+    EXPECT_EQ(*t.s.c().activeLayouts.find(c.onto), id);
+    EXPECT_EQ(t.s.c().activeLayouts.size(), 1u) << "no other monitor took it";
+    EXPECT_EQ(t.frameOf(1), area.deflate(8)) << "the window fills the monitor's one zone";
+
+    // Away to the monitor's other desktop and back: the binding brings the preset back to this monitor.
+    t.s.world.switchDesktop(c.onto + "/desktop-2");
+    t.s.advance(1s);
+    t.s.world.switchDesktop(c.onto + "/desktop-1");
+    t.s.advance(1s);
+    ASSERT_TRUE(t.s.c().activeLayouts.find(c.onto));
+    EXPECT_EQ(*t.s.c().activeLayouts.find(c.onto), id);
+    EXPECT_FALSE(t.s.c().activeLayouts.find("S1"));
+  }
+}
+
+// The host tells of a monitor change only once it settled: a window let go over a monitor unplugged (or
+// changed) just before lands nowhere, rather than in a preset of a screen that is not there.
+TEST(DropOnAnyMonitor, ADropOntoAMonitorGoneBeforeTheHostToldOfItChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<ScreenInfo>&)> change;
+  };
+  const Case cases[] = {
+      {"unplugged", [](std::vector<ScreenInfo>& screens) { screens.pop_back(); }},
+      {"given another size", [](std::vector<ScreenInfo>& screens) { screens.back().frame.w = 1280; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropWorld t;
+    t.s.twoScreens();
+    t.openAll();
+    t.start({DropWorld::quad()});
+    t.apply();
+    const Bounds before = t.frameOf(9);
+    const double x = 1440 + 960, y = 540;  // the middle of S2
+    t.dragEvent("move", 9, x, y);
+    ASSERT_EQ(t.s.world.preview["label"], texts().newPresetName()) << t.s.world.preview;
+
+    c.change(t.s.world.screens);  // no screens event yet
+    t.dragEvent("drop", 9, x, y);
+    t.s.settle();
+    EXPECT_EQ(t.s.c().config.layouts.size(), 1u) << "no preset for the gone monitor";
+    EXPECT_EQ(t.frameOf(9), before);
+    EXPECT_TRUE(t.s.world.preview.is_null());
+    const auto logged = t.s.logLines("window drop: 9:9 onto a monitor that went away");
+    EXPECT_EQ(logged.size(), 1u);
+  }
 }
 
 TEST_F(Drops, ACancelledDragLeavesEverythingAsItWas) {

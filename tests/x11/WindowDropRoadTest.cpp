@@ -1,9 +1,12 @@
 // The real program on Xvfb with openbox takes a window dragged with Alt through the window manager and
 // dropped onto an occupied zone of the bound preset: the window joins the zone's window as a stack, and
-// the changed preset is a draft while config.json keeps the version from before.
+// the changed preset is a draft while config.json keeps the version from before. Split into two monitors,
+// the screen also takes drops onto the smaller one, and onto one taken away under the held window.
 #include <X11/keysym.h>
 
+#include "Engine/MosaroInterface.h"
 #include "ProgramRoad.h"
+#include "platform/x11/WindowFacts.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -69,6 +72,75 @@ class WindowDropRoadTest : public ProgramRoad {
   }
 
   void carriedOutOfSight(const std::function<void()>& goAway, const std::string& logged);
+  // Stops the program: no preset was made or changed.
+  void nothingDropped();
+
+  // The screen split into two monitors of different sizes side by side: MAIN (1200 x 1080, the primary
+  // one) and SIDE (720 x 800, level with its top), both seen by the program's side of the suite.
+  void splitIntoMainAndSide() {
+    run({"xrandr", "--setmonitor", "*MAIN", "1200/318x1080/286+0+0", "screen"});
+    run({"xrandr", "--setmonitor", "SIDE", "720/190x800/212+1200+0", "none"});
+    split = true;
+    ASSERT_TRUE(pump([&] { return monitor("SIDE") && monitor("MAIN") && shown().uuid == monitor("MAIN")->uuid; }))
+        << "the monitors are listed, the main one first: " << screensText();
+  }
+  std::string screensText() {
+    char* text = mosaro_screens();
+    const std::string out = text ? text : "none";
+    mosaro_free(text);
+    return out;
+  }
+  // A monitor by its name as the engine lists it: its uuid and visible area.
+  std::optional<Shown> monitor(const std::string& name) {
+    const json screens = json::parse(screensText(), nullptr, false);
+    if (!screens.is_array()) return std::nullopt;
+    for (const json& screen : screens) {
+      if (screen.value("name", "") != name) continue;
+      const json& v = screen["visible"];
+      return Shown{screen["uuid"], "",
+                   Box{int(v["x"].get<double>()), int(v["y"].get<double>()), int(v["w"].get<double>()),
+                       int(v["h"].get<double>())}};
+    }
+    return std::nullopt;
+  }
+  // Whether a window of the program stands shown over all of `area`: the drop preview covers the monitor
+  // it is drawn on.
+  bool programWindowOver(const Box& area) {
+    return programWindowWhere([&](const Box& frame) { return within1(frame, area); });
+  }
+  // Whether a window of the program the size of `area` stands shown anywhere, also moved off it: the
+  // window manager brings the windows of a monitor taken away onto one that is left.
+  bool programWindowSized(const Box& area) {
+    return programWindowWhere([&](const Box& frame) { return frame.w == area.w && frame.h == area.h; });
+  }
+  bool programWindowWhere(const std::function<bool(const Box&)>& where) {
+    // The panel is a child of the window manager's frame.
+    std::vector<xcb_window_t> windows;
+    const auto childrenOf = [&](xcb_window_t parent) {
+      std::vector<xcb_window_t> out;
+      if (auto* tree = xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), parent), nullptr)) {
+        out.assign(xcb_query_tree_children(tree), xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+        std::free(tree);
+      }
+      return out;
+    };
+    for (const xcb_window_t top : childrenOf(x->root())) {
+      windows.push_back(top);
+      for (const xcb_window_t inner : childrenOf(top)) windows.push_back(inner);
+    }
+    for (const auto& facts : readWindowFacts(*x, windows, Identity | Geometry)) {
+      if (facts.mapped && program && facts.pid == std::uint32_t(program->pid()) && where(facts.frame())) return true;
+    }
+    return false;
+  }
+  void TearDown() override {
+    // The server is shared by the group's tests: no monitor of ours outlives the test.
+    if (x && split) {
+      for (const char* name : {"SIDE", "MAIN"}) run({"xrandr", "--delmonitor", name}, false);
+    }
+    ProgramRoad::TearDown();
+  }
+  bool split = false;
 
   static bool holds(const json& zone, const std::string& app) {
     const json& apps = zone.value("apps", json::array());
@@ -150,6 +222,63 @@ TEST_F(WindowDropRoadTest, AWindowClosedWhileDraggedWithAltIsDroppedNowhere) {
 
 TEST_F(WindowDropRoadTest, AWindowMinimizedWhileDraggedWithAltIsDroppedNowhere) {
   carriedOutOfSight([&] { run({"xdotool", "windowminimize", std::to_string(g)}); }, " minimized, no drop");
+}
+
+// With the larger monitor the main one, no display target gives the smaller one; a window dropped there
+// with Alt still makes that monitor's preset, and fills it.
+TEST_F(WindowDropRoadTest, AWindowDroppedWithAltOnASmallerMonitorBesideTheMainOneMakesAPresetThere) {
+  ASSERT_NO_FATAL_FAILURE(splitIntoMainAndSide());
+  ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
+  const Shown side = *monitor("SIDE");
+  const std::string folder = dataFolder(home.path());
+  ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, side.visible.x + side.visible.w / 2, side.visible.y + side.visible.h / 2,
+                                       home.path(), "org.example.Gamma"));
+  EXPECT_TRUE(eventually([&] { return programWindowOver(side.visible); })) << "the preview on the side monitor";
+  fakeButton(false);
+  fakeKey(XK_Alt_L, false);
+
+  const Box filled{side.visible.x + kGap, side.visible.y + kGap, side.visible.w - 2 * kGap, side.visible.h - 2 * kGap};
+  EXPECT_TRUE(eventually([&] { return within1(frameOf(g), filled); }, 20s))
+      << "gamma " << describe(frameOf(g)) << "\n"
+      << fileText(folder + "/native.log");
+  EXPECT_TRUE(within1(frameOf(a), left) && within1(frameOf(b), right)) << "the main monitor's preset as it was";
+  // The new preset is a draft holding Gamma, not yet kept in config.json.
+  ASSERT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/drafts.json").size() == 1; }))
+      << fileText(folder + "/drafts.json");
+  const json drafted = readJson(folder + "/drafts.json").begin().value();
+  EXPECT_EQ(drafted["root"].value("apps", json::array()), json::array({"org.example.Gamma"})) << drafted;
+  stop(*program, home.path());
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
+}
+
+// The monitor under a window held with Alt is taken away: its preview goes while the button is still
+// down, and letting go there at once, before the program heard of the change, changes nothing.
+TEST_F(WindowDropRoadTest, AMonitorTakenAwayUnderAWindowHeldWithAltTakesItsPreviewAndTheDrop) {
+  ASSERT_NO_FATAL_FAILURE(splitIntoMainAndSide());
+  ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
+  const Shown side = *monitor("SIDE");
+  const std::string folder = dataFolder(home.path());
+  ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, side.visible.x + side.visible.w / 2, side.visible.y + side.visible.h / 2,
+                                       home.path(), "org.example.Gamma"));
+  ASSERT_TRUE(eventually([&] { return programWindowOver(side.visible); })) << "the preview on the side monitor";
+
+  run({"xrandr", "--delmonitor", "SIDE"});
+  EXPECT_TRUE(eventually([&] { return !programWindowSized(side.visible); }))
+      << "the preview went with its monitor\n"
+      << fileText(folder + "/native.log");
+  fakeButton(false);
+  fakeKey(XK_Alt_L, false);
+  EXPECT_TRUE(untilLogged(home.path(), "window drop: ")) << fileText(folder + "/native.log");
+  nothingDropped();
+}
+
+void WindowDropRoadTest::nothingDropped() {
+  const std::string folder = dataFolder(home.path());
+  stop(*program, home.path());
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
+  const json drafts = readJson(folder + "/drafts.json");
+  EXPECT_TRUE(drafts.is_null() || drafts.empty()) << drafts;
+  EXPECT_EQ(readJson(folder + "/config.json")["layouts"][0]["root"], root);
 }
 
 }  // namespace
