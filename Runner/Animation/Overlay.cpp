@@ -94,6 +94,11 @@ void Overlay::orderFront() {
     applyShape();
   }
   raise();
+  // Menus and pop-ups stay above the glide: the window manager's open menu, a notice of another program.
+  if (platform::PanelWindows* panels = platform_.panelWindows()) {
+    reachServer();
+    panels->placeUnderPopUps(static_cast<std::uint32_t>(winId()));
+  }
   // The host's pop-ups stay above the glide.
   for (host::FloatingPanel* panel : host::FloatingPanel::stackingOrder())
     if (panel->level() > level_) panel->raise();
