@@ -519,20 +519,13 @@ TEST_F(AnimationOnX11, NoGlideOverAScreenLockerAndAGlideOnceItIsGone) {
   xcb_disconnect(other);
 }
 
-TEST_F(AnimationOnX11, AGlideStandsOverTheWindowsAndUnderAMenuOpenAboveThem) {
+TEST_F(AnimationOnX11, AGlideStandsOverTheWindowsAndUnderMenusOpenAboveThem) {
   const xcb_window_t a = window("300x200+100+100", "d02020");
-  // A window manager's menu, open over the window: another program's, unmanaged, above everything.
   xcb_connection_t* other = xcb_connect(server->display().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(other));
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-  const xcb_window_t menu = xcb_generate_id(other);
-  const std::uint32_t values[] = {0xf0f0f0, 1};
-  xcb_create_window(other, XCB_COPY_FROM_PARENT, menu, screen->root, 150, 150, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-  xcb_map_window(other, menu);
-  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
 
-  // Where each window stands among the root's children, bottom first; -1 when it is not shown.
+  // Where a window stands among the root's children, bottom first; -1 when it is not shown.
   const auto order = [&](xcb_window_t w) {
     xcb_connection_t* c = x->raw();
     xcb_window_t top = w;
@@ -559,16 +552,42 @@ TEST_F(AnimationOnX11, AGlideStandsOverTheWindowsAndUnderAMenuOpenAboveThem) {
     return at < n ? at : -1;
   };
 
-  mosaro_apply_moves(movesJson({{a, Rect::make(100, 500, 400, 300)}}, R"(, "release": [])").c_str());
-  ASSERT_TRUE(eventually([&] { return !animator().live.empty(); }));
-  const auto overlay = static_cast<xcb_window_t>(animator().live.front()->winId());
-  std::string seen;
-  EXPECT_TRUE(eventually([&] {
-    const int window = order(a), glide = order(overlay), open = order(menu);
-    seen = "window " + std::to_string(window) + ", glide " + std::to_string(glide) + ", menu " + std::to_string(open);
-    return window >= 0 && glide > window && open > glide;
-  })) << "the glide lies over the window and under the menu; last seen " << seen;
-  ASSERT_TRUE(eventually([&] { return !placedEvents().empty(); }));
+  struct Row {
+    const char* name;
+    // A pop-up of another program is unmanaged (override-redirect); openbox shows its own menus in windows
+    // that are not, yet that it does not manage either.
+    bool redirected;
+  };
+  const Row rows[] = {{"another program's pop-up", false}, {"the window manager's menu", true}};
+  double y = 500;
+  for (const Row& row : rows) {
+    const xcb_window_t menu = xcb_generate_id(other);
+    const std::uint32_t values[] = {0xf0f0f0, 1};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, menu, screen->root, 150, 150, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(other, menu);
+    if (row.redirected) {
+      // Shown past the window manager, then no longer marked so: as unmanaged as its own menu.
+      const std::uint32_t no = 0;
+      xcb_change_window_attributes(other, menu, XCB_CW_OVERRIDE_REDIRECT, &no);
+    }
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+    const std::size_t before = placedEvents().size();
+    y = y == 500 ? 600 : 500;
+    mosaro_apply_moves(movesJson({{a, Rect::make(100, y, 400, 300)}}, R"(, "release": [])").c_str());
+    ASSERT_TRUE(eventually([&] { return !animator().live.empty(); })) << row.name;
+    const auto overlay = static_cast<xcb_window_t>(animator().live.front()->winId());
+    std::string seen;
+    EXPECT_TRUE(eventually([&] {
+      const int window = order(a), glide = order(overlay), open = order(menu);
+      seen = "window " + std::to_string(window) + ", glide " + std::to_string(glide) + ", menu " + std::to_string(open);
+      return window >= 0 && glide > window && open > glide;
+    })) << row.name << ": the glide lies over the window and under the menu; last seen " << seen;
+    ASSERT_TRUE(eventually([&] { return placedEvents().size() > before; })) << row.name;
+    xcb_destroy_window(other, menu);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  }
   xcb_disconnect(other);
 }
 
