@@ -50,6 +50,10 @@ class PanelWindows {
   // Stacks our top-level window `wid` directly above another program's window, by its window number.
   // Nothing where the system cannot.
   virtual void placeAbove(std::uint32_t /*wid*/, std::uint32_t /*windowNumber*/) {}
+  // Stacks our unmanaged window `wid` above every managed window and under the unmanaged ones that stand
+  // above those: a window manager's menus, other programs' pop-ups and notices, which stay in front of
+  // whatever we lay over the windows. False where the system cannot, and nothing is done.
+  virtual bool placeUnderPopUps(std::uint32_t /*wid*/) { return false; }
   // Whether a window of another program that no window manager manages lies above all others and
   // covers the whole screen, as a screen locker's does: a window of ours raised now would show over it.
   virtual bool screenCoveredByOthers() { return false; }

@@ -93,7 +93,11 @@ void Overlay::orderFront() {
     show();
     applyShape();
   }
-  raise();
+  // Menus and pop-ups stay above the glide: the window manager's open menu, a notice of another program.
+  // The toolkit puts a window it shows on top; it goes to its place before it paints anything there.
+  platform::PanelWindows* panels = platform_.panelWindows();
+  if (panels) reachServer();
+  if (!panels || !panels->placeUnderPopUps(static_cast<std::uint32_t>(winId()))) raise();
   // The host's pop-ups stay above the glide.
   for (host::FloatingPanel* panel : host::FloatingPanel::stackingOrder())
     if (panel->level() > level_) panel->raise();

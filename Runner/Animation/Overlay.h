@@ -52,7 +52,8 @@ class Overlay final : public layers::LayerCanvas {
 
   int level() const { return level_; }
   void setLevel(int level) { level_ = level; }
-  // Shows it above every window, the host's panels of higher levels raised again above it.
+  // Shows it above every window and below the pop-ups over them (menus, notices), the host's panels of
+  // higher levels raised again above it.
   void orderFront();
   // Shows it directly above another program's window.
   void orderAbove(std::uint32_t windowNumber);

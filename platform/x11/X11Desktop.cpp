@@ -1123,6 +1123,11 @@ std::optional<xcb_window_t> X11Desktop::activationAsked(std::int32_t pid) const 
   return it->second.first;
 }
 
+bool X11Desktop::holdsClient(xcb_window_t top) const {
+  std::lock_guard lock(mutex_);
+  return frames_.contains(top) || clients_.contains(top);
+}
+
 std::optional<xcb_window_t> X11Desktop::holderOf(xcb_window_t client) const {
   std::lock_guard lock(mutex_);
   for (const auto& [frame, held] : frames_)

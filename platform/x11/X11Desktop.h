@@ -144,6 +144,8 @@ class X11Desktop {
   // The child of the root that holds a known client: its window manager's frame, or the client itself;
   // nothing when unknown.
   std::optional<xcb_window_t> holderOf(xcb_window_t client) const;
+  // Whether a child of the root holds a known client (is its frame, or the client itself).
+  bool holdsClient(xcb_window_t top) const;
   // The outer frame now, after sending what was written to it; nothing when the window is gone.
   std::optional<Box> frame(xcb_window_t wid);
   std::vector<std::optional<Box>> frames(const std::vector<xcb_window_t>& windows);

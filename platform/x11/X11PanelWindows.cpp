@@ -315,6 +315,49 @@ void X11PanelWindows::placeAbove(std::uint32_t wid, std::uint32_t windowNumber) 
   x_.flush();
 }
 
+bool X11PanelWindows::placeUnderPopUps(std::uint32_t wid) {
+  xcb_connection_t* c = x_.raw();
+  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), nullptr)};
+  if (!tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+  const int count = xcb_query_tree_children_length(tree.reply);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  attributes.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+  // Top first, down to the first window that holds a managed client: what is shown above it is a pop-up,
+  // the window manager's own menus among them (openbox draws those in windows it does not redirect). With
+  // no managed window in sight, only unmanaged windows above the first other one count. Every reply is
+  // taken, so none is left waiting on the connection.
+  xcb_window_t lowest = XCB_NONE, lowestUnmanaged = XCB_NONE;
+  bool managedFound = false, othersBelow = false;
+  for (int i = count - 1; i >= 0; --i) {
+    Freed<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c, attributes[static_cast<std::size_t>(i)], nullptr)};
+    if (managedFound || !a || children[i] == wid || a->map_state != XCB_MAP_STATE_VIEWABLE ||
+        a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+      continue;
+    if (desktop_.holdsClient(children[i])) {
+      managedFound = true;
+      continue;
+    }
+    lowest = children[i];
+    if (!a->override_redirect) othersBelow = true;
+    else if (!othersBelow) lowestUnmanaged = children[i];
+  }
+  if (!managedFound) lowest = lowestUnmanaged;
+  // One request straight to its place: a window raised to the top first would cover a menu for a moment,
+  // which then has to be drawn again.
+  if (lowest == XCB_NONE) {
+    const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+  } else {
+    const std::uint32_t values[] = {lowest, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  }
+  x_.flush();
+  return true;
+}
+
 bool X11PanelWindows::takesInput(std::uint32_t wid) {
   if (!xfixes_) return true;
   xcb_connection_t* c = x_.raw();

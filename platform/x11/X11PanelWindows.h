@@ -38,6 +38,7 @@ class X11PanelWindows final : public PanelWindows {
   // Restacks `wid` (a window the window manager does not manage) directly above the child of the root
   // that holds the other window, its frame.
   void placeAbove(std::uint32_t wid, std::uint32_t windowNumber) override;
+  bool placeUnderPopUps(std::uint32_t wid) override;
   // Looks at the topmost mapped child of the root that is not ours (by its _NET_WM_PID).
   bool screenCoveredByOthers() override;
 

@@ -291,6 +291,24 @@ TEST_F(HandlesTest, HandlesHideUnderWindowsCoveringTheirMiddle) {
        }, true},
       {"a foreign window in front", [&] { desktop().focusWindow(other, foreign); }, false},
       {"the foreign window gone", [&] { desktop().closeWindow(foreign); }, true},
+      {"a window of ours kept above the others in front", [&] {
+         platform::sim::SimWindow w;
+         w.pid = desktop().ownPid();
+         w.layer = 3;
+         w.frame = Rect::make(600, 300, 300, 300);
+         foreign = desktop().openWindow(w);
+         desktop().focusWindow(w.pid, foreign);
+       }, true},
+      {"ours gone", [&] { desktop().closeWindow(foreign); }, true},
+      {"a foreign window kept above the others in front", [&] {
+         platform::sim::SimWindow w;
+         w.pid = other;
+         w.layer = 3;
+         w.frame = Rect::make(600, 300, 300, 300);
+         foreign = desktop().openWindow(w);
+         desktop().focusWindow(other, foreign);
+       }, false},
+      {"the window kept above gone", [&] { desktop().closeWindow(foreign); }, true},
       {"its own window grown over the seam", [&] { desktop().moveByUser(left, Rect::make(0, 25, 800, 875)); }, false},
   };
   for (const Row& row : rows) {

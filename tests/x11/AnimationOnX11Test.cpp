@@ -519,6 +519,78 @@ TEST_F(AnimationOnX11, NoGlideOverAScreenLockerAndAGlideOnceItIsGone) {
   xcb_disconnect(other);
 }
 
+TEST_F(AnimationOnX11, AGlideStandsOverTheWindowsAndUnderMenusOpenAboveThem) {
+  const xcb_window_t a = window("300x200+100+100", "d02020");
+  xcb_connection_t* other = xcb_connect(server->display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+
+  // Where a window stands among the root's children, bottom first; -1 when it is not shown.
+  const auto order = [&](xcb_window_t w) {
+    xcb_connection_t* c = x->raw();
+    xcb_window_t top = w;
+    for (int depth = 0; depth < 8; ++depth) {
+      auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+      if (!t) return -1;
+      const bool atRoot = t->parent == t->root;
+      if (!atRoot) top = t->parent;
+      std::free(t);
+      if (atRoot) break;
+    }
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x->root()), nullptr);
+    if (!tree || !shown) {
+      std::free(tree);
+      return -1;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int n = xcb_query_tree_children_length(tree);
+    const int at = static_cast<int>(std::find(children, children + n, top) - children);
+    std::free(tree);
+    return at < n ? at : -1;
+  };
+
+  struct Row {
+    const char* name;
+    // A pop-up of another program is unmanaged (override-redirect); openbox shows its own menus in windows
+    // that are not, yet that it does not manage either.
+    bool redirected;
+  };
+  const Row rows[] = {{"another program's pop-up", false}, {"the window manager's menu", true}};
+  double y = 500;
+  for (const Row& row : rows) {
+    const xcb_window_t menu = xcb_generate_id(other);
+    const std::uint32_t values[] = {0xf0f0f0, 1};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, menu, screen->root, 150, 150, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(other, menu);
+    if (row.redirected) {
+      // Shown past the window manager, then no longer marked so: as unmanaged as its own menu.
+      const std::uint32_t no = 0;
+      xcb_change_window_attributes(other, menu, XCB_CW_OVERRIDE_REDIRECT, &no);
+    }
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+    const std::size_t before = placedEvents().size();
+    y = y == 500 ? 600 : 500;
+    mosaro_apply_moves(movesJson({{a, Rect::make(100, y, 400, 300)}}, R"(, "release": [])").c_str());
+    ASSERT_TRUE(eventually([&] { return !animator().live.empty(); })) << row.name;
+    const auto overlay = static_cast<xcb_window_t>(animator().live.front()->winId());
+    std::string seen;
+    EXPECT_TRUE(eventually([&] {
+      const int window = order(a), glide = order(overlay), open = order(menu);
+      seen = "window " + std::to_string(window) + ", glide " + std::to_string(glide) + ", menu " + std::to_string(open);
+      return window >= 0 && glide > window && open > glide;
+    })) << row.name << ": the glide lies over the window and under the menu; last seen " << seen;
+    ASSERT_TRUE(eventually([&] { return placedEvents().size() > before; })) << row.name;
+    xcb_destroy_window(other, menu);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  }
+  xcb_disconnect(other);
+}
+
 // A window of one colour right on a screen's root, with no window manager to take it.
 xcb_window_t bareWindow(xcb_connection_t* c, const xcb_screen_t& screen, std::uint32_t colour) {
   const xcb_window_t w = xcb_generate_id(c);

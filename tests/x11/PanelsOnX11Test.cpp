@@ -536,9 +536,35 @@ TEST_F(PanelsOnX11, ADividerStandsOnItsSeamOnItsDesktopAndReportsItsDrag) {
 
   // A third window raised over its middle hides it within the debounce.
   client->send("window\tgeometry=100x100+460+250");
-  ASSERT_TRUE(client->expect("window ", bound));
+  const auto third = client->expect("window ", bound);
+  ASSERT_TRUE(third);
   overlays.windowsChanged();
   EXPECT_TRUE(eventually([&] { return !viewable(wid); }, std::chrono::seconds(2)));
+
+  // Gone again, the handle comes back; a window another program keeps above the others hides it too,
+  // rather than lying under a handle that would take its clicks.
+  client->send("close\t" + *third);
+  ASSERT_TRUE(client->expect("closed ", bound));
+  overlays.windowsChanged();
+  EXPECT_TRUE(eventually([&] { return viewable(wid); }, std::chrono::seconds(2)));
+  client->send("window\tgeometry=100x100+900+500");
+  const auto above = client->expect("window ", bound);
+  ASSERT_TRUE(above);
+  const auto aboveId = static_cast<xcb_window_t>(std::stoul(*above));
+  constexpr std::uint32_t kAdd = 1, kFromApplication = 1;
+  x->sendToRoot(aboveId, x->atom(Atom::_NET_WM_STATE), {kAdd, x->atom(Atom::_NET_WM_STATE_ABOVE), 0, kFromApplication, 0});
+  x->flush();
+  ASSERT_TRUE(eventually([&] {
+    const auto states = cardinals(aboveId, Atom::_NET_WM_STATE, XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), x->atom(Atom::_NET_WM_STATE_ABOVE)) != states.end();
+  })) << "kept above";
+  overlays.windowsChanged();
+  ASSERT_TRUE(eventually([&] { return viewable(wid); }, std::chrono::seconds(2))) << "shown beside the window kept above";
+  // Over the seam's middle (north-west gravity, x and y given, asked by an application).
+  x->sendToRoot(aboveId, x->atom(Atom::_NET_MOVERESIZE_WINDOW), {1u | 1u << 8 | 1u << 9 | 1u << 12, 460, 250, 0, 0});
+  x->flush();
+  overlays.windowsChanged();
+  EXPECT_TRUE(eventually([&] { return !viewable(wid); }, std::chrono::seconds(2))) << "hidden under the window kept above";
 
   // Another desktop: the handle stays on its own.
   platform->desktop().setCurrentDesktop(1);

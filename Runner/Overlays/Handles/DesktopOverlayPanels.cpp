@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include "Engine/Desktops.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kDefaultDomain = "app.mosaro.Mosaro";
 // How often a handle not yet on its desktop alone is asked again while the window system says the same.
 constexpr int kPinAsks = 3;
+// The window server's level of windows kept above the others.
+constexpr std::int64_t kFloatingLayer = 3;
 // How long a press heard on a hovered handle may take to reach the handle itself.
 constexpr auto kPressInFlight = std::chrono::seconds(1);
 
@@ -315,10 +318,19 @@ void DesktopOverlayPanels::visibilityPass() {
   std::vector<Seen> windows;
   const auto list = platform_->windowServer().windowList(platform::WindowListOption::onScreenOnly |
                                                          platform::WindowListOption::excludeDesktopElements);
-  if (list)
-    for (const auto& e : *list)
-      if (e.layer == 0 && e.number && e.bounds && *e.number >= 0 && *e.number <= 0xFFFFFFFFLL)
-        windows.push_back({static_cast<std::uint32_t>(*e.number), *e.bounds});
+  if (list) {
+    // A window another program keeps above the others lies over the tiles as well: a handle left over it
+    // would take the clicks meant for it. Our own panels float at that level too.
+    const std::int64_t ownPid = platform_->system().processId();
+    std::set<std::uint32_t> ours;
+    for (FloatingPanel* p : FloatingPanel::stackingOrder()) ours.insert(p->windowNumber());
+    for (const auto& e : *list) {
+      if (!e.number || !e.bounds || *e.number < 0 || *e.number > 0xFFFFFFFFLL) continue;
+      const auto wid = static_cast<std::uint32_t>(*e.number);
+      const bool keptAbove = e.layer == kFloatingLayer && e.ownerPid && *e.ownerPid != ownPid && !ours.contains(wid);
+      if (e.layer == 0 || keptAbove) windows.push_back({wid, *e.bounds});
+    }
+  }
   bringBackStrays();
   // The pointer is asked for only where a handle shows a hover that may be stale.
   std::optional<platform::Point> pointer;
