@@ -124,7 +124,7 @@ PresetTitle::PresetTitle(ControllerView& view, std::string presetId, Request onD
   field_->setMaximumWidth(320);
   field_->setAutofocus(true);
   field_->setOnChanged(view_.guarded([this](const QString& text) { rename(text); }));
-  field_->setOnSubmitted(view_.guarded([this](const QString&) { setEditing(false); }));
+  field_->setOnSubmitted(view_.guarded([this](const QString&) { setEditing(false, true); }));
   row->addWidget(field_, 1, Qt::AlignVCenter);
   row->addStretch(0);
   field_->lineEdit()->installEventFilter(this);
@@ -152,7 +152,7 @@ void PresetTitle::refresh() {
   field_->setVisible(editing_);
 }
 
-void PresetTitle::setEditing(bool editing) {
+void PresetTitle::setEditing(bool editing, bool byReturn) {
   if (editing_ == editing) return;
   const bool typing = field_->lineEdit()->hasFocus();
   editing_ = editing;
@@ -171,7 +171,11 @@ void PresetTitle::setEditing(bool editing) {
     field_->lineEdit()->setFocus(Qt::OtherFocusReason);
   } else if (typing) {
     // Hiding the field would hand the focus to the next control in the window; the name takes it back.
-    button_->setFocus(Qt::TabFocusReason);
+    if (byReturn) {
+      button_->takeFocusAfterEntry();
+    } else {
+      button_->setFocus(Qt::TabFocusReason);
+    }
   }
 }
 

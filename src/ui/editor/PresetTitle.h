@@ -31,7 +31,8 @@ class PresetTitle : public QWidget {
   // Reads the preset again; while not editing, the field follows its name.
   void refresh();
   bool editing() const { return editing_; }
-  void setEditing(bool editing);
+  // `byReturn`: Return ended the editing, and pressed again on the title it opens nothing.
+  void setEditing(bool editing, bool byReturn = false);
 
   QWidget* titleButton() const;
   kit::InputBox* field() const { return field_; }

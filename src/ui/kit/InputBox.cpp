@@ -9,7 +9,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
+
+#include "model/UnicodeText.h"
 #include "strings/CurrentTexts.h"
 
 #include "ui/kit/Painting.h"
@@ -18,8 +23,43 @@
 #include "ui/kit/Typography.h"
 
 namespace mosaro::kit {
+namespace {
 
-FieldBox::FieldBox(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 120, 0) {
+// The line edit of a field. Qt shows the hint only while the text is empty, but blanks alone (or
+// zero-width marks) count as no text wherever a field's text is used, so the hint stays in view over them:
+// a name field holding a blank still tells which name the item will have.
+class FieldLine : public QLineEdit {
+ public:
+  explicit FieldLine(QWidget* parent) : QLineEdit(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    const QString hint = placeholderText();
+    if (hint.isEmpty() || text().isEmpty() || !unicode::nameText(text().toStdString()).empty()) return;
+    // Drawn where and as Qt draws its own hint (its margins of 2 and 1 around the text line).
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QFontMetrics metrics = fontMetrics();
+    const int lineHeight = std::max(metrics.boundingRect(hint).height(), metrics.height());
+    int top = area.y() + (area.height() - lineHeight + 1) / 2;
+    if (alignment() & Qt::AlignTop) top = area.y() + 1;
+    if (alignment() & Qt::AlignBottom) top = area.y() + area.height() - lineHeight - 1;
+    const QRect line(area.x() + 2, top, area.width() - 4, lineHeight);
+    QPainter painter(this);
+    painter.setClipRect(area);
+    painter.setPen(palette().placeholderText().color());
+    const Qt::LayoutDirection direction = hint.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    painter.setLayoutDirection(direction);
+    painter.drawText(line, QStyle::visualAlignment(direction, alignment()),
+                     metrics.elidedText(hint, Qt::ElideRight, line.width()));
+  }
+};
+
+}  // namespace
+
+FieldBox::FieldBox(QWidget* parent) : QWidget(parent), edit_(new FieldLine(this)), focus_(this, 120, 0) {
   edit_->setFrame(false);
   edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
   edit_->setFont(kitFont(13));

@@ -155,6 +155,7 @@ void Pressable::mousePressEvent(QMouseEvent* event) {
   }
   event->accept();
   keyboardFocus_ = false;
+  returnSpent_ = false;
   setPressed(true);
 }
 
@@ -188,10 +189,18 @@ bool Pressable::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void Pressable::takeFocusAfterEntry() {
+  setFocus(Qt::TabFocusReason);
+  returnSpent_ = hasFocus();
+}
+
 void Pressable::keyPressEvent(QKeyEvent* event) {
+  const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool spent = returnSpent_ && returnKey;
+  if (!event->isAutoRepeat()) returnSpent_ = spent;
   if (pressesFocusedControl(*event) && tappable()) {
     event->accept();
-    if (!event->isAutoRepeat()) tap();
+    if (!event->isAutoRepeat() && !spent) tap();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -225,7 +234,10 @@ void Pressable::focusInEvent(QFocusEvent* event) {
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
-  if (!focusComesBack(event->reason())) keyboardFocus_ = false;
+  if (!focusComesBack(event->reason())) {
+    keyboardFocus_ = false;
+    returnSpent_ = false;
+  }
   update();
   QWidget::focusOutEvent(event);
 }

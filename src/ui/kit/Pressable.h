@@ -48,6 +48,10 @@ class Pressable : public QWidget, public AccessibleWidget {
   bool showsFocusRing() const { return keyboardFocus_ && hasFocus() && (tappable() || focusableWithoutTap_); }
   // Calls the tap callback when enabled, as a click does.
   void tap();
+  // Takes the keyboard focus back from a text field that Return just closed. Return pressed again here
+  // confirms nothing more instead of opening the field or menu again; Space, a click, or Return after any
+  // other key or once the focus has left work as ever.
+  void takeFocusAfterEntry();
 
   AccessibleFacts accessibleFacts() const override;
   void accessiblePress() override { tap(); }
@@ -87,6 +91,7 @@ class Pressable : public QWidget, public AccessibleWidget {
   bool keyboardFocus_ = false;
   bool focusedBefore_ = false;
   bool focusableWithoutTap_ = false;
+  bool returnSpent_ = false;
 };
 
 }  // namespace mosaro::kit

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -262,42 +263,78 @@ void DesktopCard::refresh() {
 void DesktopCard::startRename() {
   if (renaming_) return;
   renaming_ = true;
+  const std::string* stored = controller_.config.desktopNames.find(desktop_.key);
+  nameBefore_ = stored ? *stored : std::string();
   if (!name_) {
-    // Made on first use from the stored name only: later syncs never overwrite what is being typed.
-    const std::string* stored = controller_.config.desktopNames.find(desktop_.key);
     name_ = new kit::InputBox({}, this);
-    name_->setText(stored ? q(*stored) : QString());
     name_->setAutofocus(true);
     name_->setOnChanged([this](const QString& text) {
       controller_.engine.runGuarded([&] { controller_.renameDesktop(desktop_.key, text.toStdString()); });
     });
-    name_->setOnSubmitted([this](const QString&) { endRename(); });
+    name_->setOnSubmitted([this](const QString&) { endRename(true); });
     header_->insertWidget(1, name_, 1);
   }
+  // The field opens on the name as it is kept: blanks typed last time removed the name and are not it.
+  // Later syncs never overwrite what is being typed.
+  name_->setText(q(nameBefore_));
   qApp->installEventFilter(this);
   refresh();
   name_->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
-void DesktopCard::endRename() {
+void DesktopCard::endRename(bool byReturn) {
   if (!renaming_) return;
   const bool typing = name_ && name_->lineEdit()->hasFocus();
   renaming_ = false;
   qApp->removeEventFilter(this);
   refresh();
   // Hiding the field would hand the focus to the next control in the window; the title takes it back.
-  if (typing) title_->setFocus(Qt::TabFocusReason);
+  if (typing && byReturn) {
+    title_->takeFocusAfterEntry();
+  } else if (typing) {
+    title_->setFocus(Qt::TabFocusReason);
+  }
+}
+
+void DesktopCard::cancelRename() {
+  if (!renaming_) return;
+  const std::string* stored = controller_.config.desktopNames.find(desktop_.key);
+  if ((stored ? *stored : std::string()) != nameBefore_) {
+    controller_.engine.runGuarded([&] { controller_.renameDesktop(desktop_.key, nameBefore_); });
+  }
+  endRename();
 }
 
 bool DesktopCard::eventFilter(QObject* watched, QEvent* event) {
+  if (!renaming_ || !name_) return QWidget::eventFilter(watched, event);
+  QLineEdit* edit = name_->lineEdit();
+  if (watched == edit && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      cancelRename();
+      return true;
+    }
+  }
+  if (watched == edit && event->type() == QEvent::FocusOut) {
+    // Tab or another control taking the focus ends renaming; the field's edit menu and another window
+    // taking the focus for a while are part of it.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) endRename();
+  }
   // A press in a popup, the field's own edit menu, is part of the editing.
-  if (renaming_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && name_ &&
+  if (renaming_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
     const auto* press = static_cast<QMouseEvent*>(event);
     const QPoint inField = name_->mapFromGlobal(press->globalPosition().toPoint());
     if (!name_->rect().contains(inField)) endRename();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void DesktopCard::hideEvent(QHideEvent* event) {
+  // Another page or the window closing: what was typed stays, and the title shows it when it comes back.
+  if (renaming_ && !event->spontaneous()) endRename();
+  QWidget::hideEvent(event);
 }
 
 void DesktopCard::pick() {

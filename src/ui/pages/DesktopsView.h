@@ -120,7 +120,11 @@ class DesktopCard : public QWidget {
   const DesktopInfo& desktop() const { return desktop_; }
   bool renaming() const { return renaming_; }
   void startRename();
-  void endRename();
+  // Ends renaming with what was typed, which is already saved. `byReturn`: Return ended it, and pressed
+  // again on the title it does not open the field again.
+  void endRename(bool byReturn = false);
+  // Ends renaming with the name the desktop had when it began.
+  void cancelRename();
   // Opens the binding menu, as the field does.
   void pick();
 
@@ -136,6 +140,7 @@ class DesktopCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
@@ -143,6 +148,8 @@ class DesktopCard : public QWidget {
   MosaroController& controller_;
   DesktopInfo desktop_;
   bool renaming_ = false;
+  // The user's name when renaming began; empty for none.
+  std::string nameBefore_;
   QHBoxLayout* header_;
   DesktopTitle* title_;
   QPointer<kit::InputBox> name_;

@@ -366,7 +366,8 @@ TEST_F(Editor, PastedLinesRenameToOneLineAndUndoTakesThemBack) {
   }
 }
 
-// Renaming from the keyboard: Enter gives the focus back to the name, where Space opens its menu again.
+// Renaming from the keyboard: Enter gives the focus back to the name, where Space opens its menu again;
+// the Return that ended renaming, pressed again, opens nothing.
 TEST_F(Editor, EnterEndsRenamingWithTheFocusOnTheName) {
   start({presetFor("A", "Alpha", "main"), presetFor("B", "Beta", "main")});
   open();
@@ -389,6 +390,9 @@ TEST_F(Editor, EnterEndsRenamingWithTheFocusOnTheName) {
   EXPECT_EQ(s.c().layoutById("A")->name, "Desk");
   EXPECT_TRUE(name->hasFocus());
   EXPECT_TRUE(name->showsFocusRing());
+  QTest::keyClick(name, Qt::Key_Return);
+  pump(s);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Return pressed again confirms nothing more";
   QTest::keyClick(name, Qt::Key_Space);
   EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the title's menu opens again";
   pick(texts().duplicate());

@@ -96,6 +96,49 @@ TEST(FieldMenu, SpeaksTheInterfaceLanguageAndEditsTheField) {
   useLanguage(Language::russian);
 }
 
+// Blanks count as no text wherever a field's text is used (a name of blanks is no name, a search of
+// blanks finds everything), so a field holding only blanks shows its hint as an empty one does.
+TEST(InputBoxHint, StaysOverBlanksOnly) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool showsHint;
+  };
+  const std::vector<Case> cases = {
+      {"one blank", QStringLiteral(" "), true},
+      {"a long run of blanks", QString(300, ' '), true},
+      {"a no-break space", QString(QChar(0x00A0)), true},
+      {"a zero-width space", QString(QChar(0x200B)), true},
+      {"a letter", QStringLiteral("a"), false},
+      {"a letter after blanks", QStringLiteral("   a"), false},
+  };
+  QWidget window;
+  auto* box = new InputBox(QStringLiteral("Desktop 2"), &window);
+  box->setGeometry(10, 10, 200, 28);
+  auto* other = new PushButton("Other", [] {}, ButtonKind::plain, &window);
+  other->setGeometry(10, 44, 80, 28);
+  showWindow(&window, QSize(240, 90));
+  other->setFocus(Qt::OtherFocusReason);
+  settle();
+  box->setText({});
+  const QImage empty = box->grab().toImage();
+  box->setHint({});
+  const QImage noHint = box->grab().toImage();
+  ASSERT_NE(empty, noHint) << "the hint is drawn";
+  box->setHint(QStringLiteral("Desktop 2"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box->setText(c.text);
+    box->lineEdit()->setCursorPosition(0);
+    const QImage shown = box->grab().toImage();
+    if (c.showsHint) {
+      EXPECT_EQ(shown, empty);
+    } else {
+      EXPECT_NE(shown, empty);
+    }
+  }
+}
+
 TEST(NumberFormat, IsTheRoundedWholeNumber) {
   EXPECT_EQ(formatWholeNumber(12), "12");
   EXPECT_EQ(formatWholeNumber(12.5), "13");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "PagesTesting.h"
 #include "controller/MosaroController.h"
 #include "model/DesktopBinding.h"
@@ -249,6 +252,99 @@ TEST_F(Desktops, EnterEndsRenamingWithTheFocusOnTheTitle) {
   pump(s);
   EXPECT_TRUE(card->renaming());
   EXPECT_TRUE(field->hasFocus());
+}
+
+// Renaming ends however the user leaves the field, keeping what was typed (it is saved at every
+// keystroke); Escape puts back the name the desktop had. The field opens again on the name kept.
+TEST_F(Desktops, LeavingTheNameFieldEndsRenamingAndOnlyEscapeTakesTheNameBack) {
+  struct Case {
+    const char* how;
+    std::function<void(QLineEdit*)> leave;
+    bool kept;  // the typed name stays; else the name before comes back
+  };
+  const std::vector<Case> cases = {
+      {"Enter", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Return); }, true},
+      {"a click elsewhere", [this](QLineEdit*) { click(s, view->card(kSecond)->picture()); }, true},
+      {"Tab", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Tab); }, true},
+      {"the window closing", [this](QLineEdit*) { window->hide(); }, true},
+      {"Escape", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Escape); }, false},
+  };
+  startWith({{"desktopNames", {{"S1/desktop-1", "Home"}}}});
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    s.c().renameDesktop("S1/desktop-1", "Home");
+    if (!window->isVisible()) showWindow();
+    // The offscreen platform does not make a window shown again active; a window system does.
+    if (QApplication::activeWindow() != window.get()) QApplication::setActiveWindow(window.get());
+    pump(s);
+    DesktopCard* card = view->card(kFirst);
+    click(s, card->title());
+    ASSERT_TRUE(card->renaming());
+    QLineEdit* field = card->nameField()->lineEdit();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("Home"));
+    field->selectAll();
+    QTest::keyClicks(field, "Desk ");
+    pump(s);
+    c.leave(field);
+    pump(s);
+    EXPECT_FALSE(card->renaming());
+    EXPECT_FALSE(card->nameField()->isVisible());
+    const std::string name = c.kept ? "Desk" : "Home";
+    EXPECT_EQ(*s.c().config.desktopNames.find("S1/desktop-1"), name);
+    EXPECT_EQ(card->title()->text(), q(name));
+  }
+  // Blanks removed the name; opening the field again shows the name kept, empty, with its hint.
+  DesktopCard* card = view->card(kFirst);
+  click(s, card->title());
+  card->nameField()->lineEdit()->selectAll();
+  QTest::keyClicks(card->nameField()->lineEdit(), "   ");
+  QTest::keyClick(card->nameField()->lineEdit(), Qt::Key_Return);
+  pump(s);
+  EXPECT_FALSE(s.c().config.desktopNames.contains("S1/desktop-1"));
+  click(s, card->title());
+  EXPECT_EQ(card->nameField()->text(), QString());
+}
+
+// The Return that ended renaming, pressed again on the title the focus came back to, opens nothing: a
+// double Enter must not open the field again. Space, or Return after any other key, still does.
+TEST_F(Desktops, ReturnPressedAgainAfterRenamingOpensNothing) {
+  struct Case {
+    const char* keys;
+    std::vector<Qt::Key> then;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"Return", {Qt::Key_Return}, false},
+      {"Return twice more", {Qt::Key_Return, Qt::Key_Return}, false},
+      {"keypad Enter", {Qt::Key_Enter}, false},
+      {"Space", {Qt::Key_Space}, true},
+      {"another key, then Return", {Qt::Key_Left, Qt::Key_Return}, true},
+  };
+  startWith();
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    DesktopCard* card = view->card(kSecond);
+    DesktopTitle* title = card->title();
+    title->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(title, Qt::Key_Space);
+    pump(s);
+    ASSERT_TRUE(card->renaming());
+    QLineEdit* field = card->nameField()->lineEdit();
+    field->selectAll();
+    QTest::keyClicks(field, "Mail");
+    QTest::keyClick(field, Qt::Key_Return);
+    pump(s);
+    ASSERT_FALSE(card->renaming());
+    ASSERT_TRUE(title->hasFocus());
+    for (Qt::Key key : c.then) QTest::keyClick(title, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    pump(s);
+    EXPECT_EQ(card->renaming(), c.opens);
+    card->endRename();
+    pump(s);
+  }
 }
 
 TEST_F(Desktops, NamesWithLineBreaksStayOnTheirOneLine) {
