@@ -1,6 +1,8 @@
 #include "platform/x11/XConnection.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -20,7 +22,20 @@ constexpr const char* atomNames[] = {
 
 // How long a waiting thread sleeps on the connection at most before it looks at what other threads'
 // answers may have brought in meanwhile (xcb takes events off the connection while it reads a reply).
+// Events another thread hands out wake it at once; this only bounds what slips past that.
 constexpr std::chrono::milliseconds readSlice(4);
+
+// The calling thread's wake-up descriptor, made on first use and closed with the thread.
+int threadWake() {
+  struct Wake {
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~Wake() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  thread_local const Wake wake;
+  return wake.fd;
+}
 
 // True on a thread that is running the ready function now.
 thread_local bool inReady = false;
@@ -192,7 +207,7 @@ void XConnection::forgetWindowManagerSyncs() {
   syncsAnswered_ = syncsAsked_;
   wmSyncs_ = -1;
   wmAnswered_ = false;
-  changed_.notify_all();
+  wakeWaiters();
 }
 
 void XConnection::probeWindowManagerSyncs() {
@@ -242,7 +257,7 @@ std::vector<Event> XConnection::takeEvents(bool queuedOnly) {
     }
     if (!broken_ && xcb_connection_has_error(connection_)) {
       broken_ = true;
-      changed_.notify_all();
+      wakeWaiters();
     }
   }
   std::lock_guard lock(mutex_);
@@ -261,7 +276,7 @@ bool XConnection::readEvents(bool queuedOnly) {
     }
     if (!broken_ && xcb_connection_has_error(connection_)) {
       broken_ = true;
-      changed_.notify_all();
+      wakeWaiters();
       queued = true;
     }
   }
@@ -269,8 +284,33 @@ bool XConnection::readEvents(bool queuedOnly) {
   return queued;
 }
 
+void XConnection::wakeWaiters() {
+  changed_.notify_all();
+  std::lock_guard lock(waitersMutex_);
+  for (const int fd : waiters_) {
+    const std::uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
+  }
+}
+
 bool XConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Listed before the first look at `done`: a wake that comes after it cannot be missed.
+  const int wake = threadWake();
+  struct Listed {
+    XConnection& x;
+    int fd;
+    Listed(XConnection& c, int f) : x(c), fd(f) {
+      if (fd < 0) return;
+      std::lock_guard lock(x.waitersMutex_);
+      x.waiters_.push_back(fd);
+    }
+    ~Listed() {
+      if (fd < 0) return;
+      std::lock_guard lock(x.waitersMutex_);
+      x.waiters_.erase(std::find(x.waiters_.begin(), x.waiters_.end(), fd));
+    }
+  } listed(*this, wake);
   for (;;) {
     readEvents();
     {
@@ -281,9 +321,13 @@ bool XConnection::waitUntil(const std::function<bool()>& done, std::chrono::mill
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    // Sleeps on the connection; a slice at most, for events another thread's reply brought in.
-    pollfd readable{fileDescriptor(), POLLIN, 0};
-    ::poll(&readable, 1, static_cast<int>(std::min(left, readSlice).count()) + 1);
+    // Sleeps on the connection, and on the wake for what another thread reads off it meanwhile.
+    pollfd ready[2] = {{fileDescriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
+    ::poll(ready, wake < 0 ? 1 : 2, static_cast<int>(std::min(left, readSlice).count()) + 1);
+    if (ready[1].revents & POLLIN) {
+      std::uint64_t woken = 0;
+      (void)!::read(wake, &woken, sizeof woken);
+    }
   }
 }
 
@@ -382,7 +426,7 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
       syncsOut_.pop_front();
       wmAnswered_ = true;
       if (wmSyncs_ == 0) wmSyncs_ = 1;  // a slow start made the first probe time out
-      changed_.notify_all();
+      wakeWaiters();
       return false;
     }
   }
@@ -400,7 +444,7 @@ bool XConnection::dispatch(xcb_generic_event_t* raw) {
     ++epochs_[subject];
     if (auto link = epochLinks_.find(subject); link != epochLinks_.end()) ++epochs_[link->second];
   }
-  if (hit) changed_.notify_all();
+  if (hit) wakeWaiters();
   queue_.push_back(std::move(event));
   return true;
 }
