@@ -1,12 +1,20 @@
 #include "common/QtScheduler.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace mosaro {
@@ -45,9 +53,109 @@ void keepForGood(Task task) {
 
 }  // namespace
 
+// Single-shot timers due at a moment, woken by one timer descriptor of the kernel's: Qt rounds each wait
+// of its timers up to the next whole millisecond, which made every debounce end late by up to one.
+class QtScheduler::Deadlines : public std::enable_shared_from_this<Deadlines> {
+ public:
+  using Key = std::pair<MonoTime, std::uint64_t>;  // due time, then the order of adding
+
+  struct State final : Timer::State {
+    std::weak_ptr<Deadlines> owner;
+    Key key;
+    bool fired = false;
+    bool cancelled = false;
+
+    void cancel() override {
+      if (fired || std::exchange(cancelled, true)) return;
+      if (auto deadlines = owner.lock()) deadlines->remove(key);
+    }
+    bool active() const override { return !fired && !cancelled; }
+  };
+
+  explicit Deadlines(QObject* parent)
+      : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+    if (fd_ < 0) return;
+    notifier_ = new QSocketNotifier(static_cast<qintptr>(fd_), QSocketNotifier::Read, parent);
+  }
+
+  void start() {
+    if (!notifier_) return;
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->runDue();
+    });
+  }
+
+  ~Deadlines() {
+    // Tasks dropped now may cancel other timers: they find the list empty.
+    auto left = std::exchange(tasks_, {});
+    delete notifier_;
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool usable() const { return !notifier_.isNull(); }
+
+  Timer add(MonoTime due, Task task) {
+    auto state = std::make_shared<State>();
+    state->owner = weak_from_this();
+    state->key = {due, next_++};
+    const bool first = tasks_.empty() || state->key < tasks_.begin()->first;
+    tasks_.emplace(state->key, Entry{std::move(task), state});
+    if (first) arm();
+    return Timer(state);
+  }
+
+ private:
+  struct Entry {
+    Task task;
+    std::weak_ptr<State> state;
+  };
+
+  void remove(const Key& key) {
+    const auto it = tasks_.find(key);
+    if (it == tasks_.end()) return;
+    const bool first = it == tasks_.begin();
+    tasks_.erase(it);
+    if (first) arm();
+  }
+
+  // Runs what is due, earliest first; a task may add or cancel timers meanwhile.
+  void runDue() {
+    std::uint64_t expirations = 0;
+    (void)!::read(fd_, &expirations, sizeof expirations);
+    for (;;) {
+      if (tasks_.empty() || tasks_.begin()->first.first > std::chrono::steady_clock::now()) break;
+      auto node = tasks_.extract(tasks_.begin());
+      if (auto state = node.mapped().state.lock()) state->fired = true;
+      node.mapped().task();
+    }
+    arm();
+  }
+
+  // Sets the descriptor to the earliest due time, or stops it when nothing waits.
+  void arm() {
+    itimerspec when{};
+    if (!tasks_.empty()) {
+      const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(tasks_.begin()->first.first.time_since_epoch());
+      // A zero value would stop the descriptor: a time already past fires at once.
+      const auto at = std::max(due, std::chrono::nanoseconds(1));
+      when.it_value.tv_sec = static_cast<time_t>(at.count() / 1'000'000'000);
+      when.it_value.tv_nsec = static_cast<long>(at.count() % 1'000'000'000);
+    }
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+  }
+
+  int fd_ = -1;
+  QPointer<QSocketNotifier> notifier_;  // a child of the scheduler's context, which may go first
+  std::map<Key, Entry> tasks_;
+  std::uint64_t next_ = 0;
+};
+
 QtScheduler::QtScheduler() : context_(new QObject) {}
 
-QtScheduler::~QtScheduler() { delete context_; }
+QtScheduler::~QtScheduler() {
+  deadlines_.reset();
+  delete context_;
+}
 
 void QtScheduler::post(Task task) {
   // Nothing runs a task once the application goes. Qt drops what is left posted under a lock that a post
@@ -60,6 +168,16 @@ void QtScheduler::post(Task task) {
 }
 
 Timer QtScheduler::after(Duration delay, Task task) {
+  // The steady clock is the monotonic one the descriptor counts in.
+  static_assert(std::is_same_v<MonoTime::clock, std::chrono::steady_clock>);
+  if (delay >= std::chrono::milliseconds(1) && !QCoreApplication::closingDown()) {
+    if (!deadlines_) {
+      deadlines_ = std::make_shared<Deadlines>(context_);
+      deadlines_->start();
+    }
+    if (deadlines_->usable()) return deadlines_->add(std::chrono::steady_clock::now() + delay, std::move(task));
+  }
+  // Shorter delays, a task to run once the loop has looked at its sockets, stay with Qt.
   auto state = std::make_shared<QtTimerState>();
   auto* timer = new QTimer(context_);
   timer->setSingleShot(true);

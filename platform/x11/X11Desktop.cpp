@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -19,6 +21,8 @@ namespace {
 constexpr std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr std::uint32_t fromPager = 2;  // EWMH source indication: a request on the user's behalf
 constexpr auto entriesLifetime = std::chrono::seconds(30);
+// How long before they grow too old the entries are read again, when they are used then.
+constexpr auto entriesReadAhead = std::chrono::seconds(5);
 // How long a window manager may take to restack a window before the raise counts as refused.
 constexpr auto raiseBound = std::chrono::milliseconds(150);
 // Parents heard of beyond the clients' that may wait for the clients to be listed.
@@ -143,13 +147,32 @@ std::string X11Desktop::identify(const WindowFacts& f) const {
 }
 
 std::shared_ptr<const DesktopEntryIndex> X11Desktop::desktopEntries() const {
-  std::lock_guard lock(entriesMutex_);
+  EntryCache& cache = *entryCache_;
+  std::lock_guard lock(cache.mutex);
   const auto now = std::chrono::steady_clock::now();
-  if (!entries_ || now - entriesRead_ > entriesLifetime) {
-    entries_ = std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::scan(xdgDataDirs(), messageLocale()));
-    entriesRead_ = now;
+  if (!cache.index || now - cache.read > entriesLifetime) {
+    cache.index = std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::scan(xdgDataDirs(), messageLocale()));
+    cache.read = now;
+  } else if (now - cache.read > entriesLifetime - entriesReadAhead && !cache.readingAhead) {
+    // A read takes milliseconds, and it came on the way of a new window to its place: the entries are read
+    // again off that way while those in use are still young enough.
+    try {
+      std::thread([shared = entryCache_, dirs = xdgDataDirs(), locale = messageLocale()] {
+        const auto begun = std::chrono::steady_clock::now();
+        auto fresh = std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::scan(dirs, locale));
+        std::lock_guard lock(shared->mutex);
+        shared->readingAhead = false;
+        if (begun > shared->read) {
+          shared->index = std::move(fresh);
+          shared->read = begun;
+        }
+      }).detach();
+      cache.readingAhead = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: the entries are read on the spot once they are too old.
+    }
   }
-  return entries_;
+  return cache.index;
 }
 
 // --- Events

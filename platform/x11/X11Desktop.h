@@ -273,9 +273,14 @@ class X11Desktop {
   std::unordered_map<xcb_window_t, xcb_window_t> parents_;
   // What the kernel told of each application's process, read once while the application lives.
   mutable std::map<std::int32_t, std::optional<ProcessFacts>> processes_;
-  mutable std::shared_ptr<const DesktopEntryIndex> entries_;
-  mutable std::chrono::steady_clock::time_point entriesRead_;
-  mutable std::mutex entriesMutex_;
+  // The desktop entries as last read, shared with a read ahead under way on a thread of its own.
+  struct EntryCache {
+    std::mutex mutex;
+    std::shared_ptr<const DesktopEntryIndex> index;
+    std::chrono::steady_clock::time_point read;  // when the read of `index` began
+    bool readingAhead = false;
+  };
+  std::shared_ptr<EntryCache> entryCache_ = std::make_shared<EntryCache>();
 
   std::mutex listenersMutex_;
   std::uint64_t nextListener_ = 1;

@@ -145,6 +145,38 @@ TEST(QtLoops, PostTimersAndRunSyncOnTheMainThread) {
   EXPECT_GE(timerAfter, 30);
 }
 
+// Timers fire in the order they fall due, those of one delay in the order they were made; one cancelled
+// before it fell due, also by another timer's task, never fires, and one a task makes fires in its turn.
+// The delays lie far apart, so a slow machine cannot change the order.
+TEST(QtLoops, TimersFireInTheOrderTheyFallDue) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QtLoop loop;
+  std::vector<std::string> fired;
+  Timer doomed;
+  loop.after(300ms, [&] { fired.push_back("300"); });
+  loop.after(20ms, [&] {
+    fired.push_back("20");
+    doomed.cancel();
+    loop.after(40ms, [&] { fired.push_back("20 then 40"); });
+  });
+  loop.after(20ms, [&] { fired.push_back("20, made later"); });
+  doomed = loop.after(200ms, [&] { fired.push_back("cancelled by a task"); });
+  Timer early = loop.after(10ms, [&] { fired.push_back("cancelled"); });
+  early.cancel();
+  Timer last = loop.after(500ms, [&] {
+    fired.push_back("500");
+    QCoreApplication::quit();
+  });
+  EXPECT_TRUE(last.active());
+  EXPECT_FALSE(early.active());
+  loop.after(30s, [] { QCoreApplication::quit(); });  // a safety net, never reached when all is well
+  QCoreApplication::exec();
+  EXPECT_EQ(fired, (std::vector<std::string>{"20", "20, made later", "20 then 40", "300", "500"}));
+  EXPECT_FALSE(last.active());
+  EXPECT_FALSE(doomed.active());
+}
+
 // A task still posted when the application goes is dropped by Qt under a lock; one whose destructor cancels
 // a timer and posts again must not wait on that lock.
 TEST(QtLoops, ATaskDroppedWithTheApplicationMayCancelAndPost) {
