@@ -163,9 +163,6 @@ class XConnection {
   bool dispatch(xcb_generic_event_t* raw);
   // Runs the ready function outside the lock: `always`, or when no drain is pending yet.
   void callReady(bool always);
-  // Wakes the threads in waitUntil(), and those waiting on `changed_`: what they wait for may have come
-  // through another thread's read.
-  void wakeWaiters();
   void unwatch(EventWatch* watch);
 
   xcb_connection_t* connection_ = nullptr;
@@ -178,10 +175,6 @@ class XConnection {
   std::mutex readMutex_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  // The wake-up descriptors of the threads in waitUntil(): a thread asleep on the connection does not
-  // see what another thread took off it.
-  std::mutex waitersMutex_;
-  std::vector<int> waiters_;
   std::vector<Event> queue_;
   std::list<EventWatch*> watches_;
   std::function<void()> ready_;
