@@ -386,6 +386,43 @@ void Tray::setBadge(bool on) {
 void Tray::setMenu(std::vector<host::TrayMenuItem> items) {
   specs_ = std::move(items);
   if (exported_) fill(exported_, specs_);
+  if (menu_ && menu_->isVisible()) follow(menu_);
+}
+
+void Tray::follow(QMenu* menu) {
+  // The menu open now shows what is true now: a preset deleted or renamed behind it, another language,
+  // presets turned off. Chosen as it stood, a gone preset's item did nothing without a word.
+  const QAction* active = menu->activeAction();
+  const QVariant activeId = active ? active->data() : QVariant();
+  const QRect shown = menu->geometry();
+  fill(menu, specs_);
+  // Opened again where it stands: a menu scrolled down measured its rows from the scrolled place and
+  // came out too short, its first rows out of reach. Opening resets the scroll.
+  menu->popup(shown.topLeft());
+  const QScreen* screen = QGuiApplication::screenAt(shown.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect();
+  const QRect placed = refitted(shown, menu->size(), icon_ ? icon_->geometry() : QRect(), area);
+  if (placed != menu->geometry()) menu->setGeometry(placed);
+  if (activeId.isValid()) {
+    for (QAction* action : menu->actions()) {
+      if (action->data() == activeId && action->isEnabled()) menu->setActiveAction(action);
+    }
+  }
+}
+
+QRect Tray::refitted(const QRect& shown, const QSize& size, const QRect& icon, const QRect& area) {
+  QRect placed(shown.topLeft(), size);
+  // A menu above the icon keeps its foot by the icon, one under it or by the pointer keeps its head.
+  if (!icon.isEmpty() && shown.bottom() < icon.top()) placed.moveBottom(shown.bottom());
+  if (area.isEmpty()) return placed;
+  // Taller than its screen, the menu scrolls.
+  if (placed.height() > area.height()) placed.setHeight(area.height());
+  if (placed.right() > area.right()) placed.moveRight(area.right());
+  if (placed.left() < area.left()) placed.moveLeft(area.left());
+  if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+  if (placed.top() < area.top()) placed.moveTop(area.top());
+  return placed;
 }
 
 QImage Tray::mark(int size, bool badge, qreal ratio, const QColor& color) {
@@ -443,6 +480,7 @@ void Tray::fill(QMenu* menu, const std::vector<host::TrayMenuItem>& items) {
       action->setChecked(true);
     }
     if (item.id) {
+      action->setData(QString::fromStdString(*item.id));
       QObject::connect(action, &QAction::triggered, action, [id = *item.id] { emitEvent(host::events::menu(id)); });
     }
   }

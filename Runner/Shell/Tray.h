@@ -54,6 +54,9 @@ class Tray final : public QObject, public host::Tray {
   // Where a menu of that size opens by an icon at `icon` (global; empty where the tray does not say):
   // under or above it rather than over it.
   static QPoint menuCorner(const QRect& icon, const QSize& menu, const QPoint& pointer);
+  // Where a menu that stood at `shown` stands once it has grown or shrunk to `size`: above the icon it
+  // keeps its foot, elsewhere its head, and it stays within `area` (its screen; empty where unknown).
+  static QRect refitted(const QRect& shown, const QSize& size, const QRect& icon, const QRect& area);
 
   QSystemTrayIcon* icon() const { return icon_.get(); }
   QMenu* shownMenu() const { return menu_.data(); }
@@ -62,6 +65,8 @@ class Tray final : public QObject, public host::Tray {
  private:
   class ManagerWatch;
   void draw();
+  // Fills the open `menu` again from the items now, on the item the user was on, beside the icon still.
+  void follow(QMenu* menu);
   // The icon was drawn or shown at `area` (global): the tray's colour there is looked at and the slot
   // fitted to the tray, once the loop has turned.
   void painted(const QRect& area, QWindow* slot);

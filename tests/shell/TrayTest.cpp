@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QTextDocument>
 #include <QPainter>
 #include <QPointer>
@@ -30,6 +32,14 @@ Strings describe(QMenu* menu) {
   }
   return lines;
 }
+
+class ScrollingMenus final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    return hint == SH_Menu_Scrollable ? 1 : QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
 
 class TrayTest : public ShellTest {
  protected:
@@ -183,6 +193,86 @@ TEST_F(TrayTest, APlainClickAsksForThePanelAndARightClickOpensAFreshMenu) {
   EXPECT_NE(tray->shownMenu(), first.data());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull()) << "a closed menu goes";
+}
+
+// Presets deleted, renamed or turned off, or the language changed, while the menu is open: the open menu
+// shows the items now, so a gone preset cannot be chosen, and the user stays on the item they were on.
+TEST_F(TrayTest, AnOpenMenuFollowsTheItemsSentWhileItIsOpen) {
+  mosaro_set_tray_menu(R"([{"title": "Alpha", "id": "layout:a"}, {"title": "Beta", "id": "layout:b"},
+                           {"title": "Gamma", "id": "layout:c"}])");
+  tray->showMenu();
+  QPointer<QMenu> menu = tray->shownMenu();
+  ASSERT_TRUE(menu && menu->isVisible());
+  menu->setActiveAction(menu->actions().at(1));
+
+  mosaro_set_tray_menu(R"([{"title": "Beta renamed", "id": "layout:b", "checked": true},
+                           {"title": "Gamma", "id": "layout:c", "enabled": false}])");
+  ASSERT_TRUE(menu && menu->isVisible()) << "the menu stays open";
+  EXPECT_EQ(tray->shownMenu(), menu.data());
+  EXPECT_EQ(describe(menu), (Strings{"*Beta renamed", "[Gamma]", "-", "Завершить Mosaro (Ctrl+Q)"}));
+  ASSERT_NE(menu->activeAction(), nullptr);
+  EXPECT_EQ(menu->activeAction()->text(), "Beta renamed") << "the user stays on the item they were on";
+  menu->activeAction()->trigger();
+  EXPECT_EQ(events(), (std::vector<JsonValue>{{{"type", "menu"}, {"id", "layout:b"}}}));
+
+  tray->showMenu();
+  menu = tray->shownMenu();
+  menu->setActiveAction(menu->actions().at(0));
+  mosaro_set_tray_menu(R"([{"title": "Delta", "id": "layout:d"}])");
+  EXPECT_EQ(describe(menu), (Strings{"Delta", "-", "Завершить Mosaro (Ctrl+Q)"}));
+  EXPECT_EQ(menu->activeAction(), nullptr) << "the item the user was on went: no other takes its place";
+  menu->close();
+}
+
+// A long menu scrolled down to its end, then shortened: its first rows stand in reach again, and it is as
+// tall as a menu opened afresh with those items.
+TEST_F(TrayTest, AScrolledMenuThatFollowsShowsItsFirstRows) {
+  const auto items = [](int count) {
+    std::string json = "[";
+    for (int i = 0; i < count; ++i) json += (i ? "," : "") + ("{\"title\": \"Preset " + std::to_string(i) + "\", \"id\": \"layout:" + std::to_string(i) + "\"}");
+    return json + "]";
+  };
+  // The desktop's style scrolls a menu taller than the screen; offscreen Qt's would set it in columns.
+  const QString style = QApplication::style()->name();
+  QApplication::setStyle(new ScrollingMenus);
+  mosaro_set_tray_menu(items(120).c_str());
+  tray->showMenu();
+  QPointer<QMenu> menu = tray->shownMenu();
+  QTest::keyClick(menu, Qt::Key_End);
+  ASSERT_LT(menu->actionGeometry(menu->actions().at(0)).bottom(), 0) << "scrolled past the first row";
+
+  const std::string fewer = items(12);
+  mosaro_set_tray_menu(fewer.c_str());
+  ASSERT_TRUE(menu && menu->isVisible());
+  EXPECT_GE(menu->actionGeometry(menu->actions().at(0)).top(), 0);
+  const int followed = menu->height();
+  menu->close();
+  tray->showMenu();
+  EXPECT_EQ(followed, tray->shownMenu()->height());
+  tray->shownMenu()->close();
+  QApplication::setStyle(style);
+}
+
+TEST_F(TrayTest, AMenuThatGrowsOrShrinksWhileOpenStaysBesideTheIconOnItsScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QRect topIcon(1000, 0, 24, 24), bottomIcon(1000, 776, 24, 24);
+  struct Row {
+    const char* name;
+    QRect shown;
+    QSize size;
+    QRect icon;
+    QRect placed;
+  };
+  const Row rows[] = {
+      {"under a top icon it keeps its head", {1000, 24, 200, 300}, {200, 500}, topIcon, {1000, 24, 200, 500}},
+      {"above a bottom icon it keeps its foot", {1000, 476, 200, 300}, {200, 500}, bottomIcon, {1000, 276, 200, 500}},
+      {"above a bottom icon, shrunk", {1000, 276, 200, 500}, {200, 100}, bottomIcon, {1000, 676, 200, 100}},
+      {"at the pointer without an icon", {500, 400, 200, 300}, {200, 350}, {}, {500, 400, 200, 350}},
+      {"wider than the room left of the screen's edge", {1100, 24, 150, 300}, {260, 300}, topIcon, {1020, 24, 260, 300}},
+      {"taller than the room under the icon", {1000, 24, 200, 300}, {200, 790}, topIcon, {1000, 10, 200, 790}},
+      {"taller than the screen", {1000, 24, 200, 300}, {200, 900}, topIcon, {1000, 0, 200, 800}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Tray::refitted(row.shown, row.size, row.icon, screen), row.placed) << row.name;
 }
 
 TEST_F(TrayTest, TheMarkHasThreeTilesAndTheBadgeStandsFreeInItsCorner) {

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
@@ -340,6 +341,55 @@ TEST_F(TrayOnX11Test, TheMenuOpensBesideTheIconWithoutCoveringIt) {
     tray->shownMenu()->close();
     trayer.reset();
     ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << row.name;
+  }
+}
+
+// Items sent while the menu is open (a preset deleted or renamed behind it): the open menu shows them, still
+// beside the icon however much it grew or shrank, and a click on a row chooses the item shown there.
+TEST_F(TrayOnX11Test, AnOpenMenuFollowsNewItemsBesideTheIcon) {
+  const auto items = [](int count, const std::string& prefix) {
+    std::vector<host::TrayMenuItem> list;
+    for (int i = 0; i < count; ++i) {
+      host::TrayMenuItem item;
+      item.title = prefix + " " + std::to_string(i);
+      item.id = prefix + ":" + std::to_string(i);
+      list.push_back(item);
+    }
+    return list;
+  };
+  tray->install();
+  for (const char* edge : {"top", "bottom"}) {
+    auto trayer = server->start({mosaro::testing::findProgram("trayer"), "--widthtype", "request", "--height", "32",
+                                 "--edge", edge, "--align", "right"});
+    ASSERT_TRUE(pump([&] { return QSystemTrayIcon::isSystemTrayAvailable() && !tray->icon()->geometry().isEmpty(); }))
+        << edge;
+    tray->setMenu(items(3, "old"));
+    ASSERT_TRUE(pump([&] {
+      if (tray->shownMenu() && tray->shownMenu()->isVisible()) return true;
+      onIcon({"click", "3"});
+      return pump([&] { return tray->shownMenu() && tray->shownMenu()->isVisible(); }, 500ms);
+    })) << edge;
+    QPointer<QMenu> menu = tray->shownMenu();
+    for (const int count : {12, 2}) {
+      tray->setMenu(items(count, "new"));
+      ASSERT_TRUE(pump([&] { return menu && menu->windowHandle() && menu->windowHandle()->isExposed(); })) << edge;
+      const QRect icon = tray->icon()->geometry();
+      ASSERT_TRUE(pump([&] { return menu->geometry().height() == menu->sizeHint().height(); })) << edge << " " << count;
+      const QRect shown = menu->geometry();
+      EXPECT_FALSE(shown.intersects(icon)) << edge << " " << count;
+      EXPECT_TRUE(shown.top() == icon.bottom() + 1 || shown.bottom() + 1 == icon.top()) << edge << " " << count;
+      EXPECT_EQ(menu->actions().size(), count + 2) << "the new items, a separator and Quit";
+    }
+    received.clear();
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center());
+    ASSERT_EQ(server->start({mosaro::testing::findProgram("xdotool"), "mousemove", std::to_string(at.x()),
+                             std::to_string(at.y()), "click", "1"})
+                  ->wait(10s),
+              0);
+    ASSERT_TRUE(pump([] { return !received.empty(); })) << edge;
+    EXPECT_EQ(received, (std::vector<json>{{{"type", "menu"}, {"id", "new:1"}}})) << edge;
+    trayer.reset();
+    ASSERT_TRUE(pump([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << edge;
   }
 }
 

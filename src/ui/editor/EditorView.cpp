@@ -290,6 +290,12 @@ void EditorView::syncToolbar() {
   for (QWidget* part : {templatesGap_, static_cast<QWidget*>(templates_), applyGap_, static_cast<QWidget*>(apply_)}) {
     part->setVisible(preset != nullptr);
   }
+  // The editor shows another preset than the one the templates menu was opened for (that one was
+  // deleted, or another was chosen elsewhere): a template picked now would change nothing the user sees.
+  if (templatesFor_ && (!preset || preset->id != *templatesFor_)) {
+    templatesFor_.reset();
+    kit::closeChoiceMenusOf(templates_);
+  }
   templatesGap_->setVisible(showTabs);
 }
 
@@ -467,7 +473,9 @@ void EditorView::openTemplates() {
   std::vector<std::pair<LayoutTemplate, QString>> items;
   for (const LayoutTemplate kind : kLayoutTemplates) items.emplace_back(kind, q(title(kind)));
   QPointer<EditorView> self(this);
+  templatesFor_ = id;
   kit::showChoiceMenu(templates_, items).then([self, id](const Pending<std::optional<LayoutTemplate>>& done) {
+    if (self && self->templatesFor_ == id) self->templatesFor_.reset();
     if (!self || !done.get()) return;
     const LayoutTemplate chosen = *done.get();
     self->runGuarded([&] {

@@ -122,6 +122,8 @@ class EditorView final : public ControllerView {
   kit::SegmentedChoice<std::string>* desktopTabs_;
   QWidget* templatesGap_;
   kit::PushButton* templates_;
+  // The preset the open templates menu was opened for.
+  std::optional<std::string> templatesFor_;
   QWidget* applyGap_;
   kit::PushButton* apply_;
   std::unique_ptr<KeyedChildren<kit::RailItem>> rail_;

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 namespace mosaro::kit {
 namespace {
+
+constexpr const char* kAnchorProperty = "mosaroChoiceAnchor";
 
 struct MenuRun {
   Promise<std::optional<std::size_t>> result;
@@ -39,6 +42,14 @@ void finishLater(const std::shared_ptr<MenuRun>& run) {
 
 }  // namespace
 
+void closeChoiceMenusOf(const QWidget* anchor) {
+  if (!anchor) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(widget);
+    if (menu && menu->isVisible() && menu->property(kAnchorProperty).value<QObject*>() == anchor) menu->hide();
+  }
+}
+
 int choiceMenuMinimumWidth(int anchorWidth) { return std::clamp(anchorWidth, 160, 320); }
 
 Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std::vector<QString>& labels,
@@ -54,6 +65,7 @@ Pending<std::optional<std::size_t>> showChoiceMenuAt(QWidget* anchor, const std:
   menu->setStyle(menuStyle());
   menu->setFont(kitFont(13));
   menu->setAttribute(Qt::WA_DeleteOnClose, false);
+  menu->setProperty(kAnchorProperty, QVariant::fromValue(static_cast<QObject*>(anchor)));
   const QFontMetricsF metrics(menu->font());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const QString line = menuLine(labels[i]);

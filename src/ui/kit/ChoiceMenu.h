@@ -43,6 +43,10 @@ Pending<std::optional<T>> showChoiceMenu(QWidget* anchor, const std::vector<std:
   return result.pending();
 }
 
+// Closes the choice menus open under `anchor` without a pick, as when the anchor goes: for a menu whose
+// choices no longer apply to what the anchor shows.
+void closeChoiceMenusOf(const QWidget* anchor);
+
 // The smallest width of a choice menu under an anchor of `anchorWidth`.
 int choiceMenuMinimumWidth(int anchorWidth);
 

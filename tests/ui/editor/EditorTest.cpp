@@ -229,6 +229,32 @@ TEST_F(Editor, APresetGoneWhileItsMenuOrAlertWasOpenIsLeftAlone) {
   EXPECT_EQ(editor->presetTitle(), nullptr);
 }
 
+// The editor shows another preset once the one the templates menu was opened for is deleted: the menu
+// closes rather than offer templates that would change nothing the user sees.
+TEST_F(Editor, TheTemplatesMenuClosesWhenItsPresetIsNoLongerShown) {
+  start({presetFor("A", "A", "main"), presetFor("B", "B", "main")});
+  open();
+  click(s, editor->templatesButton());
+  ASSERT_NE(popup(), nullptr);
+  deleteElsewhere("A");
+  pump(s);
+  ASSERT_NE(editor->presetTitle(), nullptr);
+  EXPECT_EQ(editor->presetTitle()->presetId(), "B");
+  EXPECT_EQ(popup(), nullptr);
+  const std::string before = s.c().layoutById("B")->toJson().dump();
+  pump(s);
+  EXPECT_EQ(s.c().layoutById("B")->toJson().dump(), before) << "B is not rewritten";
+
+  // A rename of the preset shown leaves the menu open, and it still works.
+  click(s, editor->templatesButton());
+  s.c().layoutById("B")->name = "Bee";
+  s.c().layoutsChanged();
+  pump(s);
+  ASSERT_NE(popup(), nullptr);
+  pick(title(LayoutTemplate::grid));
+  EXPECT_EQ(s.c().layoutById("B")->zones().size(), 4u);
+}
+
 TEST_F(Editor, TheDeleteAlertLeavesThePresetUnlessConfirmed) {
   start({presetFor("A", "Alpha", "main"), presetFor("B", "Beta", "main")});
   open();

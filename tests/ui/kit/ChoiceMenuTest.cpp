@@ -148,6 +148,21 @@ TEST_F(ChoiceMenus, ADestroyedAnchorCompletesWithNothing) {
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(ChoiceMenus, ClosedForTheirAnchorTheyCompleteWithNothing) {
+  QWidget* at = anchor(200);
+  QWidget* other = anchor(200);
+  QMenu* menu = open(at);
+  ASSERT_NE(menu, nullptr);
+  closeChoiceMenusOf(other);
+  settle();
+  EXPECT_TRUE(menu->isVisible()) << "a menu of another anchor stays open";
+  EXPECT_TRUE(results_.empty());
+  closeChoiceMenusOf(at);
+  settle();
+  EXPECT_EQ(results_, std::vector<std::optional<int>>{std::nullopt});
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(ChoiceMenus, NoItemsOrNoAnchorCompleteWithNothing) {
   open(anchor(200), std::nullopt, {});
   showChoiceMenu<int>(nullptr, {{1, "One"}})
