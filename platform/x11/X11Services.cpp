@@ -414,6 +414,9 @@ bool X11Input::startRawEvents() {
                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
                XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
   xcb_input_xi_select_events(x.raw(), x.root(), 1, &select.head);
+  // A warped pointer (xdotool, a window manager's warp) makes no raw motion; where it lands on the root
+  // itself, as in the gap under a seam's handle, the root hears it.
+  x.selectEvents(x.root(), XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION);
   x.flush();
   xinputOpcode_ = ext->major_opcode;
   if (const auto pointer = input_.pointer()) heldFlags_ = macFlagsFromX(pointer->state) & ~macflags::capsLock;
@@ -435,6 +438,10 @@ std::optional<Subscription> X11Input::addGlobalMonitor(std::uint64_t mask, std::
 }
 
 void X11Input::rawEvent(const xcb_generic_event_t& e) {
+  if (eventType(e) == XCB_MOTION_NOTIFY || eventType(e) == XCB_ENTER_NOTIFY) {
+    rootMotion(e);
+    return;
+  }
   if (eventType(e) != XCB_GE_GENERIC) return;
   const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(e);
   if (!xinputOpcode_ || ge.extension != *xinputOpcode_) return;
@@ -510,6 +517,35 @@ void X11Input::rawEvent(const xcb_generic_event_t& e) {
       if (m->mask & eventMask(*type)) wanted.push_back(m);
   }
   for (const auto& m : wanted) m->handler(event);
+}
+
+void X11Input::rootMotion(const xcb_generic_event_t& e) {
+  xcb_window_t window = XCB_NONE, child = XCB_NONE;
+  XInput::Pointer at;
+  bool sameScreen = false;
+  if (eventType(e) == XCB_MOTION_NOTIFY) {
+    const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
+    window = m.event, child = m.child, sameScreen = m.same_screen != 0;
+    at = {m.root_x, m.root_y, m.state, true};
+  } else {
+    const auto& m = reinterpret_cast<const xcb_enter_notify_event_t&>(e);
+    window = m.event, child = m.child, sameScreen = (m.same_screen_focus & 0x02) != 0;
+    at = {m.root_x, m.root_y, m.state, true};
+  }
+  // Only the pointer on the root itself: over a window the raw motion already told of it, and a motion
+  // passed up from a window is no news either.
+  if (window != desktop_.connection().root() || child != XCB_NONE || !sameScreen) return;
+  InputEvent event;
+  event.type = (at.state & XCB_BUTTON_MASK_1) ? InputEventType::leftMouseDragged : InputEventType::mouseMoved;
+  event.location = locationOf(at);
+  std::vector<std::shared_ptr<Monitor>> wanted;
+  {
+    std::lock_guard lock(mutex_);
+    event.modifierFlags = heldFlags_ | (macFlagsFromX(at.state) & macflags::capsLock);
+    for (const auto& [id, monitor] : monitors_)
+      if (monitor->mask & eventMask(event.type)) wanted.push_back(monitor);
+  }
+  for (const auto& monitor : wanted) monitor->handler(event);
 }
 
 // --- System facts

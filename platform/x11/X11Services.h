@@ -106,6 +106,8 @@ class X11Input final : public Input {
   };
   bool startRawEvents();
   void rawEvent(const xcb_generic_event_t& event);
+  // A pointer move the root heard itself (the pointer on the root, also when warped there).
+  void rootMotion(const xcb_generic_event_t& event);
   Point bottomLeft(int rootX, int rootY);
   // Where the pointer is, bottom-left; far off every screen while it is on another screen of the server.
   Point locationOf(const XInput::Pointer& pointer);

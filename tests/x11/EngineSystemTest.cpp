@@ -181,6 +181,37 @@ TEST_F(EngineSystemTest, InputMonitorsHearKeysAndButtonsAndThePointerIsBottomLef
   EXPECT_TRUE(heard.empty());
 }
 
+// A warp (xdotool's mousemove) makes no raw motion: where it lands on the bare root, the root's own motion
+// tells the monitors, from over a window and within the root.
+TEST_F(EngineSystemTest, APointerWarpedOntoTheRootIsHeardAsAMove) {
+  std::vector<InputEvent> heard;
+  auto monitor = platform->input().addGlobalMonitor(
+      eventMask(InputEventType::mouseMoved) | eventMask(InputEventType::leftMouseDragged),
+      [&](const InputEvent& e) { heard.push_back(e); });
+  ASSERT_TRUE(monitor);
+  platform->desktop().connection().roundTrip();
+  const auto warp = [&](int px, int py) {
+    xcb_warp_pointer(x->raw(), XCB_NONE, x->root(), 0, 0, 0, 0, static_cast<std::int16_t>(px),
+                     static_cast<std::int16_t>(py));
+    x->roundTrip();
+  };
+  const auto heardAt = [&](InputEventType type, Point at) {
+    return pump([&] {
+      loop->runPending();
+      return std::any_of(heard.begin(), heard.end(),
+                         [&](const InputEvent& e) { return e.type == type && e.location == at; });
+    });
+  };
+  auto client = startClient();
+  const xcb_window_t w = window(*client, "title=below\tgeometry=200x200+40+40");
+  ASSERT_NE(w, XCB_NONE);
+  warp(100, 100);
+  warp(300, 400);
+  EXPECT_TRUE(heardAt(InputEventType::mouseMoved, Point{300, 680})) << "from over a window onto the root";
+  warp(310, 400);
+  EXPECT_TRUE(heardAt(InputEventType::mouseMoved, Point{310, 680})) << "a warp within the root";
+}
+
 // The held buttons are asked once for a run of questions while no input comes, and again after a press.
 TEST_F(EngineSystemTest, HeldButtonsAreAskedAgainOnlyAfterInput) {
   auto monitor = platform->input().addGlobalMonitor(eventMask(InputEventType::leftMouseDown), [](const InputEvent&) {});

@@ -462,6 +462,65 @@ TEST_F(InterfaceRoad, ADividerDraggedOverTwoTiledWindowsIsRevertedAndKeptFromThe
 
 // A desktop bound to no preset is asked about; the preset chosen on the question's toast binds it, and the
 // window moves into its zone.
+// The pointer driven as xdotool drives it: warped onto a divider of three tiled windows (a warp makes no
+// raw motion), pressed and released through XTEST, warped on in steps of 10 px with the button down. The
+// handle takes the warped pointer, and the windows beside it follow.
+TEST_F(InterfaceRoad, ADividerTakesAPointerWarpedOntoItAndDragsTheWindowsBesideIt) {
+  json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
+  root["children"] = json::array(
+      {zone("left", "org.example.Alpha"), zone("mid", "org.example.Beta"), zone("right", "org.example.Gamma")});
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  auto gamma = startClient();
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=300x200+400+60");
+  const xcb_window_t g = watched(*gamma, "gtk=org.example.Gamma\ttitle=gamma\tgeometry=300x200+800+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 3, 0), mid = column(visible, 3, 1), right = column(visible, 3, 2);
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(place(b, mid));
+  ASSERT_NO_FATAL_FAILURE(place(g, right));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const auto tiled = [&] { return within1(frameOf(a), left) && within1(frameOf(b), mid) && within1(frameOf(g), right); };
+  ASSERT_TRUE(eventually(tiled, 20s))
+      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " gamma " << describe(frameOf(g));
+  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+
+  const int seam = mid.right() + kGap / 2;
+  Seen divider;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!divider && std::chrono::steady_clock::now() < deadline) {
+    for (const Seen& panel : all(ofClass("OverlayPanel")))
+      if (panel.box.x <= seam && seam <= panel.box.right() && (!divider || panel.box.h > divider.box.h)) divider = panel;
+  }
+  ASSERT_TRUE(divider) << "the divider's handle over the seam at " << seam << "\n" << listing();
+  ASSERT_NO_FATAL_FAILURE(placed(divider.window));
+  const auto warp = [&](int px, int py) {
+    xcb_warp_pointer(x->raw(), XCB_NONE, x->root(), 0, 0, 0, 0, static_cast<std::int16_t>(px),
+                     static_cast<std::int16_t>(py));
+    x->roundTrip();
+  };
+  // From over a window onto the handle, as a script's mousemove goes.
+  warp(mid.x + mid.w / 2, divider.midY());
+  warp(divider.midX(), divider.midY());
+  ASSERT_TRUE(eventually([&] { return underPointer() == divider.window; }))
+      << "the handle took the warped pointer; under it: " << underPointer() << "\n" << fileText(folder + "/native.log");
+  fakeButton(true);
+  for (int i = 1; i <= 6; ++i) warp(divider.midX() + 10 * i, divider.midY());
+  fakeButton(false);
+  // Where the last warp left it: the server may put the pointer back where the XTEST device last stood.
+  const int letGo = divider.midX() + 60;
+  constexpr int kSnapDistance = 10;
+  EXPECT_TRUE(eventually([&] {
+    const Box nowA = frameOf(a), nowB = frameOf(b), nowG = frameOf(g);
+    return within1(nowA, left) && nowB.x == mid.x && nowB.w > mid.w + 30 && nowG.x == nowB.right() + kGap &&
+           std::abs(nowG.right() - right.right()) <= 1 &&
+           std::abs(nowB.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
+  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " gamma " << describe(frameOf(g))
+           << " let go at " << letGo << "\n" << fileText(folder + "/native.log");
+}
+
 TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
   ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
   auto client = startClient();
