@@ -8,7 +8,9 @@
 // wakeups (times a thread of the program was woken) come from /proc; the heartbeat from strace of the
 // watchdog's reads.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -513,25 +515,57 @@ void XTrafficPerWindow(benchmark::State& state) {
 }
 BENCHMARK(XTrafficPerWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The floor under the idle figure: a bare process that wakes once a second and writes a byte into a pipe,
+// as the program's heartbeat does, and nothing else. What a wakeup costs differs much between machines
+// and, on a shared one, between minutes: the program's figure reads against this one, taken the same minute.
+struct BareBeat {
+  pid_t pid = -1;
+  BareBeat() {
+    int beats[2];
+    if (::pipe(beats) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      // Only calls safe after a fork of a threaded process.
+      for (;;) {
+        ::poll(nullptr, 0, 1000);
+        char beat = '.';
+        if (::write(beats[1], &beat, 1) != 1 || ::read(beats[0], &beat, 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(beats[0]);
+    ::close(beats[1]);
+  }
+  ~BareBeat() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
 void IdleMinute(benchmark::State& state) {
   Road& r = road();
   r.ensureProgram();
-  double percent = 0, wakeups = 0, requests = 0, replies = 0;
+  double percent = 0, wakeups = 0, requests = 0, replies = 0, floor = 0;
   for (auto _ : state) {
+    BareBeat bare;
+    const auto bareBefore = bench::ProcessMeter::read(bare.pid);
     const auto before = r.meter();
     const auto traffic = r.traffic();
     const auto from = Clock::now();
     std::this_thread::sleep_for(60s);  // the program is left alone: that is what is measured
     const double minutes = std::chrono::duration<double>(Clock::now() - from).count() / 60;
     const auto after = r.meter();
+    const auto bareAfter = bench::ProcessMeter::read(bare.pid);
     const auto trafficAfter = r.traffic();
     percent = (after.cpuSeconds - before.cpuSeconds) / (minutes * 60) * 100;
+    floor = (bareAfter.cpuSeconds - bareBefore.cpuSeconds) / (minutes * 60) * 100;
     wakeups = static_cast<double>(after.wakeups - before.wakeups) / minutes;
     requests = static_cast<double>(trafficAfter.requests - traffic.requests) / minutes;
     replies = static_cast<double>(trafficAfter.replies - traffic.replies) / minutes;
     tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
   }
   state.counters["idle_cpu_percent_with_20_windows"] = percent;
+  state.counters["idle_cpu_percent_of_bare_beat"] = floor;
   state.counters["idle_wakeups_per_minute"] = wakeups;
   state.counters["idle_x_requests_per_minute"] = requests;
   state.counters["idle_x_replies_per_minute"] = replies;
