@@ -76,23 +76,25 @@ class PresetTitle::TitleButton : public kit::Pressable {
 
   QSize sizeHint() const override {
     const QFontMetricsF metrics(titleFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 6 + kit::glyphWidth(kit::Glyph::chevronDown, 10))) + 2,
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 6 + kit::glyphWidth(kit::Glyph::chevronDown, 10))) + 2 +
+                2 * kFocusRingRoom,
             28};
   }
-  QSize minimumSizeHint() const override { return {40, 28}; }
+  QSize minimumSizeHint() const override { return {40 + 2 * kFocusRingRoom, 28}; }
 
  protected:
   void paintContent(QPainter& painter, bool, bool) override {
     const Palette& colors = Palette::current();
     const QFontMetricsF metrics(titleFont());
     const double chevron = kit::glyphWidth(kit::Glyph::chevronDown, 10);
-    const double room = std::max(0.0, width() - 6 - chevron);
+    const double left = kFocusRingRoom;
+    const double room = std::max(0.0, width() - 2 * left - 6 - chevron);
     const QString shown = kit::elided(metrics, text_, room, this);
     painter.setFont(titleFont());
     painter.setPen(colors[Role::text]);
     const double textWidth = metrics.horizontalAdvance(shown);
-    painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(textWidth + 6, (height() - 10) / 2.0), 10,
+    painter.drawText(QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(left + textWidth + 6, (height() - 10) / 2.0), 10,
                     colors[Role::textSecondary]);
   }
 
@@ -114,7 +116,8 @@ PresetTitle::PresetTitle(ControllerView& view, std::string presetId, Request onD
   mark_ = new ActiveMark(this);
   row->addWidget(mark_, 0, Qt::AlignVCenter);
   markGap_ = new QWidget(this);
-  markGap_->setFixedWidth(8);
+  // The name keeps room for the focus ring inside its button; the gap gives it back.
+  markGap_->setFixedWidth(8 - kit::Pressable::kFocusRingRoom);
   row->addWidget(markGap_);
   button_ = new TitleButton(this);
   button_->setOnTap(view_.act([this] { openMenu(); }));

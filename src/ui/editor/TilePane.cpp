@@ -338,7 +338,7 @@ class GlyphButton : public kit::Pressable {
 
 AppRow::AppRow(ControllerView& view, QWidget* parent) : QWidget(parent), view_(view), parts_(std::make_unique<Parts>()) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 8, 8);
+  row->setContentsMargins(12, 8, 8, 8 - kit::Pressable::kFocusRingRoom);
   row->setSpacing(10);
   parts_->icon = new kit::AppIcon(&view.data(), {}, 22, this);
   row->addWidget(parts_->icon, 0, Qt::AlignTop);
@@ -349,7 +349,8 @@ AppRow::AppRow(ControllerView& view, QWidget* parent) : QWidget(parent), view_(v
   parts_->sizes = new kit::TextLabel({}, {11}, Role::textSecondary, this);
   parts_->sizes->setMaxLines(0);
   column->addWidget(parts_->sizes);
-  auto* links = new WrappingRow(10);
+  // The links keep room for their focus rings inside: the gaps give it back.
+  auto* links = new WrappingRow(10 - 2 * kit::Pressable::kFocusRingRoom);
   parts_->measure = new kit::Link({}, {}, this);
   links->addWidget(parts_->measure);
   parts_->reset = new kit::Link({}, {}, this);

@@ -26,7 +26,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double radius, const
 // Frees the kept shadow images.
 void dropDrawnShadows();
 
-// The keyboard focus ring around a control.
+// The keyboard focus ring just inside `rect`: it covers the outer 3.5 points.
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
 
 }  // namespace mosaro::kit

@@ -25,6 +25,10 @@ class Pressable : public QWidget, public AccessibleWidget {
  public:
   using Tap = std::function<void()>;
 
+  // How far the keyboard focus ring reaches in from a control's edges. A control that draws text or a glyph
+  // up to its edges keeps it this far in, or the ring would cross its first letter.
+  static constexpr int kFocusRingRoom = 4;
+
   explicit Pressable(QWidget* parent = nullptr);
 
   // None disables the control.

@@ -68,14 +68,17 @@ const int kLinkLine = static_cast<int>(std::ceil(11 * 1.3));
 
 }  // namespace
 
+// The label keeps clear of the focus ring on every side: a line of 11 points is too low to share its
+// height with the ring.
 QSize Link::sizeHint() const {
   const QFontMetricsF metrics(kitFont(11, Weight::semibold));
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_))), kLinkLine};
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label_))) + 2 * kFocusRingRoom, kLinkLine + 2 * kFocusRingRoom};
 }
 
 int Link::heightForWidth(int width) const {
   const QFontMetricsF metrics(kitFont(11, Weight::semibold));
-  return kLinkLine * static_cast<int>(std::max<qsizetype>(1, wrappedLines(metrics, label_, width).size()));
+  const qsizetype lines = std::max<qsizetype>(1, wrappedLines(metrics, label_, width - 2 * kFocusRingRoom).size());
+  return kLinkLine * static_cast<int>(lines) + 2 * kFocusRingRoom;
 }
 
 AccessibleFacts Link::accessibleFacts() const {
@@ -93,11 +96,13 @@ void Link::paintContent(QPainter& painter, bool hovered, bool) {
   painter.setFont(shown);
   painter.setPen(Palette::current()[Role::accentText]);
   // Given less than its one line, the label wraps at words; the lines stand centred in the height.
-  const QStringList lines = wrappedLines(metrics, label_, width());
+  const double room = width() - 2 * kFocusRingRoom;
+  const QStringList lines = wrappedLines(metrics, label_, room);
   double y = (height() - lines.size() * kLinkLine) / 2.0;
   for (const QString& line : lines) {
-    painter.drawText(QPointF(0, y + (kLinkLine - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
-                     elided(metrics, line, width(), this));
+    painter.drawText(
+        QPointF(kFocusRingRoom, y + (kLinkLine - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent()),
+        elided(metrics, line, room, this));
     y += kLinkLine;
   }
 }

@@ -118,15 +118,17 @@ void DesktopTitle::setText(const QString& text) {
 }
 
 QSize DesktopTitle::sizeHint() const {
-  return {static_cast<int>(std::ceil(QFontMetricsF(kit::kitFont(13, kit::Weight::semibold)).horizontalAdvance(text_))) + 2, 22};
+  return {static_cast<int>(std::ceil(QFontMetricsF(kit::kitFont(13, kit::Weight::semibold)).horizontalAdvance(text_))) + 2 +
+              2 * kFocusRingRoom,
+          kTitleHeight};
 }
 
 void DesktopTitle::paintContent(QPainter& painter, bool, bool) {
   const QFont font = kit::kitFont(13, kit::Weight::semibold);
   painter.setFont(font);
   painter.setPen(Palette::current()[Role::text]);
-  painter.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft,
-                   kit::elided(QFontMetricsF(font), text_, width(), this));
+  const QRectF text = QRectF(rect()).adjusted(kFocusRingRoom, 0, -kFocusRingRoom, 0);
+  painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, kit::elided(QFontMetricsF(font), text_, text.width(), this));
 }
 
 // --- the picture ---

@@ -69,13 +69,16 @@ class DesktopTitle : public kit::Pressable {
   void setText(const QString& text);
   const QString& text() const { return text_; }
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return {20, 22}; }
+  QSize minimumSizeHint() const override { return {20 + 2 * kFocusRingRoom, kTitleHeight}; }
 
  protected:
   void paintContent(QPainter& painter, bool hovered, bool pressed) override;
   double focusRadius() const override { return 4; }
 
  private:
+  // A line of 13 points with the focus ring's room above and below, so that descenders stay clear of it.
+  static constexpr int kTitleHeight = 24;
+
   QString text_;
 };
 

@@ -162,7 +162,7 @@ void DetailButton::setText(const QString& text) {
 QSize DetailButton::sizeHint() const {
   const QFontMetricsF metrics(detailFont());
   const double chevron = tappable() ? 4 + kit::glyphWidth(kit::Glyph::chevronDown, 8) : 0;
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + chevron)) + 2, 22};
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + chevron)) + 2 + 2 * kFocusRingRoom, 22};
 }
 
 void DetailButton::paintContent(QPainter& painter, bool hovered, bool) {
@@ -173,10 +173,11 @@ void DetailButton::paintContent(QPainter& painter, bool hovered, bool) {
   const QFontMetricsF metrics(detailFont());
   const double textWidth = metrics.horizontalAdvance(text_);
   const double chevron = tappable() ? 4 + kit::glyphWidth(kit::Glyph::chevronDown, 8) : 0;
-  kit::fitsRoom(text_, textWidth + chevron, width(), this);
-  painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  const double left = kFocusRingRoom;
+  kit::fitsRoom(text_, textWidth + chevron, width() - 2 * left, this);
+  painter.drawText(QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
   if (tappable()) {
-    kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(textWidth + 4, (height() - 8) / 2.0), 8, color);
+    kit::paintGlyph(painter, kit::Glyph::chevronDown, QPointF(left + textWidth + 4, (height() - 8) / 2.0), 8, color);
   }
 }
 
