@@ -311,6 +311,8 @@ void MosaroEngine::appActivated(const WorkspaceNotification& note) {
 
 void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
   if (!note.application || note.application->activationPolicy != platform::ActivationPolicy::regular) return;
+  // This program "launches" on the desktop when its first panel or toast is shown: not an application.
+  if (note.application->processIdentifier == platform_->system().processId()) return;
   const std::int32_t launched = pid(*note.application);
   // Access that came with this window (a manager that lists windows has started) is told before it, so
   // that the window is arranged.
@@ -325,6 +327,7 @@ void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
 
 void MosaroEngine::appTerminated(const WorkspaceNotification& note) {
   if (!note.application) return;
+  if (note.application->processIdentifier == platform_->system().processId()) return;
   const std::int32_t ended = note.application->processIdentifier;
   windows.unobserve(ended);
   windowDrags().windowsChanged(ended);
