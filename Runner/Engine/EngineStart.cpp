@@ -311,8 +311,6 @@ void MosaroEngine::appActivated(const WorkspaceNotification& note) {
 
 void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
   if (!note.application || note.application->activationPolicy != platform::ActivationPolicy::regular) return;
-  // This program "launches" on the desktop when its first panel or toast is shown: not an application.
-  if (note.application->processIdentifier == platform_->system().processId()) return;
   const std::int32_t launched = pid(*note.application);
   // Access that came with this window (a manager that lists windows has started) is told before it, so
   // that the window is arranged.
@@ -320,6 +318,8 @@ void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
     trustTimer_.timer.cancel();
     observeWindowsWhenTrusted();
   }
+  // This program "launches" on the desktop when its first panel or toast is shown: not an application.
+  if (launched == platform_->system().processId()) return;
   if (platform_->accessibility().isProcessTrusted(false)) windows.observe(launched);
   const auto& bundle = note.application->bundleIdentifier;
   emit(events::apps("launched", launched, bundle ? platformText(*bundle) : std::string()));
@@ -327,14 +327,15 @@ void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
 
 void MosaroEngine::appTerminated(const WorkspaceNotification& note) {
   if (!note.application) return;
-  if (note.application->processIdentifier == platform_->system().processId()) return;
   const std::int32_t ended = note.application->processIdentifier;
-  windows.unobserve(ended);
-  windowDrags().windowsChanged(ended);
-  if (lastFrontPid == ended) lastFrontPid = 0;
-  tiling().forgetApplication(ended);
-  const auto& bundle = note.application->bundleIdentifier;
-  emit(events::apps("terminated", ended, bundle ? platformText(*bundle) : std::string()));
+  if (ended != platform_->system().processId()) {
+    windows.unobserve(ended);
+    windowDrags().windowsChanged(ended);
+    if (lastFrontPid == ended) lastFrontPid = 0;
+    tiling().forgetApplication(ended);
+    const auto& bundle = note.application->bundleIdentifier;
+    emit(events::apps("terminated", ended, bundle ? platformText(*bundle) : std::string()));
+  }
   // Applications end together when the window manager stops listing windows (it ended, or one without
   // the list replaced it): the user is told that nothing is arranged until one lists them again. The
   // manager's end may be heard a moment after its windows went.
