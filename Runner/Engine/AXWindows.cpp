@@ -74,7 +74,9 @@ std::vector<WindowRecord> AXWindows::list(const std::vector<AppPair>& apps, std:
     }
   };
 
+  const std::int32_t own = platform_.system().processId();
   for (const auto& [pid, app] : apps) {
+    if (pid == own) continue;
     observe(pid);
     const MonoTime now = platform_.mainLoop().now();
     {
@@ -149,6 +151,9 @@ std::optional<WindowRecord> AXWindows::describe(const AXElement& window, std::in
 // --- Observing
 
 void AXWindows::observe(std::int32_t pid) {
+  // This program's toasts, previews and panels are no application's windows: a move the window manager
+  // makes of one must not pass for a drag, a hand resize or a change to arrange.
+  if (pid == platform_.system().processId()) return;
   {
     std::lock_guard lock(mutex_);
     if (observers_.contains(pid)) return;

@@ -318,6 +318,8 @@ void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
     trustTimer_.timer.cancel();
     observeWindowsWhenTrusted();
   }
+  // This program "launches" on the desktop when its first panel or toast is shown: not an application.
+  if (launched == platform_->system().processId()) return;
   if (platform_->accessibility().isProcessTrusted(false)) windows.observe(launched);
   const auto& bundle = note.application->bundleIdentifier;
   emit(events::apps("launched", launched, bundle ? platformText(*bundle) : std::string()));
@@ -326,12 +328,14 @@ void MosaroEngine::appLaunched(const WorkspaceNotification& note) {
 void MosaroEngine::appTerminated(const WorkspaceNotification& note) {
   if (!note.application) return;
   const std::int32_t ended = note.application->processIdentifier;
-  windows.unobserve(ended);
-  windowDrags().windowsChanged(ended);
-  if (lastFrontPid == ended) lastFrontPid = 0;
-  tiling().forgetApplication(ended);
-  const auto& bundle = note.application->bundleIdentifier;
-  emit(events::apps("terminated", ended, bundle ? platformText(*bundle) : std::string()));
+  if (ended != platform_->system().processId()) {
+    windows.unobserve(ended);
+    windowDrags().windowsChanged(ended);
+    if (lastFrontPid == ended) lastFrontPid = 0;
+    tiling().forgetApplication(ended);
+    const auto& bundle = note.application->bundleIdentifier;
+    emit(events::apps("terminated", ended, bundle ? platformText(*bundle) : std::string()));
+  }
   // Applications end together when the window manager stops listing windows (it ended, or one without
   // the list replaced it): the user is told that nothing is arranged until one lists them again. The
   // manager's end may be heard a moment after its windows went.

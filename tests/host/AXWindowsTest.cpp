@@ -246,6 +246,24 @@ TEST_F(AXWindowsTest, ListingObservesEveryApplicationItLists) {
   EXPECT_EQ(desktop().liveObservers(viewer), 1u);
 }
 
+TEST_F(AXWindowsTest, ThisProgramsOwnWindowsAreNeitherObservedNorListed) {
+  SimApp self;
+  self.pid = desktop().ownPid();
+  desktop().launch(self);
+  const std::uint32_t panel = open(self.pid, Rect::make(200, 100, 400, 300));
+  loop->runPending();
+  Calls calls;
+  calls.attach(windows());
+  windows().observe(self.pid);
+  std::vector<AppPair> all = apps();
+  all.emplace_back(self.pid, *platform->workspace().runningApplication(self.pid));
+  EXPECT_EQ(wids(windows().list(all, self.pid)), (std::vector<std::uint32_t>{main, minimized, shown}));
+  EXPECT_EQ(desktop().liveObservers(self.pid), 0u);
+  desktop().moveByUser(panel, Rect::make(0, 30, 500, 300));
+  loop->advance(1s);
+  EXPECT_TRUE(calls.take().empty());
+}
+
 TEST_F(AXWindowsTest, FocusedWindowFallsBackToTheMainWindow) {
   auto focused = windows().focusedWindow(viewer);
   ASSERT_TRUE(focused);

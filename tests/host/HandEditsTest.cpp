@@ -2,6 +2,7 @@
 
 #include "Engine/MosaroInterface.h"
 #include "Engine/OptionClicks.h"
+#include "Engine/UserEdits.h"
 #include "StartedEngine.h"
 
 namespace mosaro::host::testing {
@@ -187,6 +188,35 @@ TEST_F(HandEditsTest, WindowsMovingWhileTheButtonIsHeldOnThisProgramsWindowAreNe
   desktop().releaseLeft();
   loop->advance(150ms);
   EXPECT_EQ(edits().size(), 1u);
+}
+
+TEST_F(HandEditsTest, ThisProgramsWindowsMovedByTheWindowManagerAreNoApplicationsWindows) {
+  // A toast or preview appears after the start and the window manager moves it (a monitor went away)
+  // while the user holds the button on another application's window.
+  SimApp self;
+  self.pid = desktop().ownPid();
+  self.bundleId = "Mosaro";
+  desktop().launch(self);
+  const std::uint32_t toast = open(self.pid, Rect::make(900, 40, 320, 80));
+  loop->runPending();
+  loop->advance(1s);
+  desktop().pressLeft({100, 200});
+  loop->runPending();
+  desktop().moveByUser(toast, Rect::make(100, 40, 400, 90));
+  loop->runPending();
+  EXPECT_FALSE(engine->userEdits().holds(self.pid, toast));
+  desktop().releaseLeft();
+  loop->advance(1s);
+  desktop().terminate(self.pid);
+  loop->advance(1s);
+  for (const JsonValue& e : events()) {
+    SCOPED_TRACE(e.dump());
+    EXPECT_NE(e["type"], "userEdit");
+    EXPECT_NE(e["type"], "windowDrag");
+    if (e.contains("pid")) {
+      EXPECT_NE(e["pid"], self.pid);
+    }
+  }
 }
 
 TEST_F(HandEditsTest, AMoveAskedWhileTheHandHoldsAWindowLeavesItThereAndTeachesNoMinimum) {
