@@ -372,10 +372,11 @@ TEST_F(Sheets, AlertsLetTheFocusedButtonTakeReturn) {
       focused->setFocus(Qt::TabFocusReason);
     }
     settle();
+    const QPointer<QDialog> shown = dialog;  // an answered alert is deleted
     QTest::keyClick(focused, c.key);
     settle();
     EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.answer});
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
   }
 }
 
