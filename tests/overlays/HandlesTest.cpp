@@ -456,6 +456,33 @@ TEST_F(HandlesTest, APressOnItsWayToAHandleKeepsTheHandleWholeWhileThePointerMov
   panels().setCompositing(true);
 }
 
+// Handles shown under a compositor, which then quits: a handle not hovered is shaped away, so only the
+// global watch can tell it of the pointer, and that watch must start then, not when the handles are sent
+// again. It still does after the compositor came back and went again.
+TEST_F(HandlesTest, AHandleShownUnderACompositorStillTakesThePointerOnceTheCompositorQuits) {
+  overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
+  OverlayPanel& a = *overlays().panel(group, "a");
+  const auto moved = [&](double x) {
+    platform::InputEvent e;
+    e.type = platform::InputEventType::mouseMoved;
+    e.location = {x, 900 - a.frame().midY()};
+    desktop().sendInput(e);
+    loop->runPending();
+  };
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    panels().setCompositing(false);
+    moved(720);
+    EXPECT_TRUE(a.view().hovered());
+    EXPECT_EQ(a.mask(), QRegion(a.rect())) << "the hovered handle takes its whole area";
+    moved(300);
+    EXPECT_FALSE(a.view().hovered());
+    panels().setCompositing(true);
+  }
+  overlays().set(group, {});
+  deleted();
+}
+
 TEST_F(HandlesTest, AStackIsClickedWithinFourPointsAndDraggedBeyond) {
   const auto pid = launch("org.example.Editor", "Editor");
   const auto w1 = open(pid, Rect::make(0, 25, 720, 875)), w2 = open(pid, Rect::make(0, 25, 720, 875));

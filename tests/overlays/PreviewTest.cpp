@@ -163,6 +163,12 @@ TEST_F(PreviewTest, WithoutACompositorOnlyTheBordersAndThePillShow) {
   EXPECT_TRUE(shape.contains(QPoint(1, 400))) << "on the zone's border";
   EXPECT_FALSE(shape.contains(QPoint(240, 400))) << "the fill is not drawn";
   EXPECT_TRUE(shape.contains(QPoint(240, 25 + 12 + 17))) << "the pill";
+  ASSERT_TRUE(preview().label());
+  const QRect pill = placed(*preview().label()->second).toAlignedRect();
+  EXPECT_TRUE(shape.contains(QPoint(pill.left() + 2, pill.center().y()))) << "the pill's round end";
+  for (const QPoint corner : {pill.topLeft(), pill.topRight(), pill.bottomLeft(), pill.bottomRight()})
+    EXPECT_FALSE(shape.contains(corner)) << "no square corner around the pill's round end at " << corner.x() << ","
+                                        << corner.y();
 }
 
 }  // namespace

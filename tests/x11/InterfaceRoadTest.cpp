@@ -521,6 +521,72 @@ TEST_F(InterfaceRoad, ADividerTakesAPointerWarpedOntoItAndDragsTheWindowsBesideI
            << " let go at " << letGo << "\n" << fileText(folder + "/native.log");
 }
 
+// The handles came while a compositor ran, and the compositor quits: the handles go on without one,
+// shaped to what they draw, and the divider still takes the pointer and drags the windows beside it.
+TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQuits) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  xcb_atom_t selection = XCB_NONE;
+  if (auto* r = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 13, "_NET_WM_CM_S0"), nullptr)) {
+    selection = r->atom;
+    std::free(r);
+  }
+  const auto compositing = [&] {
+    auto* r = xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    std::free(r);
+    return owned;
+  };
+  compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+  ASSERT_TRUE(eventually(compositing)) << "xcompmgr took the screen";
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+
+  const int seam = left.right() + kGap / 2;
+  // The divider's window as the program lists it, with the depth it has on the server.
+  const auto divider = [&](int depth) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const Seen& panel : all(ofClass("OverlayPanel"))) {
+        if (panel.box.x > seam || seam > panel.box.right() || panel.box.h < visible.h / 2) continue;
+        auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel.window), nullptr);
+        const bool deep = g && g->depth == depth;
+        std::free(g);
+        if (deep) return panel;
+      }
+    }
+    return Seen{};
+  };
+  ASSERT_TRUE(divider(32)) << "the divider with an alpha channel\n" << listing();
+  // The pointer away from the seam, where the user's hand was when the compositor went.
+  ASSERT_NO_FATAL_FAILURE(pointAt(left.x + left.w / 2, left.y + left.h / 2));
+  compositor.reset();
+  ASSERT_TRUE(eventually([&] { return !compositing(); }));
+  // The program made the handle again without an alpha channel once it heard the compositor go.
+  const Seen opaque = divider(24);
+  ASSERT_TRUE(opaque) << "the divider without an alpha channel\n" << listing();
+  ASSERT_NO_FATAL_FAILURE(drag(opaque, 100, 0));
+  const int letGo = pointer().first;
+  constexpr int kSnapDistance = 10;
+  EXPECT_TRUE(eventually([&] {
+    const Box nowA = frameOf(a), nowB = frameOf(b);
+    return nowA.x == left.x && nowA.w > left.w + 60 && nowB.x == nowA.right() + kGap && nowB.right() == right.right() &&
+           std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
+  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
+           << fileText(folder + "/native.log");
+}
+
 TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
   ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
   auto client = startClient();

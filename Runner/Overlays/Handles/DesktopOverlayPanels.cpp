@@ -45,6 +45,13 @@ DesktopOverlayPanels::DesktopOverlayPanels(std::shared_ptr<platform::Platform> p
   screens_ = platform_->screens().onParametersChanged([this, alive = alive_] {
     if (*alive) screensChanged();
   });
+  // A compositor that comes or goes while handles show changes whether their hidden parts hear the
+  // pointer themselves: the watch starts or stops with it, not only when the handles are sent again.
+  if (platform::PanelWindows* windows = platform_->panelWindows()) {
+    compositing_ = windows->onCompositingChanged([this, alive = alive_] {
+      if (*alive) watchPointer();
+    });
+  }
 }
 
 void DesktopOverlayPanels::screensChanged() {

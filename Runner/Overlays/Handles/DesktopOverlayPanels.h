@@ -125,6 +125,7 @@ class DesktopOverlayPanels final : public DesktopOverlays {
   // Where the global space's origin lay at the last screen change.
   platform::Point origin_;
   std::optional<platform::Subscription> screens_;
+  std::optional<platform::Subscription> compositing_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

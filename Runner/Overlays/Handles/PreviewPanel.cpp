@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Overlays/PanelPalette.h"
@@ -20,14 +21,15 @@ const char* const kFresh = "fresh";
 
 QRectF qt(const platform::Rect& r) { return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height); }
 
+QRegion rounded(const QRectF& r, double radius) {
+  if (r.width() <= 0 || r.height() <= 0) return QRegion();
+  QPainterPath p;
+  p.addRoundedRect(r, std::max(0.0, radius), std::max(0.0, radius));
+  return QRegion(p.toFillPolygon().toPolygon());
+}
+
 QRegion roundedBand(const QRectF& rect, double radius, double width) {
-  const auto region = [](const QRectF& r, double rr) {
-    if (r.width() <= 0 || r.height() <= 0) return QRegion();
-    QPainterPath p;
-    p.addRoundedRect(r, std::max(0.0, rr), std::max(0.0, rr));
-    return QRegion(p.toFillPolygon().toPolygon());
-  };
-  return region(rect, radius) - region(rect.adjusted(width, width, -width, -width), radius - width);
+  return rounded(rect, radius) - rounded(rect.adjusted(width, width, -width, -width), radius - width);
 }
 
 }  // namespace
@@ -175,6 +177,8 @@ void PreviewPanel::show(const std::vector<platform::Rect>& zones, const std::opt
         layer->setContents(image);
         layer->setContentsScale(scale);
         layer->setBounds(QRectF(0, 0, image.width() / scale, image.height() / scale));
+        // The pill's ends are round: without a compositor its shape follows them.
+        layer->setCornerRadius(image.height() / scale / 2);
         label_ = std::make_pair(label->first, layer);
       }
     }
@@ -236,7 +240,7 @@ QRegion PreviewPanel::paintedShape() const {
     if (p.opacity <= 0.05) continue;
     const QRectF frame(p.position, p.bounds.size());
     if (!p.contents.isNull())
-      shape += frame.toAlignedRect();
+      shape += rounded(frame, std::min(p.cornerRadius, std::min(frame.width(), frame.height()) / 2));
     else
       shape += roundedBand(frame, p.cornerRadius, std::max(1.0, p.borderWidth));
   }
