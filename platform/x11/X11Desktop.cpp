@@ -371,7 +371,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   // Asked first, the active window's answer comes with the lists' or the windows' that follow.
   std::optional<ActiveWindowRead> activeRead;
   if (active) activeRead.emplace(x_);
-  if (clientList || stacking) syncClients(changes, destroyed, clientList);
+  // A panel's struts count once it is listed, which may come after the work area it changed.
+  if (clientList || stacking) screens = syncClients(changes, destroyed, clientList) || screens;
   if (!parts.empty()) refreshWindows(parts, changes);
   for (const auto& [w, p] : parts)
     if (p & Struts) screens = true;
@@ -449,7 +450,7 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
   return facts;
 }
 
-void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
+bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
                              bool listChanged) {
   std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
@@ -492,7 +493,9 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
 
   std::lock_guard lock(mutex_);
+  bool struts = false;
   for (xcb_window_t w : removed) {
+    struts = struts || clients_[w].facts.strut;
     const std::int32_t pid = static_cast<std::int32_t>(clients_[w].facts.pid);
     const auto app = applicationLocked(pid);
     clients_.erase(w);
@@ -510,6 +513,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
+    struts = struts || f.strut;
     const std::int32_t pid = static_cast<std::int32_t>(f.pid);
     const bool newApp = pid > 0 && !applicationLocked(pid);
     clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
@@ -534,6 +538,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
       return entry.second != x_.root() && !clients_.contains(entry.first);
     });
   }
+  return struts;
 }
 
 std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t>& windows) {
