@@ -189,7 +189,22 @@ Box visibleArea(const Box& monitor, const std::optional<Box>& workarea, std::spa
                 int rootH) {
   Box area = monitor;
   if (workarea) {
-    const Box inside = intersection(area, *workarea);
+    // The work area is one rectangle for the whole root, so a panel on one monitor cuts it across all
+    // of them. An edge the known struts reach is left to the struts, which say which monitor they
+    // touch; what they do not account for (margins, panels we do not see) still counts.
+    int reachLeft = 0, reachTop = 0, reachRight = 0, reachBottom = 0;
+    for (const Strut& s : struts) {
+      reachLeft = std::max(reachLeft, s.left);
+      reachTop = std::max(reachTop, s.top);
+      reachRight = std::max(reachRight, s.right);
+      reachBottom = std::max(reachBottom, s.bottom);
+    }
+    int wl = workarea->x, wt = workarea->y, wr = workarea->right(), wb = workarea->bottom();
+    if (reachLeft > 0 && wl <= reachLeft) wl = 0;
+    if (reachTop > 0 && wt <= reachTop) wt = 0;
+    if (reachRight > 0 && wr >= rootW - reachRight) wr = rootW;
+    if (reachBottom > 0 && wb >= rootH - reachBottom) wb = rootH;
+    const Box inside = intersection(area, Box{wl, wt, wr - wl, wb - wt});
     if (!inside.empty()) area = inside;
   }
   auto spans = [](int start, int end, int from, int to) { return start < to && end >= from; };

@@ -44,7 +44,8 @@ std::vector<Monitor> readMonitors(XConnection& x, std::vector<MonitorOutput>* ou
 std::vector<Monitor> screensOf(std::vector<Monitor> monitors);
 
 // The part of `monitor` that windows may use: within the window manager's work area (ignored when it
-// misses the monitor) and outside every panel strut that reaches into the monitor.
+// misses the monitor, and on the edges the struts account for) and outside every panel strut that
+// reaches into the monitor.
 Box visibleArea(const Box& monitor, const std::optional<Box>& workarea, std::span<const Strut> struts, int rootW,
                 int rootH);
 

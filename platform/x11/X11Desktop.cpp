@@ -371,10 +371,15 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   // Asked first, the active window's answer comes with the lists' or the windows' that follow.
   std::optional<ActiveWindowRead> activeRead;
   if (active) activeRead.emplace(x_);
-  if (clientList || stacking) syncClients(changes, destroyed, clientList);
+  // A panel's struts count once it is listed, which may come after the work area it changed.
+  if (clientList || stacking) screens = syncClients(changes, destroyed, clientList) || screens;
   if (!parts.empty()) refreshWindows(parts, changes);
-  for (const auto& [w, p] : parts)
+  for (const auto& [w, p] : parts) {
     if (p & Struts) screens = true;
+    // A panel taken to another desktop leaves this one's edge free.
+    if (p & Desktop)
+      if (const auto c = client(w); c && c->facts.strut) screens = true;
+  }
   if (!moved.empty()) refreshGeometry(moved, changes);
   // A window may be made active before the window manager lists it: look again once it is listed.
   if (active || clientList) syncActive(changes, activeRead ? std::optional(activeRead->take()) : std::nullopt);
@@ -384,7 +389,11 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     {
       std::lock_guard lock(mutex_);
       switched = now.current != desktops_.current || now.count != desktops_.count;
+      const std::vector<Strut> strutsBefore = strutsLocked();
+      const std::optional<Box> areaBefore = workareaLocked();
       desktops_ = std::move(now);
+      // Each desktop has its own work area, and a panel may stand on one desktop alone.
+      if (strutsLocked() != strutsBefore || workareaLocked() != areaBefore) screens = true;
     }
     if (switched) changes.push_back(makeChange(DesktopChange::Kind::desktopChanged));
   }
@@ -449,7 +458,7 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
   return facts;
 }
 
-void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
+bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
                              bool listChanged) {
   std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
@@ -492,7 +501,9 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
 
   std::lock_guard lock(mutex_);
+  bool struts = false;
   for (xcb_window_t w : removed) {
+    struts = struts || clients_[w].facts.strut;
     const std::int32_t pid = static_cast<std::int32_t>(clients_[w].facts.pid);
     const auto app = applicationLocked(pid);
     clients_.erase(w);
@@ -510,6 +521,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
+    struts = struts || f.strut;
     const std::int32_t pid = static_cast<std::int32_t>(f.pid);
     const bool newApp = pid > 0 && !applicationLocked(pid);
     clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
@@ -534,6 +546,7 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
       return entry.second != x_.root() && !clients_.contains(entry.first);
     });
   }
+  return struts;
 }
 
 std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t>& windows) {
@@ -706,11 +719,8 @@ void X11Desktop::bringWindowsOnScreen(const std::vector<Monitor>& before) {
     std::lock_guard lock(mutex_);
     if (direct_) return;
     // Windows come onto what the panels leave free, as the screens tell it to the rest of the program.
-    std::vector<Strut> struts;
-    for (const auto& [wid, c] : clients_)
-      if (c.facts.strut) struts.push_back(*c.facts.strut);
-    std::optional<Box> workarea;
-    if (desktops_.current < desktops_.workareas.size()) workarea = desktops_.workareas[desktops_.current];
+    const std::vector<Strut> struts = strutsLocked();
+    const std::optional<Box> workarea = workareaLocked();
     for (const Monitor& m : monitors_)
       now.emplace_back(m.area, visibleArea(m.area, workarea, struts, root.width_in_pixels, root.height_in_pixels));
     for (const auto& [wid, c] : clients_) {
@@ -898,11 +908,22 @@ std::vector<Monitor> X11Desktop::monitors() const {
 }
 
 std::vector<Strut> X11Desktop::struts() const {
-  std::vector<Strut> out;
   std::lock_guard lock(mutex_);
-  for (const auto& [w, c] : clients_)
-    if (c.facts.strut) out.push_back(*c.facts.strut);
+  return strutsLocked();
+}
+
+std::vector<Strut> X11Desktop::strutsLocked() const {
+  std::vector<Strut> out;
+  for (const auto& [w, c] : clients_) {
+    const WindowFacts& f = c.facts;
+    if (f.strut && (!f.desktop || f.sticky() || *f.desktop == desktops_.current)) out.push_back(*f.strut);
+  }
   return out;
+}
+
+std::optional<Box> X11Desktop::workareaLocked() const {
+  if (desktops_.current < desktops_.workareas.size()) return desktops_.workareas[desktops_.current];
+  return std::nullopt;
 }
 
 bool X11Desktop::titledElsewhere(xcb_window_t wid) const {

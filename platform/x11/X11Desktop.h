@@ -126,6 +126,7 @@ class X11Desktop {
   // an empty list left by a manager that ended lists nothing.
   bool listsWindows() const;
   std::vector<Monitor> monitors() const;
+  // The struts of the panels on the current desktop or on all of them.
   std::vector<Strut> struts() const;
   // Desktop entries, read again when they are older than half a minute.
   std::shared_ptr<const DesktopEntryIndex> desktopEntries() const;
@@ -208,8 +209,13 @@ class X11Desktop {
   // Lets the events of each known frame (and of `tops`, the frames of `clients`) count for its client's
   // epoch. Called with the model locked.
   void linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops);
-  // `listChanged`: the client list is read again; else only the stacking order.
-  void syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged);
+  // The struts of the panels on the current desktop (or on all), and the current desktop's work area.
+  // Called with the model locked.
+  std::vector<Strut> strutsLocked() const;
+  std::optional<Box> workareaLocked() const;
+  // `listChanged`: the client list is read again; else only the stacking order. Answers whether a window
+  // that reserves screen edges came or went.
+  bool syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged);
   // The child of the root that holds each window: from what the root's events told of the windows'
   // parents, and from the server for the rest.
   std::vector<xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& windows);

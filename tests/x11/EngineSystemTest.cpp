@@ -315,6 +315,27 @@ TEST_F(EngineSystemTest, ScreensFollowMonitorsAndPanels) {
   EXPECT_TRUE(pump([&] { return platform->screens().screens().size() == 1; }));
 }
 
+// A panel on one desktop alone (openbox puts a new window on the current desktop) leaves the edge of
+// the others free, and a switch between them changes the screens.
+TEST_F(EngineSystemTest, APanelOnOneDesktopLeavesTheOthersWhole) {
+  int changes = 0;
+  auto heard = platform->screens().onParametersChanged([&] { ++changes; });
+  const auto visibleHeight = [&] { return platform->screens().screens().at(0).visibleFrame.size.height; };
+  const auto toDesktop = [&](std::uint32_t desktop) {
+    changes = 0;
+    x->sendToRoot(x->root(), x->atom(Atom::_NET_CURRENT_DESKTOP), {desktop, 0, 0, 0, 0});
+    x->flush();
+  };
+  auto client = startClient();
+  const xcb_window_t panel = window(*client, "type=dock\tstrut=0,0,40,0\tgeometry=1920x40+0+0");
+  ASSERT_TRUE(pump([&] { return platform->desktop().client(panel)->facts.desktop == 0u && visibleHeight() == 1040; }))
+      << visibleHeight();
+  toDesktop(1);
+  EXPECT_TRUE(pump([&] { return changes > 0 && visibleHeight() == 1080; })) << visibleHeight();
+  toDesktop(0);
+  EXPECT_TRUE(pump([&] { return changes > 0 && visibleHeight() == 1040; })) << visibleHeight();
+}
+
 TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   Spaces* spaces = platform->spaces();
   ASSERT_NE(spaces, nullptr);

@@ -158,6 +158,14 @@ TEST(VisibleArea, LeavesOutWorkAreaAndPanelStruts) {
       {"BottomPanelOfAShorterMonitor", right, std::nullopt, {bottomPanelOnRight}, {1920, 0, 1280, 968}},
       {"DockOfTheNeighbourDoesNotEatThisMonitor", left, std::nullopt, {dockLeftOfRight}, left},
       {"DockOnItsOwnMonitor", right, std::nullopt, {dockLeftOfRight}, {1968, 0, 1232, 1024}},
+      // The window manager's one work area is cut across every monitor by a panel on any of them.
+      {"PanelOfTheOtherMonitorInTheWorkAreaLeavesThisOne", right, Box{0, 30, 3200, 1050}, {topPanelOnLeft}, right},
+      {"PanelInTheWorkAreaOnItsOwnMonitor", left, Box{0, 30, 3200, 1050}, {topPanelOnLeft}, {0, 30, 1920, 1050}},
+      {"ShorterMonitorsPanelInTheWorkAreaLeavesTheTallerOne", left, Box{0, 0, 3200, 968}, {bottomPanelOnRight},
+       left},
+      {"NeighboursDockInTheWorkAreaLeavesThisOne", left, Box{1968, 0, 1232, 1080}, {dockLeftOfRight}, left},
+      {"MarginBeyondThePanelsStays", right, Box{0, 40, 3200, 1040}, {topPanelOnLeft}, {1920, 40, 1280, 984}},
+      {"MarginOnAnEdgeWithoutPanelsStays", right, Box{0, 30, 3190, 1050}, {topPanelOnLeft}, {1920, 0, 1270, 1024}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(visibleArea(c.monitor, c.workarea, c.struts, rootW, rootH), c.visible) << c.name;

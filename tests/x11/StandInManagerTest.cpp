@@ -113,6 +113,34 @@ TEST_F(StandInManagerTest, ARolledUpWindowStaysOnScreen) {
   EXPECT_TRUE(onScreen()) << "rolled down";
 }
 
+// A manager that publishes no work area: the panels' struts alone tell of them, so a panel that comes,
+// changes its strut or goes must be heard as a change of the screens, or nothing is arranged anew.
+TEST_F(StandInManagerTest, APanelIsHeardWithoutAWorkArea) {
+  int changes = 0;
+  const auto heard = platform->screens().onParametersChanged([&] { ++changes; });
+  const auto visibleHeight = [&] { return platform->screens().screens().at(0).visibleFrame.size.height; };
+  auto client = startClient();
+  const xcb_window_t panel = window(*client, "type=dock\tstrut=0,0,40,0\tgeometry=1920x40+0+0");
+  EXPECT_TRUE(pump([&] { return changes > 0; })) << "a panel that came";
+  EXPECT_EQ(visibleHeight(), 1040);
+  const struct {
+    const char* name;
+    const char* strut;
+    double height;
+  } steps[] = {{"Grown", "0,0,80,0", 1000}, {"Nothing", "0,0,0,0", 1080}, {"Back", "0,0,40,0", 1040}};
+  for (const auto& step : steps) {
+    changes = 0;
+    client->send(std::string("strut\t") + std::to_string(panel) + "\t" + step.strut);
+    EXPECT_TRUE(pump([&] { return changes > 0 && visibleHeight() == step.height; }))
+        << step.name << ": " << visibleHeight();
+  }
+  changes = 0;
+  client->send("close\t" + std::to_string(panel));
+  ASSERT_TRUE(client->expect("closed ", bound));
+  EXPECT_TRUE(pump([&] { return changes > 0; })) << "a panel that went";
+  EXPECT_EQ(visibleHeight(), 1080);
+}
+
 TEST_F(StandInManagerTest, ASizeTheManagerHoldsTeachesNoMinimum) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());

@@ -6,7 +6,8 @@
 //     class=instance,Class  title=<UTF-8 _NET_WM_NAME>  wmname=<STRING|COMPOUND_TEXT|UTF8_STRING>:<hex>
 //     type=normal|dialog|utility|splash|dock|none  pid=<n> (0: none; default: our own)
 //     min=WxH max=WxH inc=WxH base=WxH  geometry=WxH+X+Y  transient=<id>  gtk=<id>  kde=<file>
-//     strut=l,r,t,b (a panel's _NET_WM_STRUT)  state=maximized|fullscreen  iconic=1 (starts minimized)
+//     strut=l,r,t,b (a panel's _NET_WM_STRUT; with the eight start and end numbers after them its
+//     _NET_WM_STRUT_PARTIAL too)  state=maximized|fullscreen  iconic=1 (starts minimized)
 //     machine=<name> (WM_CLIENT_MACHINE)  colour=RRGGBB (its background, on a true-colour screen)
 //     keys=1 (answers "focus <id>" when it gets the keyboard focus and "key <keycode> <state>" for each
 //     key press)  buttons=1 (answers "button <n> <x> <y>" for each pointer button pressed in it)
@@ -16,6 +17,7 @@
 //   pid <id>                sets _NET_WM_PID to our own process id
 //   type <id> <type>        sets _NET_WM_WINDOW_TYPE as `window` does (none removes it)
 //   transient <id> <owner>  sets WM_TRANSIENT_FOR (0 removes it)
+//   strut <id> <values>     sets the struts as `window` does ("none" removes them)
 //   close <id>              destroys the window; answers "closed <id>"
 //   sync                    answers "sync" after a round trip and the events it brought
 //   manage                  becomes the stand-in window manager (StandInManager.h); answers "managing",
@@ -124,6 +126,21 @@ void setTransient(xcb_window_t w, uint32_t owner) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
 }
 
+// Four numbers set _NET_WM_STRUT; twelve set _NET_WM_STRUT_PARTIAL as well; "none" removes both.
+void setStrut(xcb_window_t id, const std::string& values) {
+  if (values == "none") {
+    xcb_delete_property(c, id, atom("_NET_WM_STRUT_PARTIAL"));
+    xcb_delete_property(c, id, atom("_NET_WM_STRUT"));
+    return;
+  }
+  uint32_t s[12] = {};
+  const auto parts = split(values, ',');
+  for (std::size_t i = 0; i < parts.size() && i < 12; ++i) s[i] = static_cast<uint32_t>(std::stoul(parts[i]));
+  if (parts.size() >= 12)
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, s);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, s);
+}
+
 void makeWindow(const std::vector<std::string>& fields) {
   std::map<std::string, std::string> o;
   for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -161,11 +178,7 @@ void makeWindow(const std::vector<std::string>& fields) {
   if (o.count("machine")) setText(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, o["machine"]);
   if (o.count("gtk")) setText(id, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), o["gtk"]);
   if (o.count("kde")) setText(id, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), o["kde"]);
-  if (o.count("strut")) {
-    uint32_t s[4] = {};
-    std::sscanf(o["strut"].c_str(), "%u,%u,%u,%u", &s[0], &s[1], &s[2], &s[3]);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, s);
-  }
+  if (o.count("strut")) setStrut(id, o["strut"]);
   if (o["state"] == "maximized") {
     const xcb_atom_t s[] = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, s);
@@ -228,6 +241,9 @@ bool command(const std::string& line) {
     const auto id = static_cast<xcb_window_t>(std::stoul(f[1]));
     xcb_delete_property(c, id, atom("_NET_WM_NAME"));
     setRawName(id, f[2]);
+    xcb_flush(c);
+  } else if (f[0] == "strut" && f.size() >= 3) {
+    setStrut(static_cast<xcb_window_t>(std::stoul(f[1])), f[2]);
     xcb_flush(c);
   } else if (f[0] == "close" && f.size() >= 2) {
     closeWindow(static_cast<xcb_window_t>(std::stoul(f[1])));
