@@ -40,9 +40,11 @@ double nonNegativeRemainder(double value, double step) {
   return rest == 0 ? 0.0 : rest;
 }
 
-// A miss the step explains: the size obtained is the cell nearest to the size asked for.
+// A miss the step explains: the size obtained is the cell nearest to the size asked for, or the cell
+// below it, as X11 window managers round a size down to whole increments.
 bool explains(double step, double miss) {
-  return std::isfinite(miss) && std::fabs(miss) <= step / 2 + kFitTolerance;
+  if (!std::isfinite(miss)) return false;
+  return std::fabs(miss) <= step / 2 + kFitTolerance || (miss < 0 && -miss <= step - kFitTolerance);
 }
 
 

@@ -412,5 +412,41 @@ TEST(ArrangeLoop, SteppedZonesSideBySideSettleAndArrangingAgainMovesNoSeam) {
   }
 }
 
+// A terminal whose window manager rounds its size down to whole cells, in a preset that gives the room
+// of an empty zone to its neighbours. Each time the neighbour is minimized and restored, the terminal's
+// zone narrowed to the cells its window took, as no step was learned from misses of more than half a
+// cell: the terminal lost a column at every turn, for ever.
+TEST(ArrangeLoop, ATerminalBesideAZoneThatComesAndGoesKeepsItsWidth) {
+  Scenario s;
+  s.oneScreen();
+  s.world.behaviours["org.term"].widthStep = SizeStep(6, 2);
+  s.world.behaviours["org.term"].heightStep = SizeStep(13, 3);
+  s.world.windows = {s.window(1, 1, "org.term", Bounds(0, 0, 400, 300)), s.window(2, 2, "org.eyes", Bounds(0, 0, 300, 300)),
+                     s.window(3, 3, "org.mail", Bounds(0, 0, 300, 300))};
+  s.writeFile("config.json",
+              Scenario::configText({Scenario::preset("P", "P", {{"org.term"}, {"org.eyes"}, {"org.mail"}},
+                                                     {{"gap", 8.0}, {"collapseEmpty", true}})},
+                                   {{"desktopSets", {{"S1/desktop-1@S1", {{"set", "P"}, {"display", "S1"}, {"index", 1}}}}}}));
+  s.start();
+  s.advance(10s);
+  ASSERT_EQ(s.c().activeLayouts, (OrderedMap<std::string>{{"S1", "P"}}));
+  const auto mail = [&](bool minimized) {
+    s.world.window(3)->minimized = minimized;
+    s.raise({{"type", "windows"}, {"pid", 3}, {"bundle", "org.mail"}});
+    s.advance(10s);
+  };
+  std::vector<double> widths;
+  for (int turn = 0; turn < 8; ++turn) {
+    mail(true);
+    mail(false);
+    widths.push_back(s.world.window(1)->frame.w);
+  }
+  // The first turns teach the step; from then on the zone fits whole cells and stays.
+  EXPECT_EQ(s.c().stepAlong("org.term", SplitAxis::row), SizeStep(6, 2));
+  const std::string seen = "the terminal's width at each turn: " + ::testing::PrintToString(widths);
+  EXPECT_GE(widths.back(), widths.front()) << seen;
+  EXPECT_TRUE(std::all_of(widths.begin() + 2, widths.end(), [&](double w) { return w == widths[1]; })) << seen;
+}
+
 }  // namespace
 }  // namespace mosaro::testing

@@ -127,5 +127,61 @@ TEST_F(EverydayRoad, TilesStacksClosesMinimizesAndFollowsDesktopsAndMonitorsWith
   stop(*program, home.path());
 }
 
+// A terminal that takes whole character cells beside two windows in a preset that gives an empty zone's
+// room to its neighbours. openbox rounds the terminal's size down to its cells; each time the window on
+// the right was minimized and restored, the terminal's zone narrowed to the cells it took and lost a
+// column, as no step was learned from misses of more than half a cell.
+TEST_F(EverydayRoad, ATerminalBesideAWindowMinimizedAndRestoredAgainAndAgainKeepsItsColumns) {
+  json root = {{"type", "split"}, {"id", "root"}, {"weight", 1.0}, {"axis", "row"}};
+  root["children"] = json::array(
+      {zone("left", "org.example.Term"), zone("mid", "org.example.Beta"), zone("right", "org.example.Gamma")});
+  json collapsing = preset("P", root);
+  collapsing["collapseEmpty"] = true;
+  ASSERT_NO_FATAL_FAILURE(writeConfig(home.path(), json::array({collapsing})));
+  auto term = startClient();
+  auto beta = startClient();
+  auto gamma = startClient();
+  const xcb_window_t t =
+      watched(*term, "gtk=org.example.Term\ttitle=term\tinc=6x13\tbase=0x4\tmin=6x17\tgeometry=480x316+40+60");
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+500+300");
+  const xcb_window_t g = watched(*gamma, "gtk=org.example.Gamma\ttitle=gamma\tgeometry=320x240+900+300");
+  auto program = startProgram(home.path());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForError("Mosaro: controller started", 30s)) << program->errorOutput();
+  const Box visible = shown().visible;
+  // The terminal fills its zone once the zone fits its cells: beta starts a gap right of it.
+  const auto besideTerminal = [&](const Box& bf) { return std::abs(bf.x - frameOf(t).right() - kGap) <= 1; };
+  // Three columns, the right one at the screen's edge.
+  const auto threeColumns = [&] {
+    const Box bf = frameOf(b), gf = frameOf(g);
+    return besideTerminal(bf) && std::abs(gf.right() - column(visible, 3, 2).right()) <= 1 &&
+           std::abs(gf.x - bf.right() - kGap) <= 1;
+  };
+  const auto where = [&] {
+    return "term " + describe(frameOf(t)) + " beta " + describe(frameOf(b)) + " gamma " + describe(frameOf(g));
+  };
+  ASSERT_TRUE(eventually(threeColumns, arranged)) << where();
+
+  std::vector<int> widths;
+  for (int turn = 0; turn < 8; ++turn) {
+    run({"xdotool", "windowminimize", std::to_string(g)});
+    ASSERT_TRUE(eventually([&] { return minimized(g); })) << "openbox minimized gamma";
+    ASSERT_TRUE(eventually(
+        [&] {
+          const Box bf = frameOf(b);
+          return besideTerminal(bf) && std::abs(bf.right() - column(visible, 3, 2).right()) <= 1;
+        },
+        arranged))
+        << "the terminal and beta take the room: " << where();
+    ASSERT_NO_FATAL_FAILURE(focus(g));
+    ASSERT_TRUE(eventually([&] { return !minimized(g); })) << "openbox restored gamma";
+    ASSERT_TRUE(eventually(threeColumns, arranged)) << "turn " << turn << ": " << where();
+    widths.push_back(frameOf(t).w);
+  }
+  EXPECT_GE(widths.back(), widths.front()) << "the terminal's width after each turn: "
+                                           << ::testing::PrintToString(widths);
+  stop(*program, home.path());
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
