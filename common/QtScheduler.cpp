@@ -86,10 +86,20 @@ class QtScheduler::Deadlines : public std::enable_shared_from_this<Deadlines> {
   }
 
   ~Deadlines() {
-    // Tasks dropped now may cancel other timers: they find the list empty.
-    auto left = std::exchange(tasks_, {});
+    close();
     delete notifier_;
     if (fd_ >= 0) ::close(fd_);
+  }
+
+  // The scheduler goes: no task runs any more, not even one due in an activation running now (the one
+  // whose task destroyed the scheduler keeps this alive until it returns), as its timers' owners go too.
+  void close() {
+    closed_ = true;
+    for (auto& entry : tasks_) {
+      if (auto state = entry.second.state.lock()) state->cancelled = true;
+    }
+    // Tasks dropped now may cancel other timers: they find the list empty.
+    auto left = std::exchange(tasks_, {});
   }
 
   bool usable() const { return !notifier_.isNull(); }
@@ -123,7 +133,7 @@ class QtScheduler::Deadlines : public std::enable_shared_from_this<Deadlines> {
     std::uint64_t expirations = 0;
     (void)!::read(fd_, &expirations, sizeof expirations);
     for (;;) {
-      if (tasks_.empty() || tasks_.begin()->first.first > std::chrono::steady_clock::now()) break;
+      if (closed_ || tasks_.empty() || tasks_.begin()->first.first > std::chrono::steady_clock::now()) break;
       auto node = tasks_.extract(tasks_.begin());
       if (auto state = node.mapped().state.lock()) state->fired = true;
       node.mapped().task();
@@ -148,11 +158,13 @@ class QtScheduler::Deadlines : public std::enable_shared_from_this<Deadlines> {
   QPointer<QSocketNotifier> notifier_;  // a child of the scheduler's context, which may go first
   std::map<Key, Entry> tasks_;
   std::uint64_t next_ = 0;
+  bool closed_ = false;
 };
 
 QtScheduler::QtScheduler() : context_(new QObject) {}
 
 QtScheduler::~QtScheduler() {
+  if (deadlines_) deadlines_->close();
   deadlines_.reset();
   delete context_;
 }

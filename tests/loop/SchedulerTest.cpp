@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -175,6 +176,32 @@ TEST(QtLoops, TimersFireInTheOrderTheyFallDue) {
   EXPECT_EQ(fired, (std::vector<std::string>{"20", "20, made later", "20 then 40", "300", "500"}));
   EXPECT_FALSE(last.active());
   EXPECT_FALSE(doomed.active());
+}
+
+// A task may destroy its own loop, as a shutdown started by a timer does. Nothing of that loop runs
+// afterwards, not even a timer already due in the same wakeup: its owner is gone with the loop.
+TEST(QtLoops, ALoopDestroyedByItsOwnTimerRunsNothingMore) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  platform::QtMainLoop mainLoop;
+  std::optional<QtLoop> loop(std::in_place);
+  std::vector<std::string> fired;
+  Timer second;
+  MonoTime secondDue;
+  loop->after(5ms, [&] {
+    fired.push_back("first");
+    // Both are due in this one wakeup.
+    while (std::chrono::steady_clock::now() < secondDue) {
+    }
+    loop.reset();
+    mainLoop.after(20ms, [] { QCoreApplication::quit(); });
+  });
+  second = loop->after(5ms, [&] { fired.push_back("second"); });
+  secondDue = std::chrono::steady_clock::now() + 5ms;
+  mainLoop.after(30s, [] { QCoreApplication::quit(); });  // a safety net, never reached when all is well
+  QCoreApplication::exec();
+  EXPECT_EQ(fired, std::vector<std::string>{"first"});
+  EXPECT_FALSE(second.active());
 }
 
 // A task still posted when the application goes is dropped by Qt under a lock; one whose destructor cancels

@@ -1,10 +1,7 @@
 #include "ui/editor/PresetTitle.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -108,7 +105,11 @@ PresetTitle::PresetTitle(ControllerView& view, std::string presetId, Request onD
       view_(view),
       presetId_(std::move(presetId)),
       onDuplicate_(std::move(onDuplicate)),
-      onDelete_(std::move(onDelete)) {
+      onDelete_(std::move(onDelete)),
+      // The editor closing, turning to another page or being minimized ends renaming too: what was typed
+      // stays, and the title shows it.
+      watch_(this, true, [this] { view_.runGuarded([this] { cancelEditing(); }); },
+             [this] { view_.runGuarded([this] { setEditing(false); }); }) {
   setObjectName(QStringLiteral("PresetTitle"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +131,6 @@ PresetTitle::PresetTitle(ControllerView& view, std::string presetId, Request onD
   field_->setOnSubmitted(view_.guarded([this](const QString&) { setEditing(false, true); }));
   row->addWidget(field_, 1, Qt::AlignVCenter);
   row->addStretch(0);
-  field_->lineEdit()->installEventFilter(this);
   field_->hide();
   if (const Layout* preset = view_.controller().layoutById(presetId_)) field_->setText(q(preset->name));
   refresh();
@@ -164,10 +164,9 @@ void PresetTitle::setEditing(bool editing, bool byReturn) {
       nameBefore_ = preset->name;
       autoNameBefore_ = preset->autoName;
     }
-    // A press anywhere else ends the editing, also one on a place that takes no focus.
-    qApp->installEventFilter(this);
+    watch_.start(field_);
   } else {
-    qApp->removeEventFilter(this);
+    watch_.stop();
   }
   refresh();
   if (editing_) {
@@ -191,37 +190,6 @@ void PresetTitle::cancelEditing() {
     c.layoutsChanged();
   }
   setEditing(false);
-}
-
-bool PresetTitle::eventFilter(QObject* watched, QEvent* event) {
-  if (!editing_) return QWidget::eventFilter(watched, event);
-  QLineEdit* edit = field_->lineEdit();
-  if (watched == edit && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-      view_.runGuarded([this] { cancelEditing(); });
-      return true;
-    }
-  }
-  if (watched == edit && event->type() == QEvent::FocusOut) {
-    // The field's edit menu and another window taking the focus for a while are part of the editing.
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-      view_.runGuarded([this] { setEditing(false); });
-    }
-  }
-  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
-    const QPoint inField = field_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-    if (!field_->rect().contains(inField)) view_.runGuarded([this] { setEditing(false); });
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void PresetTitle::hideEvent(QHideEvent* event) {
-  // The editor closing or turning to another page: what was typed stays, and the title shows it.
-  if (editing_) view_.runGuarded([this] { setEditing(false); });
-  QWidget::hideEvent(event);
 }
 
 void PresetTitle::openMenu() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/kit/Pressable.h"
+#include "ui/kit/RenameWatch.h"
 
 namespace mosaro::kit {
 class InputBox;
@@ -38,10 +39,6 @@ class PresetTitle : public QWidget {
   kit::InputBox* field() const { return field_; }
   QWidget* activeMark() const { return mark_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
  private:
   class TitleButton;
   void openMenu();
@@ -60,6 +57,9 @@ class PresetTitle : public QWidget {
   // The preset's naming when editing began, for Escape.
   std::string nameBefore_;
   bool autoNameBefore_ = false;
+  // Last, so that it stops watching before the rest of the title goes: deleting the focused field sends
+  // a focus change.
+  kit::RenameWatch watch_;
 };
 
 }  // namespace mosaro::ui

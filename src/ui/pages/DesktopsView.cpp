@@ -1,10 +1,7 @@
 #include "ui/pages/DesktopsView.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -206,7 +203,11 @@ void DesktopPicture::place() {
 // --- the card ---
 
 DesktopCard::DesktopCard(MosaroController& controller, kit::KitData* data, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
+    : QWidget(parent),
+      controller_(controller),
+      // Another page or the window closing ends renaming, keeping what was typed; the window minimized
+      // does not.
+      watch_(this, false, [this] { cancelRename(); }, [this] { endRename(); }) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -225,8 +226,6 @@ DesktopCard::DesktopCard(MosaroController& controller, kit::KitData* data, QWidg
   field_ = new BindingField(this);
   column->addWidget(field_);
 }
-
-DesktopCard::~DesktopCard() { qApp->removeEventFilter(this); }
 
 kit::InputBox* DesktopCard::nameField() const { return name_.data(); }
 
@@ -279,7 +278,7 @@ void DesktopCard::startRename() {
   // The field opens on the name as it is kept: blanks typed last time removed the name and are not it.
   // Later syncs never overwrite what is being typed.
   name_->setText(q(nameBefore_));
-  qApp->installEventFilter(this);
+  watch_.start(name_);
   refresh();
   name_->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
@@ -288,7 +287,7 @@ void DesktopCard::endRename(bool byReturn) {
   if (!renaming_) return;
   const bool typing = name_ && name_->lineEdit()->hasFocus();
   renaming_ = false;
-  qApp->removeEventFilter(this);
+  watch_.stop();
   refresh();
   // Hiding the field would hand the focus to the next control in the window; the title takes it back.
   if (typing && byReturn) {
@@ -305,38 +304,6 @@ void DesktopCard::cancelRename() {
     controller_.engine.runGuarded([&] { controller_.renameDesktop(desktop_.key, nameBefore_); });
   }
   endRename();
-}
-
-bool DesktopCard::eventFilter(QObject* watched, QEvent* event) {
-  if (!renaming_ || !name_) return QWidget::eventFilter(watched, event);
-  QLineEdit* edit = name_->lineEdit();
-  if (watched == edit && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-      cancelRename();
-      return true;
-    }
-  }
-  if (watched == edit && event->type() == QEvent::FocusOut) {
-    // Tab or another control taking the focus ends renaming; the field's edit menu and another window
-    // taking the focus for a while are part of it.
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) endRename();
-  }
-  // A press in a popup, the field's own edit menu, is part of the editing.
-  if (renaming_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
-    const auto* press = static_cast<QMouseEvent*>(event);
-    const QPoint inField = name_->mapFromGlobal(press->globalPosition().toPoint());
-    if (!name_->rect().contains(inField)) endRename();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void DesktopCard::hideEvent(QHideEvent* event) {
-  // Another page or the window closing: what was typed stays, and the title shows it when it comes back.
-  if (renaming_ && !event->spontaneous()) endRename();
-  QWidget::hideEvent(event);
 }
 
 void DesktopCard::pick() {

@@ -13,6 +13,7 @@
 #include "model/DesktopInfo.h"
 #include "ui/kit/Glyph.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/RenameWatch.h"
 #include "ui/pages/PageView.h"
 #include "ui/views/KeyedChildren.h"
 
@@ -117,7 +118,6 @@ class DesktopPicture : public QWidget {
 class DesktopCard : public QWidget {
  public:
   DesktopCard(MosaroController& controller, kit::KitData* data, QWidget* parent = nullptr);
-  ~DesktopCard() override;
 
   void setDesktop(const DesktopInfo& desktop);
   const DesktopInfo& desktop() const { return desktop_; }
@@ -142,8 +142,6 @@ class DesktopCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
@@ -159,6 +157,9 @@ class DesktopCard : public QWidget {
   kit::Pill* now_;
   DesktopPicture* picture_;
   BindingField* field_;
+  // Last, so that it stops watching before the rest of the card goes: deleting the focused field sends a
+  // focus change.
+  kit::RenameWatch watch_;
 };
 
 // The cards in rows, 14 apart, in as many columns as it is told.
