@@ -83,6 +83,21 @@ class Accessibility {
 
   virtual AXError copyAttributeValue(const AXElement& element, std::string_view attribute, AXValue& value) = 0;
   virtual AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) = 0;
+  // "AXPosition" and "AXSize" of each of these windows as one rectangle, read together where the backend
+  // can; nothing for a window either cannot be read of.
+  virtual std::vector<std::optional<Rect>> copyFrames(const std::vector<AXElement>& windows) {
+    std::vector<std::optional<Rect>> out;
+    out.reserve(windows.size());
+    for (const AXElement& window : windows) {
+      AXValue position, size;
+      const bool read = copyAttributeValue(window, "AXPosition", position) == AXError::success &&
+                        std::holds_alternative<Point>(position) &&
+                        copyAttributeValue(window, "AXSize", size) == AXError::success &&
+                        std::holds_alternative<Size>(size);
+      out.push_back(read ? std::optional<Rect>(Rect{std::get<Point>(position), std::get<Size>(size)}) : std::nullopt);
+    }
+    return out;
+  }
   virtual AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
   virtual AXError performAction(const AXElement& element, std::string_view action) = 0;
   // Returns once the positions and sizes written to these windows so far have reached their

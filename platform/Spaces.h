@@ -30,6 +30,14 @@ class Spaces {
   virtual std::optional<std::vector<DisplaySpaces>> managedDisplaySpaces() = 0;
   // The space ids a window lives on; nothing when the answer cannot be read.
   virtual std::optional<std::vector<std::int64_t>> spacesForWindow(std::uint32_t wid) = 0;
+  // spacesForWindow() of each of these windows, read together where the backend can.
+  virtual std::vector<std::optional<std::vector<std::int64_t>>> spacesForWindows(
+      const std::vector<std::uint32_t>& wids) {
+    std::vector<std::optional<std::vector<std::int64_t>>> out;
+    out.reserve(wids.size());
+    for (std::uint32_t wid : wids) out.push_back(spacesForWindow(wid));
+    return out;
+  }
   // Asks to move the windows to the space; the system gives no answer.
   virtual void moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) = 0;
 };

@@ -1,6 +1,7 @@
 #include "Engine/AXWindows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "Engine/AXAttribute.h"
@@ -112,10 +113,22 @@ std::vector<WindowRecord> AXWindows::list(const std::vector<AppPair>& apps, std:
     if (error == AXError::success) {
       if (auto* list = std::get_if<std::vector<AXElement>>(&value)) elements = std::move(*list);
     }
-    std::vector<WindowRecord> kept;
+    // The standard windows' frames are read together: one by one, a thousand windows held the thread that
+    // lists them for hundreds of milliseconds.
+    std::vector<AXElement> standard;
+    std::vector<std::uint32_t> wids;
     for (const AXElement& element : elements) {
-      std::optional<WindowRecord> record = describe(element, pid, app, focused, frontPid);
-      if (record && (onScreen.contains(record->wid) || record->minimized)) kept.push_back(std::move(*record));
+      if (const auto wid = standardWindowNumber(element)) {
+        standard.push_back(element);
+        wids.push_back(*wid);
+      }
+    }
+    const std::vector<std::optional<Rect>> rects = readFrames(standard);
+    std::vector<WindowRecord> kept;
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+      if (!rects[i]) continue;
+      WindowRecord record = describeAt(standard[i], wids[i], *rects[i], pid, app, focused, frontPid);
+      if (onScreen.contains(record.wid) || record.minimized) kept.push_back(std::move(record));
     }
     {
       std::lock_guard lock(mutex_);
@@ -126,22 +139,32 @@ std::vector<WindowRecord> AXWindows::list(const std::vector<AppPair>& apps, std:
   return result;
 }
 
+std::optional<std::uint32_t> AXWindows::standardWindowNumber(const AXElement& window) {
+  const auto subrole = attribute<std::string>(ax_, window, "AXSubrole");
+  if (!subrole || *subrole != "AXStandardWindow") return std::nullopt;
+  return windowNumberOf(ax_, window);
+}
+
 std::optional<WindowRecord> AXWindows::describe(const AXElement& window, std::int32_t pid,
                                                 const platform::RunningApplication& app,
                                                 const std::optional<AXElement>& focused, std::int32_t frontPid) {
-  const auto subrole = attribute<std::string>(ax_, window, "AXSubrole");
-  if (!subrole || *subrole != "AXStandardWindow") return std::nullopt;
-  const auto wid = windowNumberOf(ax_, window);
+  const auto wid = standardWindowNumber(window);
   if (!wid) return std::nullopt;
   const auto rect = frame(window);
   if (!rect) return std::nullopt;
+  return describeAt(window, *wid, *rect, pid, app, focused, frontPid);
+}
+
+WindowRecord AXWindows::describeAt(const AXElement& window, std::uint32_t wid, const Rect& rect, std::int32_t pid,
+                                   const platform::RunningApplication& app, const std::optional<AXElement>& focused,
+                                   std::int32_t frontPid) {
   WindowRecord record;
   record.pid = pid;
-  record.wid = *wid;
+  record.wid = wid;
   record.bundle = app.bundleIdentifier ? platformText(*app.bundleIdentifier) : std::string();
   record.app = app.localizedName ? platformText(*app.localizedName) : std::string();
   record.title = attribute<std::string>(ax_, window, "AXTitle").value_or("");
-  record.frame = *rect;
+  record.frame = rect;
   record.minimized = attribute<bool>(ax_, window, "AXMinimized").value_or(false);
   record.fullscreen = attribute<bool>(ax_, window, "AXFullScreen").value_or(false);
   record.focused = focused && pid == frontPid && window == *focused;
@@ -300,6 +323,18 @@ std::optional<Rect> AXWindows::frame(const AXElement& element) {
   return Rect{*position, *size};
 }
 
+std::vector<std::optional<Rect>> AXWindows::readFrames(const std::vector<AXElement>& windows) {
+  std::vector<std::optional<Rect>> out = ax_.copyFrames(windows);
+  out.resize(windows.size());
+  // As frame() takes them: a position or size that is no finite number is no frame.
+  for (auto& rect : out) {
+    if (rect && !(std::isfinite(rect->origin.x) && std::isfinite(rect->origin.y) && std::isfinite(rect->size.width) &&
+                  std::isfinite(rect->size.height)))
+      rect.reset();
+  }
+  return out;
+}
+
 std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<std::int32_t, std::uint32_t>>& windows) {
   std::map<std::int32_t, AXElement> apps;
   std::vector<std::optional<AXElement>> elements;
@@ -312,9 +347,11 @@ std::vector<std::optional<Rect>> AXWindows::frames(const std::vector<std::pair<s
     elements.push_back(element);
   }
   if (!found.empty()) ax_.finishWrites(found);
+  const std::vector<std::optional<Rect>> read = readFrames(found);
   std::vector<std::optional<Rect>> out;
   out.reserve(windows.size());
-  for (const auto& element : elements) out.push_back(element ? frame(*element) : std::nullopt);
+  std::size_t next = 0;
+  for (const auto& element : elements) out.push_back(element ? read[next++] : std::nullopt);
   return out;
 }
 

@@ -141,6 +141,14 @@ class AXWindows {
   std::optional<WindowRecord> describe(const platform::AXElement& window, std::int32_t pid,
                                        const platform::RunningApplication& app,
                                        const std::optional<platform::AXElement>& focused, std::int32_t frontPid);
+  // The window number of a standard window; nothing for other windows.
+  std::optional<std::uint32_t> standardWindowNumber(const platform::AXElement& window);
+  // describe() of a standard window whose number and frame were read already.
+  WindowRecord describeAt(const platform::AXElement& window, std::uint32_t wid, const platform::Rect& rect,
+                          std::int32_t pid, const platform::RunningApplication& app,
+                          const std::optional<platform::AXElement>& focused, std::int32_t frontPid);
+  // frame() of each of these windows, read together where the platform can.
+  std::vector<std::optional<platform::Rect>> readFrames(const std::vector<platform::AXElement>& windows);
   std::set<std::uint32_t> countWindows(std::int32_t pid);
   void scheduleChange(std::int32_t pid);
   void changed(std::int32_t pid);

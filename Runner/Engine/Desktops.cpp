@@ -92,12 +92,13 @@ std::optional<std::map<std::uint32_t, std::set<std::string>>> Desktops::desktops
     }
   }
   std::map<std::uint32_t, std::set<std::string>> out;
-  for (std::uint32_t wid : wids) {
+  const auto spacesOf = spaces->spacesForWindows(wids);
+  for (std::size_t i = 0; i < wids.size() && i < spacesOf.size(); ++i) {
     std::set<std::string> keys;
-    for (std::int64_t id : spaces->spacesForWindow(wid).value_or(std::vector<std::int64_t>{})) {
+    for (std::int64_t id : spacesOf[i].value_or(std::vector<std::int64_t>{})) {
       if (auto it = keysById.find(id); it != keysById.end()) keys.insert(it->second);
     }
-    out[wid] = std::move(keys);
+    out[wids[i]] = std::move(keys);
   }
   return out;
 }

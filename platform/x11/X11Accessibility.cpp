@@ -329,6 +329,28 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
   return desktop_.raise(wid) ? AXError::success : AXError::failure;
 }
 
+std::vector<std::optional<Rect>> X11Accessibility::copyFrames(const std::vector<AXElement>& windows) {
+  std::vector<std::optional<Rect>> out(windows.size());
+  std::vector<xcb_window_t> wids;
+  for (const AXElement& element : windows)
+    wids.push_back(element.isApplication() ? XCB_NONE : static_cast<xcb_window_t>(element.id));
+  std::vector<xcb_window_t> ours;
+  std::vector<std::size_t> where;
+  desktop_.readClients(wids, [&](std::size_t i, const ClientWindow& window) {
+    if (windows[i].pid > 0 && static_cast<std::int32_t>(window.facts.pid) == windows[i].pid) {
+      ours.push_back(wids[i]);
+      where.push_back(i);
+    }
+  });
+  if (ours.empty()) return out;
+  // One look at the connection and one batch of reads for all: window by window, a listing of many windows
+  // read the connection and waited for an answer once or twice for each.
+  const auto frames = desktop_.frames(ours);
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    if (frames[k]) out[where[k]] = desktop_.rectTopLeft(*frames[k]);
+  return out;
+}
+
 std::vector<AXError> X11Accessibility::finishWrites(const std::vector<AXElement>& windows) {
   std::vector<AXError> out(windows.size(), AXError::success);
   std::vector<xcb_window_t> wids;

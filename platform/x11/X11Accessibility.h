@@ -26,6 +26,7 @@ class X11Accessibility final : public Accessibility {
   AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) override;
   AXError setAttributeValue(const AXElement& element, std::string_view attribute, const AXValue& value) override;
   AXError performAction(const AXElement& element, std::string_view action) override;
+  std::vector<std::optional<Rect>> copyFrames(const std::vector<AXElement>& windows) override;
   // Frame writes wait to be sent together: this sends those of all these windows at once, waits once for
   // the window manager's answers and reads where the windows stand. A window the window manager said
   // nothing of within its bound answers cannotComplete.

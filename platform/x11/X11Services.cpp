@@ -606,21 +606,41 @@ std::optional<std::vector<DisplaySpaces>> X11Spaces::managedDisplaySpaces() {
 }
 
 std::optional<std::vector<std::int64_t>> X11Spaces::spacesForWindow(std::uint32_t wid) {
-  const auto c = desktop_.client(wid);
-  if (!c) return std::nullopt;
-  const auto frame = desktop_.frames({wid})[0];
-  if (!frame) return std::nullopt;
+  return spacesForWindows({wid})[0];
+}
+
+std::vector<std::optional<std::vector<std::int64_t>>> X11Spaces::spacesForWindows(
+    const std::vector<std::uint32_t>& wids) {
+  std::vector<std::optional<std::vector<std::int64_t>>> out(wids.size());
+  struct Listed {
+    std::size_t at;
+    bool sticky;
+    std::optional<std::uint32_t> desktop;
+  };
+  std::vector<Listed> listed;
+  std::vector<xcb_window_t> clients;
+  desktop_.readClients(std::vector<xcb_window_t>(wids.begin(), wids.end()), [&](std::size_t i, const ClientWindow& c) {
+    listed.push_back({i, c.facts.sticky(), c.facts.desktop});
+    clients.push_back(wids[i]);
+  });
+  if (clients.empty()) return out;
+  // Where they stand is read for all at once: window by window, each read looked at the connection and
+  // some waited for an answer, a thousand times for a thousand windows.
+  const auto frames = desktop_.frames(clients);
   const auto monitors = desktop_.monitors();
   const auto desktops = desktop_.desktops();
-  if (monitors.empty()) return std::vector<std::int64_t>{};
-  const std::size_t monitor = monitorNumber(monitors[monitorOf(monitors, *frame)].uuid);
-  std::vector<std::int64_t> out;
-  if (c->facts.sticky()) {
-    for (std::uint32_t n = 0; n < desktops.count; ++n) out.push_back(spaceIdOf(monitor, n));
-  } else {
-    // A window that names no desktop is where the user is.
-    const std::uint32_t n = c->facts.desktop.value_or(desktops.current);
-    if (n < desktops.count) out.push_back(spaceIdOf(monitor, n));
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    if (!frames[k]) continue;
+    std::vector<std::int64_t>& spaces = out[listed[k].at].emplace();
+    if (monitors.empty()) continue;
+    const std::size_t monitor = monitorNumber(monitors[monitorOf(monitors, *frames[k])].uuid);
+    if (listed[k].sticky) {
+      for (std::uint32_t n = 0; n < desktops.count; ++n) spaces.push_back(spaceIdOf(monitor, n));
+    } else {
+      // A window that names no desktop is where the user is.
+      const std::uint32_t n = listed[k].desktop.value_or(desktops.current);
+      if (n < desktops.count) spaces.push_back(spaceIdOf(monitor, n));
+    }
   }
   return out;
 }

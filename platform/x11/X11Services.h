@@ -172,6 +172,8 @@ class X11Spaces final : public Spaces {
   // The desktop of the window on the monitor that holds most of it; every desktop of that monitor for a
   // window shown on all desktops.
   std::optional<std::vector<std::int64_t>> spacesForWindow(std::uint32_t wid) override;
+  std::vector<std::optional<std::vector<std::int64_t>>> spacesForWindows(
+      const std::vector<std::uint32_t>& wids) override;
   void moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::uint64_t spaceId) override;
 
  private:

@@ -1,6 +1,7 @@
 // What the frames windows really took teach: size steps, minimums, and zones that must grow.
 #include <cmath>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,11 @@ void MosaroController::_onPlaced(const json::Json& reports) {
     return asked && !asked->closeTo(report.target, kOvertakenMiss);
   });
   const std::vector<WindowInfo> listed = engine.windows();
+  // Looked up once per report: a search through the whole list for each of a thousand reports held the
+  // loop for tens of milliseconds. The first window of a key is the one found, as by findWindow().
+  std::unordered_map<std::string, const WindowInfo*> listedByKey;
+  listedByKey.reserve(listed.size());
+  for (const WindowInfo& window : listed) listedByKey.emplace(window.key(), &window);
   // A window that missed its target's place may have missed it for a passing reason (a window manager
   // still taking in a crowd of new windows answers late): it is asked again a little later each time,
   // and until then its frame teaches nothing about its sizes.
@@ -131,7 +137,8 @@ void MosaroController::_onPlaced(const json::Json& reports) {
   Duration retryAfter = Duration::zero();
   bool standingChanged = false;
   for (const Report& report : read) {
-    const WindowInfo* window = findWindow(listed, report.key);
+    const auto listedAs = listedByKey.find(report.key);
+    const WindowInfo* window = listedAs == listedByKey.end() ? nullptr : listedAs->second;
     PlacedReport& entry = placedReports[report.key];
     const bool took = report.frame.closeTo(report.target, kInPlace);
     // A window at its place whose size is off by what a step explains, that is larger than asked (a

@@ -35,7 +35,12 @@ void NativeEventInbox::push(char* text) {
     return;
   }
   queue_.push_back(text);
+  if (!scheduled_) postNextLocked();
+}
+
+void NativeEventInbox::postNextLocked() {
   // Posted under the lock: once close() has returned, nothing more reaches the loop.
+  scheduled_ = true;
   loop_.post([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->handleNext();
   });
@@ -45,9 +50,13 @@ void NativeEventInbox::handleNext() {
   char* text = nullptr;
   {
     std::lock_guard lock(mutex_);
+    scheduled_ = false;
     if (closed_ || queue_.empty()) return;
     text = queue_.front();
     queue_.pop_front();
+    // One event per turn of the loop: a crowd of windows raises dozens at once, and handled in one go
+    // they kept timers, sockets and the interface waiting for a tenth of a second and more.
+    if (!queue_.empty()) postNextLocked();
   }
   handler_(text);
 }

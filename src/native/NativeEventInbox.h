@@ -11,7 +11,8 @@
 namespace mosaro {
 
 // Takes the host's event texts on whatever thread raises them and hands them to the library's loop one
-// at a time, in the order they arrived. The host's call only queues; no library code runs on its thread.
+// at a time, in the order they arrived, one per turn of the loop. The host's call only queues; no library
+// code runs on its thread.
 class NativeEventInbox : public std::enable_shared_from_this<NativeEventInbox> {
  public:
   // Runs on the loop and owns the text it is given.
@@ -35,6 +36,8 @@ class NativeEventInbox : public std::enable_shared_from_this<NativeEventInbox> {
  private:
   NativeEventInbox(Loop& loop, void (*release)(void*), Handler handler);
   void handleNext();
+  // Posts the handling of the next text; with mutex_ held.
+  void postNextLocked();
 
   Loop& loop_;
   void (*release_)(void*);
@@ -42,6 +45,7 @@ class NativeEventInbox : public std::enable_shared_from_this<NativeEventInbox> {
   mutable std::mutex mutex_;
   std::deque<char*> queue_;
   bool closed_ = false;
+  bool scheduled_ = false;  // a handling is posted and has not run yet
 };
 
 }  // namespace mosaro

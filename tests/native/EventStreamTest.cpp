@@ -55,6 +55,22 @@ TEST_F(EventStreamTest, EventsKeptBeforeStartArriveFirstInOrderAndOnlyOnTheLoop)
   EXPECT_EQ(host.calls().front(), (HostCall{"mosaro_init", {"callback"}}));
 }
 
+// A crowd of windows raises dozens of events at once: handled in one go they kept whatever else waits on
+// the loop (the watchdog's beat, command links) waiting behind all of them. They come one per turn.
+TEST_F(EventStreamTest, EventsQueuedTogetherLetOtherWorkOfTheLoopRunBetweenThem) {
+  engine->start();
+  loop.runPending();
+  host.raise(R"({"type":"windows","pid":1,"bundle":"a"})");
+  host.raise(R"({"type":"windows","pid":2,"bundle":"a"})");
+  host.raise(R"({"type":"desktop"})");
+  loop.post([this] { received.push_back("other work"); });
+  host.raise(R"({"type":"screens"})");
+  loop.runPending();
+  EXPECT_EQ(received, (std::vector<std::string>{R"({"type":"windows","pid":1,"bundle":"a"})", "other work",
+                                                R"({"type":"windows","pid":2,"bundle":"a"})", R"({"type":"desktop"})",
+                                                R"({"type":"screens"})"}));
+}
+
 TEST_F(EventStreamTest, EventsRaisedOnSeveralThreadsArriveEachInTheOrderItsThreadRaisedThem) {
   engine->start();
   constexpr int kThreads = 4;

@@ -368,6 +368,14 @@ TEST_F(EngineSystemTest, DesktopsAreTheWindowManagersOnEveryMonitor) {
   // The window manager hides the window a little after it changed the property.
   ASSERT_TRUE(eventually([&] { return !readWindowFacts(*x, std::vector<xcb_window_t>{w}, Geometry)[0].mapped; }));
   EXPECT_EQ(spaces->spacesForWindow(w), (std::vector<std::int64_t>{*display.spaces[3].managedSpaceId}));
+  // Read together, each window lives where it does read alone; nothing for what is no client.
+  const xcb_window_t stays = window(*client, "title=stays");
+  const auto together = spaces->spacesForWindows({w, x->root(), stays});
+  ASSERT_EQ(together.size(), 3u);
+  EXPECT_EQ(together[0], (std::vector<std::int64_t>{*display.spaces[3].managedSpaceId}));
+  EXPECT_EQ(together[1], std::nullopt);
+  EXPECT_EQ(together[2], (std::vector<std::int64_t>{*display.spaces[1].managedSpaceId}));
+  EXPECT_EQ(together, spaces->Spaces::spacesForWindows({w, x->root(), stays}));
   const auto onScreen = platform->windowServer().windowList(WindowListOption::onScreenOnly);
   ASSERT_TRUE(onScreen);
   EXPECT_TRUE(std::none_of(onScreen->begin(), onScreen->end(), [&](const auto& e) { return e.number == w; }))

@@ -90,6 +90,58 @@ TEST_F(EngineWindowsTest, AWindowIsFoundByItsNumberAmongItsApplicationsWindowsOn
   EXPECT_EQ(ax.Accessibility::windowWithNumber(two, a), std::nullopt);
 }
 
+// A listing reads the frames of its windows together: each must be the frame its position and size give
+// read one by one, after the writes waiting for it went out, and nothing where those cannot be read.
+TEST_F(EngineWindowsTest, FramesReadTogetherAreTheFramesReadOneByOne) {
+  auto first = startClient();
+  auto second = startClient();
+  const xcb_window_t a = window(*first, "title=a\tgeometry=300x200+40+60");
+  const xcb_window_t b = window(*first, "title=b\tgeometry=500x260+400+300");
+  const xcb_window_t c = window(*second, "title=c\tgeometry=200x150+700+100");
+  Accessibility& ax = platform->accessibility();
+  const auto pidOf = [&](xcb_window_t w) { return static_cast<std::int32_t>(platform->desktop().client(w)->facts.pid); };
+  const std::int32_t one = pidOf(a), two = pidOf(c);
+  ASSERT_NE(one, two);
+  // Written, not sent yet: the read sends it first and finds the window there.
+  ASSERT_EQ(ax.setAttributeValue(AXElement{one, b, 0}, "AXPosition", AXValue{Point{120, 140}}), AXError::success);
+
+  struct Row {
+    const char* what;
+    AXElement element;
+    bool read;
+  };
+  const std::vector<Row> rows = {
+      {"a window", {one, a, 0}, true},
+      {"a window moved by a write waiting to go out", {one, b, 0}, true},
+      {"another application's window", {two, c, 0}, true},
+      {"a window named with another application", {two, a, 0}, false},
+      {"an application", {one, 0, 0}, false},
+      {"no client", {one, x->root(), 0}, false},
+      {"no process", {0, a, 0}, false},
+  };
+  std::vector<AXElement> elements;
+  for (const Row& row : rows) elements.push_back(row.element);
+  const std::vector<std::optional<Rect>> together = ax.copyFrames(elements);
+  const std::vector<std::optional<Rect>> alone = ax.Accessibility::copyFrames(elements);
+  ASSERT_EQ(together.size(), rows.size());
+  ASSERT_EQ(alone.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(together[i].has_value(), rows[i].read) << rows[i].what;
+    EXPECT_EQ(alone[i].has_value(), rows[i].read) << rows[i].what;
+    if (together[i] && alone[i]) {
+      EXPECT_TRUE(within1(*together[i], *alone[i])) << rows[i].what;
+    }
+  }
+  ASSERT_TRUE(together[1]);
+  EXPECT_NEAR(together[1]->origin.x, 120, 1);
+  EXPECT_NEAR(together[1]->origin.y, 140, 1);
+  const json frameOfA = frameOf(a);
+  ASSERT_TRUE(together[0]);
+  EXPECT_EQ((json{{"x", together[0]->origin.x}, {"y", together[0]->origin.y}, {"w", together[0]->size.width},
+                  {"h", together[0]->size.height}}),
+            frameOfA);
+}
+
 TEST_F(EngineWindowsTest, ListsExactlyTheStandardWindowsWithTheirMembers) {
   auto client = startClient();
   const auto pid = static_cast<std::int32_t>(client->pid());
