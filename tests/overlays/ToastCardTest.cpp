@@ -122,6 +122,32 @@ TEST(CardLayoutTest, PartsStackDownTheCard) {
   }
 }
 
+// The room of a small screen shortens the option list alone, never below one row; a card that fits is
+// left as it is.
+TEST(CardLayoutTest, AListOfOptionsShortensToTheScreensRoom) {
+  const ToastCard many = card([](ToastCard& c) {
+    c.options.assign(11, ToastOption{"a", "A", "sub", {}, false});
+    c.buttons = buttons(1);
+  });
+  struct Row {
+    const char* name;
+    double room, list, height;
+  };
+  const Row rows[] = {
+      {"room enough", 1000, 460, 26 + 460 + 12 + 34 + 14},
+      {"room for a shorter list", 300, 300 - 86, 300},
+      {"too little room keeps one row", 100, 46, 26 + 46 + 12 + 34 + 14},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CardLayout l = layOutCard(many, false, FixedHeights(), row.room);
+    EXPECT_EQ(*l.options, QRectF(14, 26, 312, row.list));
+    ASSERT_EQ(l.buttons.size(), 1u);
+    EXPECT_DOUBLE_EQ(l.buttons[0].frame.top(), 26 + row.list + 12) << "the button follows the list";
+    EXPECT_DOUBLE_EQ(l.height, row.height);
+  }
+}
+
 TEST(CardLayoutTest, TextsAreMeasuredAtTheirColumnWidth) {
   FixedHeights heights;
   layOutCard(card([](ToastCard& c) {

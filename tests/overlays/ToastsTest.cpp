@@ -345,6 +345,48 @@ TEST_F(ToastsTest, OverATrayAtTheBottomTheStackGrowsUpwards) {
   for (const auto& id : std::vector<std::string>(tray.order())) tray.hide(id, false);
 }
 
+// A desktop's "which preset" question lists every preset: on a small screen the list shows fewer rows,
+// so that the title, the close button and the buttons stay on the screen rather than above its top.
+TEST_F(ToastsTest, AToastWithManyOptionsFitsASmallScreen) {
+  ToastCard card = fullCard();
+  card.options.clear();
+  for (int i = 0; i < 30; ++i) card.options.push_back({text::concat("o", std::to_string(i)), "Preset", "screen", {}, i == 0});
+  struct Row {
+    const char* name;
+    double width, height;
+    std::optional<Rect> icon;  // bottom-left
+  };
+  const Row rows[] = {
+      {"800 x 600, a tray at the top", 800, 600, Rect::make(770, 576, 24, 24)},
+      {"800 x 600, a tray at the bottom", 800, 600, Rect::make(770, 0, 24, 24)},
+      {"1024 x 768 without a tray", 1024, 768, std::nullopt},
+      {"1280 x 720, a tray at the top", 1280, 720, Rect::make(1250, 696, 24, 24)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::sim::SimScreen screen = desktop().simScreens()[0];
+    screen.frame = Rect::make(0, 0, row.width, row.height);
+    desktop().setScreens({screen});
+    advance(0);
+    const Rect visible = platform->screens().screens()[0].visibleFrame;
+    PanelToasts tray(platform, [&row] { return row.icon; });
+    tray.show("many", card, std::nullopt, 0);
+    ToastPanel* p = tray.panel("many");
+    ASSERT_TRUE(p);
+    // The panel's frame counts from the top-left; the visible frame from the bottom-left.
+    const double H = platform::mainScreenHeight(platform->screens().screens());
+    const Rect shown = platform::toBottomLeft(p->frame(), H);
+    EXPECT_GE(shown.minY(), visible.minY() + 8 - 0.5);
+    EXPECT_LE(shown.maxY(), visible.maxY() + 0.5) << "its top and close button on the screen";
+    ASSERT_TRUE(p->optionList()->scrollBar()) << "the list scrolls to its last option";
+    EXPECT_GE(p->optionList()->height(), 40);
+    QScrollBar* bar = p->optionList()->scrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(p->optionList()->rows().back()->option().id, "o29");
+    tray.hide("many", false);
+  }
+}
+
 TEST_F(ToastsTest, ToastsHangAgainInTheCornerOfAScreenThatChangedSize) {
   ToastPanel* a = show("a");
   ToastPanel* b = show("b");

@@ -61,7 +61,9 @@ double TextMeasure::bodyHeight(const std::string& text, double width, bool under
   return measured(*bodyDocument(text, width, underTitle));
 }
 
-CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& measure) {
+namespace {
+
+CardLayout layOutCardWithList(const ToastCard& card, bool timed, const TextMeasure& measure, double listHeight) {
   CardLayout out;
   double x = kMargin;
   if (!card.icon.empty()) {
@@ -82,7 +84,7 @@ CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& meas
   if (card.closable) out.close = QRectF(310, 11, 20, 20);
   if (!card.options.empty()) {
     y += kGap;
-    out.options = QRectF(kMargin, y, kColumn, optionListViewHeight(card.options));
+    out.options = QRectF(kMargin, y, kColumn, listHeight);
     y = out.options->bottom();
   }
   if (!card.picture.empty()) {
@@ -124,6 +126,18 @@ CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& meas
   }
   out.height = y + kMargin;
   return out;
+}
+
+}  // namespace
+
+CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& measure, double mostHeight) {
+  const double listHeight = card.options.empty() ? 0 : optionListViewHeight(card.options);
+  CardLayout out = layOutCardWithList(card, timed, measure, listHeight);
+  const double excess = out.height - mostHeight;
+  if (card.options.empty() || !(excess > 0)) return out;
+  const double oneRow = card.options.front().subtitle.empty() ? 40 : 46;
+  const double shorter = std::max(std::min(oneRow, listHeight), std::floor(listHeight - excess));
+  return layOutCardWithList(card, timed, measure, shorter);
 }
 
 OptionRowLayout layOutOptionRow(const ToastOption& option, double width) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRectF>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,10 @@ struct CardLayout {
   std::vector<Button> buttons;
 };
 
-CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& measure = TextMeasure());
+// A card with options that would be taller than `mostHeight` (its screen's room) lists fewer of them at
+// once, down to one row, so that its title, close button and buttons stay on the screen.
+CardLayout layOutCard(const ToastCard& card, bool timed, const TextMeasure& measure = TextMeasure(),
+                      double mostHeight = std::numeric_limits<double>::infinity());
 
 // One row of an option list: its height and where its labels and check mark go.
 struct OptionRowLayout {

@@ -213,14 +213,15 @@ void OptionRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 OptionList::OptionList(const std::vector<ToastOption>& options, double width,
-                       std::function<void(const std::string&)> chosen, QWidget* parent)
+                       std::function<void(const std::string&)> chosen, QWidget* parent,
+                       std::optional<double> viewHeight)
     : QWidget(parent), options_(options), chosen_(std::move(chosen)) {
   tops_.reserve(options_.size() + 1);
   tops_.push_back(0);
   for (const ToastOption& option : options_) {
     tops_.push_back(tops_.back() + static_cast<int>(layOutOptionRow(option, width).height));
   }
-  const int height = static_cast<int>(optionListViewHeight(options_));
+  const int height = static_cast<int>(viewHeight.value_or(optionListViewHeight(options_)));
   resize(static_cast<int>(width), height);
   rowWidth_ = width;
   if (tops_.back() > height) {

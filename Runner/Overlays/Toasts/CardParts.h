@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,12 +103,13 @@ class OptionRow : public QWidget {
 };
 
 // The options of a card on a rounded group fill; `chosen` gets the option's id. Rows are made only for
-// the options in view: a list taller than kMostOptionsHeight scrolls (wheel or scroll bar), so that
+// the options in view: a list taller than its view scrolls (wheel or scroll bar), so that
 // thousands of options cost a handful of rows.
 class OptionList : public QWidget {
  public:
+  // `viewHeight` is the view's (by default all rows up to kMostOptionsHeight): taller lists scroll.
   OptionList(const std::vector<ToastOption>& options, double width, std::function<void(const std::string&)> chosen,
-             QWidget* parent);
+             QWidget* parent, std::optional<double> viewHeight = std::nullopt);
   // The rows in view, top to bottom.
   std::vector<OptionRow*> rows() const;
   // Null when every option is in view.

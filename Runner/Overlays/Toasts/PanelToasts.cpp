@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 
 #include "Engine/Desktops.h"
@@ -54,9 +55,12 @@ void PanelToasts::show(const std::string& id, const ToastCard& card, const std::
   hide(id, false);
   // The press knows its own panel: one that was hidden or replaced since reports nothing.
   auto self = std::make_shared<const ToastPanel*>(nullptr);
-  auto* p = new ToastPanel(platform_, card, timeout > 0, [this, alive = alive_, id, self](const std::string& button) {
-    if (*alive) pressed(id, *self, button);
-  });
+  auto* p = new ToastPanel(
+      platform_, card, timeout > 0,
+      [this, alive = alive_, id, self](const std::string& button) {
+        if (*alive) pressed(id, *self, button);
+      },
+      TextMeasure(), roomOnScreen(anchor));
   *self = p;
   shown_[id] = p;
   order_.push_back(id);
@@ -162,6 +166,25 @@ void PanelToasts::putBackStrays() {
       debugLog("toasts: a toast was on desktop [" + list + "], put back on " + desktopLogName(*p->desktop()));
     }
   }
+}
+
+double PanelToasts::roomOnScreen(const std::optional<platform::Rect>& anchor) const {
+  const auto screens = platform_->screens().screens();
+  if (screens.empty()) return std::numeric_limits<double>::infinity();
+  const auto at = [&](platform::Point p) -> const platform::Screen* {
+    for (const platform::Screen& s : screens)
+      if (s.frame.contains(p)) return &s;
+    return nullptr;
+  };
+  const platform::Screen* screen = nullptr;
+  if (anchor) {
+    screen = at({anchor->midX(), platform::mainScreenHeight(screens) - anchor->midY()});
+  } else if (const std::optional<platform::Rect> icon = trayIcon_ ? trayIcon_() : std::nullopt) {
+    screen = at({icon->midX(), icon->midY()});
+  }
+  if (!screen) screen = at(platform_->input().mouseLocation());
+  if (!screen) screen = &screens.front();
+  return std::max(0.0, screen->visibleFrame.standardized().height() - 16);
 }
 
 void PanelToasts::layOut() {

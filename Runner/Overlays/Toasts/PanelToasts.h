@@ -54,6 +54,9 @@ class PanelToasts final : public Toasts {
   void screensChanged();
   // Starts or stops the look for strays as pinned toasts come and go.
   void watchStrays();
+  // The height a toast may take on the screen it will show on: under `anchor` (top-left), else the tray
+  // icon's, else the pointer's; 8 points kept free above and below.
+  double roomOnScreen(const std::optional<platform::Rect>& anchor) const;
 
   std::shared_ptr<platform::Platform> platform_;
   TrayIcon trayIcon_;

@@ -35,8 +35,10 @@ bool sameText(const std::string& a, const std::string& b) {
 }  // namespace
 
 ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const ToastCard& card, bool timed,
-                       std::function<void(const std::string&)> pressed, const TextMeasure& measure)
-    : FloatingPanel(std::move(platform), kPopUpLevel), pressed_(std::move(pressed)), layout_(layOutCard(card, timed, measure)) {
+                       std::function<void(const std::string&)> pressed, const TextMeasure& measure, double mostHeight)
+    : FloatingPanel(std::move(platform), kPopUpLevel),
+      pressed_(std::move(pressed)),
+      layout_(layOutCard(card, timed, measure, mostHeight)) {
   // Its buttons and options act on the toast alone.
   setKeepsTrayPanel(true);
   // Screen readers name the toast's window by its title (its text when it has none); the window
@@ -72,7 +74,7 @@ ToastPanel::ToastPanel(std::shared_ptr<platform::Platform> platform, const Toast
                               [this, alive = alive_](const std::string& id) {
                                 if (*alive && !retired_ && pressed_) pressed_(id);
                               },
-                              face_);
+                              face_, layout_.options->height());
     options_->move(whole(*layout_.options).topLeft());
   }
   if (layout_.picture) (new TilesPicture(card.picture, face_))->setGeometry(whole(*layout_.picture));

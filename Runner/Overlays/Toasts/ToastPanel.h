@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,13 +26,15 @@ class TimerBar;
 
 // The panel of one toast: its card, where it hangs, the desktop it keeps to and its count-down, which
 // pauses while the pointer rests on the card. A press, a chosen option or the close button calls
-// `pressed` with the id to report; once retired (hidden) it reports nothing more. Main thread.
+// `pressed` with the id to report; once retired (hidden) it reports nothing more. A card with options
+// keeps within `mostHeight`, its screen's room. Main thread.
 class ToastPanel final : public FloatingPanel {
  public:
   static constexpr double kLeast = 1.5;  // a count-down never runs for less
 
   ToastPanel(std::shared_ptr<platform::Platform> platform, const ToastCard& card, bool timed,
-             std::function<void(const std::string& buttonId)> pressed, const TextMeasure& measure = TextMeasure());
+             std::function<void(const std::string& buttonId)> pressed, const TextMeasure& measure = TextMeasure(),
+             double mostHeight = std::numeric_limits<double>::infinity());
   ~ToastPanel() override;
 
   // Centres the panel 52 points under the top of `anchor` (global top-left), kept 8 inside the visible
