@@ -344,6 +344,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       // The root hears of a window moved from it or onto it: a client going into its frame, mostly.
       const auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(*e);
       if (r.event == root) parents_[r.window] = r.parent;
+      if (r.event == root && r.parent != root && !known(r.window) && framed_.size() < kParentsKept)
+        framed_.push_back(r.window);
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
       // A manager killed outright leaves its name on the root: the end of its check window tells.
@@ -371,8 +373,13 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   // Asked first, the active window's answer comes with the lists' or the windows' that follow.
   std::optional<ActiveWindowRead> activeRead;
   if (active) activeRead.emplace(x_);
-  if (clientList || stacking) syncClients(changes, destroyed, clientList);
-  if (!parts.empty()) refreshWindows(parts, changes);
+  // So are the changed parts of known windows and the facts of windows about to be listed: the lists, the
+  // windows and the active window then come in one wait, not one after the other.
+  std::vector<WindowFactsRead> partReads = askParts(parts);
+  std::optional<FirstFactsRead> ahead =
+      clientList ? askFirstFacts(std::exchange(framed_, {})) : std::optional<FirstFactsRead>();
+  if (clientList || stacking) syncClients(changes, destroyed, clientList, std::move(ahead));
+  if (!partReads.empty()) refreshWindows(std::move(partReads), changes);
   for (const auto& [w, p] : parts)
     if (p & Struts) screens = true;
   if (!moved.empty()) refreshGeometry(moved, changes);
@@ -427,11 +434,67 @@ unsigned openFacts(const WindowFacts& f) {
 
 }  // namespace
 
-std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window_t>& windows) {
-  // Epochs first: an event that comes during the read makes the geometry read old at once.
+std::optional<X11Desktop::FirstFactsRead> X11Desktop::askFirstFacts(const std::vector<xcb_window_t>& framed) {
+  std::vector<xcb_window_t> windows, tops;
+  const xcb_window_t root = x_.root();
+  for (const xcb_window_t w : framed) {
+    const auto parent = parents_.find(w);
+    if (parent == parents_.end() || parent->second == root) continue;
+    const auto grand = parents_.find(parent->second);
+    if (grand == parents_.end() || grand->second != root) continue;
+    if (std::find(windows.begin(), windows.end(), w) != windows.end()) continue;
+    windows.push_back(w);
+    tops.push_back(parent->second);
+  }
+  // As for a window read once listed: its frame counts for its epoch before anything is read.
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = windows.size(); i-- > 0;) {
+      if (!clients_.contains(windows[i])) continue;
+      windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(i));
+      tops.erase(tops.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (windows.empty()) return std::nullopt;
+    linkFramesLocked(windows, tops);
+  }
+  // Their events first, or a change made between the read and the choice would go unheard.
+  for (const xcb_window_t w : windows) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   std::vector<std::uint64_t> epochs;
-  for (xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
-  auto facts = readWindowFacts(x_, windows, firstFacts);
+  for (const xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
+  return FirstFactsRead{std::move(epochs), WindowFactsRead(x_, windows, firstFacts)};
+}
+
+std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window_t>& windows,
+                                                    std::optional<FirstFactsRead> ahead) {
+  std::vector<WindowFacts> facts(windows.size());
+  std::vector<std::uint64_t> epochs(windows.size());
+  std::vector<bool> taken(windows.size(), false);
+  if (ahead) {
+    const std::vector<xcb_window_t> asked = ahead->read.windows();
+    const auto read = ahead->read.take();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      const auto at = std::find(asked.begin(), asked.end(), windows[i]);
+      if (at == asked.end()) continue;
+      const auto k = static_cast<std::size_t>(at - asked.begin());
+      if (k >= read.size()) continue;
+      facts[i] = read[k];
+      epochs[i] = ahead->epochs[k];
+      taken[i] = true;
+    }
+  }
+  std::vector<xcb_window_t> unasked;
+  std::vector<std::size_t> unaskedAt;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (taken[i]) continue;
+    unasked.push_back(windows[i]);
+    unaskedAt.push_back(i);
+  }
+  if (!unasked.empty()) {
+    // Epochs first: an event that comes during the read makes the geometry read old at once.
+    for (const std::size_t i : unaskedAt) epochs[i] = x_.epoch(windows[i]);
+    auto read = readWindowFacts(x_, unasked, firstFacts);
+    for (std::size_t k = 0; k < unaskedAt.size(); ++k) facts[unaskedAt[k]] = std::move(read[k]);
+  }
   std::map<unsigned, std::vector<std::size_t>> rest;
   for (std::size_t i = 0; i < facts.size(); ++i)
     if (facts[i].exists)
@@ -450,7 +513,7 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
 }
 
 void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
-                             bool listChanged) {
+                             bool listChanged, std::optional<FirstFactsRead> ahead) {
   std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
     auto lists = readWindowLists(x_, {Atom::_NET_CLIENT_LIST, Atom::_NET_CLIENT_LIST_STACKING});
@@ -480,13 +543,15 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
       if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }
   for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
+  // Windows whose facts were asked ahead are read with no request of their own to carry the choice out.
+  if (!added.empty()) x_.flush();
   // Their frames count for their epochs before their geometry is read.
   const auto tops = topLevelsOf(added);
   if (!added.empty()) {
     std::lock_guard lock(mutex_);
     linkFramesLocked(added, tops);
   }
-  const auto facts = readNewWindows(added);
+  const auto facts = readNewWindows(added, std::move(ahead));
   // Identities may read the desktop entries from disk: not while the model is locked.
   std::vector<std::string> identities;
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
@@ -560,12 +625,20 @@ std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t
   return out;
 }
 
-void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes) {
+std::vector<WindowFactsRead> X11Desktop::askParts(const std::map<xcb_window_t, unsigned>& parts) {
   // One read for all windows of the same parts keeps the requests in flight together.
   std::map<unsigned, std::vector<xcb_window_t>> byParts;
   for (const auto& [w, p] : parts) byParts[p].push_back(w);
-  for (const auto& [p, windows] : byParts) {
-    auto facts = readWindowFacts(x_, windows, p);
+  std::vector<WindowFactsRead> reads;
+  for (const auto& [p, windows] : byParts) reads.emplace_back(x_, windows, p);
+  return reads;
+}
+
+void X11Desktop::refreshWindows(std::vector<WindowFactsRead> reads, std::vector<DesktopChange>& changes) {
+  for (WindowFactsRead& read : reads) {
+    const unsigned p = read.parts();
+    const std::vector<xcb_window_t> windows = read.windows();
+    auto facts = read.take();
     std::vector<unsigned> taken(facts.size(), p);
     if ((p & NetName) && !(p & WmName)) {
       // A newest title gone empty leaves the title to the older sources, maybe never read.
