@@ -340,10 +340,12 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     } else if (type == XCB_CREATE_NOTIFY) {
       const auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(*e);
       if (c.parent == root) parents_[c.window] = root;
+      if (c.parent == root) gone_.erase(c.window);
     } else if (type == XCB_REPARENT_NOTIFY) {
       // The root hears of a window moved from it or onto it: a client going into its frame, mostly.
       const auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(*e);
       if (r.event == root) parents_[r.window] = r.parent;
+      if (r.event == root && r.parent == root) gone_.erase(r.window);
       if (r.event == root && r.parent != root && !known(r.window) && framed_.size() < kParentsKept)
         framed_.push_back(r.window);
     } else if (type == XCB_DESTROY_NOTIFY) {
@@ -536,9 +538,11 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   std::vector<xcb_window_t> added, removed;
   {
     std::lock_guard lock(mutex_);
-    // A destroyed window whose number a new window took at once is two windows: one gone, one new.
+    // A destroyed window whose number a new window took at once is two windows: one gone, one new. A
+    // window found gone that the window manager still lists is not read again at every turn until the
+    // manager lets it go (while it closes many windows at once).
     for (xcb_window_t w : list)
-      if (!clients_.contains(w) || destroyed.contains(w)) added.push_back(w);
+      if (destroyed.contains(w) || (!clients_.contains(w) && !gone_.contains(w))) added.push_back(w);
     for (const auto& [w, c] : clients_)
       if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }
@@ -552,6 +556,10 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     linkFramesLocked(added, tops);
   }
   const auto facts = readNewWindows(added, std::move(ahead));
+  // Its number comes back only with a new window, whose creation the root hears of.
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (!facts[i].exists) gone_.insert(added[i]);
+  if (listChanged) std::erase_if(gone_, [&](xcb_window_t w) { return !listed(w); });
   // Identities may read the desktop entries from disk: not while the model is locked.
   std::vector<std::string> identities;
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());

@@ -288,6 +288,9 @@ class X11Desktop {
   // Windows the window manager put into a frame since the client list was last read: clients soon, mostly.
   // Main thread.
   std::vector<xcb_window_t> framed_;
+  // Listed windows found gone: not read again while the window manager still lists them, unless a window
+  // was made with the same number since. Main thread.
+  std::set<xcb_window_t> gone_;
   // What the kernel told of each application's process, read once while the application lives.
   mutable std::map<std::int32_t, std::optional<ProcessFacts>> processes_;
   // The desktop entries as last read, shared with a read ahead under way on a thread of its own.
