@@ -265,6 +265,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
   std::set<xcb_window_t> destroyed;
+  std::size_t listedUpTo = 0;  // how many of framed_ the client list read this turn should name
   // The clients known before these events, in order: looked up once or more per event.
   std::vector<xcb_window_t> clients;
   {
@@ -286,6 +287,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
         switch (*atom) {
           case Atom::_NET_CLIENT_LIST: {
             clientList = true;
+            // The windows framed before the manager wrote its list are in it, as it frames before it lists.
+            listedUpTo = framed_.size();
             std::lock_guard lock(mutex_);
             clientList_ = p.state != XCB_PROPERTY_DELETE;
             break;
@@ -378,8 +381,12 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   // So are the changed parts of known windows and the facts of windows about to be listed: the lists, the
   // windows and the active window then come in one wait, not one after the other.
   std::vector<WindowFactsRead> partReads = askParts(parts);
+  // Those framed after it may not be listed yet: asked for with the next list, not read twice.
+  const auto listedEnd = framed_.begin() + static_cast<std::ptrdiff_t>(listedUpTo);
+  const std::vector<xcb_window_t> listedFramed(framed_.begin(), listedEnd);
+  framed_.erase(framed_.begin(), listedEnd);
   std::optional<FirstFactsRead> ahead =
-      clientList ? askFirstFacts(std::exchange(framed_, {})) : std::optional<FirstFactsRead>();
+      clientList ? askFirstFacts(listedFramed) : std::optional<FirstFactsRead>();
   if (clientList || stacking) syncClients(changes, destroyed, clientList, std::move(ahead));
   if (!partReads.empty()) refreshWindows(std::move(partReads), changes);
   for (const auto& [w, p] : parts)
@@ -546,9 +553,11 @@ void X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     for (const auto& [w, c] : clients_)
       if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }
-  for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
-  // Windows whose facts were asked ahead are read with no request of their own to carry the choice out.
-  if (!added.empty()) x_.flush();
+  // Those asked ahead had their events chosen then.
+  const std::vector<xcb_window_t> askedAhead = ahead ? ahead->read.windows() : std::vector<xcb_window_t>{};
+  for (xcb_window_t w : added)
+    if (std::find(askedAhead.begin(), askedAhead.end(), w) == askedAhead.end())
+      xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   // Their frames count for their epochs before their geometry is read.
   const auto tops = topLevelsOf(added);
   if (!added.empty()) {
