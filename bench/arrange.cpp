@@ -463,7 +463,8 @@ std::string atomName(XConnection& x, xcb_atom_t atom) {
 }
 
 // The kinds of request the program made between two counts, most made first (opcodes of the core
-// protocol, or 256 times an extension's opcode plus the minor one), then the properties it read.
+// protocol, or 256 times an extension's opcode plus the minor one), then the properties it read and
+// those it wrote.
 void tellKinds(XConnection& x, const char* what, const bench::XTrafficCounter::Counts& before,
                const bench::XTrafficCounter::Counts& after, double per) {
   std::vector<std::pair<double, int>> kinds;
@@ -480,9 +481,14 @@ void tellKinds(XConnection& x, const char* what, const bench::XTrafficCounter::C
     if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
     else std::fprintf(stderr, " %d=%g", kind, made);
   }
+  constexpr int kWritten = bench::XTrafficCounter::kPropertyWritten;
   std::fprintf(stderr, "\nproperties read %s:", what);
   for (const auto& [made, kind] : kinds)
-    if (kind >= kRead) std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
+    if (kind >= kRead && kind < kWritten)
+      std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
+  std::fprintf(stderr, "\nproperties written %s:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind >= kWritten) std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kWritten)).c_str(), made);
   std::fprintf(stderr, "\n");
 }
 

@@ -81,7 +81,7 @@ class Stream {
  private:
   std::size_t wanted() const {
     if (!started_) return fromClient_ ? 12 : 8;
-    // A GetProperty request is read as far as its property.
+    // A GetProperty or ChangeProperty request is read as far as its property.
     if (fromClient_) return big_ ? 8 : (readingProperty_ ? 12 : 4);
     return 32;
   }
@@ -100,15 +100,17 @@ class Stream {
       header_.clear();
       return;
     }
-    constexpr std::uint8_t kGetProperty = 20;
-    constexpr std::uint32_t kGetPropertyLength = 6;  // in words
-    if (fromClient_ && !big_ && h[0] == kGetProperty && word(h + 2, little_, 2) == kGetPropertyLength) {
+    constexpr std::uint8_t kGetProperty = 20, kChangeProperty = 18;
+    constexpr std::uint32_t kPropertyHeader = 6;  // in words: both name their property in the third
+    const bool property = h[0] == kGetProperty || h[0] == kChangeProperty;
+    if (fromClient_ && !big_ && property && word(h + 2, little_, 2) >= kPropertyHeader) {
       if (!readingProperty_) {
         readingProperty_ = true;
         return;
       }
       readingProperty_ = false;
-      ++kinds[XTrafficCounter::kPropertyRead + static_cast<int>(word(h + 8, little_, 4))];
+      const int base = h[0] == kGetProperty ? XTrafficCounter::kPropertyRead : XTrafficCounter::kPropertyWritten;
+      ++kinds[base + static_cast<int>(word(h + 8, little_, 4))];
     }
     if (fromClient_) {
       const std::uint32_t length = word(h + 2, little_, 2);

@@ -23,11 +23,13 @@ namespace mosaro::bench {
 class XTrafficCounter {
  public:
   static constexpr int kPropertyRead = 1 << 20;
+  static constexpr int kPropertyWritten = 2 << 20;
   struct Counts {
     std::uint64_t requests = 0;
     std::uint64_t replies = 0;
     // Requests by kind: the major opcode, times 256 plus the minor one for an extension's requests.
-    // GetProperty requests count also under kPropertyRead plus the atom of the property read.
+    // GetProperty requests count also under kPropertyRead plus the atom of the property read, and
+    // ChangeProperty requests under kPropertyWritten plus the atom of the property written.
     std::map<int, std::uint64_t> kinds;
   };
 

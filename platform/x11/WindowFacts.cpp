@@ -1,6 +1,7 @@
 #include "platform/x11/WindowFacts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <sys/uio.h>
@@ -12,6 +13,28 @@
 #include "platform/x11/XConnection.h"
 
 namespace mosaro::platform::x11 {
+
+// The requests of one window's read; a sequence of 0 was not sent.
+struct FactRequests {
+  xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{}, machine{};
+  xcb_get_property_cookie_t netName{}, wmName{}, visibleName{};
+  xcb_get_property_cookie_t types{}, states{}, transient{}, desktop{};
+  xcb_get_property_cookie_t frameExtents{}, gtkExtents{};
+  xcb_get_geometry_cookie_t geometry{};
+  xcb_translate_coordinates_cookie_t origin{};
+  xcb_get_window_attributes_cookie_t attributes{};
+  xcb_get_property_cookie_t hints{};
+  xcb_get_property_cookie_t strutPartial{}, strut{};
+
+  // Every sequence of the requests, sent or not.
+  std::array<unsigned, 20> sequences() const {
+    return {pid.sequence,       wmClass.sequence,    gtkId.sequence,       kdeFile.sequence,  machine.sequence,
+            netName.sequence,   wmName.sequence,     visibleName.sequence, types.sequence,    states.sequence,
+            transient.sequence, desktop.sequence,    frameExtents.sequence, gtkExtents.sequence,
+            geometry.sequence,  origin.sequence,     attributes.sequence,  hints.sequence,    strutPartial.sequence,
+            strut.sequence};
+  }
+};
 
 namespace {
 
@@ -152,18 +175,6 @@ std::vector<std::uint32_t> clientProcesses(XConnection& x, const std::vector<xcb
   return out;
 }
 
-struct Pending {
-  xcb_get_property_cookie_t pid{}, wmClass{}, gtkId{}, kdeFile{}, machine{};
-  xcb_get_property_cookie_t netName{}, wmName{}, visibleName{};
-  xcb_get_property_cookie_t types{}, states{}, transient{}, desktop{};
-  xcb_get_property_cookie_t frameExtents{}, gtkExtents{};
-  xcb_get_geometry_cookie_t geometry{};
-  xcb_translate_coordinates_cookie_t origin{};
-  xcb_get_window_attributes_cookie_t attributes{};
-  xcb_get_property_cookie_t hints{};
-  xcb_get_property_cookie_t strutPartial{}, strut{};
-};
-
 // The decorations of windows whose window manager does not publish them: what the frame it put each
 // window in (the child of the root that holds it) adds around the client area. A window not put in a
 // frame has none, whatever a manager before left on it.
@@ -246,11 +257,15 @@ std::pair<std::string, std::string> parseWmClass(std::string_view bytes) {
 }
 
 std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts) {
+  return WindowFactsRead(x, windows, parts).take();
+}
+
+WindowFactsRead::WindowFactsRead(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts)
+    : x_(&x), windows_(windows.begin(), windows.end()), parts_(parts), pending_(windows.size()) {
   xcb_connection_t* c = x.raw();
-  std::vector<Pending> pending(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const xcb_window_t w = windows[i];
-    Pending& p = pending[i];
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    const xcb_window_t w = windows_[i];
+    FactRequests& p = pending_[i];
     if (parts & Geometry) p.geometry = xcb_get_geometry(c, w);
     if (parts & Identity) {
       p.pid = ask(x, w, x.atom(Atom::_NET_WM_PID));
@@ -278,16 +293,38 @@ std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_win
       p.strut = ask(x, w, x.atom(Atom::_NET_WM_STRUT));
     }
   }
+}
 
+WindowFactsRead::WindowFactsRead(WindowFactsRead&& other) noexcept
+    : x_(other.x_),
+      windows_(std::move(other.windows_)),
+      parts_(other.parts_),
+      pending_(std::exchange(other.pending_, {})) {}
+
+WindowFactsRead::~WindowFactsRead() {
+  for (const FactRequests& p : pending_)
+    for (const unsigned sequence : p.sequences())
+      if (sequence != 0) xcb_discard_reply(x_->raw(), sequence);
+}
+
+std::vector<WindowFacts> WindowFactsRead::take() {
+  XConnection& x = *x_;
+  xcb_connection_t* c = x.raw();
+  const unsigned parts = parts_;
+  const std::vector<xcb_window_t>& windows = windows_;
+  const std::vector<FactRequests> pending = std::exchange(pending_, {});
+  if (pending.size() != windows.size()) return {};
   std::vector<WindowFacts> out(windows.size());
   std::vector<std::size_t> unnamed;
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    Pending& p = pending[i];
+    const FactRequests& p = pending[i];
     WindowFacts& f = out[i];
     f.id = windows[i];
     // Without its geometry asked, a window exists when any of its properties could be read.
     bool answered = false;
-    const auto value = [&](xcb_get_property_cookie_t cookie) { return take(x, cookie, answered); };
+    const auto value = [&](xcb_get_property_cookie_t cookie) {
+      return mosaro::platform::x11::take(x, cookie, answered);
+    };
     if (parts & Geometry) {
       if (auto* g = xcb_get_geometry_reply(c, p.geometry, nullptr)) {
         f.exists = true;

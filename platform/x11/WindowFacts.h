@@ -87,6 +87,31 @@ enum FactParts : unsigned {
 // Reads the asked parts of many windows with all requests in flight at once. Order follows `windows`.
 // The title is made of the sources read.
 std::vector<WindowFacts> readWindowFacts(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts);
+
+// The same read asked for now and taken later, so that its answers come with those of other requests
+// sent meanwhile, in one wait: a busy server answers a few requests of a client at a time, and each
+// wait for the next few puts the thread to sleep. Answers never taken are let go.
+struct FactRequests;
+class WindowFactsRead {
+ public:
+  WindowFactsRead(XConnection& x, std::span<const xcb_window_t> windows, unsigned parts);
+  ~WindowFactsRead();
+  WindowFactsRead(WindowFactsRead&& other) noexcept;
+  WindowFactsRead& operator=(WindowFactsRead&&) = delete;
+  WindowFactsRead(const WindowFactsRead&) = delete;
+  WindowFactsRead& operator=(const WindowFactsRead&) = delete;
+
+  const std::vector<xcb_window_t>& windows() const { return windows_; }
+  unsigned parts() const { return parts_; }
+  // The facts, in the order of `windows()`; once only (after that, nothing).
+  std::vector<WindowFacts> take();
+
+ private:
+  XConnection* x_;
+  std::vector<xcb_window_t> windows_;
+  unsigned parts_;
+  std::vector<FactRequests> pending_;
+};
 // Takes the asked parts of `read` into `into` (the title made again of the sources both have).
 void takeFacts(WindowFacts& into, const WindowFacts& read, unsigned parts, XConnection& x);
 

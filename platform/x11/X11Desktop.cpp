@@ -265,6 +265,7 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
   std::set<xcb_window_t> destroyed;
+  std::size_t listedUpTo = 0;  // how many of framed_ the client list read this turn should name
   // The clients known before these events, in order: looked up once or more per event.
   std::vector<xcb_window_t> clients;
   {
@@ -286,6 +287,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
         switch (*atom) {
           case Atom::_NET_CLIENT_LIST: {
             clientList = true;
+            // The windows framed before the manager wrote its list are in it, as it frames before it lists.
+            listedUpTo = framed_.size();
             std::lock_guard lock(mutex_);
             clientList_ = p.state != XCB_PROPERTY_DELETE;
             break;
@@ -340,10 +343,14 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
     } else if (type == XCB_CREATE_NOTIFY) {
       const auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(*e);
       if (c.parent == root) parents_[c.window] = root;
+      if (c.parent == root) gone_.erase(c.window);
     } else if (type == XCB_REPARENT_NOTIFY) {
       // The root hears of a window moved from it or onto it: a client going into its frame, mostly.
       const auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(*e);
       if (r.event == root) parents_[r.window] = r.parent;
+      if (r.event == root && r.parent == root) gone_.erase(r.window);
+      if (r.event == root && r.parent != root && !known(r.window) && framed_.size() < kParentsKept)
+        framed_.push_back(r.window);
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
       // A manager killed outright leaves its name on the root: the end of its check window tells.
@@ -371,9 +378,18 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   // Asked first, the active window's answer comes with the lists' or the windows' that follow.
   std::optional<ActiveWindowRead> activeRead;
   if (active) activeRead.emplace(x_);
+  // So are the changed parts of known windows and the facts of windows about to be listed: the lists, the
+  // windows and the active window then come in one wait, not one after the other.
+  std::vector<WindowFactsRead> partReads = askParts(parts);
+  // Those framed after it may not be listed yet: asked for with the next list, not read twice.
+  const auto listedEnd = framed_.begin() + static_cast<std::ptrdiff_t>(listedUpTo);
+  const std::vector<xcb_window_t> listedFramed(framed_.begin(), listedEnd);
+  framed_.erase(framed_.begin(), listedEnd);
+  std::optional<FirstFactsRead> ahead =
+      clientList ? askFirstFacts(listedFramed) : std::optional<FirstFactsRead>();
   // A panel's struts count once it is listed, which may come after the work area it changed.
-  if (clientList || stacking) screens = syncClients(changes, destroyed, clientList) || screens;
-  if (!parts.empty()) refreshWindows(parts, changes);
+  if (clientList || stacking) screens = syncClients(changes, destroyed, clientList, std::move(ahead)) || screens;
+  if (!partReads.empty()) refreshWindows(std::move(partReads), changes);
   for (const auto& [w, p] : parts) {
     if (p & Struts) screens = true;
     // A panel taken to another desktop leaves this one's edge free.
@@ -436,11 +452,67 @@ unsigned openFacts(const WindowFacts& f) {
 
 }  // namespace
 
-std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window_t>& windows) {
-  // Epochs first: an event that comes during the read makes the geometry read old at once.
+std::optional<X11Desktop::FirstFactsRead> X11Desktop::askFirstFacts(const std::vector<xcb_window_t>& framed) {
+  std::vector<xcb_window_t> windows, tops;
+  const xcb_window_t root = x_.root();
+  for (const xcb_window_t w : framed) {
+    const auto parent = parents_.find(w);
+    if (parent == parents_.end() || parent->second == root) continue;
+    const auto grand = parents_.find(parent->second);
+    if (grand == parents_.end() || grand->second != root) continue;
+    if (std::find(windows.begin(), windows.end(), w) != windows.end()) continue;
+    windows.push_back(w);
+    tops.push_back(parent->second);
+  }
+  // As for a window read once listed: its frame counts for its epoch before anything is read.
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = windows.size(); i-- > 0;) {
+      if (!clients_.contains(windows[i])) continue;
+      windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(i));
+      tops.erase(tops.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (windows.empty()) return std::nullopt;
+    linkFramesLocked(windows, tops);
+  }
+  // Their events first, or a change made between the read and the choice would go unheard.
+  for (const xcb_window_t w : windows) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   std::vector<std::uint64_t> epochs;
-  for (xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
-  auto facts = readWindowFacts(x_, windows, firstFacts);
+  for (const xcb_window_t w : windows) epochs.push_back(x_.epoch(w));
+  return FirstFactsRead{std::move(epochs), WindowFactsRead(x_, windows, firstFacts)};
+}
+
+std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window_t>& windows,
+                                                    std::optional<FirstFactsRead> ahead) {
+  std::vector<WindowFacts> facts(windows.size());
+  std::vector<std::uint64_t> epochs(windows.size());
+  std::vector<bool> taken(windows.size(), false);
+  if (ahead) {
+    const std::vector<xcb_window_t> asked = ahead->read.windows();
+    const auto read = ahead->read.take();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      const auto at = std::find(asked.begin(), asked.end(), windows[i]);
+      if (at == asked.end()) continue;
+      const auto k = static_cast<std::size_t>(at - asked.begin());
+      if (k >= read.size()) continue;
+      facts[i] = read[k];
+      epochs[i] = ahead->epochs[k];
+      taken[i] = true;
+    }
+  }
+  std::vector<xcb_window_t> unasked;
+  std::vector<std::size_t> unaskedAt;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (taken[i]) continue;
+    unasked.push_back(windows[i]);
+    unaskedAt.push_back(i);
+  }
+  if (!unasked.empty()) {
+    // Epochs first: an event that comes during the read makes the geometry read old at once.
+    for (const std::size_t i : unaskedAt) epochs[i] = x_.epoch(windows[i]);
+    auto read = readWindowFacts(x_, unasked, firstFacts);
+    for (std::size_t k = 0; k < unaskedAt.size(); ++k) facts[unaskedAt[k]] = std::move(read[k]);
+  }
   std::map<unsigned, std::vector<std::size_t>> rest;
   for (std::size_t i = 0; i < facts.size(); ++i)
     if (facts[i].exists)
@@ -459,7 +531,7 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
 }
 
 bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
-                             bool listChanged) {
+                             bool listChanged, std::optional<FirstFactsRead> ahead) {
   std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
     auto lists = readWindowLists(x_, {Atom::_NET_CLIENT_LIST, Atom::_NET_CLIENT_LIST_STACKING});
@@ -482,20 +554,30 @@ bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
   std::vector<xcb_window_t> added, removed;
   {
     std::lock_guard lock(mutex_);
-    // A destroyed window whose number a new window took at once is two windows: one gone, one new.
+    // A destroyed window whose number a new window took at once is two windows: one gone, one new. A
+    // window found gone that the window manager still lists is not read again at every turn until the
+    // manager lets it go (while it closes many windows at once).
     for (xcb_window_t w : list)
-      if (!clients_.contains(w) || destroyed.contains(w)) added.push_back(w);
+      if (destroyed.contains(w) || (!clients_.contains(w) && !gone_.contains(w))) added.push_back(w);
     for (const auto& [w, c] : clients_)
       if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }
-  for (xcb_window_t w : added) xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
+  // Those asked ahead had their events chosen then.
+  const std::vector<xcb_window_t> askedAhead = ahead ? ahead->read.windows() : std::vector<xcb_window_t>{};
+  for (xcb_window_t w : added)
+    if (std::find(askedAhead.begin(), askedAhead.end(), w) == askedAhead.end())
+      xcb_change_window_attributes(x_.raw(), w, XCB_CW_EVENT_MASK, &clientEvents);
   // Their frames count for their epochs before their geometry is read.
   const auto tops = topLevelsOf(added);
   if (!added.empty()) {
     std::lock_guard lock(mutex_);
     linkFramesLocked(added, tops);
   }
-  const auto facts = readNewWindows(added);
+  const auto facts = readNewWindows(added, std::move(ahead));
+  // Its number comes back only with a new window, whose creation the root hears of.
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (!facts[i].exists) gone_.insert(added[i]);
+  if (listChanged) std::erase_if(gone_, [&](xcb_window_t w) { return !listed(w); });
   // Identities may read the desktop entries from disk: not while the model is locked.
   std::vector<std::string> identities;
   for (const auto& f : facts) identities.push_back(f.exists ? identify(f) : std::string());
@@ -573,12 +655,20 @@ std::vector<xcb_window_t> X11Desktop::topLevelsOf(const std::vector<xcb_window_t
   return out;
 }
 
-void X11Desktop::refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes) {
+std::vector<WindowFactsRead> X11Desktop::askParts(const std::map<xcb_window_t, unsigned>& parts) {
   // One read for all windows of the same parts keeps the requests in flight together.
   std::map<unsigned, std::vector<xcb_window_t>> byParts;
   for (const auto& [w, p] : parts) byParts[p].push_back(w);
-  for (const auto& [p, windows] : byParts) {
-    auto facts = readWindowFacts(x_, windows, p);
+  std::vector<WindowFactsRead> reads;
+  for (const auto& [p, windows] : byParts) reads.emplace_back(x_, windows, p);
+  return reads;
+}
+
+void X11Desktop::refreshWindows(std::vector<WindowFactsRead> reads, std::vector<DesktopChange>& changes) {
+  for (WindowFactsRead& read : reads) {
+    const unsigned p = read.parts();
+    const std::vector<xcb_window_t> windows = read.windows();
+    auto facts = read.take();
     std::vector<unsigned> taken(facts.size(), p);
     if ((p & NetName) && !(p & WmName)) {
       // A newest title gone empty leaves the title to the older sources, maybe never read.

@@ -204,8 +204,19 @@ class X11Desktop {
   // Reads which window manager runs; true when another one took the screen over.
   bool noteWindowManager();
   xcb_window_t wmCheck();
-  // The facts of windows new to us, with their geometry kept as known.
-  std::vector<WindowFacts> readNewWindows(const std::vector<xcb_window_t>& windows);
+  // The first facts of windows that may be new to us, asked before the client list is read again so that
+  // one wait takes both; with each window's epoch taken before it was asked.
+  struct FirstFactsRead {
+    std::vector<std::uint64_t> epochs;
+    WindowFactsRead read;
+  };
+  // Asks ahead for the windows that were just put into a frame of the window manager's, unless their frame
+  // is unknown (its read would cost a wait of its own). Nothing when none is left.
+  std::optional<FirstFactsRead> askFirstFacts(const std::vector<xcb_window_t>& framed);
+  // The facts of windows new to us, with their geometry kept as known; those asked ahead are taken from
+  // `ahead`.
+  std::vector<WindowFacts> readNewWindows(const std::vector<xcb_window_t>& windows,
+                                          std::optional<FirstFactsRead> ahead = std::nullopt);
   // Lets the events of each known frame (and of `tops`, the frames of `clients`) count for its client's
   // epoch. Called with the model locked.
   void linkFramesLocked(std::span<const xcb_window_t> clients, std::span<const xcb_window_t> tops);
@@ -215,7 +226,8 @@ class X11Desktop {
   std::optional<Box> workareaLocked() const;
   // `listChanged`: the client list is read again; else only the stacking order. Answers whether a window
   // that reserves screen edges came or went.
-  bool syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged);
+  bool syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged,
+                   std::optional<FirstFactsRead> ahead = std::nullopt);
   // The child of the root that holds each window: from what the root's events told of the windows'
   // parents, and from the server for the rest.
   std::vector<xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& windows);
@@ -226,7 +238,9 @@ class X11Desktop {
   void noticeWake();
   // Whether the window's title comes from a newer source than its visible name.
   bool titledElsewhere(xcb_window_t wid) const;
-  void refreshWindows(const std::map<xcb_window_t, unsigned>& parts, std::vector<DesktopChange>& changes);
+  // Asks for the changed parts of known windows, one read for all windows of the same parts.
+  std::vector<WindowFactsRead> askParts(const std::map<xcb_window_t, unsigned>& parts);
+  void refreshWindows(std::vector<WindowFactsRead> reads, std::vector<DesktopChange>& changes);
   // The changes for window `w` whose process or application changed after it was listed. Model locked.
   void reidentified(xcb_window_t w, std::int32_t pid, const std::optional<RunningApplication>& appBefore,
                     std::int32_t newPid, bool knownBefore, std::vector<DesktopChange>& changes);
@@ -277,6 +291,12 @@ class X11Desktop {
   // The parents the root's events told of: of the windows made on the root (frames among them), and of
   // the windows the window manager moved from the root into a frame. Main thread.
   std::unordered_map<xcb_window_t, xcb_window_t> parents_;
+  // Windows the window manager put into a frame since the client list was last read: clients soon, mostly.
+  // Main thread.
+  std::vector<xcb_window_t> framed_;
+  // Listed windows found gone: not read again while the window manager still lists them, unless a window
+  // was made with the same number since. Main thread.
+  std::set<xcb_window_t> gone_;
   // What the kernel told of each application's process, read once while the application lives.
   mutable std::map<std::int32_t, std::optional<ProcessFacts>> processes_;
   // The desktop entries as last read, shared with a read ahead under way on a thread of its own.

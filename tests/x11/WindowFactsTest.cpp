@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "OnXServer.h"
 #include "platform/x11/WindowFacts.h"
@@ -77,6 +78,37 @@ TEST_F(WindowFactsTest, ReadsWhatClientsSayAboutTheirWindows) {
 
   const auto gone = readWindowFacts(*x, std::vector<xcb_window_t>{0x7ffffff}, AllFacts);
   EXPECT_FALSE(gone[0].exists);
+}
+
+// Reads asked before others and taken after them answer as reads on the spot do, also once moved; a
+// read let go untaken does not disturb the reads around it.
+TEST_F(WindowFactsTest, AReadAskedAheadAnswersAsAReadOnTheSpot) {
+  auto client = startClient();
+  const xcb_window_t one = makeWindow(*client, "class=one,One\ttitle=first\tgeometry=300x200+20+30");
+  const xcb_window_t two = makeWindow(*client, "type=dialog\ttitle=second");
+  const std::vector<xcb_window_t> both{one, two};
+  const auto onTheSpot = readWindowFacts(*x, both, AllFacts);
+
+  std::optional<WindowFactsRead> dropped(std::in_place, *x, both, AllFacts);
+  WindowFactsRead ahead(*x, both, AllFacts);
+  WindowFactsRead parts(*x, std::vector<xcb_window_t>{two}, Title);
+  dropped.reset();
+  const auto later = readWindowFacts(*x, both, Identity);  // answered before the reads asked first are taken
+  EXPECT_EQ(later[0].className, "One");
+  EXPECT_EQ(parts.take()[0].title, "second");
+  WindowFactsRead moved(std::move(ahead));
+  const auto taken = moved.take();
+  ASSERT_EQ(taken.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(taken[i].exists);
+    EXPECT_EQ(taken[i].title, onTheSpot[i].title);
+    EXPECT_EQ(taken[i].className, onTheSpot[i].className);
+    EXPECT_EQ(taken[i].kind(), onTheSpot[i].kind());
+    EXPECT_EQ(taken[i].frame(), onTheSpot[i].frame());
+    EXPECT_EQ(taken[i].pid, onTheSpot[i].pid);
+  }
+  EXPECT_TRUE(moved.take().empty()) << "taken once only";
+  EXPECT_EQ(readWindowFacts(*x, both, Kind)[1].kind(), WindowKind::Dialog) << "the connection answers on";
 }
 
 TEST_F(WindowFactsTest, FollowsTitlesStatesAndTheActiveWindow) {
