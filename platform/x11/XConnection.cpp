@@ -65,6 +65,24 @@ std::vector<Event> EventWatch::take() {
   return std::exchange(matched_, {});
 }
 
+namespace {
+
+std::string connectFailure(const std::string& display) {
+  const char* variable = std::getenv("DISPLAY");
+  const std::string named = !display.empty() ? display : variable ? variable : "";
+  return named.empty() ? std::string("cannot connect to an X server: DISPLAY is not set")
+                       : "cannot connect to the X server " + named;
+}
+
+}  // namespace
+
+std::string XConnection::unreachable(const std::string& display) {
+  xcb_connection_t* raw = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  const bool failed = !raw || xcb_connection_has_error(raw);
+  if (raw) xcb_disconnect(raw);
+  return failed ? connectFailure(display) : std::string();
+}
+
 std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<XConnection> {
     if (error) *error = why;
@@ -74,7 +92,7 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& display, std::
   xcb_connection_t* raw = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
   if (!raw || xcb_connection_has_error(raw)) {
     if (raw) xcb_disconnect(raw);
-    return fail("cannot connect to the X server " + (display.empty() ? std::string("of DISPLAY") : display));
+    return fail(connectFailure(display));
   }
   std::unique_ptr<XConnection> c(new XConnection());
   c->connection_ = raw;

@@ -64,6 +64,9 @@ class XConnection {
   // Connects to `display` (the DISPLAY variable when empty). Nothing when no server answers; `error` then
   // says why.
   static std::unique_ptr<XConnection> open(const std::string& display, std::string* error = nullptr);
+  // Why no connection to `display` (DISPLAY when empty) can be made, or empty when one can. Connects and
+  // disconnects at once, asking the server nothing.
+  static std::string unreachable(const std::string& display);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;

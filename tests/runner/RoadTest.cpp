@@ -263,6 +263,43 @@ TEST(ProgramRoad, AQuitTellsTheWatchdogThenEndsItsInput) {
   EXPECT_EQ(fileText(home.path() + "/args"), install.path() + "\n");
 }
 
+// A display number that no X server on this machine holds.
+std::string unusedDisplay() {
+  for (int n = 900;; ++n) {
+    const std::string number = std::to_string(n);
+    if (!fs::exists("/tmp/.X" + number + "-lock") && !fs::exists("/tmp/.X11-unix/X" + number)) return ":" + number;
+  }
+}
+
+// A DISPLAY that no server answers (a stale one in a shell) is told in the program's words, where Qt's
+// X platform would abort the program with a hint to reinstall it. Qt's platform is left to its default.
+TEST(ProgramRoad, AnXServerThatDoesNotAnswerIsToldAndAGuessedOneGivesWayToTheSimulatedDesktop) {
+  const std::string display = unusedDisplay();
+  {
+    TempDir home;
+    auto env = offscreenEnv(home);
+    env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "MOSARO_PLATFORM=x11"});
+    ChildProcess mosaro({MOSARO_BINARY}, env);
+    EXPECT_EQ(mosaro.wait(30s), 1) << mosaro.errorOutput();
+    EXPECT_NE(mosaro.errorOutput().find("Mosaro: cannot run on x11: cannot connect to the X server " + display + "\n"),
+              std::string::npos)
+        << mosaro.errorOutput();
+  }
+  {
+    TempDir home;
+    auto env = offscreenEnv(home);
+    env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=" + display});
+    ChildProcess mosaro({MOSARO_BINARY}, env);
+    ASSERT_TRUE(mosaro.waitForError("library started", 30s)) << mosaro.errorOutput();
+    EXPECT_NE(mosaro.errorOutput().find("Mosaro: cannot connect to the X server " + display +
+                                       "; running on the simulated desktop instead"),
+              std::string::npos)
+        << mosaro.errorOutput();
+    mosaro.signal(SIGTERM);
+    EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
+  }
+}
+
 TEST(ProgramRoad, MissingLibraryIsAClearErrorWithStatusOne) {
   TempDir home;
   TempDir install;
