@@ -77,8 +77,10 @@ class DesktopTitle : public kit::Pressable {
   double focusRadius() const override { return 4; }
 
  private:
-  // A line of 13 points with the focus ring's room above and below, so that descenders stay clear of it.
-  static constexpr int kTitleHeight = 24;
+  // A line of 13 points with the focus ring's room above and below, so that descenders stay clear of it,
+  // and as tall as the name field that stands in for it while renaming: a shorter title made the header
+  // grow by the difference then, pushing the picture down and cutting off its bottom edge.
+  static constexpr int kTitleHeight = 28;
 
   QString text_;
 };

@@ -132,6 +132,9 @@ PanelView::PanelView(MosaroController& controller, QWidget* parent) : Controller
   titleRow->addWidget(desktopStatus_);
   presetsSwitch_ = new kit::ToggleSwitch(false, {}, desktop);
   titleRow->addWidget(presetsSwitch_, 0, Qt::AlignVCenter);
+  // The switch is taller than the title's line: the row keeps its height when the switch comes and goes,
+  // so the screens below do not jump.
+  desktopTitle_->setMinimumHeight(presetsSwitch_->sizeHint().height());
   desktop->body()->addLayout(titleRow);
   auto* screenList = new QVBoxLayout();
   screenList->setContentsMargins(0, 10, 0, 0);

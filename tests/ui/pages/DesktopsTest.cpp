@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "PagesTesting.h"
@@ -386,6 +387,63 @@ TEST_F(Desktops, NoDesktopsReported) {
   EXPECT_TRUE(view->cards().empty());
   EXPECT_TRUE(view->emptyText()->isVisible());
   EXPECT_EQ(view->emptyText()->text(), q(texts().noDesktops()));
+}
+
+// Where a card's parts stand: what must not move when only the card's state changes.
+struct CardFrame {
+  int height;
+  int pictureY;
+  int pictureHeight;
+  int fieldY;
+  bool operator==(const CardFrame&) const = default;
+};
+
+void PrintTo(const CardFrame& f, std::ostream* out) {
+  *out << "{height " << f.height << ", picture " << f.pictureY << "+" << f.pictureHeight << ", field " << f.fieldY
+       << "}";
+}
+
+TEST_F(Desktops, ACardKeepsItsHeightAndPlacesInEveryState) {
+  startWith();
+  // A page where the picture is under its cap and one where it is capped; the first card is the current
+  // desktop's, with its pill, the second is not.
+  for (int width : {420, 800}) {
+    SCOPED_TRACE(width);
+    if (!view) {
+      open(width);
+    } else {
+      view->resize(width, 700);
+      pump(s);
+    }
+    for (const std::string& key : {kFirst, kSecond}) {
+      SCOPED_TRACE(key);
+      DesktopCard* card = view->card(key);
+      ASSERT_TRUE(card);
+      const DesktopInfo desktop = card->desktop();
+      auto frame = [&] {
+        pump(s);
+        DesktopPicture* picture = card->picture();
+        // The picture gets the whole height its width asks for, never squeezed by the rows around it.
+        EXPECT_EQ(picture->height(), picture->pictureSize(picture->width()).height());
+        return CardFrame{card->height(), picture->y(), picture->height(), card->field()->y()};
+      };
+      s.c().forgetDesktopSet(desktop);
+      const CardFrame notChosen = frame();
+      const std::vector<std::pair<const char*, std::function<void()>>> states{
+          {"no preset", [&] { s.c().setDesktopSet(desktop, std::nullopt); }},
+          {"a preset", [&] { s.c().setDesktopSet(desktop, std::string("A")); }},
+          {"renaming", [&] { click(s, card->title()); }},
+          {"renamed", [&] { QTest::keyClick(card->nameField()->lineEdit(), Qt::Key_Return); }},
+          {"not chosen again", [&] { s.c().forgetDesktopSet(desktop); }},
+      };
+      for (const auto& [name, enter] : states) {
+        SCOPED_TRACE(name);
+        enter();
+        EXPECT_EQ(frame(), notChosen);
+      }
+      EXPECT_FALSE(card->nameField()->isVisible());
+    }
+  }
 }
 
 }  // namespace

@@ -399,6 +399,24 @@ TEST_F(Panel, ThisDesktopFollowsTheActivePresets) {
   EXPECT_TRUE(s.c().isActive("P0"));
 }
 
+TEST_F(Panel, ThisDesktopsTitleRowKeepsItsHeightWhetherTheSwitchShowsOrNot) {
+  start(presets(1));
+  open();
+  QWidget* card = piece("thisDesktop");
+  kit::ToggleSwitch* toggle = below<kit::ToggleSwitch>(card, true).at(0);
+  ScreenRow* screen = below<ScreenRow>(panel).at(0);
+  const int screenY = screen->y();
+  const int height = panel->contentHeight();
+  ASSERT_FALSE(toggle->isVisibleTo(panel));
+  // Presets turned off that can come back: only the switch and the status text change.
+  s.c().clearedLayouts = {"P0"};
+  s.c().notify();
+  pump(s);
+  ASSERT_TRUE(toggle->isVisibleTo(panel));
+  EXPECT_EQ(screen->y(), screenY) << "the screens below the title stay where they were";
+  EXPECT_EQ(panel->contentHeight(), height);
+}
+
 TEST_F(Panel, ScreensShowTheMainOneFirstWithTheirModesAndTheBuiltInSwitch) {
   s.world.screens.insert(s.world.screens.begin(), builtinScreen());
   s.world.displayModes[1] = {DisplayMode{10, 1440, 900, 2880, 60, true}};
