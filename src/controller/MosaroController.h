@@ -563,6 +563,8 @@ class MosaroController {
   void restoreLayout(const std::string& layoutId);
   // Drops the draft, the bindings and the active entries that name the preset.
   void _forgetReferences(const std::string& layoutId);
+  // The preset as last kept: its tiles from before an edit not yet kept, when it has one.
+  Layout _keptVersion(Layout layout);
   json::Timestamp _wallNow() const;
 
   // --- settings ---
