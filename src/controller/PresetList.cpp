@@ -77,6 +77,7 @@ Layout MosaroController::_keptVersion(Layout layout) {
 
 void MosaroController::_forgetReferences(const std::string& layoutId) {
   if (drafts.erase(layoutId)) _dropEditToast(layoutId);
+  bindingsBeforeDrop.erase(layoutId);
   std::vector<std::string> keys;
   for (const auto& [key, binding] : config.desktopSets) {
     if (binding.set == layoutId) keys.push_back(key);
