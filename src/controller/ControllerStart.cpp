@@ -423,6 +423,7 @@ void MosaroController::_useFresh(MosaroConfig fresh, const Pending<std::vector<D
   // drafts made before speak of presets no longer listed.
   for (const std::string& id : drafts.ids()) _dropEditToast(id);
   drafts.clear();
+  bindingsBeforeDrop.clear();
   _step([&] { _useLanguage(); });
   if (stored.failed()) {
     _log("Mosaro: could not read the drafts: " + stored.errorMessage());

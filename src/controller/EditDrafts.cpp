@@ -165,6 +165,7 @@ void MosaroController::_keepDraft(const std::string& layoutId) {
   if (!layoutById(layoutId)) return;
   auto held = batch();
   drafts.erase(layoutId);
+  bindingsBeforeDrop.erase(layoutId);
   _save();
   notify();
 }
@@ -178,7 +179,18 @@ void MosaroController::revertDraft(const std::string& layoutId) {
   drafts.erase(layoutId);
   _dropEditToast(layoutId);
   if (made) {
+    const auto before = bindingsBeforeDrop.find(layoutId);
+    std::optional<std::pair<std::string, std::optional<DesktopBinding>>> replaced;
+    if (before != bindingsBeforeDrop.end()) replaced = std::move(before->second);
     deleteLayout(layoutId, false);
+    // Undoing the drop undoes its answer for the desktop too: a desktop the user had turned off, or
+    // given another preset, stays so instead of being asked about again.
+    if (replaced && replaced->second && !config.desktopSets.contains(replaced->first)) {
+      config.desktopSets.set(replaced->first, *replaced->second);
+      _save();
+      _refreshOverlays();
+      notify();
+    }
     return;
   }
   preset->root = LayoutNode::fromJson(json::Reader(kept, "drafts." + layoutId).member("root"));

@@ -235,6 +235,9 @@ class MosaroController {
   std::vector<WindowInfo> windows;
   double panelHeight = 0;
   Drafts drafts;
+  // For a preset a drop made and nobody kept yet: the desktop binding it took the place of (binding key,
+  // and the binding, none when the desktop had none), which its revert gives back.
+  std::map<std::string, std::pair<std::string, std::optional<DesktopBinding>>> bindingsBeforeDrop;
   ValueNotifier<Appearance> appearance;
   ValueNotifier<Language> language;
   HotkeyMap hotkeys;
@@ -563,6 +566,8 @@ class MosaroController {
   void restoreLayout(const std::string& layoutId);
   // Drops the draft, the bindings and the active entries that name the preset.
   void _forgetReferences(const std::string& layoutId);
+  // The preset as last kept: its tiles from before an edit not yet kept, when it has one.
+  Layout _keptVersion(Layout layout);
   json::Timestamp _wallNow() const;
 
   // --- settings ---

@@ -1,6 +1,9 @@
 // The preset list and its trash: adding, duplicating, moving, deleting, restoring and forgetting, and the
 // sweep of automatic presets nobody uses.
+#include <nlohmann/json.hpp>
+
 #include "controller/MosaroController.h"
+#include "json/Reader.h"
 #include "model/LayoutTemplate.h"
 #include "strings/CurrentTexts.h"
 
@@ -52,15 +55,29 @@ void MosaroController::deleteLayout(const std::string& layoutId, bool trash) {
   if (at != config.layouts.end()) {
     Layout removed = std::move(*at);
     config.layouts.erase(at);
-    if (trash) config.trash.push_back(TrashedSet{std::move(removed), _wallNow()});
+    if (trash) config.trash.push_back(TrashedSet{_keptVersion(std::move(removed)), _wallNow()});
   }
   _forgetReferences(layoutId);
   _saveState();
   layoutsChanged({.structure = true});
 }
 
+Layout MosaroController::_keptVersion(Layout layout) {
+  const json::Json* kept = drafts.kept(layout.id);
+  if (!kept) return layout;
+  // The tiles as the user last kept them, as a revert would give them back; a kept version that cannot
+  // be read leaves the preset as it stands rather than losing it.
+  try {
+    layout.root = LayoutNode::fromJson(json::Reader(*kept, "drafts." + layout.id).member("root"));
+  } catch (const std::exception& error) {
+    _log(std::string("Mosaro: the kept version of a deleted preset could not be read: ") + error.what());
+  }
+  return layout;
+}
+
 void MosaroController::_forgetReferences(const std::string& layoutId) {
   if (drafts.erase(layoutId)) _dropEditToast(layoutId);
+  bindingsBeforeDrop.erase(layoutId);
   std::vector<std::string> keys;
   for (const auto& [key, binding] : config.desktopSets) {
     if (binding.set == layoutId) keys.push_back(key);

@@ -193,6 +193,9 @@ void MosaroController::_onWindowDrag(const json::Json& event) {
       if (const auto desktop = _currentDesktopOf(plan->screen); desktop && !desktop->fullscreen) {
         // The drop answers the question which preset the desktop shows.
         _dropDesktopQuestion(desktop->key);
+        const DesktopBinding* had = bindingOf(*desktop);
+        bindingsBeforeDrop[ref.id] = {DesktopBinding::keyOf(desktop->key, desktop->display),
+                                      had ? std::optional<DesktopBinding>(*had) : std::nullopt};
         bindDesktop(*desktop, ref.id);
       }
     }

@@ -157,6 +157,27 @@ TEST_F(Drafts, APresetMadeOnTheDesktopIsDeletedWithoutATrashEntryOnRevert) {
   EXPECT_FALSE(s.c().hasDraft("P"));
 }
 
+// The trash keeps what the user kept: a change not yet kept goes with the deletion, and a restore brings
+// the preset back as it was before it.
+TEST_F(Drafts, ADeletedPresetGoesToTheTrashWithoutItsUnkeptChange) {
+  startPair();
+  dragSeamTo(900);
+  s.advance(1s);
+  ASSERT_TRUE(s.c().hasDraft("P"));
+  s.c().deleteLayout("P");
+  s.advance(1s);
+  ASSERT_EQ(s.c().config.trash.size(), 1u);
+  EXPECT_EQ(s.c().config.trash[0].set.root->toJson(), kept);
+  EXPECT_EQ(s.readJson("config.json")["trash"][0]["set"]["root"], kept);
+  EXPECT_FALSE(s.readJson("drafts.json").contains("P"));
+
+  s.c().restoreLayout("P");
+  s.advance(1s);
+  EXPECT_EQ(rootOf(), kept);
+  EXPECT_FALSE(s.c().hasDraft("P"));
+  EXPECT_EQ(storedRoot(), kept);
+}
+
 TEST_F(Drafts, ThePanelKeepsOrRevertsAndHidesTheToast) {
   startPair();
   dragSeamTo(900);

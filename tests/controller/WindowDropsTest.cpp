@@ -429,6 +429,58 @@ TEST_F(Drops, ADropOnAScreenWithoutAPresetMakesANewBoundActivePresetThatRevertDe
   EXPECT_FALSE(s.c().hasDraft(id));
 }
 
+// Deleting the preset a drop made puts the desktop back as it was before the drop: a desktop turned off,
+// or told not to arrange, stays so and is not asked about again; one that had no answer is asked again.
+TEST_F(Drops, RevertingAPresetADropMadeGivesTheDesktopItsBindingBack) {
+  struct Case {
+    const char* name;
+    bool applied;                                   // the quad on the screen before `answer`
+    std::function<void(MosaroController&)> answer;  // what the desktop was told before the drop
+    bool panel;                                     // reverted from the panel rather than the toast
+  };
+  const std::vector<Case> cases = {
+      {"turned off", true, [](MosaroController& c) { c.clearLayouts(); }, false},
+      {"turned off, reverted from the panel", true, [](MosaroController& c) { c.clearLayouts(); }, true},
+      {"told not to arrange", false,
+       [](MosaroController& c) { c.setDesktopSet(c.desktops.at(0), std::nullopt); }, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    DropWorld world;
+    world.startQuad(Json::object(), row.applied);
+    row.answer(world.s.c());
+    world.s.advance(5s);
+    ASSERT_FALSE(world.s.c().activeLayouts.find("S1"));
+    world.dropAt(1, 720, kMid);
+    ASSERT_EQ(world.s.c().config.layouts.size(), 2u);
+    const std::string id = world.s.c().config.layouts.back().id;
+    ASSERT_TRUE(world.s.c().isNewSet(id));
+    if (row.panel) {
+      world.s.c().revertDraft(id);
+    } else {
+      world.s.world.pressToast("edit-" + id, "revert");
+    }
+    world.s.advance(5s);
+    EXPECT_FALSE(world.s.c().layoutById(id));
+    const DesktopBinding* binding = world.s.c().bindingOf(world.s.c().desktops.at(0));
+    ASSERT_TRUE(binding) << "the desktop lost the answer it had";
+    EXPECT_EQ(binding->set, std::nullopt);
+    EXPECT_FALSE(world.s.world.shownToasts.contains("desktop-S1/desktop-1")) << "asked again";
+    const Json stored = world.s.readJson("config.json")["desktopSets"];
+    ASSERT_EQ(stored.size(), 1u) << stored.dump();
+    EXPECT_EQ(stored.begin().value()["set"], Json(nullptr));
+  }
+  // Without an answer before, the desktop has none again.
+  DropWorld world;
+  world.startQuad(Json::object(), false);
+  world.s.advance(5s);
+  world.dropAt(1, 720, kMid);
+  const std::string id = world.s.c().config.layouts.back().id;
+  world.s.world.pressToast("edit-" + id, "revert");
+  world.s.advance(5s);
+  EXPECT_FALSE(world.s.c().bindingOf(world.s.c().desktops.at(0)));
+}
+
 // A monitor that no display target gives, beside or across a gap from the main one: a drop there makes
 // its preset all the same, on that monitor, and the monitor's desktop keeps it there.
 TEST(DropOnAnyMonitor, ADropOnAMonitorNoTargetGivesMakesAPresetThatStaysOnIt) {
