@@ -38,7 +38,7 @@ void ThousandWindowsClose(benchmark::State& state) {
   auto platform = platform::x11::X11Platform::open(loop, server.display(), error);
   if (!platform) throw std::runtime_error(error);
   auto& desktop = platform->desktop();
-  double total = 0, longest = 0, cpu = 0;
+  double total = 0, longest = 0, cpu = 0, requests = 0;
   for (auto _ : state) {
     testing::Process::Options talk;
     talk.talk = true;
@@ -55,6 +55,7 @@ void ThousandWindowsClose(benchmark::State& state) {
     client->send("quit");
     // Each turn runs what the loop has; the longest is how long links and the heartbeat wait.
     const auto begun = Clock::now();
+    const std::uint64_t requestsBefore = platform->connection().requestCounter();
     longest = cpu = 0;
     while (!desktop.windowsOf(pid).empty() && Clock::now() - begun < std::chrono::seconds(60)) {
       const double turn = threadCpuMs();
@@ -64,10 +65,12 @@ void ThousandWindowsClose(benchmark::State& state) {
       longest = std::max(longest, spent);
     }
     total = ms(Clock::now() - begun);
+    requests = static_cast<double>(platform->connection().requestCounter() - requestsBefore);
     client->wait(std::chrono::seconds(5));
   }
   state.counters["thousand_closed_ms"] = total;
   state.counters["main_thread_cpu_ms"] = cpu;
+  state.counters["x_requests"] = requests;
   state.counters["longest_turn_cpu_ms"] = longest;
 }
 BENCHMARK(ThousandWindowsClose)->Iterations(1)->Unit(benchmark::kMillisecond);
