@@ -584,33 +584,46 @@ bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
 
   std::lock_guard lock(mutex_);
   bool struts = false;
+  // The windows of each process are counted once: when a thousand go together, each must not look
+  // through all the others for whether its application ends with it.
+  std::unordered_map<std::int32_t, std::size_t> windowsOfPid;
+  if (!removed.empty() || !facts.empty())
+    for (const auto& [w, c] : clients_) ++windowsOfPid[static_cast<std::int32_t>(c.facts.pid)];
   for (xcb_window_t w : removed) {
-    struts = struts || clients_[w].facts.strut;
-    const std::int32_t pid = static_cast<std::int32_t>(clients_[w].facts.pid);
-    const auto app = applicationLocked(pid);
-    clients_.erase(w);
+    const auto it = clients_.find(w);
+    const std::int32_t pid = static_cast<std::int32_t>(it->second.facts.pid);
+    struts = struts || it->second.facts.strut;
+    // The last window of its process names the application that ends with it.
+    const bool last = pid > 0 && --windowsOfPid[pid] == 0;
+    const auto app = last ? std::optional(applicationNamedBy(pid, it->second)) : std::nullopt;
+    clients_.erase(it);
     geometry_.erase(w);
     parents_.erase(w);
-    std::erase_if(frames_, [w](const auto& entry) { return entry.second == w; });
     // A new window may take the number; its activation must not pass for this one's.
     if (active_ == w) active_ = XCB_NONE;
     changes.push_back(makeChange(DesktopChange::Kind::windowDestroyed, pid, w));
-    if (pid > 0 && app && !applicationLocked(pid)) {
+    if (last) {
       processes_.erase(pid);
       changes.push_back(makeChange(DesktopChange::Kind::appTerminated, pid, XCB_NONE, app));
     }
+  }
+  // The clients' list came from a map: it is in order. One pass frees all their frames.
+  if (!removed.empty()) {
+    std::erase_if(frames_, [&removed](const auto& entry) {
+      return std::binary_search(removed.begin(), removed.end(), entry.second);
+    });
   }
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const WindowFacts& f = facts[i];
     if (!f.exists) continue;
     struts = struts || f.strut;
     const std::int32_t pid = static_cast<std::int32_t>(f.pid);
-    const bool newApp = pid > 0 && !applicationLocked(pid);
-    clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
+    const bool newApp = pid > 0 && windowsOfPid[pid] == 0;
+    auto& c = clients_[f.id] = ClientWindow{f, identities[i], f.frame()};
+    if (pid > 0) ++windowsOfPid[pid];
     if (tops[i] != XCB_NONE) frames_[tops[i]] = f.id;
-    if (newApp) {
-      if (auto app = applicationLocked(pid)) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, pid, XCB_NONE, app));
-    }
+    // Its first window names a new application.
+    if (newApp) changes.push_back(makeChange(DesktopChange::Kind::appLaunched, pid, XCB_NONE, applicationNamedBy(pid, c)));
     changes.push_back(makeChange(DesktopChange::Kind::windowCreated, pid, f.id));
   }
   stacking_ = std::move(stacking);
@@ -908,6 +921,19 @@ std::int32_t X11Desktop::ownerOf(xcb_window_t wid) const {
   return it == clients_.end() ? 0 : static_cast<std::int32_t>(it->second.facts.pid);
 }
 
+RunningApplication X11Desktop::applicationNamedBy(std::int32_t pid, const ClientWindow& first) {
+  RunningApplication app;
+  app.processIdentifier = pid;
+  app.activationPolicy =
+      first.facts.kind() != WindowKind::Other ? ActivationPolicy::regular : ActivationPolicy::accessory;
+  if (!first.appId.empty()) app.bundleIdentifier = first.appId;
+  // Named by its class until a desktop entry names it: the command name is cut at 15 bytes and is the
+  // same for every program of one interpreter ("java", "python3").
+  const std::string& cls = first.facts.className.empty() ? first.facts.instance : first.facts.className;
+  if (!cls.empty()) app.localizedName = cls;
+  return app;
+}
+
 std::optional<RunningApplication> X11Desktop::applicationLocked(std::int32_t pid) const {
   if (pid <= 0) return std::nullopt;
   // The application is named after its oldest ordinary window, so that its name does not change with
@@ -921,15 +947,7 @@ std::optional<RunningApplication> X11Desktop::applicationLocked(std::int32_t pid
     regular = regular || ordinary;
   }
   if (!first) return std::nullopt;
-  RunningApplication app;
-  app.processIdentifier = pid;
-  app.activationPolicy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
-  if (!first->appId.empty()) app.bundleIdentifier = first->appId;
-  // Named by its class until a desktop entry names it: the command name is cut at 15 bytes and is the
-  // same for every program of one interpreter ("java", "python3").
-  const std::string& cls = first->facts.className.empty() ? first->facts.instance : first->facts.className;
-  if (!cls.empty()) app.localizedName = cls;
-  return app;
+  return applicationNamedBy(pid, *first);
 }
 
 std::vector<RunningApplication> X11Desktop::applications() const {

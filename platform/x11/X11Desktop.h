@@ -251,6 +251,8 @@ class X11Desktop {
   void bringWindowsOnScreen(const std::vector<Monitor>& before);
   void deliver(const std::vector<DesktopChange>& changes);
   std::optional<RunningApplication> applicationLocked(std::int32_t pid) const;
+  // The application of `pid` as named by `first`, its oldest ordinary window or its only one.
+  static RunningApplication applicationNamedBy(std::int32_t pid, const ClientWindow& first);
   std::string identify(const WindowFacts& facts) const;
   void scheduleFlush();
   // The clients bottom to top: the window manager's list where it keeps one, else the root's children.

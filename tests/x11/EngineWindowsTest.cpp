@@ -624,5 +624,67 @@ TEST_F(EngineWindowsTest, AWindowThatChangesItsKindAfterMappingIsToldToItsApplic
   EXPECT_TRUE(changes.empty()) << "a new title is the same kind of window";
 }
 
+// A program that quits takes all its windows at once, and another program's windows may go in the same
+// batch of events: each window is heard gone once, and only the applications left without a window end.
+// An application that comes is heard once, with its first window.
+TEST_F(EngineWindowsTest, WindowsGoneTogetherEndOnlyTheApplicationsLeftWithoutWindows) {
+  X11Desktop& desktop = platform->desktop();
+  auto quitting = startClient();
+  auto staying = startClient();
+  const auto gonePid = static_cast<std::int32_t>(quitting->pid());
+  const auto stayingPid = static_cast<std::int32_t>(staying->pid());
+  std::vector<xcb_window_t> gone;
+  for (int i = 0; i < 3; ++i)
+    gone.push_back(window(*quitting, "class=alpha,Alpha\ttitle=a" + std::to_string(i) + "\tgeometry=200x150+10+10"));
+  // One window of the quitting client that names the staying client's process as its own.
+  gone.push_back(window(*quitting, "title=borrowed\tpid=" + std::to_string(stayingPid) + "\tgeometry=200x150+10+10"));
+  const xcb_window_t kept = window(*staying, "class=beta,Beta\ttitle=kept\tgeometry=200x150+300+10");
+  const xcb_window_t closed = window(*staying, "class=beta,Beta\ttitle=closed\tgeometry=200x150+300+10");
+  gone.push_back(closed);
+  ASSERT_TRUE(pump([&] { return desktop.holderOf(closed).has_value(); }));
+
+  std::vector<xcb_window_t> destroyed;
+  std::vector<std::optional<RunningApplication>> ended, launched;
+  auto heard = desktop.listen([&](const DesktopChange& c) {
+    if (c.kind == DesktopChange::Kind::windowDestroyed) destroyed.push_back(c.wid);
+    if (c.kind == DesktopChange::Kind::appTerminated) ended.push_back(c.app);
+    if (c.kind == DesktopChange::Kind::appLaunched) launched.push_back(c.app);
+  });
+  // Both go before the desktop handles any of it, so that their events come in one batch.
+  quitting->send("quit");
+  staying->send("close\t" + std::to_string(closed));
+  ASSERT_TRUE(eventually([&] {
+    return std::none_of(gone.begin(), gone.end(), [&](xcb_window_t w) { return listed(w); });
+  }));
+  ASSERT_TRUE(pump([&] { return desktop.windowsOf(gonePid).empty() && !desktop.client(closed); }));
+
+  std::sort(destroyed.begin(), destroyed.end());
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ(destroyed, gone);
+  ASSERT_EQ(ended.size(), 1u);
+  ASSERT_TRUE(ended[0]);
+  EXPECT_EQ(ended[0]->processIdentifier, gonePid);
+  EXPECT_EQ(ended[0]->localizedName, "Alpha");
+  EXPECT_FALSE(desktop.application(gonePid));
+  EXPECT_EQ(desktop.windowsOf(stayingPid), std::vector<xcb_window_t>{kept});
+  ASSERT_TRUE(desktop.application(stayingPid));
+  EXPECT_EQ(desktop.application(stayingPid)->localizedName, "Beta");
+  for (const xcb_window_t w : gone) EXPECT_FALSE(desktop.holderOf(w)) << "the frame of " << w << " is free";
+  EXPECT_TRUE(desktop.holderOf(kept)) << "the frame of the window that stays is kept";
+  EXPECT_TRUE(launched.empty());
+
+  // A window of a living application launches nothing; the first of a new one launches it, named by it.
+  const xcb_window_t more = window(*staying, "class=beta,Beta\ttitle=more\tgeometry=200x150+300+10");
+  auto newcomer = startClient();
+  const auto newPid = static_cast<std::int32_t>(newcomer->pid());
+  window(*newcomer, "class=gamma,Gamma\ttitle=new\tgeometry=200x150+600+10");
+  ASSERT_TRUE(pump([&] { return desktop.application(newPid).has_value() && desktop.client(more).has_value(); }));
+  ASSERT_EQ(launched.size(), 1u);
+  ASSERT_TRUE(launched[0]);
+  EXPECT_EQ(launched[0]->processIdentifier, newPid);
+  EXPECT_EQ(launched[0]->localizedName, "Gamma");
+  EXPECT_TRUE(desktop.holderOf(more)) << "a new window's frame is known";
+}
+
 }  // namespace
 }  // namespace mosaro::platform::x11
