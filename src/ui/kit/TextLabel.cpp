@@ -67,6 +67,12 @@ void TextLabel::setOverflow(Overflow overflow) {
   changed(false);
 }
 
+void TextLabel::setBalanced(bool balanced) {
+  if (balanced == balanced_) return;
+  balanced_ = balanced;
+  changed(false);
+}
+
 void TextLabel::setAlignment(Qt::Alignment alignment) {
   if (alignment == alignment_) return;
   alignment_ = alignment;
@@ -128,22 +134,39 @@ std::vector<TextLabel::Line> TextLabel::layoutLines(double width) const {
     return lines;
   }
   const QStringList paragraphs = withoutTabs(text_).split(QLatin1Char('\n'));
-  for (const QString& paragraph : paragraphs) {
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    bool any = false;
-    while (true) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(std::max(1.0, width));
-      lines.push_back({paragraph.mid(line.textStart(), line.textLength()), false});
-      any = true;
+  const auto wrapAt = [&](double wrapWidth) {
+    std::vector<Line> wrapped;
+    for (const QString& paragraph : paragraphs) {
+      QTextLayout layout(paragraph, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      bool any = false;
+      while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(1.0, wrapWidth));
+        wrapped.push_back({paragraph.mid(line.textStart(), line.textLength()), false});
+        any = true;
+      }
+      layout.endLayout();
+      if (!any) wrapped.push_back({QString(), false});
     }
-    layout.endLayout();
-    if (!any) lines.push_back({QString(), false});
+    return wrapped;
+  };
+  lines = wrapAt(width);
+  const bool fits = maxLines_ == 0 || static_cast<int>(lines.size()) <= maxLines_;
+  if (balanced_ && fits && lines.size() > 1) {
+    // The narrowest width that still needs no more lines: the lines come out about as long as each
+    // other, instead of a full line and a last word alone under it.
+    double low = 1;
+    double high = width;
+    while (high - low > 0.5) {
+      const double mid = (low + high) / 2;
+      (wrapAt(mid).size() > lines.size() ? low : high) = mid;
+    }
+    lines = wrapAt(high);
   }
   if (maxLines_ > 0 && static_cast<int>(lines.size()) > maxLines_) {
     // The last line shown takes the rest of the text and is cut.

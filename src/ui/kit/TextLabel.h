@@ -36,6 +36,8 @@ class TextLabel : public QWidget, public AccessibleWidget {
   void setMaxLines(int lines);
   int maxLines() const { return maxLines_; }
   void setOverflow(Overflow overflow);
+  // Wrapped text is laid out in lines of about equal length rather than full lines and a short last one.
+  void setBalanced(bool balanced);
   void setAlignment(Qt::Alignment alignment);
   // Reported as a heading to accessibility.
   void setHeading(bool heading);
@@ -71,6 +73,7 @@ class TextLabel : public QWidget, public AccessibleWidget {
   Overflow overflow_ = Overflow::ellipsis;
   Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
   bool heading_ = false;
+  bool balanced_ = false;
 };
 
 }  // namespace mosaro::kit

@@ -159,6 +159,7 @@ DesktopPicture::DesktopPicture(kit::KitData* data, QWidget* parent) : QWidget(pa
   stayText_ = new kit::TextLabel({}, {12}, Role::textSecondary, stay_);
   stayText_->setAlignment(Qt::AlignCenter);
   stayText_->setMaxLines(3);
+  stayText_->setBalanced(true);
   stayColumn->addWidget(stayText_, 1);
 }
 

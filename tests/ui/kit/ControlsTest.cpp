@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "KitTestSupport.h"
 #include "ui/kit/Badges.h"
@@ -542,6 +544,52 @@ TEST(Texts, WrappedCentredLinesStandInTheMiddleOfTheirWidth) {
   ASSERT_GE(right, 0) << "the first line shows";
   // A line pushed left by its blank loses the start of its first letter.
   EXPECT_NEAR(left, width - 1 - right, 1) << "as much room on its left as on its right";
+}
+
+// A balanced label wrapped onto two lines gives the second line more than the last word, at the height
+// plain wrapping takes, and leaves text that fits on one line alone.
+TEST(Texts, ABalancedLabelSharesItsWordsBetweenItsLines) {
+  const TextStyleSpec style{12};
+  const QFontMetricsF metrics(style.font());
+  const QString text = QStringLiteral("Windows Stay Where They Are");
+  // Wide enough for all but the last word: wrapped plainly, "Are" stands alone under the rest.
+  const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Windows Stay Where They")))) + 2;
+  // The ink of each of the label's two lines, as the widths of the dark columns in their halves.
+  auto inkWidths = [&](bool balanced) {
+    TextLabel label(text, style);
+    label.setMaxLines(3);
+    label.setAlignment(Qt::AlignCenter);
+    label.setBalanced(balanced);
+    label.resize(width, label.heightForWidth(width));
+    const QImage image = grabbed(&label);
+    const int half = label.height() / 2;
+    std::pair<int, int> widths;
+    for (int line = 0; line < 2; ++line) {
+      int left = width, right = -1;
+      for (int y = line * half; y < (line + 1) * half; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (qGray(image.pixel(x, y)) > 160) continue;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+      (line == 0 ? widths.first : widths.second) = std::max(0, right - left + 1);
+    }
+    return std::make_tuple(widths, label.heightForWidth(width));
+  };
+  const auto [plain, plainHeight] = inkWidths(false);
+  const auto [balanced, balancedHeight] = inkWidths(true);
+  ASSERT_GT(plain.second, 0);
+  ASSERT_LT(plain.second * 3, plain.first) << "the fixture wraps with one short word below";
+  EXPECT_EQ(balancedHeight, plainHeight);
+  EXPECT_GT(balanced.second * 2, balanced.first) << "the lines come out about as long";
+  EXPECT_LE(balanced.first, width);
+
+  TextLabel wide(text, style);
+  wide.setMaxLines(3);
+  wide.setBalanced(true);
+  const int room = static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 4;
+  EXPECT_EQ(wide.heightForWidth(room), static_cast<int>(std::ceil(wide.lineHeight())));
 }
 
 // Rows are laid out left to right. A Hebrew or Arabic name cut to its room shows its ellipsis at its left,
