@@ -359,6 +359,7 @@ void FloatingPanel::keepFloating() {
 
 void FloatingPanel::compositingChanged() {
   const bool want = compositing();
+  compositorChanged();
   if (want == testAttribute(Qt::WA_TranslucentBackground)) {
     applyAlpha();
     return;

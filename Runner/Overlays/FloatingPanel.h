@@ -110,6 +110,8 @@ class FloatingPanel : public QWidget {
   void shapeChanged();
   // The host's appearance changed: resolve colours again.
   virtual void appearanceChanged() {}
+  // A compositor came or went (compositing() tells which): what is drawn for one may change.
+  virtual void compositorChanged() {}
 
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

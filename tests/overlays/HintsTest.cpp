@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <functional>
@@ -130,6 +132,48 @@ TEST_F(HintsTest, PlacementKeepsEightInsideTheVisibleFrameExceptAbove) {
   EXPECT_DOUBLE_EQ(low->frame().maxY(), 900 - 8) << "even if the card then covers the pointer";
   HintPanel* off = show("off", {-500, -500});
   EXPECT_EQ(off->frame().origin, (platform::Point{-527.5, -486})) << "no screen holds the pointer: no clamping";
+}
+
+// Alpha of the card's own drawing (no window background) just inside its bottom-left corner, outside the
+// rounded outline: only the shadow paints there.
+int shadowBelowCorner(HintPanel& panel) {
+  CardView& card = *panel.card();
+  QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  card.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  return qAlpha(image.pixel(2, card.height() - 2));
+}
+
+// A hint already shown follows a compositor that comes or goes: a shadow while one blends it, cut to the
+// card without one, and on screen throughout.
+TEST_F(HintsTest, AShownHintFollowsTheCompositorComingAndGoing) {
+  for (const bool startsComposited : {false, true}) {
+    SCOPED_TRACE(startsComposited ? "shown under a compositor" : "shown without one");
+    panels().setCompositing(startsComposited);
+    HintPanel* p = show(startsComposited ? "under" : "bare");
+    ASSERT_TRUE(p);
+    advance(Hints::kFadeIn);
+    EXPECT_EQ(shadowBelowCorner(*p) > 0, startsComposited);
+
+    for (const bool composited : {!startsComposited, startsComposited, !startsComposited}) {
+      SCOPED_TRACE(composited ? "compositor came" : "compositor went");
+      panels().setCompositing(composited);
+      advance(0.5);
+      ASSERT_EQ(hints.panel(), p) << "the same hint stays";
+      EXPECT_TRUE(p->isOrderedIn());
+      EXPECT_EQ(p->testAttribute(Qt::WA_TranslucentBackground), composited);
+      EXPECT_EQ(shadowBelowCorner(*p) > 0, composited);
+      if (composited) {
+        EXPECT_TRUE(p->mask().isEmpty());
+        EXPECT_DOUBLE_EQ(p->windowOpacity(), 1);
+      } else {
+        const QRegion card(p->card()->outline().toFillPolygon().toPolygon());
+        EXPECT_EQ(p->mask(), card) << "the card shows, opaquely, and nothing around it";
+      }
+    }
+    hints.hide();
+    advance(1);
+  }
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ QString HintPanel::messageText() const { return message_->text(); }
 
 QRegion HintPanel::paintedShape() const { return QRegion(card_->outline().toFillPolygon().toPolygon()); }
 
+void HintPanel::compositorChanged() {
+  // A shadow is only seen blended: without a compositor the window is cut to the card's outline.
+  card_->shadow = compositing();
+  card_->update();
+}
+
 void HintPanel::place(platform::Point pointer) {
   const auto screens = platform().screens().screens();
   const double H0 = platform::mainScreenHeight(screens);

@@ -80,6 +80,7 @@ class HintPanel final : public FloatingPanel {
  protected:
   QRegion paintedShape() const override;
   void appearanceChanged() override { update(); }
+  void compositorChanged() override;
 
  private:
   std::string id_;
