@@ -106,6 +106,10 @@ int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
       return 1;
     case PM_ToolTipLabelFrameWidth:
       return 5;
+    case PM_ScrollBarExtent:
+      return kScrollBarExtent;
+    case PM_ScrollBarSliderMin:
+      return 32;
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
@@ -152,6 +156,69 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     default:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
+}
+
+QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                               const QWidget* widget) const {
+  const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+  if (bar == nullptr) return QProxyStyle::subControlRect(control, option, part, widget);
+  // The whole bar is the groove: with no arrow buttons every point of it moves or pages the thumb.
+  const QRect whole = bar->rect;
+  const bool across = bar->orientation == Qt::Horizontal;
+  const int length = across ? whole.width() : whole.height();
+  const qint64 span = qint64(bar->maximum) - bar->minimum;
+  int thumb = length;
+  if (span > 0) {
+    const qint64 shown = qint64(length) * bar->pageStep / (span + std::max(bar->pageStep, 1));
+    thumb = static_cast<int>(std::clamp<qint64>(shown, proxy()->pixelMetric(PM_ScrollBarSliderMin, bar, widget),
+                                                length));
+  }
+  const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb,
+                                            bar->upsideDown);
+  auto along = [&](int from, int size) {
+    return across ? QRect(whole.left() + from, whole.top(), size, whole.height())
+                  : QRect(whole.left(), whole.top() + from, whole.width(), size);
+  };
+  QRect rect;
+  switch (part) {
+    case SC_ScrollBarGroove:
+      rect = whole;
+      break;
+    case SC_ScrollBarSlider:
+      rect = along(start, thumb);
+      break;
+    case SC_ScrollBarSubPage:
+      rect = along(0, start);
+      break;
+    case SC_ScrollBarAddPage:
+      rect = along(start + thumb, length - start - thumb);
+      break;
+    default:  // the arrow buttons and the end stops take no room
+      return {};
+  }
+  return visualRect(bar->direction, whole, rect);
+}
+
+void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                  const QWidget* widget) const {
+  const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+  if (bar == nullptr) {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    return;
+  }
+  if (bar->maximum <= bar->minimum) return;
+  const bool active = (bar->state & State_Sunken) != 0 ||
+                      ((bar->state & State_MouseOver) != 0 && (bar->activeSubControls & SC_ScrollBarSlider) != 0);
+  const QRectF thumb = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+  const double inset = (kScrollBarExtent - kScrollThumbBreadth) / 2.0;
+  const QRectF shape = bar->orientation == Qt::Horizontal ? thumb.adjusted(2, inset, -2, -inset)
+                                                          : thumb.adjusted(inset, 2, -inset, -2);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(scrollThumbColor(Palette::current(), active));
+  painter->drawRoundedRect(shape, kScrollThumbBreadth / 2.0, kScrollThumbBreadth / 2.0);
+  painter->restore();
 }
 
 void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -228,6 +295,10 @@ QIcon KitStyle::standardIcon(StandardPixmap which, const QStyleOption* option, c
     return QIcon(new DeferredStockIcon(baseStyle(), which, option, widget));
   }
   return QProxyStyle::standardIcon(which, option, widget);
+}
+
+QColor scrollThumbColor(const Palette& colors, bool active) {
+  return blend(colors[Role::background], colors[Role::text], active ? 0.45 : 0.28);
 }
 
 KitStyle* menuStyle() {

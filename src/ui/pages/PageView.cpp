@@ -13,7 +13,7 @@ namespace mosaro::ui {
 
 PageView::PageView(MosaroController& controller, QWidget* parent) : ControllerView(controller, parent) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(0, 0, kEdgeClearance, 0);
   scroll_ = new QScrollArea(this);
   kit::setUpScrollingColumn(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);

@@ -18,6 +18,9 @@ class PageView : public ControllerView {
  public:
   static constexpr int kPadding = 24;
   static constexpr int kBlockGap = 22;
+  // Room kept right of the bar: the editor window takes presses within 6 points of its edges to resize
+  // itself, and the thin bar would otherwise lie mostly inside that strip, its thumb out of reach.
+  static constexpr int kEdgeClearance = 6;
 
   PageView(MosaroController& controller, QWidget* parent);
 

@@ -1,6 +1,8 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/pages/DesktopsView.h"
 #include "ui/pages/Hotkeys.h"
+#include "ui/pages/PageView.h"
 #include "ui/pages/SettingsView.h"
 #include "ui/pages/TrashView.h"
 
@@ -122,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(Pages, EveryPageHeard,
                                            PageCase{"ShortcutRecorder", EditorPage::settings, true},
                                            PageCase{"Trash", EditorPage::trash}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page's bar stands clear of the window's right edge, where presses resize the window: the whole
+// bar, not only a sliver of it, takes the press that drags its thumb.
+TEST_F(EditorPages, PageBarStandsClearOfTheWindowsResizeEdge) {
+  start({Scenario::preset("A", "Alpha", {{"org.mail"}})});
+  editor = show<EditorView>({1200, 680});
+  editor->choosePage(EditorPage::settings);
+  pump(s);
+  auto* page = dynamic_cast<PageView*>(editor->pageView(EditorPage::settings));
+  ASSERT_NE(page, nullptr);
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const int barRight = bar->mapTo(window.get(), QPoint(bar->width(), 0)).x();
+  EXPECT_LE(barRight, window->width() - 6);
+  for (int x = 0; x < bar->width(); ++x) {
+    EXPECT_EQ(window->childAt(bar->mapTo(window.get(), QPoint(x, bar->height() / 2))), bar) << x;
+  }
+}
 
 }  // namespace
 }  // namespace mosaro::ui::test

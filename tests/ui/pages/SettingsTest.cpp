@@ -1,7 +1,10 @@
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include "model/UsageLog.h"
 #include "strings/CurrentTexts.h"
 #include "ui/kit/Badges.h"
+#include "ui/kit/KitStyle.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SettingsRow.h"
@@ -378,6 +382,67 @@ TEST_F(Settings, LanguagePillShowsTheLanguageInForceAndChoosesAnother) {
   pick(textsFor(Language::russian).asSystem());
   EXPECT_EQ(s.c().config.language, AppLanguage::system);
   EXPECT_EQ(pill->name(), QStringLiteral("English"));
+}
+
+// A page taller than its window shows the kit's thin bar, not the platform's: a rounded thumb on the page's
+// colour with no arrow buttons, in either theme. A user without a wheel drags it.
+TEST_F(Settings, PageBarIsTheKitsThinBarAndScrollsWhenDragged) {
+  view = show<SettingsView>({1000, 360});
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    kit::Theme::setAppearance(dark ? Appearance::dark : Appearance::light);
+    pump(s);
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    EXPECT_EQ(bar->width(), kit::KitStyle::kScrollBarExtent);
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    EXPECT_EQ(thumb.top(), 0) << "no arrow button above the thumb";
+    ASSERT_LT(thumb.height(), bar->height());
+
+    const kit::Palette& colors = kit::Palette::current();
+    const std::string page = colors[kit::Role::background].name().toStdString();
+    const QImage picture = view->grab().toImage();
+    auto at = [&](int x, int y) { return picture.pixelColor(bar->mapTo(view, QPoint(x, y))).name().toStdString(); };
+    const int middle = bar->width() / 2;
+    EXPECT_EQ(at(middle, thumb.center().y()), kit::scrollThumbColor(colors, false).name().toStdString());
+    // Thin: the page shows beside the thumb, and below it where the platform draws its down arrow.
+    EXPECT_EQ(at(0, thumb.center().y()), page);
+    EXPECT_EQ(at(bar->width() - 1, thumb.center().y()), page);
+    EXPECT_EQ(at(middle, bar->height() - 3), page);
+
+    // Dragging the thumb to the bar's end shows the end of the page; dragging it back, the top.
+    auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, point, bar->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
+      QApplication::sendEvent(bar, &event);
+    };
+    const QPoint grip = thumb.center();
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(0, 40), Qt::LeftButton);
+    const int partWay = bar->value();
+    EXPECT_GT(partWay, 0);
+    EXPECT_LT(partWay, bar->maximum());
+    send(QEvent::MouseMove, grip + QPoint(0, bar->height()), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip + QPoint(0, bar->height()), Qt::NoButton);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(view->scrollArea()->widget()->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y(), -bar->maximum());
+    const QPoint end(grip.x(), bar->height() - thumb.height() / 2);
+    send(QEvent::MouseButtonPress, end, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(grip.x(), 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(grip.x(), 0), Qt::NoButton);
+    EXPECT_EQ(bar->value(), 0);
+    saveScreenshot(view, std::string("settings-bar-") + (dark ? "dark" : "light"));
+  }
+  kit::Theme::setAppearance(Appearance::light);
 }
 
 }  // namespace
