@@ -654,6 +654,10 @@ class MosaroController {
   bool _dragInProgress() const;
   void _dropDesktopQuestion(const std::string& desktopKey);
   void _askForDesktop(const DesktopInfo& desktop, const ScreenInfo& screen);
+  // The question for `desktop`, shown on `screen`, as the presets and texts are now.
+  Toast _desktopQuestion(const DesktopInfo& desktop, const ScreenInfo& screen) const;
+  // Shows the questions still open again where their presets, names or texts changed.
+  void _followDesktopQuestions();
   Future<Done> autoArrange(std::optional<ScreenInfo> screen = std::nullopt);
   void _sendOverlays();
   void _onGrip(const json::Json& event);
@@ -793,6 +797,15 @@ class MosaroController {
   bool questionsHeld_ = false;
   bool monitorsOwed_ = false;
   std::vector<std::pair<DesktopInfo, ScreenInfo>> desktopsOwed_;  // in the order they were due
+  // The desktop questions shown, by desktop key, as they were sent: an open one follows the presets
+  // deleted, renamed or added behind it, where an option of a deleted one would only close it.
+  struct ShownQuestion {
+    DesktopInfo desktop;
+    ScreenInfo screen;
+    Toast toast;
+  };
+  std::map<std::string, ShownQuestion> shownQuestions_;
+  Subscription questionsFollow_;
   Timer firstPassTimer_;
   Timer secondPassTimer_;
   Timer freeNoteTimer_;
