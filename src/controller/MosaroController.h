@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Timer.h"
@@ -230,6 +231,9 @@ class MosaroController {
   MonoTime hiddenAt = MonoTime::min();
   std::optional<std::string> editorPage;
   std::optional<std::string> editorLayout;
+  // The Settings page owes the user its command links in view: the way there was the button of a link
+  // turned away.
+  bool linksHelpOwed = false;
   std::map<std::string, ToastHandler> toastHandlers;  // toast id -> answer handler
   UsageLog usage;
   std::vector<WindowInfo> windows;
@@ -366,6 +370,7 @@ class MosaroController {
                           std::optional<std::string> layoutId = std::nullopt);
   std::optional<std::string> takeEditorPage();
   std::optional<std::string> takeEditorLayout();
+  bool takeLinksHelp() { return std::exchange(linksHelpOwed, false); }
   void setPanelHeight(double height);
   void checkForUpdates();
   // Runs the pending saves, waits for the data folder (at most kQuitWait), then quits through the host.
