@@ -37,22 +37,16 @@ QString libraryPath() {
       .absoluteFilePath(QStringLiteral("libMosaroApp.so"));
 }
 
-// The desktop to run on: the one MOSARO_PLATFORM names, else X11 when DISPLAY is set, else the
-// simulation. A guessed X11 that cannot run falls back to the simulation; a named one ends the program.
-std::shared_ptr<mosaro::platform::Platform> startPlatform() {
+// Starts the desktop `choice` names. A guessed X11 that cannot run falls back to the simulation; a named
+// one ends the program.
+std::shared_ptr<mosaro::platform::Platform> startPlatform(const mosaro::platform::BackendChoice& choice) {
   using namespace mosaro::platform;
-  const char* named = std::getenv("MOSARO_PLATFORM");
-  const auto choice = chooseBackend(named, std::getenv("DISPLAY"));
-  if (!choice) {
-    std::fprintf(stderr, "Mosaro: MOSARO_PLATFORM must be x11 or sim, not %s\n", named);
-    return nullptr;
-  }
   auto loop = std::make_shared<QtMainLoop>();
   std::string error;
-  auto platform = makePlatform(choice->kind, loop, error);
+  auto platform = makePlatform(choice.kind, loop, error);
   if (platform) return platform;
-  if (choice->chosenByUser) {
-    std::fprintf(stderr, "Mosaro: cannot run on %s: %s\n", backendName(choice->kind), error.c_str());
+  if (choice.chosenByUser) {
+    std::fprintf(stderr, "Mosaro: cannot run on %s: %s\n", backendName(choice.kind), error.c_str());
     return nullptr;
   }
   std::fprintf(stderr, "Mosaro: %s; running on the simulated desktop instead\n", error.c_str());
@@ -99,10 +93,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Mosaro: later starts cannot reach this one: %s\n", instance.error().c_str());
   }
 
+  // The desktop to run on: the one MOSARO_PLATFORM names, else X11 when DISPLAY is set, else the
+  // simulation. A name that is none of them is told before Qt, whose X connection would abort the
+  // program on a DISPLAY no server answers.
+  const char* named = std::getenv("MOSARO_PLATFORM");
+  const auto choice = platform::chooseBackend(named, display);
+  if (!choice) {
+    std::fprintf(stderr, "Mosaro: MOSARO_PLATFORM must be x11 or sim, not %s\n", named);
+    return 1;
+  }
   // Qt's own X connection ends the program at once when no server answers, before the backend could
   // say why or fall back: the server is tried first.
-  if (const auto choice = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), display);
-      choice && choice->kind == platform::BackendKind::x11) {
+  if (choice->kind == platform::BackendKind::x11) {
     if (const std::string error = platform::x11::XConnection::unreachable(""); !error.empty()) {
       if (choice->chosenByUser) {
         std::fprintf(stderr, "Mosaro: cannot run on x11: %s\n", error.c_str());
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
   const auto session = shell::SessionEnd::watch(QDBusConnection::systemBus(), qEnvironmentVariable("XDG_SESSION_ID"),
                                                 [&delegate] { delegate.terminate(); });
 
-  auto platform = startPlatform();
+  auto platform = startPlatform(*choice);
   if (!platform) return 1;
   std::fprintf(stderr, "Mosaro: running on %.*s\n", static_cast<int>(platform->name().size()),
                platform->name().data());

@@ -146,6 +146,20 @@ void FloatingPanel::placeOnPixels(bool again, bool always) {
   xcb_flush(c);
 }
 
+void FloatingPanel::resizeOnceShown() {
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || !testAttribute(Qt::WA_WState_Created)) return;
+  const QRect pixels = WindowSpace(platform_->panelWindows()).toRootPixels(frame_);
+  if (pixels.width() < 2 || pixels.height() <= 0) return;
+  // The window manager takes these after the map, which it answers by mapping its frame first.
+  const auto wid = static_cast<xcb_window_t>(winId());
+  const std::uint32_t narrower[] = {static_cast<std::uint32_t>(pixels.width() - 1)};
+  const std::uint32_t whole[] = {static_cast<std::uint32_t>(pixels.width())};
+  xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_WIDTH, narrower);
+  xcb_configure_window(c, wid, XCB_CONFIG_WINDOW_WIDTH, whole);
+  xcb_flush(c);
+}
+
 double FloatingPanel::pixelsPerUnit() const { return WindowSpace(platform_->panelWindows()).scaleAt(frame_.origin); }
 
 void FloatingPanel::moveEvent(QMoveEvent* event) {
@@ -183,6 +197,7 @@ void FloatingPanel::orderFront() {
     // Showing a window sends the toolkit's size hints again.
     placeOnPixels(true);
     applyHints();
+    if (resizedAfterShow_ && compositing()) resizeOnceShown();
   }
   // The panel is now the newest of its level: only the panels of higher levels go above it again, the
   // others keep their order below.

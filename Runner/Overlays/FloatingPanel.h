@@ -87,6 +87,11 @@ class FloatingPanel : public QWidget {
   // A click-through panel lets the pointer reach what lies below it.
   void setClickThrough(bool on);
   bool clickThrough() const { return clickThrough_; }
+  // A see-through panel over a whole screen asks, as each show begins, to be a pixel narrower and then
+  // whole again. xcompmgr decides on a shadow for a window configured before its first map from a mode
+  // it has not read yet and keeps it once the window shows: the window manager's new frame of such a
+  // panel would darken the whole screen under it. A change of size makes it decide again.
+  void setResizedAfterShow(bool on) { resizedAfterShow_ = on; }
   // A panel that answers its own presses (a toast card): pressing it leaves the tray panel open.
   void setKeepsTrayPanel(bool on) { keepsTrayPanel_ = on; }
   bool keepsTrayPanel() const { return keepsTrayPanel_; }
@@ -132,6 +137,8 @@ class FloatingPanel : public QWidget {
   // Before each show: the window manager decides on floating as it takes the window in.
   void keepFloating();
   void applyInputShape();
+  // Sends the window a pixel narrower and then at its width again, behind the requests that show it.
+  void resizeOnceShown();
   void compositingChanged();
   void stopFade();
   static void restack();
@@ -150,6 +157,7 @@ class FloatingPanel : public QWidget {
   Placement placement_ = Placement::currentDesktop;
   bool clickThrough_ = false;
   bool keepsTrayPanel_ = false;
+  bool resizedAfterShow_ = false;
   double alpha_ = 1;
   std::optional<Fade> fade_;
   std::uint64_t fadeGeneration_ = 0;

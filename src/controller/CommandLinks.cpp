@@ -230,7 +230,9 @@ void MosaroController::_onLinkRejected() {
   toast.closable = true;
   toast.timeout = 8;
   showToast(toast, [this](const std::string& button) {
-    if (button == "settings") openEditor(std::string("settings"));
+    if (button != "settings") return;
+    linksHelpOwed = true;
+    openEditor(std::string("settings"));
   });
 }
 

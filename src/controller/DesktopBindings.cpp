@@ -233,26 +233,52 @@ void MosaroController::_askForDesktop(const DesktopInfo& desktop, const ScreenIn
       return;
     }
     askedDesktops.insert(key);
-    std::string title = desktopName(desktop);
-    if (screens.size() > 1 || config.knownDisplays.size() > 1) title += " · " + displayTitle(screen.uuid);
-    Toast toast;
-    toast.id = questionId(key);
-    toast.title = title;
-    toast.text = texts().whichPreset();
-    toast.icon = "desktop";
-    toast.buttons = {{"auto", texts().smartPreset()}, {"new", texts().newPresetName()}, {"none", texts().dontArrange()}};
-    for (const Layout& layout : config.layouts) {
-      toast.options.push_back(ToastOption{"set:" + layout.id, layout.name, setCaption(layout), _unitTiles(layout)});
-    }
-    toast.closable = true;
-    toast.timeout = kQuestionTimeout;
+    const Toast toast = _desktopQuestion(desktop, screen);
+    shownQuestions_[key] = ShownQuestion{desktop, screen, toast};
     showToast(toast, [this, desktop, screen](const std::string& answer) { _answerDesktop(desktop, screen, answer); });
   });
+}
+
+Toast MosaroController::_desktopQuestion(const DesktopInfo& desktop, const ScreenInfo& screen) const {
+  std::string title = desktopName(desktop);
+  if (screens.size() > 1 || config.knownDisplays.size() > 1) title += " · " + displayTitle(screen.uuid);
+  Toast toast;
+  toast.id = questionId(desktop.key);
+  toast.title = title;
+  toast.text = texts().whichPreset();
+  toast.icon = "desktop";
+  toast.buttons = {{"auto", texts().smartPreset()}, {"new", texts().newPresetName()}, {"none", texts().dontArrange()}};
+  for (const Layout& layout : config.layouts) {
+    toast.options.push_back(ToastOption{"set:" + layout.id, layout.name, setCaption(layout), _unitTiles(layout)});
+  }
+  toast.closable = true;
+  toast.timeout = kQuestionTimeout;
+  return toast;
+}
+
+void MosaroController::_followDesktopQuestions() {
+  for (auto it = shownQuestions_.begin(); it != shownQuestions_.end();) {
+    if (!askedDesktops.contains(it->first)) {
+      it = shownQuestions_.erase(it);
+      continue;
+    }
+    ShownQuestion& shown = it->second;
+    Toast now = _desktopQuestion(shown.desktop, shown.screen);
+    if (!(now == shown.toast)) {
+      // The same id replaces the toast in place; its count-down starts again with what it now offers.
+      shown.toast = now;
+      showToast(now, [this, desktop = shown.desktop, screen = shown.screen](const std::string& answer) {
+        _answerDesktop(desktop, screen, answer);
+      });
+    }
+    ++it;
+  }
 }
 
 void MosaroController::_answerDesktop(const DesktopInfo& asked, const ScreenInfo& screen, const std::string& answer) {
   auto held = batch();
   askedDesktops.erase(asked.key);
+  shownQuestions_.erase(asked.key);
   const bool picked = answer.rfind("set:", 0) == 0;
   if (!picked && answer != "new" && answer != "none" && answer != "auto") return;  // closed: asked again later
 
@@ -292,6 +318,7 @@ void MosaroController::_answerDesktop(const DesktopInfo& asked, const ScreenInfo
 }
 
 void MosaroController::_dropDesktopQuestion(const std::string& desktopKey) {
+  shownQuestions_.erase(desktopKey);
   if (!askedDesktops.erase(desktopKey)) return;
   toastHandlers.erase(questionId(desktopKey));
   engine.hideToast(questionId(desktopKey));

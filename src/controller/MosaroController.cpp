@@ -21,6 +21,7 @@ MosaroController::MosaroController(Engine& engine, ConfigStore& store, Loop& loo
   store.onNotice([this, alive = std::weak_ptr<int>(alive_)](const std::string& line) {
     if (!alive.expired()) _log("Mosaro: " + line);
   });
+  questionsFollow_ = changes_.listen([this] { _followDesktopQuestions(); });
 }
 
 MosaroController::~MosaroController() {

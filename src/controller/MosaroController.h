@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Timer.h"
@@ -230,6 +231,9 @@ class MosaroController {
   MonoTime hiddenAt = MonoTime::min();
   std::optional<std::string> editorPage;
   std::optional<std::string> editorLayout;
+  // The Settings page owes the user its command links in view: the way there was the button of a link
+  // turned away.
+  bool linksHelpOwed = false;
   std::map<std::string, ToastHandler> toastHandlers;  // toast id -> answer handler
   UsageLog usage;
   std::vector<WindowInfo> windows;
@@ -366,6 +370,7 @@ class MosaroController {
                           std::optional<std::string> layoutId = std::nullopt);
   std::optional<std::string> takeEditorPage();
   std::optional<std::string> takeEditorLayout();
+  bool takeLinksHelp() { return std::exchange(linksHelpOwed, false); }
   void setPanelHeight(double height);
   void checkForUpdates();
   // Runs the pending saves, waits for the data folder (at most kQuitWait), then quits through the host.
@@ -654,6 +659,10 @@ class MosaroController {
   bool _dragInProgress() const;
   void _dropDesktopQuestion(const std::string& desktopKey);
   void _askForDesktop(const DesktopInfo& desktop, const ScreenInfo& screen);
+  // The question for `desktop`, shown on `screen`, as the presets and texts are now.
+  Toast _desktopQuestion(const DesktopInfo& desktop, const ScreenInfo& screen) const;
+  // Shows the questions still open again where their presets, names or texts changed.
+  void _followDesktopQuestions();
   Future<Done> autoArrange(std::optional<ScreenInfo> screen = std::nullopt);
   void _sendOverlays();
   void _onGrip(const json::Json& event);
@@ -793,6 +802,15 @@ class MosaroController {
   bool questionsHeld_ = false;
   bool monitorsOwed_ = false;
   std::vector<std::pair<DesktopInfo, ScreenInfo>> desktopsOwed_;  // in the order they were due
+  // The desktop questions shown, by desktop key, as they were sent: an open one follows the presets
+  // deleted, renamed or added behind it, where an option of a deleted one would only close it.
+  struct ShownQuestion {
+    DesktopInfo desktop;
+    ScreenInfo screen;
+    Toast toast;
+  };
+  std::map<std::string, ShownQuestion> shownQuestions_;
+  Subscription questionsFollow_;
   Timer firstPassTimer_;
   Timer secondPassTimer_;
   Timer freeNoteTimer_;

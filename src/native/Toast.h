@@ -14,6 +14,8 @@ namespace mosaro {
 struct ToastControl {
   std::string id;
   std::string title;
+
+  bool operator==(const ToastControl& other) const = default;
 };
 
 // One notification panel that the host shows; a later toast with the same id replaces it.
@@ -33,6 +35,8 @@ struct Toast {
   // always, `options` and `picture` only when not empty, `check` when there is one, then `closable`
   // and `timeout` (floating-point) always.
   json::Json toJson() const;
+
+  bool operator==(const Toast& other) const = default;
 };
 
 }  // namespace mosaro

@@ -17,6 +17,8 @@ struct ToastOption {
 
   // `id`, `title`, `subtitle` (only when not empty), `tiles` (always) and `selected` false.
   json::Json toJson() const;
+
+  bool operator==(const ToastOption& other) const = default;
 };
 
 }  // namespace mosaro

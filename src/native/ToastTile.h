@@ -14,6 +14,8 @@ struct ToastTile {
 
   // The rectangle's members `x`, `y`, `w`, `h` with `tint` added only when there is one.
   json::Json toJson() const;
+
+  bool operator==(const ToastTile& other) const = default;
 };
 
 }  // namespace mosaro

@@ -331,6 +331,16 @@ std::string EnglishTexts::autoModeNote() const {
 }
 std::string EnglishTexts::change() const { return "Change"; }
 std::string EnglishTexts::checkNow() const { return "Check Now"; }
+std::string EnglishTexts::commandLinks() const { return "Command links"; }
+std::string EnglishTexts::mosaroCommand() const { return "The mosaro command"; }
+std::string EnglishTexts::mosaroCommandNote(std::string_view path) const {
+  return concat({"Mosaro runs only links that the mosaro command signed within the last 30 seconds. Mosaro "
+                 "writes the command at every start to ",
+                 path,
+                 ". Call it by that path, or put a link to it into a folder on your PATH. For example, "
+                 "mosaro layout 1 turns on the first preset, and mosaro action left-half moves the focused "
+                 "window to the left half. Without arguments it lists what it can do."});
+}
 std::string EnglishTexts::countAppTime() const { return "Count which apps I use longest"; }
 std::string EnglishTexts::countAppTimeNote() const {
   return "The main app gets more space. Kept for 30 days, only on this computer.";

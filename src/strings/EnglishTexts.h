@@ -215,6 +215,7 @@ class EnglishTexts final : public Texts {
   std::string autoModeNote() const override;
   std::string change() const override;
   std::string checkNow() const override;
+  std::string commandLinks() const override;
   std::string countAppTime() const override;
   std::string countAppTimeNote() const override;
   std::string dark() const override;
@@ -234,6 +235,8 @@ class EnglishTexts final : public Texts {
   std::string liveResize() const override;
   std::string liveResizeNote() const override;
   std::string menuBarClock(std::chrono::local_seconds time) const override;
+  std::string mosaroCommand() const override;
+  std::string mosaroCommandNote(std::string_view path) const override;
   std::string needModifier() const override;
   std::string noShortcut() const override;
   std::string noSystemTiling() const override;

@@ -349,6 +349,16 @@ std::string Texts::autoModeNote() const {
 }
 std::string Texts::change() const { return "Изменить"; }
 std::string Texts::checkNow() const { return "Проверить сейчас"; }
+std::string Texts::commandLinks() const { return "Ссылки-команды"; }
+std::string Texts::mosaroCommand() const { return "Команда mosaro"; }
+std::string Texts::mosaroCommandNote(std::string_view path) const {
+  return concat({"Mosaro выполняет только ссылки, которые команда mosaro подписала не более 30 секунд назад. "
+                 "Команду Mosaro записывает при каждом запуске в ",
+                 path,
+                 ". Вызывайте её по этому пути или положите ссылку на неё в папку из PATH. Например, "
+                 "mosaro layout 1 включает первый пресет, а mosaro action left-half двигает окно в фокусе "
+                 "в левую половину. Без аргументов команда перечисляет, что умеет."});
+}
 std::string Texts::countAppTime() const { return "Считать, какими приложениями я пользуюсь дольше всего"; }
 std::string Texts::countAppTimeNote() const {
   return "Главное приложение получает больше места. Данные хранятся 30 дней, только на этом компьютере.";

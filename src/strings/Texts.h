@@ -238,6 +238,7 @@ class Texts {
   virtual std::string autoModeNote() const;
   virtual std::string change() const;
   virtual std::string checkNow() const;
+  virtual std::string commandLinks() const;
   virtual std::string countAppTime() const;
   virtual std::string countAppTimeNote() const;
   virtual std::string dark() const;
@@ -257,6 +258,8 @@ class Texts {
   virtual std::string liveResize() const;
   virtual std::string liveResizeNote() const;
   virtual std::string menuBarClock(std::chrono::local_seconds time) const;
+  virtual std::string mosaroCommand() const;
+  virtual std::string mosaroCommandNote(std::string_view path) const;
   virtual std::string needModifier() const;
   virtual std::string noShortcut() const;
   virtual std::string noSystemTiling() const;

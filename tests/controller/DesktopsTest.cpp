@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Scenario.h"
 #include "model/Geometry.h"
@@ -192,6 +193,75 @@ TEST_F(Question, ASwitchBeforeItsSecondCancelsIt) {
   show(s, "S1/desktop-2");
   s.advance(2s);
   EXPECT_TRUE(s.world.shownToasts.empty());
+}
+
+// An open question offers the presets as they are now: one deleted meanwhile would only close it when
+// chosen, and the question would come back.
+TEST_F(Question, FollowsThePresetsAndTheLanguageWhileItIsOpen) {
+  start();
+  s.advance(1s);
+  const std::string id = "desktop-S1/desktop-1";
+  ASSERT_TRUE(s.world.shownToasts.contains(id));
+  const auto offered = [&] {
+    std::vector<std::string> out;
+    for (const Json& option : s.world.shownToasts[id]["options"]) {
+      out.push_back(option["id"].get<std::string>() + " " + option["title"].get<std::string>());
+    }
+    return out;
+  };
+  const auto shows = [&] { return s.world.callsOf("mosaro_show_toast").size(); };
+  EXPECT_EQ(offered(), (std::vector<std::string>{"set:A Alpha", "set:B Beta"}));
+
+  std::string added;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> offered;  // empty: as before
+    bool shownAgain;
+  };
+  const std::vector<Step> steps = {
+      {"a preset deleted", [&] { s.c().deleteLayout("B", true); }, {"set:A Alpha"}, true},
+      {"a preset renamed",
+       [&] {
+         s.c().layoutById("A")->name = "Work";
+         s.c().layoutsChanged();
+       },
+       {"set:A Work"},
+       true},
+      {"a preset added", [&] { added = s.c().addLayout(); }, {}, true},
+      {"nothing it shows", [&] { s.c().setAnimate(false); }, {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = shows();
+    step.change();
+    s.settle();
+    ASSERT_TRUE(s.world.shownToasts.contains(id)) << "still open";
+    EXPECT_EQ(shows(), before + (step.shownAgain ? 1 : 0)) << "shown again once per change, and only then";
+    if (!step.offered.empty()) {
+      EXPECT_EQ(offered(), step.offered);
+    }
+  }
+  EXPECT_EQ(offered(), (std::vector<std::string>{"set:A Work", "set:" + added + " " + texts().newPresetName()}));
+
+  // The texts follow the language as the tray menu does.
+  s.c().setLanguage(AppLanguage::russian);
+  s.settle();
+  EXPECT_EQ(s.world.shownToasts[id]["text"], textsFor(Language::russian).whichPreset());
+  s.c().setLanguage(AppLanguage::english);
+  s.settle();
+  EXPECT_EQ(s.world.shownToasts[id]["text"], texts().whichPreset());
+
+  // The option of a preset added meanwhile binds the desktop; the answered question follows nothing more.
+  s.world.pressToast(id, "set:" + added);
+  s.settle();
+  ASSERT_NE(boundTo("S1/desktop-1"), nullptr);
+  EXPECT_EQ(boundTo("S1/desktop-1")->set, added);
+  const std::size_t answered = shows();
+  s.c().deleteLayout("A", true);
+  s.settle();
+  EXPECT_FALSE(s.world.shownToasts.contains(id));
+  EXPECT_EQ(shows(), answered);
 }
 
 TEST(Desktops, EachAnswerToTheQuestionBindsTheDesktopItWasAskedFor) {

@@ -207,6 +207,8 @@ TEST_F(Links, ARejectedLinkIsToldAtMostOnceInTenSeconds) {
   s.settle();
   EXPECT_EQ(s.c().windowMode, WindowMode::editor);
   EXPECT_EQ(s.c().takeEditorPage(), "settings");
+  EXPECT_TRUE(s.c().takeLinksHelp()) << "the page shows how links are signed";
+  EXPECT_FALSE(s.c().takeLinksHelp()) << "once";
 }
 
 // `mosaro reload` after a hand edit gone wrong: the presets in use, their unkept edits and the file

@@ -298,6 +298,16 @@ TEST(ProgramRoad, AnXServerThatDoesNotAnswerIsToldAndAGuessedOneGivesWayToTheSim
     mosaro.signal(SIGTERM);
     EXPECT_EQ(mosaro.wait(30s), 0) << mosaro.errorOutput();
   }
+  {
+    // A misspelled backend is told before Qt could reach for the stale server and abort.
+    TempDir home;
+    auto env = offscreenEnv(home);
+    env.insert(env.end(), {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "MOSARO_PLATFORM=x1l"});
+    ChildProcess mosaro({MOSARO_BINARY}, env);
+    EXPECT_EQ(mosaro.wait(30s), 1) << mosaro.errorOutput();
+    EXPECT_NE(mosaro.errorOutput().find("Mosaro: MOSARO_PLATFORM must be x11 or sim, not x1l\n"), std::string::npos)
+        << mosaro.errorOutput();
+  }
 }
 
 TEST(ProgramRoad, MissingLibraryIsAClearErrorWithStatusOne) {

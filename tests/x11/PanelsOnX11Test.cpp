@@ -697,6 +697,37 @@ TEST_F(PanelsOnX11, ThePreviewsPillIsDrawnForTheScreensPixels) {
   overlays.clearPreview();
 }
 
+// xcompmgr with shadows decides on a shadow for a window configured before its first map and keeps it
+// once the window shows, whatever its alpha channel: the window manager's fresh frame of the drop preview
+// would darken the whole screen under the first drags after the compositor started. The screen shows
+// through the preview where it draws nothing.
+TEST_F(PanelsOnX11, ThePreviewDarkensNothingItDoesNotDrawUnderACompositorWithShadows) {
+  if (composited()) GTEST_SKIP() << "runs a compositor of its own";
+  const int cx = 960, cy = 540;  // the screen's middle, outside the preview's zone
+  auto compositor = server->start({testing::findProgram("xcompmgr"), "-c"});
+  waitForCompositor(server->display());
+  ASSERT_TRUE(eventually([&] { return platform->panelWindows()->compositing(); }));
+  // xcompmgr paints a root without a background picture grey; the server's own root is black. Once the
+  // middle shows that grey, the compositor paints the screen and no window of an earlier test lies there.
+  const QColor bare(0x80, 0x80, 0x80);
+  ASSERT_TRUE(eventually([&] { return screenAt(cx, cy) == bare; })) << screenAt(cx, cy).name().toStdString();
+
+  auto engine = host::MosaroEngine::shared();
+  auto& overlays = dynamic_cast<host::DesktopOverlayPanels&>(*engine->overlays);
+  mosaro_set_preview(R"({"zones": [{"x": 8, "y": 8, "w": 300, "h": 1064}]})");
+  host::PreviewPanel* preview = overlays.previewPanel();
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(eventually([&] { return viewable(frameOf(preview->windowNumber())); }));
+  // Painted once its zone shows its tint.
+  ASSERT_TRUE(eventually([&] { return screenAt(150, 540) != bare && preview->shownAlpha() == 1.0; }));
+  ASSERT_TRUE(eventually([&] { return screenAt(cx, cy) == bare; }, 2s))
+      << "the middle shows " << screenAt(cx, cy).name().toStdString() << " instead of "
+      << bare.name().toStdString();
+  overlays.clearPreview();
+  compositor.reset();
+  EXPECT_TRUE(eventually([&] { return !platform->panelWindows()->compositing(); }));
+}
+
 TEST_F(PanelsOnX11, ShowingHandlesRunsNoOtherWorkMeanwhile) {
   // Work queued before the handles show (here the group sent again, as the library does while windows
   // stack and close) runs after the call that shows them, never inside its walk over the panels.

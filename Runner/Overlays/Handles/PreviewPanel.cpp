@@ -38,6 +38,8 @@ PreviewPanel::PreviewPanel(std::shared_ptr<platform::Platform> platform)
     : FloatingPanel(std::move(platform), kFloatingLevel), canvas_(layers::Layer::make()) {
   setClickThrough(true);
   setPlacement(Placement::allDesktops);
+  // Mostly see-through over the whole screen: a compositor's stray shadow would darken all of it.
+  setResizedAfterShow(true);
   host_ = new layers::LayerCanvas(this, false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

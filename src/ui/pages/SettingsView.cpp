@@ -1,14 +1,17 @@
 #include "ui/pages/SettingsView.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include <cmath>
 
 #include "controller/MosaroController.h"
+#include "store/ConfigStore.h"
 #include "strings/CurrentTexts.h"
 #include "strings/LanguageChoices.h"
 #include "ui/kit/ChoiceMenu.h"
@@ -319,6 +322,21 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
   updates_->setTrailing(updateButton_);
   updatesSection_->add(newGroup({updates_}));
 
+  links_ = new PageSection(leftColumn);
+  command_ = new kit::SettingsRow();
+  followsNotes(command_);
+  // Below the note rather than beside it: the note needs the row's width in a column of two.
+  auto* commandButtons = new QWidget();
+  auto* buttonRow = new QHBoxLayout(commandButtons);
+  buttonRow->setContentsMargins(0, 8, 0, 0);
+  showCommand_ = new kit::PushButton();
+  showCommand_->setCompact(true);
+  showCommand_->setKind(kit::ButtonKind::secondary);
+  buttonRow->addWidget(showCommand_);
+  buttonRow->addStretch(1);
+  command_->setBelow(commandButtons);
+  links_->add(newGroup({command_}));
+
   hotkeys_ = new Hotkeys(controller, rightColumn_);
 
   appTime_ = new PageSection(rightColumn_);
@@ -331,8 +349,8 @@ SettingsView::SettingsView(MosaroController& controller, QWidget* parent) : Page
 
 SettingsView::~SettingsView() { releaseChildren(); }
 
-std::array<QWidget*, 6> SettingsView::blocks() const {
-  return {appearance_, windows_, startup_, updatesSection_, hotkeys_, appTime_};
+std::array<QWidget*, 7> SettingsView::blocks() const {
+  return {appearance_, windows_, startup_, updatesSection_, links_, hotkeys_, appTime_};
 }
 
 void SettingsView::arrange(bool twoColumns) {
@@ -343,9 +361,9 @@ void SettingsView::arrange(bool twoColumns) {
     left_->removeWidget(block);
     right_->removeWidget(block);
   }
-  const std::array<QWidget*, 6> all = blocks();
+  const std::array<QWidget*, 7> all = blocks();
   for (std::size_t i = 0; i < all.size(); ++i) {
-    QVBoxLayout* into = twoColumns && i >= 4 ? right_ : left_;
+    QVBoxLayout* into = twoColumns && i >= 5 ? right_ : left_;
     into->addWidget(all[i]);
     all[i]->show();
   }
@@ -418,12 +436,45 @@ void SettingsView::sync() {
   updateButton_->setKind(announced ? kit::ButtonKind::primary : kit::ButtonKind::secondary);
   updateButton_->setOnPressed(build.updates ? act([&c] { c.checkForUpdates(); }) : kit::Pressable::Tap());
 
+  // Command links: the toast of a link turned away sends the user here.
+  links_->setTitle(q(t.commandLinks()));
+  const std::string script = c.store.folder() + "/mosaro";
+  command_->setTitle(q(t.mosaroCommand()));
+  command_->setNote(q(t.mosaroCommandNote(script)));
+  showCommand_->setLabel(q(accountTexts().showInFinder()));
+  showCommand_->setAccessibleLabel(showCommand_->label());
+  showCommand_->setOnPressed(act([this, script] {
+    try {
+      revealInFileManager_(script.c_str());
+    } catch (const MissingHostFunction& error) {
+      controller().engine.log(std::string("Mosaro: ") + error.what());
+    }
+  }));
+  if (c.takeLinksHelp()) revealLinks();
+
   // Time in apps.
   appTime_->setTitle(q(t.appTime()));
   count_->setContent(q(t.countAppTime()), q(t.countAppTimeNote()), config.usageTracking.value_or(false),
                      guarded([&c](bool on) { c.setUsageTracking(on); }));
   weekStats_->setTitle(q(t.weekStats()));
   weekStats_->setOnTap(act([this] { openWeekStats(); }));
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+  PageView::showEvent(event);
+  if (revealLinks_) revealLinks();
+}
+
+void SettingsView::revealLinks() {
+  revealLinks_ = true;
+  if (!isVisible()) return;
+  whenDrawn([this] {
+    if (!revealLinks_ || !isVisible()) return;
+    revealLinks_ = false;
+    // The scroll area learns the page's height from the layouts' posted requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scrollArea()->ensureWidgetVisible(links_, 0, kPadding);
+  });
 }
 
 void SettingsView::chooseLanguage() {

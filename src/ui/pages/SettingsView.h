@@ -9,6 +9,7 @@
 
 #include "controller/ChangeNotifier.h"
 #include "model/ConfigEnums.h"
+#include "native/MosaroBindings.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/SettingsRow.h"
@@ -134,8 +135,8 @@ class LanguagePill : public kit::Pressable {
   QString name_;
 };
 
-// The Settings page: appearance and language, windows, start-up, updates, keyboard shortcuts and time in
-// apps. Two columns from a page width of 700, one below it.
+// The Settings page: appearance and language, windows, start-up, updates, command links, keyboard
+// shortcuts and time in apps. Two columns from a page width of 700, one below it.
 class SettingsView final : public PageView {
  public:
   static constexpr int kTwoColumns = 700;
@@ -144,9 +145,9 @@ class SettingsView final : public PageView {
   explicit SettingsView(MosaroController& controller, QWidget* parent = nullptr);
   ~SettingsView() override;
 
-  // The blocks in the page's order: Appearance, Windows, Startup, Updates, Keyboard shortcuts, Time in
-  // apps.
-  std::array<QWidget*, 6> blocks() const;
+  // The blocks in the page's order: Appearance, Windows, Startup, Updates, Command links, Keyboard
+  // shortcuts, Time in apps.
+  std::array<QWidget*, 7> blocks() const;
   bool twoColumns() const { return twoColumns_; }
 
   AppearanceTile* tile(Appearance value) const { return tiles_[static_cast<int>(value)]; }
@@ -162,6 +163,9 @@ class SettingsView final : public PageView {
   SwitchRow* loginRow() const { return login_; }
   kit::SettingsRow* updatesRow() const { return updates_; }
   kit::PushButton* updateButton() const { return updateButton_; }
+  PageSection* linksSection() const { return links_; }
+  kit::SettingsRow* commandRow() const { return command_; }
+  kit::PushButton* showCommandButton() const { return showCommand_; }
   Hotkeys* hotkeys() const { return hotkeys_; }
   SwitchRow* countRow() const { return count_; }
   kit::SettingsRow* weekStatsRow() const { return weekStats_; }
@@ -174,9 +178,12 @@ class SettingsView final : public PageView {
  protected:
   int arrangementFor(int width) const override { return width >= kTwoColumns ? 2 : 1; }
   void sync() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void arrange(bool twoColumns);
+  // Scrolls the command links into view once the page is shown and laid out.
+  void revealLinks();
 
   bool twoColumns_ = false;
   bool arranged_ = false;
@@ -205,6 +212,11 @@ class SettingsView final : public PageView {
   PageSection* updatesSection_;
   kit::SettingsRow* updates_;
   kit::PushButton* updateButton_;
+  PageSection* links_;
+  kit::SettingsRow* command_;
+  kit::PushButton* showCommand_;
+  bool revealLinks_ = false;
+  HostFunction<void(const char*)> revealInFileManager_{"mosaro_reveal_in_finder", lookUpHostSymbol};
   Hotkeys* hotkeys_;
   PageSection* appTime_;
   SwitchRow* count_;

@@ -1,6 +1,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -8,6 +9,7 @@
 
 #include "PagesTesting.h"
 #include "controller/MosaroController.h"
+#include "store/ConfigStore.h"
 #include "strings/CurrentTexts.h"
 #include "ui/editor/EditorView.h"
 #include "ui/kit/RailItem.h"
@@ -109,8 +111,15 @@ TEST_P(EveryPageHeard, ByNamesOfItsOwnThatTellItsControlsApartInBothLanguages) {
     if (GetParam().recording) settings->hotkeys()->record(HotkeyGroup::center);
     pump(s);
   }
-  const std::set<QString> data = {"Alpha", "Beta", "Main", "mail", "notes", "Studio", "Built", "in", "Mosaro", "pt",
-                                  "Ctrl", "Alt", "Shift", "Super", "Esc", "Backspace", "English"};
+  std::set<QString> data = {"Alpha", "Beta", "Main", "mail", "notes", "Studio", "Built", "in", "Mosaro", "pt",
+                            "Ctrl", "Alt", "Shift", "Super", "Esc", "Backspace", "English",
+                            // The command and its arguments, and the PATH variable, as the shell spells them.
+                            "mosaro", "layout", "action", "left", "half", "PATH"};
+  // The folder the command lies in is the user's.
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+  for (auto match = word.globalMatch(QString::fromStdString(s.c().store.folder())); match.hasNext();) {
+    data.insert(match.next().captured());
+  }
   for (const AppLanguage language : {AppLanguage::russian, AppLanguage::english, AppLanguage::russian}) {
     SCOPED_TRACE(language == AppLanguage::russian ? "Russian" : "English");
     switchLanguage(s, window.get(), language);

@@ -53,21 +53,21 @@ TEST_F(Settings, BlocksStandInTwoColumnsFrom700AndInOrderBelowIt) {
   ASSERT_TRUE(view->twoColumns());
   const auto wide = view->blocks();
   auto at = [this](QWidget* block) { return block->mapTo(view, QPoint(0, 0)); };
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < 5; ++i) {
     EXPECT_EQ(at(wide[i]).x(), at(wide[0]).x());
     EXPECT_GT(at(wide[i]).y(), at(wide[i - 1]).y());
   }
-  EXPECT_GT(at(wide[4]).x(), at(wide[0]).x() + wide[0]->width());
-  EXPECT_EQ(at(wide[4]).y(), at(wide[0]).y());
-  EXPECT_GT(at(wide[5]).y(), at(wide[4]).y());
-  EXPECT_EQ(wide[4]->width(), wide[0]->width());
+  EXPECT_GT(at(wide[5]).x(), at(wide[0]).x() + wide[0]->width());
+  EXPECT_EQ(at(wide[5]).y(), at(wide[0]).y());
+  EXPECT_GT(at(wide[6]).y(), at(wide[5]).y());
+  EXPECT_EQ(wide[5]->width(), wide[0]->width());
   saveScreenshot(view, "settings-700-light");
 
   view->resize(699, 900);
   pump(s);
   ASSERT_FALSE(view->twoColumns());
   const auto narrow = view->blocks();
-  for (int i = 1; i < 6; ++i) {
+  for (int i = 1; i < 7; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(at(narrow[i]).x(), at(narrow[0]).x());
     EXPECT_GT(at(narrow[i]).y(), at(narrow[i - 1]).y() + narrow[i - 1]->height() - 1);
@@ -241,6 +241,50 @@ TEST_F(Settings, AppearanceTilesFrameTheChosenOne) {
   EXPECT_EQ(s.c().config.appearance, Appearance::light);
   EXPECT_TRUE(view->tile(Appearance::light)->chosen());
   EXPECT_FALSE(view->tile(Appearance::dark)->chosen());
+}
+
+// The button of a link turned away opens this page: it says where the mosaro command lies and how links
+// are signed, and comes into view when the page opens from that button, however low the window.
+TEST_F(Settings, CommandLinksTellWhereTheCommandLiesAndComeIntoViewFromTheLinkToast) {
+  const std::string script = s.c().store.folder() + "/mosaro";
+  ASSERT_FALSE(s.c().store.folder().empty());
+  open();
+  EXPECT_EQ(view->commandRow()->title(), q(texts().mosaroCommand()));
+  EXPECT_TRUE(shows(view->commandRow(), texts().mosaroCommandNote(script)));
+  click(s, view->showCommandButton());
+  ASSERT_FALSE(calls(s, "mosaro_reveal_in_finder").empty());
+  EXPECT_EQ(calls(s, "mosaro_reveal_in_finder").back().call.args, std::vector<std::string>{script});
+
+  const auto inView = [&](QWidget* block) {
+    const QRect shown = view->scrollArea()->viewport()->rect();
+    const QRect at(block->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)), block->size());
+    return shown.contains(at);
+  };
+  const auto freshWindow = [&] {
+    window = std::make_unique<QWidget>();
+    new QVBoxLayout(window.get());
+    window->layout()->setContentsMargins(0, 0, 0, 0);
+  };
+  for (const bool fromToast : {false, true}) {
+    SCOPED_TRACE(fromToast ? "from the toast" : "from the rail");
+    freshWindow();
+    s.c().linksHelpOwed = fromToast;
+    view = show<SettingsView>({1000, 360});
+    pump(s);
+    EXPECT_EQ(inView(view->linksSection()), fromToast);
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value() > 0, fromToast);
+    EXPECT_FALSE(s.c().linksHelpOwed);
+  }
+  // Made and synced while its window is hidden: shown in view once the window shows.
+  freshWindow();
+  s.c().linksHelpOwed = true;
+  view = new SettingsView(s.c(), window.get());
+  window->resize(1000, 360);
+  view->resize(1000, 360);
+  pump(s);
+  showWindow();
+  pump(s);
+  EXPECT_TRUE(inView(view->linksSection()));
 }
 
 TEST_F(Settings, CountingSwitchShowsOffUntilAsked) {
