@@ -453,45 +453,6 @@ void BurstOfFifty(benchmark::State& state) {
 }
 BENCHMARK(BurstOfFifty)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The name of an atom of the road's server.
-std::string atomName(XConnection& x, xcb_atom_t atom) {
-  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
-  std::string name = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
-                           : std::to_string(atom);
-  std::free(reply);
-  return name;
-}
-
-// The kinds of request the program made between two counts, most made first (opcodes of the core
-// protocol, or 256 times an extension's opcode plus the minor one), then the properties it read and
-// those it wrote.
-void tellKinds(XConnection& x, const char* what, const bench::XTrafficCounter::Counts& before,
-               const bench::XTrafficCounter::Counts& after, double per) {
-  std::vector<std::pair<double, int>> kinds;
-  for (const auto& [kind, n] : after.kinds) {
-    const auto was = before.kinds.find(kind);
-    const double made = static_cast<double>(n - (was == before.kinds.end() ? 0 : was->second)) / per;
-    if (made > 0) kinds.emplace_back(made, kind);
-  }
-  std::sort(kinds.rbegin(), kinds.rend());
-  constexpr int kRead = bench::XTrafficCounter::kPropertyRead;
-  std::fprintf(stderr, "X requests %s by kind:", what);
-  for (const auto& [made, kind] : kinds) {
-    if (kind >= kRead) continue;
-    if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
-    else std::fprintf(stderr, " %d=%g", kind, made);
-  }
-  constexpr int kWritten = bench::XTrafficCounter::kPropertyWritten;
-  std::fprintf(stderr, "\nproperties read %s:", what);
-  for (const auto& [made, kind] : kinds)
-    if (kind >= kRead && kind < kWritten)
-      std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
-  std::fprintf(stderr, "\nproperties written %s:", what);
-  for (const auto& [made, kind] : kinds)
-    if (kind >= kWritten) std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kWritten)).c_str(), made);
-  std::fprintf(stderr, "\n");
-}
-
 // From here on the program runs through the traffic counter, started afresh.
 void XTrafficPerWindow(benchmark::State& state) {
   Road& r = road();
@@ -512,7 +473,7 @@ void XTrafficPerWindow(benchmark::State& state) {
     const auto after = r.traffic();
     requests = static_cast<double>(after.requests - before.requests) / 10;
     replies = static_cast<double>(after.replies - before.replies) / 10;
-    tellKinds(*r.x, "per placed window", before, after, 10);
+    bench::tellKinds(*r.x, "per placed window", before, after, 10);
     for (const Window& w : windows) r.close(w);
     r.pass(1500ms);
   }
@@ -568,7 +529,7 @@ void IdleMinute(benchmark::State& state) {
     wakeups = static_cast<double>(after.wakeups - before.wakeups) / minutes;
     requests = static_cast<double>(trafficAfter.requests - traffic.requests) / minutes;
     replies = static_cast<double>(trafficAfter.replies - traffic.replies) / minutes;
-    tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
+    bench::tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
   }
   state.counters["idle_cpu_percent_with_20_windows"] = percent;
   state.counters["idle_cpu_percent_of_bare_beat"] = floor;
@@ -727,7 +688,7 @@ void ThousandWindows(benchmark::State& state) {
       std::this_thread::sleep_for(50ms);
     }
     placedAtEnd = static_cast<double>(r.placedCount());
-    if (counted) tellKinds(*r.x, "for the thousand", trafficBefore, r.traffic(), 1);
+    if (counted) bench::tellKinds(*r.x, "for the thousand", trafficBefore, r.traffic(), 1);
     r.pass(2s);
     done = true;
     linker.join();
