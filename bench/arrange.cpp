@@ -721,4 +721,92 @@ void ThousandWindows(benchmark::State& state) {
 }
 BENCHMARK(ThousandWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Command links sent to the program from a thread of their own, one every 100 ms while it lives.
+struct LinkSender {
+  std::atomic<bool> done = false;
+  std::mutex mutex;
+  std::vector<double> answers;
+  int unanswered = 0;
+  std::thread thread;
+
+  explicit LinkSender(Road& r)
+      : thread([this, &r] {
+          while (!done) {
+            const auto answer = bench::answerLink(r.dataFolder(), r.home.path(), 5s);
+            std::lock_guard lock(mutex);
+            if (answer) answers.push_back(answer->count());
+            else ++unanswered;
+            std::this_thread::sleep_for(100ms);
+          }
+        }) {}
+  ~LinkSender() { stop(); }
+
+  void stop() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
+  // The longest wait for an answer; 5 s when one never came.
+  double longest() {
+    std::lock_guard lock(mutex);
+    if (unanswered) return 5000;
+    return answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
+  }
+};
+
+// 1000 windows of one client closing at once (the client quits), once the program has placed them. From
+// the quit on, a command link goes to the program every 100 ms and the watchdog's heartbeats are followed,
+// until the window manager lists none of the windows and the program's waits after the change are over.
+void ThousandWindowsClosing(benchmark::State& state) {
+  Road& r = road();
+  constexpr int kCount = 1000;
+  double gone = 0, longestLink = 0, longestBeat = 0, links = 0;
+  // MOSARO_ARRANGE_COUNT runs the program through the traffic counter and prints its requests by kind.
+  const bool counted = std::getenv("MOSARO_ARRANGE_COUNT") != nullptr;
+  for (auto _ : state) {
+    r.startProgram(counted);
+    r.pass(3s);  // past the first sync
+    auto client = r.client();
+    for (int k = 0; k < kCount; ++k) r.send(*client, kAlpha, named("c", k), 200, 120, (7 * k) % 900, (5 * k) % 600);
+    std::vector<xcb_window_t> ids;
+    for (int k = 0; k < kCount; ++k) ids.push_back(r.mapped(*client, kAlpha, false).id);
+    const auto placing = Clock::now();
+    while (Clock::now() - placing < 120s && !r.allPlaced()) std::this_thread::sleep_for(500ms);
+    if (!r.allPlaced()) {
+      r.tellWhy();
+      state.SkipWithError("the thousand windows were never all placed");
+      return;
+    }
+    r.pass(2s);
+    std::unique_ptr<bench::HeartbeatTrace> beats;
+    if (const auto guard = bench::childNamed(r.program->pid(), "MosaroGuard")) beats = bench::HeartbeatTrace::follow(*guard);
+    const auto trafficBefore = r.traffic();
+    LinkSender sender(r);
+    const auto begun = Clock::now();
+    client->send("quit");
+    const auto listed = [&] {
+      const auto list = platform::x11::readWindowList(*r.x, platform::x11::Atom::_NET_CLIENT_LIST);
+      return std::any_of(ids.begin(), ids.end(), [&](xcb_window_t w) { return std::find(list.begin(), list.end(), w) != list.end(); });
+    };
+    while (Clock::now() - begun < 60s && listed()) std::this_thread::sleep_for(20ms);
+    gone = ms(Clock::now() - begun);
+    client->wait(5s);
+    std::erase_if(r.windows, [&](const Window& w) { return w.pid == client->pid(); });
+    r.pass(std::chrono::milliseconds(static_cast<int>(kWindowChangeMs)) + 1s);
+    sender.stop();
+    if (counted) bench::tellKinds(*r.x, "per closed window", trafficBefore, r.traffic(), kCount);
+    if (beats) longestBeat = beats->longestGap().count();
+    longestLink = sender.longest();
+    {
+      std::lock_guard lock(sender.mutex);
+      links = static_cast<double>(sender.answers.size());
+    }
+  }
+  state.counters["thousand_unlisted_ms"] = gone;
+  state.counters["longest_link_answer_ms"] = longestLink;
+  state.counters["links_answered"] = links;
+  state.counters["longest_heartbeat_gap_ms"] = longestBeat;
+  state.counters["longest_heartbeat_gap_ms_beyond_1000ms_beat"] = longestBeat > 0 ? longestBeat - 1000 : 0;
+}
+BENCHMARK(ThousandWindowsClosing)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
