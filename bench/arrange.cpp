@@ -453,45 +453,6 @@ void BurstOfFifty(benchmark::State& state) {
 }
 BENCHMARK(BurstOfFifty)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The name of an atom of the road's server.
-std::string atomName(XConnection& x, xcb_atom_t atom) {
-  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
-  std::string name = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
-                           : std::to_string(atom);
-  std::free(reply);
-  return name;
-}
-
-// The kinds of request the program made between two counts, most made first (opcodes of the core
-// protocol, or 256 times an extension's opcode plus the minor one), then the properties it read and
-// those it wrote.
-void tellKinds(XConnection& x, const char* what, const bench::XTrafficCounter::Counts& before,
-               const bench::XTrafficCounter::Counts& after, double per) {
-  std::vector<std::pair<double, int>> kinds;
-  for (const auto& [kind, n] : after.kinds) {
-    const auto was = before.kinds.find(kind);
-    const double made = static_cast<double>(n - (was == before.kinds.end() ? 0 : was->second)) / per;
-    if (made > 0) kinds.emplace_back(made, kind);
-  }
-  std::sort(kinds.rbegin(), kinds.rend());
-  constexpr int kRead = bench::XTrafficCounter::kPropertyRead;
-  std::fprintf(stderr, "X requests %s by kind:", what);
-  for (const auto& [made, kind] : kinds) {
-    if (kind >= kRead) continue;
-    if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
-    else std::fprintf(stderr, " %d=%g", kind, made);
-  }
-  constexpr int kWritten = bench::XTrafficCounter::kPropertyWritten;
-  std::fprintf(stderr, "\nproperties read %s:", what);
-  for (const auto& [made, kind] : kinds)
-    if (kind >= kRead && kind < kWritten)
-      std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
-  std::fprintf(stderr, "\nproperties written %s:", what);
-  for (const auto& [made, kind] : kinds)
-    if (kind >= kWritten) std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kWritten)).c_str(), made);
-  std::fprintf(stderr, "\n");
-}
-
 // From here on the program runs through the traffic counter, started afresh.
 void XTrafficPerWindow(benchmark::State& state) {
   Road& r = road();
@@ -512,7 +473,7 @@ void XTrafficPerWindow(benchmark::State& state) {
     const auto after = r.traffic();
     requests = static_cast<double>(after.requests - before.requests) / 10;
     replies = static_cast<double>(after.replies - before.replies) / 10;
-    tellKinds(*r.x, "per placed window", before, after, 10);
+    bench::tellKinds(*r.x, "per placed window", before, after, 10);
     for (const Window& w : windows) r.close(w);
     r.pass(1500ms);
   }
@@ -568,7 +529,7 @@ void IdleMinute(benchmark::State& state) {
     wakeups = static_cast<double>(after.wakeups - before.wakeups) / minutes;
     requests = static_cast<double>(trafficAfter.requests - traffic.requests) / minutes;
     replies = static_cast<double>(trafficAfter.replies - traffic.replies) / minutes;
-    tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
+    bench::tellKinds(*r.x, "per idle minute", traffic, trafficAfter, minutes);
   }
   state.counters["idle_cpu_percent_with_20_windows"] = percent;
   state.counters["idle_cpu_percent_of_bare_beat"] = floor;
@@ -727,7 +688,7 @@ void ThousandWindows(benchmark::State& state) {
       std::this_thread::sleep_for(50ms);
     }
     placedAtEnd = static_cast<double>(r.placedCount());
-    if (counted) tellKinds(*r.x, "for the thousand", trafficBefore, r.traffic(), 1);
+    if (counted) bench::tellKinds(*r.x, "for the thousand", trafficBefore, r.traffic(), 1);
     r.pass(2s);
     done = true;
     linker.join();
@@ -759,5 +720,93 @@ void ThousandWindows(benchmark::State& state) {
   state.counters["longest_heartbeat_gap_ms_beyond_1000ms_beat"] = longestBeat > 0 ? longestBeat - 1000 : 0;
 }
 BENCHMARK(ThousandWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Command links sent to the program from a thread of their own, one every 100 ms while it lives.
+struct LinkSender {
+  std::atomic<bool> done = false;
+  std::mutex mutex;
+  std::vector<double> answers;
+  int unanswered = 0;
+  std::thread thread;
+
+  explicit LinkSender(Road& r)
+      : thread([this, &r] {
+          while (!done) {
+            const auto answer = bench::answerLink(r.dataFolder(), r.home.path(), 5s);
+            std::lock_guard lock(mutex);
+            if (answer) answers.push_back(answer->count());
+            else ++unanswered;
+            std::this_thread::sleep_for(100ms);
+          }
+        }) {}
+  ~LinkSender() { stop(); }
+
+  void stop() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
+  // The longest wait for an answer; 5 s when one never came.
+  double longest() {
+    std::lock_guard lock(mutex);
+    if (unanswered) return 5000;
+    return answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
+  }
+};
+
+// 1000 windows of one client closing at once (the client quits), once the program has placed them. From
+// the quit on, a command link goes to the program every 100 ms and the watchdog's heartbeats are followed,
+// until the window manager lists none of the windows and the program's waits after the change are over.
+void ThousandWindowsClosing(benchmark::State& state) {
+  Road& r = road();
+  constexpr int kCount = 1000;
+  double gone = 0, longestLink = 0, longestBeat = 0, links = 0;
+  // MOSARO_ARRANGE_COUNT runs the program through the traffic counter and prints its requests by kind.
+  const bool counted = std::getenv("MOSARO_ARRANGE_COUNT") != nullptr;
+  for (auto _ : state) {
+    r.startProgram(counted);
+    r.pass(3s);  // past the first sync
+    auto client = r.client();
+    for (int k = 0; k < kCount; ++k) r.send(*client, kAlpha, named("c", k), 200, 120, (7 * k) % 900, (5 * k) % 600);
+    std::vector<xcb_window_t> ids;
+    for (int k = 0; k < kCount; ++k) ids.push_back(r.mapped(*client, kAlpha, false).id);
+    const auto placing = Clock::now();
+    while (Clock::now() - placing < 120s && !r.allPlaced()) std::this_thread::sleep_for(500ms);
+    if (!r.allPlaced()) {
+      r.tellWhy();
+      state.SkipWithError("the thousand windows were never all placed");
+      return;
+    }
+    r.pass(2s);
+    std::unique_ptr<bench::HeartbeatTrace> beats;
+    if (const auto guard = bench::childNamed(r.program->pid(), "MosaroGuard")) beats = bench::HeartbeatTrace::follow(*guard);
+    const auto trafficBefore = r.traffic();
+    LinkSender sender(r);
+    const auto begun = Clock::now();
+    client->send("quit");
+    const auto listed = [&] {
+      const auto list = platform::x11::readWindowList(*r.x, platform::x11::Atom::_NET_CLIENT_LIST);
+      return std::any_of(ids.begin(), ids.end(), [&](xcb_window_t w) { return std::find(list.begin(), list.end(), w) != list.end(); });
+    };
+    while (Clock::now() - begun < 60s && listed()) std::this_thread::sleep_for(20ms);
+    gone = ms(Clock::now() - begun);
+    client->wait(5s);
+    std::erase_if(r.windows, [&](const Window& w) { return w.pid == client->pid(); });
+    r.pass(std::chrono::milliseconds(static_cast<int>(kWindowChangeMs)) + 1s);
+    sender.stop();
+    if (counted) bench::tellKinds(*r.x, "per closed window", trafficBefore, r.traffic(), kCount);
+    if (beats) longestBeat = beats->longestGap().count();
+    longestLink = sender.longest();
+    {
+      std::lock_guard lock(sender.mutex);
+      links = static_cast<double>(sender.answers.size());
+    }
+  }
+  state.counters["thousand_unlisted_ms"] = gone;
+  state.counters["longest_link_answer_ms"] = longestLink;
+  state.counters["links_answered"] = links;
+  state.counters["longest_heartbeat_gap_ms"] = longestBeat;
+  state.counters["longest_heartbeat_gap_ms_beyond_1000ms_beat"] = longestBeat > 0 ? longestBeat - 1000 : 0;
+}
+BENCHMARK(ThousandWindowsClosing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,11 +14,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/x11/XConnection.h"
 
 namespace mosaro::bench {
 namespace {
@@ -127,6 +131,8 @@ class Stream {
       const std::uint8_t type = h[0];
       if (type == 1 || (type & 0x7f) == 35) skip_ = 4 * std::size_t{word(h + 4, little_, 4)};
       if (type == 1) ++counted;
+      // An error names the request that failed at 10 (major) and 8 (minor).
+      if (type == 0) ++kinds[XTrafficCounter::kError + (h[10] >= 128 ? h[10] * 256 + word(h + 8, little_, 2) : h[10])];
     }
     header_.clear();
   }
@@ -278,7 +284,7 @@ void XTrafficCounter::run() {
             } else {
               l.down.take(buffer.data(), static_cast<std::size_t>(n), counted, kinds);
             }
-            if (counted) {
+            if (counted || !kinds.empty()) {
               std::lock_guard lock(mutex_);
               Counts& c = counts_[l.pid];
               (up ? c.requests : c.replies) += counted;
@@ -491,6 +497,51 @@ std::optional<pid_t> childNamed(pid_t parent, const std::string& name) {
     if (ppid == parent) return static_cast<pid_t>(std::stoi(id));
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::string atomName(platform::x11::XConnection& x, xcb_atom_t atom) {
+  auto* reply = xcb_get_atom_name_reply(x.raw(), xcb_get_atom_name(x.raw(), atom), nullptr);
+  std::string name = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
+                           : std::to_string(atom);
+  std::free(reply);
+  return name;
+}
+
+}  // namespace
+
+void tellKinds(platform::x11::XConnection& x, const char* what, const XTrafficCounter::Counts& before,
+               const XTrafficCounter::Counts& after, double per) {
+  std::vector<std::pair<double, int>> kinds;
+  for (const auto& [kind, n] : after.kinds) {
+    const auto was = before.kinds.find(kind);
+    const double made = static_cast<double>(n - (was == before.kinds.end() ? 0 : was->second)) / per;
+    if (made > 0) kinds.emplace_back(made, kind);
+  }
+  std::sort(kinds.rbegin(), kinds.rend());
+  const auto tellRequest = [](int kind, double made) {
+    if (kind >= 256) std::fprintf(stderr, " %d.%d=%g", kind / 256, kind % 256, made);
+    else std::fprintf(stderr, " %d=%g", kind, made);
+  };
+  constexpr int kRead = XTrafficCounter::kPropertyRead;
+  constexpr int kWritten = XTrafficCounter::kPropertyWritten;
+  constexpr int kError = XTrafficCounter::kError;
+  std::fprintf(stderr, "X requests %s by kind:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind < kRead) tellRequest(kind, made);
+  std::fprintf(stderr, "\nproperties read %s:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind >= kRead && kind < kWritten)
+      std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kRead)).c_str(), made);
+  std::fprintf(stderr, "\nproperties written %s:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind >= kWritten && kind < kError)
+      std::fprintf(stderr, " %s=%g", atomName(x, static_cast<xcb_atom_t>(kind - kWritten)).c_str(), made);
+  std::fprintf(stderr, "\nerrors %s by the kind of request that failed:", what);
+  for (const auto& [made, kind] : kinds)
+    if (kind >= kError) tellRequest(kind - kError, made);
+  std::fprintf(stderr, "\n");
 }
 
 }  // namespace mosaro::bench

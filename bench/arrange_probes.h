@@ -16,6 +16,10 @@
 
 #include "ClaimedDisplay.h"
 
+namespace mosaro::platform::x11 {
+class XConnection;
+}
+
 namespace mosaro::bench {
 
 // A stand-in X display between the programs started on it and the real server: it passes every byte
@@ -24,12 +28,14 @@ class XTrafficCounter {
  public:
   static constexpr int kPropertyRead = 1 << 20;
   static constexpr int kPropertyWritten = 2 << 20;
+  static constexpr int kError = 3 << 20;
   struct Counts {
     std::uint64_t requests = 0;
     std::uint64_t replies = 0;
     // Requests by kind: the major opcode, times 256 plus the minor one for an extension's requests.
     // GetProperty requests count also under kPropertyRead plus the atom of the property read, and
-    // ChangeProperty requests under kPropertyWritten plus the atom of the property written.
+    // ChangeProperty requests under kPropertyWritten plus the atom of the property written. Errors
+    // count under kError plus the kind of the request that failed.
     std::map<int, std::uint64_t> kinds;
   };
 
@@ -91,6 +97,13 @@ class HeartbeatTrace {
   double longest_ = 0;
   int beats_ = 0;
 };
+
+// Prints to standard error the kinds of request made between two counts, `per` one of what was counted,
+// most made first (opcodes of the core protocol, or 256 times an extension's opcode plus the minor one),
+// then the properties read and those written, then the errors by the kind of request that failed.
+// `x` names the atoms.
+void tellKinds(platform::x11::XConnection& x, const char* what, const XTrafficCounter::Counts& before,
+               const XTrafficCounter::Counts& after, double per);
 
 // The process id of the child of `parent` whose command name is `name`, if there is one.
 std::optional<pid_t> childNamed(pid_t parent, const std::string& name);

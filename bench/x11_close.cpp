@@ -1,17 +1,22 @@
 // A thousand windows of one client closing at once, on Xvfb with openbox: how long the main thread
-// takes to hear them all gone, and the time its own work takes meanwhile.
+// takes to hear them all gone, and the time its own work takes meanwhile. With MOSARO_ARRANGE_COUNT set,
+// the backend talks to the server through the traffic counter and its requests per closed window are
+// printed by kind (the counter's relay then adds to the times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "Process.h"
 #include "XServer.h"
+#include "arrange_probes.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "platform/x11/X11Platform.h"
 
@@ -33,9 +38,11 @@ double threadCpuMs() {
 
 void ThousandWindowsClose(benchmark::State& state) {
   testing::XServer server;
+  const bool counted = std::getenv("MOSARO_ARRANGE_COUNT") != nullptr;
+  const auto counter = counted ? std::make_unique<bench::XTrafficCounter>(server.display()) : nullptr;
   auto loop = std::make_shared<platform::sim::VirtualMainLoop>();
   std::string error;
-  auto platform = platform::x11::X11Platform::open(loop, server.display(), error);
+  auto platform = platform::x11::X11Platform::open(loop, counter ? counter->display() : server.display(), error);
   if (!platform) throw std::runtime_error(error);
   auto& desktop = platform->desktop();
   double total = 0, longest = 0, cpu = 0, requests = 0;
@@ -56,6 +63,7 @@ void ThousandWindowsClose(benchmark::State& state) {
     // Each turn runs what the loop has; the longest is how long links and the heartbeat wait.
     const auto begun = Clock::now();
     const std::uint64_t requestsBefore = platform->connection().requestCounter();
+    const auto trafficBefore = counter ? counter->of(::getpid()) : bench::XTrafficCounter::Counts{};
     longest = cpu = 0;
     while (!desktop.windowsOf(pid).empty() && Clock::now() - begun < std::chrono::seconds(60)) {
       const double turn = threadCpuMs();
@@ -66,6 +74,10 @@ void ThousandWindowsClose(benchmark::State& state) {
     }
     total = ms(Clock::now() - begun);
     requests = static_cast<double>(platform->connection().requestCounter() - requestsBefore);
+    if (counter) {
+      platform->connection().roundTrip();  // what was sent has passed the counter
+      bench::tellKinds(platform->connection(), "per closed window", trafficBefore, counter->of(::getpid()), windowCount);
+    }
     client->wait(std::chrono::seconds(5));
   }
   state.counters["thousand_closed_ms"] = total;

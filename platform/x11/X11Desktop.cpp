@@ -265,6 +265,8 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   std::map<xcb_window_t, unsigned> parts;
   std::set<xcb_window_t> moved;
   std::set<xcb_window_t> destroyed;
+  // Windows heard destroyed in these events and not made again since: gone, whatever a list still says.
+  std::set<xcb_window_t> ended;
   std::size_t listedUpTo = 0;  // how many of framed_ the client list read this turn should name
   // The clients known before these events, in order: looked up once or more per event.
   std::vector<xcb_window_t> clients;
@@ -344,15 +346,18 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
       const auto& c = reinterpret_cast<const xcb_create_notify_event_t&>(*e);
       if (c.parent == root) parents_[c.window] = root;
       if (c.parent == root) gone_.erase(c.window);
+      if (c.parent == root) ended.erase(c.window);
     } else if (type == XCB_REPARENT_NOTIFY) {
       // The root hears of a window moved from it or onto it: a client going into its frame, mostly.
       const auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(*e);
       if (r.event == root) parents_[r.window] = r.parent;
       if (r.event == root && r.parent == root) gone_.erase(r.window);
+      if (r.event == root && r.parent == root) ended.erase(r.window);
       if (r.event == root && r.parent != root && !known(r.window) && framed_.size() < kParentsKept)
         framed_.push_back(r.window);
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto& d = reinterpret_cast<const xcb_destroy_notify_event_t&>(*e);
+      ended.insert(d.window);
       // A manager killed outright leaves its name on the root: the end of its check window tells.
       if (d.event == root && d.window == wmCheck()) newManager = noteWindowManager() || newManager;
       if (d.event == root) parents_.erase(d.window);
@@ -383,12 +388,13 @@ void X11Desktop::handleInOrder(std::span<const Event> events) {
   std::vector<WindowFactsRead> partReads = askParts(parts);
   // Those framed after it may not be listed yet: asked for with the next list, not read twice.
   const auto listedEnd = framed_.begin() + static_cast<std::ptrdiff_t>(listedUpTo);
-  const std::vector<xcb_window_t> listedFramed(framed_.begin(), listedEnd);
+  std::vector<xcb_window_t> listedFramed(framed_.begin(), listedEnd);
   framed_.erase(framed_.begin(), listedEnd);
+  std::erase_if(listedFramed, [&ended](xcb_window_t w) { return ended.contains(w); });
   std::optional<FirstFactsRead> ahead =
       clientList ? askFirstFacts(listedFramed) : std::optional<FirstFactsRead>();
   // A panel's struts count once it is listed, which may come after the work area it changed.
-  if (clientList || stacking) screens = syncClients(changes, destroyed, clientList, std::move(ahead)) || screens;
+  if (clientList || stacking) screens = syncClients(changes, destroyed, ended, clientList, std::move(ahead)) || screens;
   if (!partReads.empty()) refreshWindows(std::move(partReads), changes);
   for (const auto& [w, p] : parts) {
     if (p & Struts) screens = true;
@@ -531,7 +537,8 @@ std::vector<WindowFacts> X11Desktop::readNewWindows(const std::vector<xcb_window
 }
 
 bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
-                             bool listChanged, std::optional<FirstFactsRead> ahead) {
+                             const std::set<xcb_window_t>& ended, bool listChanged,
+                             std::optional<FirstFactsRead> ahead) {
   std::vector<xcb_window_t> list, stacking;
   if (listChanged) {
     auto lists = readWindowLists(x_, {Atom::_NET_CLIENT_LIST, Atom::_NET_CLIENT_LIST_STACKING});
@@ -556,9 +563,11 @@ bool X11Desktop::syncClients(std::vector<DesktopChange>& changes, const std::set
     std::lock_guard lock(mutex_);
     // A destroyed window whose number a new window took at once is two windows: one gone, one new. A
     // window found gone that the window manager still lists is not read again at every turn until the
-    // manager lets it go (while it closes many windows at once).
-    for (xcb_window_t w : list)
-      if (destroyed.contains(w) || (!clients_.contains(w) && !gone_.contains(w))) added.push_back(w);
+    // manager lets it go (while it closes many windows at once); one heard destroyed is not read at all.
+    for (xcb_window_t w : list) {
+      if (ended.contains(w)) gone_.insert(w);
+      else if (destroyed.contains(w) || (!clients_.contains(w) && !gone_.contains(w))) added.push_back(w);
+    }
     for (const auto& [w, c] : clients_)
       if (!listed(w) || destroyed.contains(w)) removed.push_back(w);
   }

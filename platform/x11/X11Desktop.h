@@ -224,9 +224,11 @@ class X11Desktop {
   // Called with the model locked.
   std::vector<Strut> strutsLocked() const;
   std::optional<Box> workareaLocked() const;
-  // `listChanged`: the client list is read again; else only the stacking order. Answers whether a window
-  // that reserves screen edges came or went.
-  bool syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed, bool listChanged,
+  // `listChanged`: the client list is read again; else only the stacking order. `ended`: windows heard
+  // destroyed and not made again since, never read. Answers whether a window that reserves screen edges
+  // came or went.
+  bool syncClients(std::vector<DesktopChange>& changes, const std::set<xcb_window_t>& destroyed,
+                   const std::set<xcb_window_t>& ended, bool listChanged,
                    std::optional<FirstFactsRead> ahead = std::nullopt);
   // The child of the root that holds each window: from what the root's events told of the windows'
   // parents, and from the server for the rest.

@@ -7,6 +7,7 @@
 #include "Engine/MosaroInterface.h"
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/WindowMover.h"
+#include "platform/x11/X11Desktop.h"
 
 namespace mosaro::platform::x11 {
 namespace {
@@ -510,6 +511,65 @@ TEST_F(StandInManagerTest, AFrameTheManagerTellsNothingOfIsMeasured) {
     client->send("close\t" + std::to_string(w));
     ASSERT_TRUE(client->expect("closed ", bound));
   }
+}
+
+// A manager far behind on a crowd of windows closing at once goes on listing them (openbox does for
+// seconds when a client with a thousand windows quits): the windows heard destroyed are reported gone at
+// once and never read, neither then nor while the lists still name them.
+TEST_F(StandInManagerTest, WindowsHeardDestroyedAreNotReadWhileTheManagerStillListsThem) {
+  X11Desktop& desktop = platform->desktop();
+  auto quitting = startClient();
+  auto staying = startClient();
+  const auto gonePid = static_cast<std::int32_t>(quitting->pid());
+  constexpr int kCount = 8;
+  std::vector<xcb_window_t> gone;
+  for (int i = 0; i < kCount; ++i)
+    gone.push_back(window(*quitting, "title=gone" + std::to_string(i) + "\tgeometry=200x150+10+10"));
+  const xcb_window_t kept = window(*staying, "title=kept\tgeometry=200x150+300+10");
+  std::vector<xcb_window_t> destroyed;
+  int created = 0, ended = 0;
+  auto heard = desktop.listen([&](const DesktopChange& c) {
+    if (c.kind == DesktopChange::Kind::windowDestroyed) destroyed.push_back(c.wid);
+    if (c.kind == DesktopChange::Kind::windowCreated) ++created;
+    if (c.kind == DesktopChange::Kind::appTerminated && c.pid == gonePid) ++ended;
+  });
+  tell("linger\ton", "linger on");
+  XConnection& backend = desktop.connection();
+  const std::uint64_t before = backend.requestCounter();
+  quitting->send("quit");
+  ASSERT_TRUE(quitting->wait(bound).has_value());
+  // Once the stand-in answers again it has let them all go, and its lists still name them.
+  tell("linger\ton", "linger on");
+  const auto listed = readWindowList(*x, Atom::_NET_CLIENT_LIST);
+  for (const xcb_window_t w : gone)
+    ASSERT_NE(std::find(listed.begin(), listed.end(), w), listed.end()) << "still listed: " << w;
+  // Its title changed after all that, the staying window tells when the desktop has heard everything.
+  staying->send("title\t" + std::to_string(kept) + "\tlater");
+  ASSERT_TRUE(pump([&] {
+    const auto c = desktop.client(kept);
+    return c && c->facts.title == "later";
+  }));
+  // Reading the gone windows would cost some sixteen requests each; the lists, the active window and the
+  // title a handful in all.
+  EXPECT_LT(backend.requestCounter() - before, std::uint64_t{kCount}) << "none of the gone windows is read";
+  EXPECT_TRUE(desktop.windowsOf(gonePid).empty());
+  EXPECT_EQ(ended, 1);
+
+  // Let go of at last, they are neither read nor told of again.
+  const std::uint64_t lingered = backend.requestCounter();
+  tell("linger\toff", "linger off");
+  staying->send("title\t" + std::to_string(kept) + "\tlast");
+  ASSERT_TRUE(pump([&] {
+    const auto c = desktop.client(kept);
+    return c && c->facts.title == "last";
+  }));
+  EXPECT_LT(backend.requestCounter() - lingered, std::uint64_t{kCount});
+  std::sort(destroyed.begin(), destroyed.end());
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ(destroyed, gone) << "each told gone once";
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(desktop.windowsOf(static_cast<std::int32_t>(staying->pid())), std::vector<xcb_window_t>{kept});
 }
 
 TEST_F(StandInManagerTest, AManagerGoneWithoutTidyingUpLeavesTheMovesToUs) {

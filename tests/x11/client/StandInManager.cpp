@@ -135,6 +135,13 @@ void StandInManager::hold(bool on) {
   xcb_flush(c_);
 }
 
+void StandInManager::linger(bool on) {
+  lingerOn_ = on;
+  if (on) return;
+  lingering_.clear();
+  publishLists();
+}
+
 void StandInManager::mute(xcb_window_t window) {
   if (Client* client = find(window)) client->muted = true;
 }
@@ -195,6 +202,7 @@ void StandInManager::forget(xcb_window_t window) {
   if (it == clients_.end()) return;
   xcb_destroy_window(c_, it->frame);
   clients_.erase(it);
+  if (lingerOn_) lingering_.push_back(window);
   publishLists();
 }
 
@@ -225,7 +233,7 @@ void StandInManager::place(Client& client, int x, int y, int w, int h) {
 }
 
 void StandInManager::publishLists() {
-  std::vector<xcb_window_t> windows;
+  std::vector<xcb_window_t> windows = lingering_;
   for (const auto& client : clients_) windows.push_back(client.window);
   for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom(name), XCB_ATOM_WINDOW, 32,

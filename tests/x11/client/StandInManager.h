@@ -54,6 +54,9 @@ class StandInManager {
   // Leaves the messages sent to the root (moves, frame-extents requests...) unhandled while on, as a
   // manager far behind on its queue; turned off, it works through them in their order.
   void hold(bool on);
+  // Goes on listing the windows it lets go of while on, as a manager far behind on a crowd of windows
+  // closing at once; turned off, it lists only the windows it manages.
+  void linger(bool on);
   // Handles one event; false when it is none of the manager's.
   bool handle(const xcb_generic_event_t& e);
 
@@ -91,6 +94,8 @@ class StandInManager {
   bool holding_ = false;
   std::vector<xcb_client_message_event_t> held_;
   std::vector<xcb_window_t> lost_;  // let go of, not mapped since
+  bool lingerOn_ = false;
+  std::vector<xcb_window_t> lingering_;  // let go of and still listed
   bool running_ = false;
 };
 

@@ -31,6 +31,8 @@
 //   extents on|off          the stand-in answers frame-extents requests or not; answers "extents on|off"
 //   hold on|off             the stand-in leaves the messages to the root unhandled, or works through those
 //                           it left in their order; answers "hold on|off"
+//   linger on|off           the stand-in goes on listing the windows it lets go of, or lists only those it
+//                           manages again; answers "linger on|off"
 //   shade <id> on|off       the stand-in rolls that window up or down as IceWM does; answers "shaded <id>"
 //   drop-lost on|off        the stand-in drops configure requests of windows it let go of, as IceWM does;
 //                           answers "drop-lost on|off"
@@ -302,6 +304,14 @@ bool command(const std::string& line) {
     manager->hold(f[1] == "on");
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::printf("hold %s\n", f[1].c_str());
+    std::fflush(stdout);
+  } else if (manager && f[0] == "linger" && f.size() >= 2) {
+    // The windows already gone are let go of first: the server has told of them before the answer.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    events();
+    manager->linger(f[1] == "on");
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("linger %s\n", f[1].c_str());
     std::fflush(stdout);
   } else if (manager && f[0] == "extents" && f.size() >= 2) {
     manager->answerExtents(f[1] == "on");
