@@ -25,6 +25,19 @@ std::array<std::pair<xcb_atom_t, bool>, 3> statesOf(XConnection& x, xcb_atom_t s
 }
 constexpr std::uint32_t kRemove = 0, kAdd = 1;
 
+// The atoms of a property read as a list of atoms; none when it is missing or of another format.
+std::vector<xcb_atom_t> atomsOf(const xcb_get_property_reply_t* reply) {
+  if (!reply || reply->format != 32) return {};
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  return std::vector<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+}
+
+// The first number of a property read as cardinals, when it holds one.
+std::optional<std::uint32_t> cardinalOf(const xcb_get_property_reply_t* reply) {
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return std::nullopt;
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+}
+
 template <class Reply>
 struct Freed {
   Reply* reply;
@@ -143,29 +156,32 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
 
-  // The states are asked along with the attributes, though only an unmapped window's are used: one wait
-  // for both, which a slow connection feels at every panel shown.
+  // The attributes, the states and the desktop in one wait, which a slow connection feels at every panel
+  // shown: the states and desktop read here are what the messages below go by.
   const auto attributesAsked = xcb_get_window_attributes(c, wid);
   const auto statesAsked = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
+  const auto desktopAsked = xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
   Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, attributesAsked, nullptr)};
   Freed<xcb_get_property_reply_t> old{xcb_get_property_reply(c, statesAsked, nullptr)};
+  Freed<xcb_get_property_reply_t> onDesktop{xcb_get_property_reply(c, desktopAsked, nullptr)};
   if (!attributes) return;  // gone
+  std::vector<xcb_atom_t> has = atomsOf(old.reply);
+  std::optional<std::uint32_t> desktopNow = cardinalOf(onDesktop.reply);
   if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
     // The window manager reads these when it takes the window: keep the states it does not concern.
     std::vector<xcb_atom_t> kept;
-    if (old && old->format == 32) {
-      const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(old.reply));
-      const int n = xcb_get_property_value_length(old.reply) / 4;
-      for (int i = 0; i < n; ++i)
-        if (std::none_of(std::begin(states), std::end(states), [&](const auto& s) { return s.first == atoms[i]; }))
-          kept.push_back(atoms[i]);
-    }
+    for (const xcb_atom_t atom : has)
+      if (std::none_of(std::begin(states), std::end(states), [&](const auto& s) { return s.first == atom; }))
+        kept.push_back(atom);
     for (const auto& [atom, on] : states)
       if (on && atom != XCB_NONE) kept.push_back(atom);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, stateAtom, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(kept.size()),
                         kept.data());
-    if (hints.allDesktops)
+    has = std::move(kept);
+    if (hints.allDesktops) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
+      desktopNow = desktop;
+    }
   }
   // The window manager clears the states when it lets a window go, which may come after they were set or
   // asked for (the window was hidden a moment ago, maybe not yet as far as the server knows): they are
@@ -179,7 +195,7 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   hinted_.insert(wid);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.
   undecorate(wid);
-  askStates(wid, hints);
+  askStates(wid, hints, has, desktopNow);
   x_.flush();
 }
 
@@ -194,21 +210,19 @@ bool X11PanelWindows::managed(std::uint32_t wid) {
 
 void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   xcb_connection_t* c = x_.raw();
+  const auto stateCookie = xcb_get_property(c, 0, wid, x_.atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 0, 64);
+  const auto desktopCookie = xcb_get_property(c, 0, wid, x_.atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 0, 1);
+  Freed<xcb_get_property_reply_t> shown{xcb_get_property_reply(c, stateCookie, nullptr)};
+  Freed<xcb_get_property_reply_t> now{xcb_get_property_reply(c, desktopCookie, nullptr)};
+  askStates(wid, hints, atomsOf(shown.reply), cardinalOf(now.reply));
+}
+
+void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints, const std::vector<xcb_atom_t>& has,
+                                std::optional<std::uint32_t> desktopNow) {
   const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
-  const auto stateCookie = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
-  const auto desktopCookie = xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
-  Freed<xcb_get_property_reply_t> shown{xcb_get_property_reply(c, stateCookie, nullptr)};
-  Freed<xcb_get_property_reply_t> now{xcb_get_property_reply(c, desktopCookie, nullptr)};
-  std::vector<xcb_atom_t> has;
-  if (shown && shown->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(shown.reply));
-    has.assign(atoms, atoms + xcb_get_property_value_length(shown.reply) / 4);
-  }
-  bool sticky = false;
-  if (now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4)
-    sticky = *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == kAllDesktops;
+  const bool sticky = desktopNow == kAllDesktops;
 
   // Each message makes the window manager write the states again, and the toolkit reads them at each
   // write. What the window shows already is not asked again, unless other hints were asked last: a
@@ -231,8 +245,7 @@ void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   }
   // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
   // desktop shown now.
-  const bool onIt = now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4 &&
-                    *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == desktop;
+  const bool onIt = desktopNow == desktop;
   if ((hints.allDesktops || sticky) && !(sameAsLast && onIt))
     x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
 }

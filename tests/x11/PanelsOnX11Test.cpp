@@ -796,9 +796,9 @@ TEST_F(PanelsOnX11, APanelTakenByAnotherManagerAsksForTheStatesItLost) {
 }
 
 // Every panel shown (a toast, a hint, a handle) gets its hints: over a slow connection each wait for the
-// server costs its latency, so they are set in two turns, for a window the manager has taken and for
+// server costs its latency, so they are set in one turn, for a window the manager has taken and for
 // one it has not.
-TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
+TEST_F(PanelsOnX11, HintsAreSetInOneTurnOfTheServer) {
   testing::Process::Options talk;
   talk.talk = true;
   auto client = server->start({MOSARO_X11_CLIENT}, talk);
@@ -819,8 +819,10 @@ TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
     slow->connection().roundTrip();
     const int before = counter.turns();
     slow->panelWindows()->setHints(w, hints);
-    EXPECT_LE(counter.turns() - before, 2);
-    // Its events are heard on the slow connection as before: property changes and structure.
+    EXPECT_LE(counter.turns() - before, 1);
+    // Its events are heard on the slow connection as before: property changes and structure (asked for
+    // without waiting; the server has it once the slow connection's requests before are handled).
+    slow->connection().roundTrip();
     auto* heard = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
     ASSERT_TRUE(heard);
     const std::uint32_t all = heard->all_event_masks;
