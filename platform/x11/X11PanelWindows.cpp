@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,20 @@ std::uint16_t extent(double v) { return static_cast<std::uint16_t>(std::clamp(st
 }  // namespace
 
 X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(desktop.connection()) {
-  selection_ = intern(("_NET_WM_CM_S" + std::to_string(screenNumber(x_))).c_str());
-  skipPager_ = intern("_NET_WM_STATE_SKIP_PAGER");
-  motifHints_ = intern("_MOTIF_WM_HINTS");
-  Freed<xcb_xfixes_query_version_reply_t> version{
-      xcb_xfixes_query_version_reply(x_.raw(), xcb_xfixes_query_version(x_.raw(), 5, 0), nullptr)};
+  // The atoms and the extension's version asked together: a slow connection waits for them once or
+  // twice (the extension's number first, when it is not known yet), not once for each.
+  const std::string names[] = {"_NET_WM_CM_S" + std::to_string(screenNumber(x_)), "_NET_WM_STATE_SKIP_PAGER",
+                               "_MOTIF_WM_HINTS"};
+  xcb_atom_t* atoms[] = {&selection_, &skipPager_, &motifHints_};
+  xcb_intern_atom_cookie_t asked[std::size(names)];
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    asked[i] = xcb_intern_atom(x_.raw(), 0, static_cast<std::uint16_t>(names[i].size()), names[i].c_str());
+  const auto versionAsked = xcb_xfixes_query_version(x_.raw(), 5, 0);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(x_.raw(), asked[i], nullptr)};
+    *atoms[i] = reply ? reply->atom : XCB_NONE;
+  }
+  Freed<xcb_xfixes_query_version_reply_t> version{xcb_xfixes_query_version_reply(x_.raw(), versionAsked, nullptr)};
   xfixes_ = version && version->major_version >= 2;
   if (xfixes_) {
     xfixesEvents_ = x_.extensionEventBase(&xcb_xfixes_id);
@@ -266,7 +276,11 @@ void X11PanelWindows::setRole(std::uint32_t wid, WindowRole role) {
   // A stacking manager takes the first type it knows.
   std::vector<xcb_atom_t> types;
   switch (role) {
-    case WindowRole::window: types.push_back(intern("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE")); break;
+    case WindowRole::window:
+      // Asked once: the main window takes this role at each change of its kind.
+      if (kdeOverride_ == XCB_NONE) kdeOverride_ = intern("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+      types.push_back(kdeOverride_);
+      break;
     case WindowRole::panel: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)); [[fallthrough]];
     case WindowRole::dialog: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG)); break;
   }

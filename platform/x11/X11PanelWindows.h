@@ -64,6 +64,7 @@ class X11PanelWindows final : public PanelWindows {
   xcb_atom_t selection_ = XCB_NONE;
   xcb_atom_t skipPager_ = XCB_NONE;
   xcb_atom_t motifHints_ = XCB_NONE;
+  xcb_atom_t kdeOverride_ = XCB_NONE;  // asked for when first needed
   bool xfixes_ = false;
   std::optional<std::uint8_t> xfixesEvents_;
   bool compositing_ = false;
