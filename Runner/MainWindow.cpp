@@ -53,8 +53,12 @@ xcb_connection_t* toolkitConnection() {
 std::optional<QRect> shownOnServer(xcb_connection_t* c, std::uint32_t wid) {
   if (!c) return std::nullopt;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, wid), nullptr);
-  auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, wid, root, 0, 0), nullptr);
+  // Both asked before either answer is awaited: one wait on a slow connection, at each move and resize
+  // while the window is being placed.
+  const auto geometryAsked = xcb_get_geometry(c, wid);
+  const auto originAsked = xcb_translate_coordinates(c, wid, root, 0, 0);
+  auto* g = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+  auto* t = xcb_translate_coordinates_reply(c, originAsked, nullptr);
   std::optional<QRect> out;
   if (g && t) out = QRect(t->dst_x, t->dst_y, g->width, g->height);
   std::free(g);

@@ -11,13 +11,9 @@ bool usable(double side) { return side > 0 && side < WindowConstraints::kLargest
 
 std::map<std::uint32_t, platform::SizeLimits> query(platform::Platform& platform,
                                                      const std::vector<std::uint32_t>& wids) {
-  std::map<std::uint32_t, platform::SizeLimits> found;
   platform::WindowConstraints* server = platform.windowConstraints();
-  if (!server) return found;
-  for (std::uint32_t wid : wids) {
-    if (auto limits = server->limits(wid)) found[wid] = *limits;
-  }
-  return found;
+  if (!server) return {};
+  return server->limitsOf(wids);
 }
 
 }  // namespace

@@ -327,8 +327,11 @@ std::uint32_t FloatingPanel::windowNumber() { return static_cast<std::uint32_t>(
 
 void FloatingPanel::setPlacement(Placement placement) {
   if (placement == placement_) return;
+  // Pinning a panel shown on the desktop shown now asks the window manager nothing new: the hints tell
+  // only whether it is on every desktop. Setting them again cost a slow link two waits per handle shown.
+  const bool hintsChange = (placement == Placement::allDesktops) != (placement_ == Placement::allDesktops);
   placement_ = placement;
-  if (isVisible()) applyHints();
+  if (isVisible() && hintsChange) applyHints();
 }
 
 void FloatingPanel::setClickThrough(bool on) {

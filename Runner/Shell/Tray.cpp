@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "Engine/MosaroEngine.h"
@@ -84,14 +85,6 @@ bool statusNotifierHost() {
   return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-  const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return found;
-}
-
 // The mark drawn afresh at the size of whatever it is painted into, so that it is sharp in a tray slot
 // of any size (trays give slots of 14, 22, 30 or 46 pixels), centred in the slot's largest square.
 class MarkEngine final : public QIconEngine {
@@ -152,9 +145,17 @@ static TrayAtoms trayAtoms() {
   int display = 0;
   if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
   std::free(host);
-  atoms.selection = atom(atoms.c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
-  atoms.colors = atom(atoms.c, "_NET_SYSTEM_TRAY_COLORS");
-  atoms.manager = atom(atoms.c, "MANAGER");
+  // All three asked before the first answer is awaited: one wait, not three, on a slow connection.
+  const std::string names[] = {"_NET_SYSTEM_TRAY_S" + std::to_string(screen), "_NET_SYSTEM_TRAY_COLORS", "MANAGER"};
+  xcb_atom_t* found[] = {&atoms.selection, &atoms.colors, &atoms.manager};
+  xcb_intern_atom_cookie_t asked[std::size(names)];
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    asked[i] = xcb_intern_atom(atoms.c, 0, static_cast<uint16_t>(names[i].size()), names[i].c_str());
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(atoms.c, asked[i], nullptr);
+    *found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+  }
   return atoms;
 }
 
@@ -167,11 +168,17 @@ static xcb_window_t trayOwner(const TrayAtoms& atoms) {
   return window;
 }
 
+static std::optional<QColor> foregroundOf(const TrayAtoms& atoms);
+
 // A tray often starts with or after the program (both autostarted), and a theme change gives it other
 // colours: the icon is drawn again when a tray manager announces itself or its colours change.
 class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
  public:
   explicit ManagerWatch(Tray* tray) : tray_(tray), atoms_(trayAtoms()) {}
+
+  // The ink the tray publishes, with the atoms asked once as the watch began: the icon is drawn again at
+  // each docking, move and change of colour.
+  std::optional<QColor> foreground() const { return foregroundOf(atoms_); }
 
   // Qt sets its own mask on the manager when it docks the icon, replacing what was there: this comes after,
   // and draws again for colours that changed before it.
@@ -225,8 +232,7 @@ class Tray::ManagerWatch final : public QAbstractNativeEventFilter {
   xcb_window_t owner_ = XCB_WINDOW_NONE;
 };
 
-std::optional<QColor> Tray::trayForeground() {
-  const TrayAtoms atoms = trayAtoms();
+static std::optional<QColor> foregroundOf(const TrayAtoms& atoms) {
   const xcb_window_t manager = trayOwner(atoms);
   if (manager == XCB_WINDOW_NONE || atoms.colors == XCB_ATOM_NONE) return std::nullopt;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -241,6 +247,8 @@ std::optional<QColor> Tray::trayForeground() {
   std::free(reply);
   return foreground;
 }
+
+std::optional<QColor> Tray::trayForeground() { return foregroundOf(trayAtoms()); }
 
 Tray::Tray() = default;
 
@@ -285,8 +293,9 @@ void Tray::draw() {
   // The ink a tray asks of its icons comes first; else the tiles stand out from the tray's colour seen
   // behind them. Where neither is known (before the icon is docked, or a tray that draws it itself) it is
   // the text colour of the panels.
-  const QColor color = trayForeground().value_or(background_ ? markColorOn(*background_)
-                                                             : host::PanelPalette::text().current());
+  const std::optional<QColor> published = watch_ ? watch_->foreground() : trayForeground();
+  const QColor color =
+      published.value_or(background_ ? markColorOn(*background_) : host::PanelPalette::text().current());
   QPointer<Tray> self(this);
   icon_->setIcon(QIcon(new MarkEngine(badge_, color, [self](const QRect& area, QWindow* slot) {
     if (self) self->painted(area, slot);

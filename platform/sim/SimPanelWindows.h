@@ -16,7 +16,10 @@ class SimPanelWindows final : public PanelWindows {
  public:
   bool compositing() override { return compositing_; }
   Subscription onCompositingChanged(Task handler) override;
-  void setHints(std::uint32_t wid, const PanelHints& hints) override { hints_[wid] = hints; }
+  void setHints(std::uint32_t wid, const PanelHints& hints) override {
+    hints_[wid] = hints;
+    ++hintsSet_[wid];
+  }
   void setInputShape(std::uint32_t wid, const std::optional<std::vector<Rect>>& shape) override {
     inputShapes_[wid] = shape;
   }
@@ -30,6 +33,11 @@ class SimPanelWindows final : public PanelWindows {
   void setWindowOrigin(Point origin) { origin_ = origin; }
   // The hints last set on the window; none when never set.
   std::optional<PanelHints> hints(std::uint32_t wid) const;
+  // How often hints were set on the window: over a slow link each costs the server's answers.
+  int hintsSet(std::uint32_t wid) const {
+    const auto it = hintsSet_.find(wid);
+    return it == hintsSet_.end() ? 0 : it->second;
+  }
   // The input shape last set on the window (none inside: the whole window); none when never set.
   std::optional<std::optional<std::vector<Rect>>> inputShape(std::uint32_t wid) const;
   // The window that `wid` was last placed directly above; none when never placed so.
@@ -47,6 +55,7 @@ class SimPanelWindows final : public PanelWindows {
   bool compositing_ = true;
   Point origin_;
   std::map<std::uint32_t, PanelHints> hints_;
+  std::map<std::uint32_t, int> hintsSet_;
   std::map<std::uint32_t, std::optional<std::vector<Rect>>> inputShapes_;
   std::map<std::uint32_t, std::uint32_t> placedAbove_;
   std::map<std::uint32_t, int> placedOnCurrent_;

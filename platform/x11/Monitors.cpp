@@ -90,6 +90,8 @@ std::vector<Monitor> readMonitors(XConnection& x, std::vector<MonitorOutput>* ou
             facts.name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(o.get())),
                               static_cast<std::size_t>(xcb_randr_get_output_info_name_length(o.get())));
             facts.crtc = o->crtc;
+            const auto* modes = xcb_randr_get_output_info_modes(o.get());
+            facts.modes.assign(modes, modes + xcb_randr_get_output_info_modes_length(o.get()));
           }
           m.product = edidProductName(facts.edid);
           m.builtin = isBuiltinOutputName(facts.name);

@@ -32,6 +32,7 @@ struct MonitorOutput {
   std::string name;        // the output's name, empty for a monitor without output
   std::string edid;        // its EDID property, empty when it has none
   std::uint32_t crtc = 0;  // the CRTC that lights it, 0 when it is off
+  std::vector<std::uint32_t> modes;  // the modes it offers
 };
 
 // The monitors, the primary first and the rest in the server's order. Without RandR monitors the whole

@@ -496,23 +496,33 @@ std::vector<OnlineDisplay> X11Displays::onlineDisplays() {
 }
 
 std::optional<std::vector<DisplayMode>> X11Displays::modes(std::uint32_t display) {
-  const std::vector<Monitor> monitors = readMonitors(x_);
+  // The resources asked along with the monitors, whose reading takes the outputs' modes too: a slow
+  // connection waits three times, not five, each time the panel or the editor opens.
+  std::optional<xcb_randr_get_screen_resources_current_cookie_t> resourcesAsked;
+  if (hasRandr(x_)) resourcesAsked = xcb_randr_get_screen_resources_current(x_.raw(), x_.root());
+  std::vector<MonitorOutput> outputs;
+  const std::vector<Monitor> monitors = readMonitors(x_, &outputs);
+  std::optional<Resources> resources;
+  if (resourcesAsked) {
+    resources = resourcesOf(Reply<xcb_randr_get_screen_resources_current_reply_t>(
+                                xcb_randr_get_screen_resources_current_reply(x_.raw(), *resourcesAsked, nullptr))
+                                .get());
+  }
   const auto monitor =
       std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& m) { return m.id == display; });
   if (monitor == monitors.end() || monitor->output == 0) return std::nullopt;
-  const auto resources = readResources(x_);
   if (!resources) return std::nullopt;
-  const auto output = readOutput(x_, monitor->output, resources->configTime);
-  if (!output || output->modes.empty()) return std::nullopt;
+  const MonitorOutput& output = outputs[static_cast<std::size_t>(monitor - monitors.begin())];
+  if (output.modes.empty()) return std::nullopt;
   // A monitor made with `xrandr --setmonitor` over part of an output (one half of a wide panel) has
   // no resolution of its own: the output's modes would size the whole panel, the other part included.
-  if (output->crtc != XCB_NONE) {
-    const auto crtc = readCrtc(x_, output->crtc, resources->configTime);
+  if (output.crtc != XCB_NONE) {
+    const auto crtc = readCrtc(x_, output.crtc, resources->configTime);
     if (!crtc) return std::nullopt;
     if (Box{crtc->x, crtc->y, crtc->width, crtc->height} != monitor->area) return std::nullopt;
   }
   std::vector<DisplayMode> out;
-  for (xcb_randr_mode_t m : output->modes) {
+  for (xcb_randr_mode_t m : output.modes) {
     if (const auto info = resources->modes.find(m); info != resources->modes.end()) out.push_back(modeOf(info->second));
   }
   if (out.empty()) return std::nullopt;

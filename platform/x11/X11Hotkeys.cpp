@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/KeyTable.h"
@@ -35,26 +36,36 @@ X11Hotkeys::~X11Hotkeys() {
   raw_.cancel();
 }
 
-bool X11Hotkeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
-  std::vector<xcb_void_cookie_t> cookies;
-  for (std::uint16_t locks : kLocks) {
-    cookies.push_back(xcb_grab_key_checked(x_.raw(), 1, x_.root(), modifiers | locks, keycode, XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC));
-  }
-  bool refused = false;
-  std::vector<std::uint16_t> taken;
-  for (std::size_t i = 0; i < cookies.size(); ++i) {
-    if (xcb_generic_error_t* error = xcb_request_check(x_.raw(), cookies[i])) {
-      refused = true;
-      std::free(error);
-    } else {
-      taken.push_back(kLocks[i]);
+bool X11Hotkeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) { return grab({{keycode, modifiers}})[0]; }
+
+std::vector<bool> X11Hotkeys::grab(const std::vector<std::pair<xcb_keycode_t, std::uint16_t>>& keys) {
+  // Every grab goes out before the first answer is awaited: the server's answers to all of them then come
+  // in one wait, where a key at a time cost a slow connection one wait per key.
+  std::vector<std::array<xcb_void_cookie_t, kLocks.size()>> cookies(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    for (std::size_t i = 0; i < kLocks.size(); ++i) {
+      cookies[k][i] = xcb_grab_key_checked(x_.raw(), 1, x_.root(), keys[k].second | kLocks[i], keys[k].first,
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
   }
-  if (!refused) return true;
-  for (std::uint16_t locks : taken) xcb_ungrab_key(x_.raw(), keycode, x_.root(), modifiers | locks);
-  x_.flush();
-  return false;
+  std::vector<bool> held(keys.size(), true);
+  bool released = false;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::vector<std::uint16_t> taken;
+    for (std::size_t i = 0; i < kLocks.size(); ++i) {
+      if (xcb_generic_error_t* error = xcb_request_check(x_.raw(), cookies[k][i])) {
+        held[k] = false;
+        std::free(error);
+      } else {
+        taken.push_back(kLocks[i]);
+      }
+    }
+    if (held[k]) continue;
+    for (std::uint16_t locks : taken) xcb_ungrab_key(x_.raw(), keys[k].first, x_.root(), keys[k].second | locks);
+    released = true;
+  }
+  if (released) x_.flush();
+  return held;
 }
 
 void X11Hotkeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers) {
@@ -100,12 +111,18 @@ void X11Hotkeys::keymapChanged() {
     if (g.live) ungrab(g.keycode, g.modifiers);
   }
   down_.clear();
+  std::vector<std::pair<xcb_keycode_t, std::uint16_t>> keys;
+  for (auto& [id, g] : grabs_) {
+    g.keycode = input_.keycodeFor(g.keysym, g.evdev);
+    keys.emplace_back(g.keycode, g.modifiers);
+  }
+  // A key lost at an earlier change is tried too: back on a free key code it works again.
+  const std::vector<bool> held = grab(keys);
   std::vector<HotkeyEvent> changed;
+  std::size_t k = 0;
   for (auto& [id, g] : grabs_) {
     const bool was = g.live;
-    g.keycode = input_.keycodeFor(g.keysym, g.evdev);
-    // A key lost at an earlier change is tried too: back on a free key code it works again.
-    g.live = grab(g.keycode, g.modifiers);
+    g.live = held[k++];
     if (was != g.live) changed.push_back(HotkeyEvent{g.live ? HotkeyEvent::Kind::regained : HotkeyEvent::Kind::lost, id});
   }
   // Told after the walk: a listener may register or drop keys.

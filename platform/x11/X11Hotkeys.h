@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/SystemHotkeys.h"
 
@@ -46,6 +48,8 @@ class X11Hotkeys final : public SystemHotkeys {
 
   // Grabs the key with each lock combination; on any refusal ungrabs what it took and answers false.
   bool grab(xcb_keycode_t keycode, std::uint16_t modifiers);
+  // The same for several keys (key code, modifiers) at once, answering for each whether it is held.
+  std::vector<bool> grab(const std::vector<std::pair<xcb_keycode_t, std::uint16_t>>& keys);
   void ungrab(xcb_keycode_t keycode, std::uint16_t modifiers);
   void handle(const xcb_generic_event_t& event);
   void tell(const HotkeyEvent& event);

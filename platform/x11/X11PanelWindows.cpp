@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ std::array<std::pair<xcb_atom_t, bool>, 3> statesOf(XConnection& x, xcb_atom_t s
            {skipPager, hints.skipPager}}};
 }
 constexpr std::uint32_t kRemove = 0, kAdd = 1;
+
+// The atoms of a property read as a list of atoms; none when it is missing or of another format.
+std::vector<xcb_atom_t> atomsOf(const xcb_get_property_reply_t* reply) {
+  if (!reply || reply->format != 32) return {};
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  return std::vector<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+}
+
+// The first number of a property read as cardinals, when it holds one.
+std::optional<std::uint32_t> cardinalOf(const xcb_get_property_reply_t* reply) {
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return std::nullopt;
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+}
 
 template <class Reply>
 struct Freed {
@@ -46,11 +60,20 @@ std::uint16_t extent(double v) { return static_cast<std::uint16_t>(std::clamp(st
 }  // namespace
 
 X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(desktop.connection()) {
-  selection_ = intern(("_NET_WM_CM_S" + std::to_string(screenNumber(x_))).c_str());
-  skipPager_ = intern("_NET_WM_STATE_SKIP_PAGER");
-  motifHints_ = intern("_MOTIF_WM_HINTS");
-  Freed<xcb_xfixes_query_version_reply_t> version{
-      xcb_xfixes_query_version_reply(x_.raw(), xcb_xfixes_query_version(x_.raw(), 5, 0), nullptr)};
+  // The atoms and the extension's version asked together: a slow connection waits for them once or
+  // twice (the extension's number first, when it is not known yet), not once for each.
+  const std::string names[] = {"_NET_WM_CM_S" + std::to_string(screenNumber(x_)), "_NET_WM_STATE_SKIP_PAGER",
+                               "_MOTIF_WM_HINTS"};
+  xcb_atom_t* atoms[] = {&selection_, &skipPager_, &motifHints_};
+  xcb_intern_atom_cookie_t asked[std::size(names)];
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    asked[i] = xcb_intern_atom(x_.raw(), 0, static_cast<std::uint16_t>(names[i].size()), names[i].c_str());
+  const auto versionAsked = xcb_xfixes_query_version(x_.raw(), 5, 0);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(x_.raw(), asked[i], nullptr)};
+    *atoms[i] = reply ? reply->atom : XCB_NONE;
+  }
+  Freed<xcb_xfixes_query_version_reply_t> version{xcb_xfixes_query_version_reply(x_.raw(), versionAsked, nullptr)};
   xfixes_ = version && version->major_version >= 2;
   if (xfixes_) {
     xfixesEvents_ = x_.extensionEventBase(&xcb_xfixes_id);
@@ -143,29 +166,32 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
 
-  // The states are asked along with the attributes, though only an unmapped window's are used: one wait
-  // for both, which a slow connection feels at every panel shown.
+  // The attributes, the states and the desktop in one wait, which a slow connection feels at every panel
+  // shown: the states and desktop read here are what the messages below go by.
   const auto attributesAsked = xcb_get_window_attributes(c, wid);
   const auto statesAsked = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
+  const auto desktopAsked = xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
   Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, attributesAsked, nullptr)};
   Freed<xcb_get_property_reply_t> old{xcb_get_property_reply(c, statesAsked, nullptr)};
+  Freed<xcb_get_property_reply_t> onDesktop{xcb_get_property_reply(c, desktopAsked, nullptr)};
   if (!attributes) return;  // gone
+  std::vector<xcb_atom_t> has = atomsOf(old.reply);
+  std::optional<std::uint32_t> desktopNow = cardinalOf(onDesktop.reply);
   if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
     // The window manager reads these when it takes the window: keep the states it does not concern.
     std::vector<xcb_atom_t> kept;
-    if (old && old->format == 32) {
-      const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(old.reply));
-      const int n = xcb_get_property_value_length(old.reply) / 4;
-      for (int i = 0; i < n; ++i)
-        if (std::none_of(std::begin(states), std::end(states), [&](const auto& s) { return s.first == atoms[i]; }))
-          kept.push_back(atoms[i]);
-    }
+    for (const xcb_atom_t atom : has)
+      if (std::none_of(std::begin(states), std::end(states), [&](const auto& s) { return s.first == atom; }))
+        kept.push_back(atom);
     for (const auto& [atom, on] : states)
       if (on && atom != XCB_NONE) kept.push_back(atom);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, stateAtom, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(kept.size()),
                         kept.data());
-    if (hints.allDesktops)
+    has = std::move(kept);
+    if (hints.allDesktops) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
+      desktopNow = desktop;
+    }
   }
   // The window manager clears the states when it lets a window go, which may come after they were set or
   // asked for (the window was hidden a moment ago, maybe not yet as far as the server knows): they are
@@ -179,7 +205,7 @@ void X11PanelWindows::setHints(std::uint32_t wid, const PanelHints& hints) {
   hinted_.insert(wid);
   // No decorations, said again: a window manager that reads the hints again later keeps to them.
   undecorate(wid);
-  askStates(wid, hints);
+  askStates(wid, hints, has, desktopNow);
   x_.flush();
 }
 
@@ -194,21 +220,19 @@ bool X11PanelWindows::managed(std::uint32_t wid) {
 
 void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   xcb_connection_t* c = x_.raw();
+  const auto stateCookie = xcb_get_property(c, 0, wid, x_.atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 0, 64);
+  const auto desktopCookie = xcb_get_property(c, 0, wid, x_.atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 0, 1);
+  Freed<xcb_get_property_reply_t> shown{xcb_get_property_reply(c, stateCookie, nullptr)};
+  Freed<xcb_get_property_reply_t> now{xcb_get_property_reply(c, desktopCookie, nullptr)};
+  askStates(wid, hints, atomsOf(shown.reply), cardinalOf(now.reply));
+}
+
+void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints, const std::vector<xcb_atom_t>& has,
+                                std::optional<std::uint32_t> desktopNow) {
   const xcb_atom_t stateAtom = x_.atom(Atom::_NET_WM_STATE), desktopAtom = x_.atom(Atom::_NET_WM_DESKTOP);
   const auto states = statesOf(x_, skipPager_, hints);
   const std::uint32_t desktop = hints.allDesktops ? kAllDesktops : desktop_.desktops().current;
-  const auto stateCookie = xcb_get_property(c, 0, wid, stateAtom, XCB_ATOM_ATOM, 0, 64);
-  const auto desktopCookie = xcb_get_property(c, 0, wid, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
-  Freed<xcb_get_property_reply_t> shown{xcb_get_property_reply(c, stateCookie, nullptr)};
-  Freed<xcb_get_property_reply_t> now{xcb_get_property_reply(c, desktopCookie, nullptr)};
-  std::vector<xcb_atom_t> has;
-  if (shown && shown->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(shown.reply));
-    has.assign(atoms, atoms + xcb_get_property_value_length(shown.reply) / 4);
-  }
-  bool sticky = false;
-  if (now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4)
-    sticky = *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == kAllDesktops;
+  const bool sticky = desktopNow == kAllDesktops;
 
   // Each message makes the window manager write the states again, and the toolkit reads them at each
   // write. What the window shows already is not asked again, unless other hints were asked last: a
@@ -231,8 +255,7 @@ void X11PanelWindows::askStates(std::uint32_t wid, const PanelHints& hints) {
   }
   // A window on one desktop stays where it is (it may have been pinned); a sticky one comes down to the
   // desktop shown now.
-  const bool onIt = now && now->format == 32 && xcb_get_property_value_length(now.reply) >= 4 &&
-                    *static_cast<const std::uint32_t*>(xcb_get_property_value(now.reply)) == desktop;
+  const bool onIt = desktopNow == desktop;
   if ((hints.allDesktops || sticky) && !(sameAsLast && onIt))
     x_.sendToRoot(wid, desktopAtom, {desktop, kFromApplication, 0, 0, 0});
 }
@@ -253,7 +276,11 @@ void X11PanelWindows::setRole(std::uint32_t wid, WindowRole role) {
   // A stacking manager takes the first type it knows.
   std::vector<xcb_atom_t> types;
   switch (role) {
-    case WindowRole::window: types.push_back(intern("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE")); break;
+    case WindowRole::window:
+      // Asked once: the main window takes this role at each change of its kind.
+      if (kdeOverride_ == XCB_NONE) kdeOverride_ = intern("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+      types.push_back(kdeOverride_);
+      break;
     case WindowRole::panel: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY)); [[fallthrough]];
     case WindowRole::dialog: types.push_back(x_.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG)); break;
   }

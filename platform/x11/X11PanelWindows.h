@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -51,6 +52,9 @@ class X11PanelWindows final : public PanelWindows {
   bool managed(std::uint32_t wid);
   // Asks the window manager for the hints' states and desktop through client messages.
   void askStates(std::uint32_t wid, const PanelHints& hints);
+  // The same where the window's states (`has`) and desktop are known already.
+  void askStates(std::uint32_t wid, const PanelHints& hints, const std::vector<xcb_atom_t>& has,
+                 std::optional<std::uint32_t> desktopNow);
   void undecorate(std::uint32_t wid);
   void sendInputShape(std::uint32_t wid, const std::vector<xcb_rectangle_t>& rects);
   xcb_atom_t intern(const char* name);
@@ -60,6 +64,7 @@ class X11PanelWindows final : public PanelWindows {
   xcb_atom_t selection_ = XCB_NONE;
   xcb_atom_t skipPager_ = XCB_NONE;
   xcb_atom_t motifHints_ = XCB_NONE;
+  xcb_atom_t kdeOverride_ = XCB_NONE;  // asked for when first needed
   bool xfixes_ = false;
   std::optional<std::uint8_t> xfixesEvents_;
   bool compositing_ = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,8 +95,11 @@ struct X11Pictures::Worker {
   // Whether a mapped top-level window has more pixels than four times the root: a pixmap of its own
   // (3.6 GB for 30000 by 30000) would keep the server, and every program waiting on it, busy for minutes.
   bool oversizeWindowShown() {
-    Freed<xcb_get_geometry_reply_t> whole{xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr)};
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)};
+    // Both asked before either answer is awaited: every picture asks this first.
+    const auto wholeAsked = xcb_get_geometry(c, root);
+    const auto treeAsked = xcb_query_tree(c, root);
+    Freed<xcb_get_geometry_reply_t> whole{xcb_get_geometry_reply(c, wholeAsked, nullptr)};
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, treeAsked, nullptr)};
     if (!whole || !tree) return false;
     const std::int64_t limit = 4 * std::int64_t{whole->width} * whole->height;
     const xcb_window_t* children = xcb_query_tree_children(tree.reply);
@@ -152,7 +156,20 @@ struct X11Pictures::Worker {
     }
     return out;
   }
-  xcb_window_t topOf(xcb_window_t w) { return topsOf({w})[0]; }
+  // The child of the root that holds `w`, with its outer box: each level's geometry is asked along with
+  // its parent, so that the top's comes in the walk's last wait rather than one of its own.
+  std::optional<std::pair<xcb_window_t, Box>> topAndBoxOf(xcb_window_t w) {
+    for (int depth = 0; depth < 8 && w != XCB_NONE; ++depth) {
+      const auto treeAsked = xcb_query_tree(c, w);
+      const auto geometryAsked = xcb_get_geometry(c, w);
+      Freed<xcb_query_tree_reply_t> t{xcb_query_tree_reply(c, treeAsked, nullptr)};
+      Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometryAsked, nullptr)};
+      if (!t || !g) return std::nullopt;  // gone
+      if (t->parent == t->root) return std::pair{w, outerBox(*g.reply)};
+      w = t->parent;
+    }
+    return std::nullopt;
+  }
 
   // The pixels of `box` (root pixels) of a top-level window's own pixmap; the box is cut to the window.
   struct Pixels {
@@ -202,11 +219,9 @@ struct X11Pictures::Worker {
 
   std::optional<Picture> windowPicture(PictureBytes& bytes, xcb_window_t window, const Box& frame) {
     if (!alive() || !holdPixels()) return std::nullopt;
-    const xcb_window_t top = topOf(window);
-    if (top == XCB_NONE) return std::nullopt;
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr)};
-    if (!g) return std::nullopt;
-    PixelsAsk ask = askPixels(top, outerBox(*g.reply), frame);
+    const auto top = topAndBoxOf(window);
+    if (!top) return std::nullopt;
+    PixelsAsk ask = askPixels(top->first, top->second, frame);
     auto pixels = takePixels(ask);
     drain();
     if (!pixels) return std::nullopt;

@@ -661,20 +661,33 @@ void X11Spaces::moveWindowsToSpace(const std::vector<std::uint32_t>& wids, std::
 // --- Size limits
 
 std::optional<SizeLimits> X11WindowConstraints::limits(std::uint32_t wid) {
-  const auto c = desktop_.client(wid);
-  if (!c) return std::nullopt;
-  const auto facts = readWindowFacts(desktop_.connection(), std::vector<xcb_window_t>{wid}, Geometry | Hints)[0];
-  if (!facts.exists) return std::nullopt;
-  SizeLimits limits;
-  if (!facts.hints) return limits;
-  const Extents& d = facts.decorations;
-  const Extents& s = facts.shadows;
-  const int extraW = d.left + d.right - s.left - s.right, extraH = d.top + d.bottom - s.top - s.bottom;
-  if (facts.hints->minW > 0 || facts.hints->minH > 0)
-    limits.minimum = {static_cast<double>(facts.hints->minW + extraW), static_cast<double>(facts.hints->minH + extraH)};
-  if (facts.hints->maxW > 0) limits.maximum.width = facts.hints->maxW + extraW;
-  if (facts.hints->maxH > 0) limits.maximum.height = facts.hints->maxH + extraH;
-  return limits;
+  const auto found = limitsOf({wid});
+  if (found.empty()) return std::nullopt;
+  return found.begin()->second;
+}
+
+std::map<std::uint32_t, SizeLimits> X11WindowConstraints::limitsOf(const std::vector<std::uint32_t>& wids) {
+  std::vector<xcb_window_t> clients;
+  for (std::uint32_t wid : wids)
+    if (desktop_.client(wid)) clients.push_back(wid);
+  std::map<std::uint32_t, SizeLimits> out;
+  if (clients.empty()) return out;
+  // Every window's facts in one read: a drag of a seam asks for the limits of all the windows it moves.
+  const auto facts = readWindowFacts(desktop_.connection(), clients, Geometry | Hints);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const WindowFacts& f = facts[i];
+    if (!f.exists) continue;
+    SizeLimits& limits = out[clients[i]];
+    if (!f.hints) continue;
+    const Extents& d = f.decorations;
+    const Extents& s = f.shadows;
+    const int extraW = d.left + d.right - s.left - s.right, extraH = d.top + d.bottom - s.top - s.bottom;
+    if (f.hints->minW > 0 || f.hints->minH > 0)
+      limits.minimum = {static_cast<double>(f.hints->minW + extraW), static_cast<double>(f.hints->minH + extraH)};
+    if (f.hints->maxW > 0) limits.maximum.width = f.hints->maxW + extraW;
+    if (f.hints->maxH > 0) limits.maximum.height = f.hints->maxH + extraH;
+  }
+  return out;
 }
 
 }  // namespace mosaro::platform::x11

@@ -191,6 +191,7 @@ class X11WindowConstraints final : public WindowConstraints {
  public:
   explicit X11WindowConstraints(X11Desktop& desktop) : desktop_(desktop) {}
   std::optional<SizeLimits> limits(std::uint32_t wid) override;
+  std::map<std::uint32_t, SizeLimits> limitsOf(const std::vector<std::uint32_t>& wids) override;
 
  private:
   X11Desktop& desktop_;

@@ -79,6 +79,39 @@ TEST_F(FloatingPanelTest, ShowingNeverActivatesAndHintsFollowThePlacement) {
   EXPECT_TRUE((*none)->empty()) << "no part of it takes the pointer";
 }
 
+// Each setting of the hints costs a slow link the server's answers: a shown panel gets them again only
+// when a new placement changes them (every desktop or one), not when it is pinned where it shows.
+TEST_F(FloatingPanelTest, ANewPlacementSetsTheHintsOnlyWhenTheyChange) {
+  using Placement = FloatingPanel::Placement;
+  auto p = make();
+  p->orderFront();
+  const std::uint32_t wid = p->windowNumber();
+  ASSERT_EQ(panels().hintsSet(wid), 1);
+  struct Row {
+    const char* what;
+    Placement placement;
+    bool allDesktops;
+    int hintsSet;
+  };
+  const Row rows[] = {
+      {"pinned where it shows", Placement::pinned, false, 1},
+      {"on every desktop", Placement::allDesktops, true, 2},
+      {"the same again", Placement::allDesktops, true, 2},
+      {"on the desktop shown now", Placement::currentDesktop, false, 3},
+      {"pinned again", Placement::pinned, false, 3},
+  };
+  for (const Row& row : rows) {
+    p->setPlacement(row.placement);
+    EXPECT_EQ(panels().hintsSet(wid), row.hintsSet) << row.what;
+    EXPECT_EQ(panels().hints(wid)->allDesktops, row.allDesktops) << row.what;
+  }
+  p->orderOut();
+  p->setPlacement(Placement::allDesktops);
+  EXPECT_EQ(panels().hintsSet(wid), 3) << "a hidden panel gets its hints as it shows";
+  p->orderFront();
+  EXPECT_TRUE(panels().hints(wid)->allDesktops);
+}
+
 TEST_F(FloatingPanelTest, LevelsOrderThePanelsAndOrderFrontRaisesWithinALevel) {
   auto menu = make(FloatingPanel::kPopUpLevel), a = make(), b = make(), cover = make(FloatingPanel::kCoverLevel);
   cover->orderFront();

@@ -292,6 +292,39 @@ TEST_F(AnimationOnX11, TheDesktopWithoutSeveralWindowsWaitsNoLongerThanWithoutOn
   EXPECT_LE(turnsWithout({a, b, d}), one);
 }
 
+// A glide of many windows begins with their pictures, taken one after another: over a slow connection
+// each wait for the server costs its latency, so a window's picture takes two waits to learn that no
+// window is too large, one per level of its frame and one for its pixels.
+TEST_F(AnimationOnX11, AWindowsPictureWaitsOncePerLevelOfItsFrame) {
+  const xcb_window_t a = window("200x150+100+100", "d02020");
+  testing::WaitCounter counter(server->display());
+  std::string error;
+  auto pictures = X11Pictures::open(platform->desktop(), *loop, counter.display(), &error, 60s);
+  ASSERT_TRUE(pictures) << error;
+  // The levels from the window up to the root's child that frames it.
+  int levels = 0;
+  for (xcb_window_t w = a;; ++levels) {
+    auto* tree = xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), w), nullptr);
+    ASSERT_TRUE(tree);
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root) break;
+    w = parent;
+  }
+  for (const bool first : {true, false}) {
+    std::optional<std::optional<Picture>> shot;
+    const int before = counter.turns();
+    pictures->windowPicture(a, {200, 150}, [&](std::optional<Picture> p) { shot = std::move(p); });
+    ASSERT_TRUE(eventually([&] { return shot.has_value(); }));
+    ASSERT_TRUE(*shot);
+    EXPECT_EQ(pixel(**shot, 100, 75).rgb(), QColor(0xd0, 0x20, 0x20).rgb());
+    // The first picture also has the windows keep pixmaps of their own.
+    if (!first) {
+      EXPECT_LE(counter.turns() - before, 2 + (levels + 1) + 1) << levels << " levels";
+    }
+  }
+}
+
 TEST_F(AnimationOnX11, NoPicturesWhileAWindowOfManyScreensIsShown) {
   // Its own pixmap would cost the server as many bytes as the window has pixels, four at a time.
   const xcb_window_t small = window("300x200+100+100", "d02020");

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "EngineOnX11.h"
+#include "WaitCounter.h"
 #include "Engine/MosaroInterface.h"
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Services.h"
@@ -534,6 +535,45 @@ TEST_F(EngineSystemTest, SizeLimitsAreTheHintsOfTheOuterFrame) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->maximum, (Size{0, 0}));
   EXPECT_FALSE(constraints->limits(0x7ffffff));
+}
+
+// A seam drag asks for the limits of every window it moves: over a slow link each wait for the server
+// costs its latency, so the windows are read together, in no more waits for six windows than for one,
+// and each with the limits it has alone.
+TEST_F(EngineSystemTest, TheLimitsOfManyWindowsAreReadInTheWaitsOfOne) {
+  auto client = startClient();
+  std::vector<std::uint32_t> wids;
+  for (int i = 0; i < 6; ++i) {
+    const std::string size = std::to_string(200 + 10 * i) + "x" + std::to_string(150 + i);
+    wids.push_back(window(*client, "title=w" + std::to_string(i) + (i % 2 ? "\tmin=" + size : "\tmax=" + size)));
+  }
+  wids.push_back(0x7ffffff);  // no such window
+
+  testing::WaitCounter counter(server().display());
+  std::string error;
+  auto slow = X11Platform::open(loop, counter.display(), error);
+  ASSERT_TRUE(slow) << error;
+  ASSERT_TRUE(pump([&] { return slow->desktop().client(wids[5]).has_value(); }));
+  WindowConstraints* constraints = slow->windowConstraints();
+  ASSERT_NE(constraints, nullptr);
+  slow->connection().roundTrip();
+  int before = counter.turns();
+  const auto one = constraints->limits(wids[0]);
+  const int alone = counter.turns() - before;
+  ASSERT_TRUE(one);
+
+  slow->connection().roundTrip();
+  before = counter.turns();
+  const auto all = constraints->limitsOf(wids);
+  EXPECT_LE(counter.turns() - before, alone);
+  ASSERT_EQ(all.size(), 6u) << "every window but the one that does not exist";
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto single = platform->windowConstraints()->limits(wids[i]);
+    ASSERT_TRUE(single && all.contains(wids[i])) << i;
+    EXPECT_EQ(all.at(wids[i]).minimum, single->minimum) << i;
+    EXPECT_EQ(all.at(wids[i]).maximum, single->maximum) << i;
+  }
+  EXPECT_EQ(all.at(wids[1]).minimum.width > 210, true) << "a minimum grown by the frame";
 }
 
 TEST_F(EngineSystemTest, TheProgramRunsOnTheX11Desktop) {

@@ -2,6 +2,7 @@
 #include <xcb/xcb.h>
 
 #include "OnXServer.h"
+#include "WaitCounter.h"
 #include "platform/sim/VirtualMainLoop.h"
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Platform.h"
@@ -14,7 +15,7 @@ using platform::HotkeyModifier::command;
 using platform::HotkeyModifier::control;
 using platform::HotkeyModifier::shift;
 
-constexpr std::uint16_t kA = 0, kS = 1;
+constexpr std::uint16_t kA = 0, kS = 1, kD = 2, kF = 3;
 
 class HotkeysOnX11Test : public OnXServer {
  protected:
@@ -161,6 +162,66 @@ TEST_F(HotkeysOnX11Test, AKeyLostToAnotherClientComesBackWithTheNextKeymap) {
   ASSERT_TRUE(pump([&] { return platform->xinput().keycodeFor(a.keysym, a.evdev) == before; }));
   EXPECT_EQ(stroke(kA, macflags::command), std::vector<std::uint32_t>{1});
   EXPECT_EQ(changes, (std::vector<Change>{{HotkeyEvent::Kind::lost, 1}, {HotkeyEvent::Kind::regained, 1}}));
+}
+
+// Each wait for the server costs a slow connection (a remote display) its latency once: a new keyboard map
+// takes every key again in one wait however many are registered, and a key another client holds by then
+// is lost alone, leaving none of its grabs behind.
+TEST_F(HotkeysOnX11Test, ANewKeymapTakesEveryKeyAgainInOneWait) {
+  testing::WaitCounter counter(server().display());
+  std::string error;
+  auto slow = X11Platform::open(loop, counter.display(), error);
+  ASSERT_TRUE(slow) << error;
+  auto* keys = static_cast<X11Hotkeys*>(slow->hotkeys());
+  std::vector<std::pair<HotkeyEvent::Kind, std::uint32_t>> told;
+  Subscription telling = keys->listen([&](const HotkeyEvent& e) { told.emplace_back(e.kind, e.id); });
+  std::uint32_t id = 1;
+  for (const std::uint16_t key : {kA, kS, kD, kF}) ASSERT_TRUE(keys->registerHotkey(id++, key, command));
+  ASSERT_TRUE(keys->registerHotkey(id++, kA, control | shift));
+
+  // The new map puts S where another client holds it with Super.
+  const KeyCap s = *keyForMacCode(kS);
+  const xcb_keycode_t before = slow->xinput().keycodeFor(s.keysym, s.evdev);
+  const xcb_keycode_t other = before == 24 ? 25 : 24;
+  auto client = startClient();
+  client->send("grab\t" + std::to_string(other) + "\t" + std::to_string(xmods::mod4));
+  ASSERT_EQ(client->expect("grabbed ", bound), "ok");
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = z", "-e",
+       "keycode " + std::to_string(other) + " = s S"});
+  ASSERT_TRUE(pump([&] { return slow->xinput().keycodeFor(s.keysym, s.evdev) == other; }));
+  using Change = std::pair<HotkeyEvent::Kind, std::uint32_t>;
+  EXPECT_EQ(told, (std::vector<Change>{{HotkeyEvent::Kind::lost, 2}}));
+
+  slow->connection().roundTrip();
+  const int turns = counter.turns();
+  keys->keymapChanged();
+  EXPECT_LE(counter.turns() - turns, 1);
+  EXPECT_EQ(told, (std::vector<Change>{{HotkeyEvent::Kind::lost, 2}})) << "nothing changed since";
+
+  const auto code = [&](std::uint16_t key) {
+    return std::to_string(slow->xinput().keycodeFor(keyForMacCode(key)->keysym, keyForMacCode(key)->evdev));
+  };
+  struct Row {
+    const char* what;
+    std::string keycode;
+    std::uint16_t modifiers;
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"a key taken again", code(kA), xmods::mod4, "refused"},
+      {"the last key taken again", code(kF), xmods::mod4, "refused"},
+      {"another combination of a key taken again", code(kA), xmods::control | xmods::shift | xmods::lock, "refused"},
+      {"the lost key's grab with Caps Lock, let go", std::to_string(other), xmods::mod4 | xmods::lock, "ok"},
+      {"the lost key's grab with Num Lock, let go", std::to_string(other), xmods::mod4 | xmods::mod2, "ok"},
+  };
+  for (const Row& row : rows) {
+    client->send("grab\t" + row.keycode + "\t" + std::to_string(row.modifiers));
+    EXPECT_EQ(client->expect("grabbed ", bound), row.answer) << row.what;
+  }
+  telling.cancel();
+  client.reset();
+  run({"xmodmap", "-e", "keycode " + std::to_string(before) + " = s S", "-e",
+       "keycode " + std::to_string(other) + " = " + (other == 24 ? "q Q" : "w W")});
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "XServer.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11PanelWindows.h"
 #include "platform/x11/X11Platform.h"
 #include "support/ChildProcess.h"
 
@@ -827,9 +828,9 @@ TEST_F(PanelsOnX11, APanelTakenByAnotherManagerAsksForTheStatesItLost) {
 }
 
 // Every panel shown (a toast, a hint, a handle) gets its hints: over a slow connection each wait for the
-// server costs its latency, so they are set in two turns, for a window the manager has taken and for
+// server costs its latency, so they are set in one turn, for a window the manager has taken and for
 // one it has not.
-TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
+TEST_F(PanelsOnX11, HintsAreSetInOneTurnOfTheServer) {
   testing::Process::Options talk;
   talk.talk = true;
   auto client = server->start({MOSARO_X11_CLIENT}, talk);
@@ -850,8 +851,10 @@ TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
     slow->connection().roundTrip();
     const int before = counter.turns();
     slow->panelWindows()->setHints(w, hints);
-    EXPECT_LE(counter.turns() - before, 2);
-    // Its events are heard on the slow connection as before: property changes and structure.
+    EXPECT_LE(counter.turns() - before, 1);
+    // Its events are heard on the slow connection as before: property changes and structure (asked for
+    // without waiting; the server has it once the slow connection's requests before are handled).
+    slow->connection().roundTrip();
     auto* heard = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
     ASSERT_TRUE(heard);
     const std::uint32_t all = heard->all_event_masks;
@@ -864,6 +867,43 @@ TEST_F(PanelsOnX11, HintsAreSetInTwoTurnsOfTheServer) {
       << "an unmapped window carries its states for the manager to read";
   slow.reset();
   xcb_destroy_window(x->raw(), unmapped);
+  x->roundTrip();
+}
+
+// The panels' side of the backend starts with the program and its roles are given at each change of the
+// main window's kind: its atoms are asked together, and the one a role needs only once.
+TEST_F(PanelsOnX11, PanelWindowsStartInTwoTurnsAndARoleAsksItsAtomOnce) {
+  testing::WaitCounter counter(server->display());
+  std::string error;
+  auto slow = X11Platform::open(loop, counter.display(), error);
+  ASSERT_TRUE(slow) << error;
+  slow->connection().roundTrip();
+  int before = counter.turns();
+  auto panels = std::make_unique<X11PanelWindows>(slow->desktop());
+  EXPECT_LE(counter.turns() - before, 2) << "the atoms and the extension, then the compositor's selection";
+
+  const xcb_window_t w = xcb_generate_id(x->raw());
+  xcb_create_window(x->raw(), XCB_COPY_FROM_PARENT, w, x->root(), 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  x->roundTrip();
+  const std::string name = "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE";
+  auto* override =
+      xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+  ASSERT_TRUE(override);
+  const xcb_atom_t kde = override->atom;
+  std::free(override);
+  for (const int turns : {2, 1}) {
+    slow->connection().roundTrip();
+    before = counter.turns();
+    panels->setRole(w, platform::PanelWindows::WindowRole::window);
+    EXPECT_LE(counter.turns() - before, turns);
+    const auto types = cardinals(w, Atom::_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types[0], kde);
+  }
+  panels.reset();
+  slow.reset();
+  xcb_destroy_window(x->raw(), w);
   x->roundTrip();
 }
 

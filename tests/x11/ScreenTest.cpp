@@ -171,6 +171,12 @@ TEST_F(ScreenTest, MonitorsAndDisplaysAreReadInAFewTurnsHoweverManyMonitors) {
 
     through->roundTrip();
     before = counter.turns();
+    const auto modes = displays.modes(online[0].id);
+    EXPECT_LE(counter.turns() - before, 3);
+    EXPECT_EQ(modes.has_value(), row.monitors == 1) << "a monitor over part of the output has no modes of its own";
+
+    through->roundTrip();
+    before = counter.turns();
     const auto framebuffers = displays.framebuffers();
     EXPECT_LE(counter.turns() - before, 2);
     ASSERT_TRUE(framebuffers);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "Engine/NativeLog.h"
 #include "Overlays/PanelPalette.h"
 #include "Shell/Tray.h"
+#include "WaitCounter.h"
 #include "XServer.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/VirtualMainLoop.h"
@@ -40,7 +42,11 @@ class TrayOnX11Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server = new mosaro::testing::XServer();
-    qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+    // Qt reaches the server through a counter of its waits (without shared memory, which the counter does
+    // not pass on), as over a slow connection; everything else goes straight to the server.
+    counter = new mosaro::testing::WaitCounter(server->display());
+    qputenv("DISPLAY", QByteArray::fromStdString(counter->display()));
+    qputenv("QT_XCB_NO_MITSHM", "1");
     qputenv("QT_QPA_PLATFORM", "xcb");
     static int argc = 1;
     static char name[] = "x11_tray_tests";
@@ -49,6 +55,7 @@ class TrayOnX11Test : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete app;
+    delete counter;
     delete server;
   }
 
@@ -107,6 +114,7 @@ class TrayOnX11Test : public ::testing::Test {
   }
 
   static inline mosaro::testing::XServer* server = nullptr;
+  static inline mosaro::testing::WaitCounter* counter = nullptr;
   static inline QApplication* app = nullptr;
   mosaro::testing::TempDir temp;
   std::shared_ptr<platform::sim::VirtualMainLoop> loop;
@@ -235,6 +243,24 @@ TEST_F(TrayOnX11Test, TheIconTakesTheInkTheTrayPublishes) {
     // The middle of the tall tile on the left of the 24-pixel icon.
     const QColor ink = shown.icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12);
     EXPECT_EQ(ink.name(QColor::HexArgb).toStdString(), row.expected.name(QColor::HexArgb).toStdString()) << row.name;
+  }
+}
+
+// The icon is drawn again at each docking, move and change of colour or badge, and each drawing asks the
+// tray for its ink: over a slow connection every wait for the server costs its latency, so that takes the
+// two turns of asking who the tray is and what it publishes.
+TEST_F(TrayOnX11Test, ADrawingAsksTheTrayForItsInkInTwoTurns) {
+  ColouredTray manager(server->display(), {0x2020, 0x4040, 0x6060});
+  tray->install();
+  const auto ink = [&] { return tray->icon()->icon().pixmap(QSize(24, 24)).toImage().pixelColor(7, 12); };
+  ASSERT_TRUE(pump([&] { return ink() == QColor(0x20, 0x40, 0x60); })) << ink().name().toStdString();
+  xcb_connection_t* c = app->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  for (const bool badge : {true, false}) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const int before = counter->turns();
+    tray->setBadge(badge);
+    EXPECT_LE(counter->turns() - before, 2) << (badge ? "badge on" : "badge off");
+    EXPECT_EQ(ink(), QColor(0x20, 0x40, 0x60));
   }
 }
 
