@@ -21,7 +21,7 @@
 #include "Shell/ShellSetup.h"
 #include "Shell/SingleInstance.h"
 #include "platform/Backends.h"
-#include "platform/x11/XConnection.h"
+#include "platform/x11/X11Platform.h"
 #include "platform/qt/QtMainLoop.h"
 
 namespace {
@@ -99,11 +99,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Mosaro: later starts cannot reach this one: %s\n", instance.error().c_str());
   }
 
-  // Qt's own X connection ends the program at once when no server answers, before the backend could
-  // say why or fall back: the server is tried first.
+  // Qt's own X connection ends the program at once when no server answers or the server lacks XFIXES,
+  // before the backend could say why or fall back: the server is tried first.
   if (const auto choice = platform::chooseBackend(std::getenv("MOSARO_PLATFORM"), display);
       choice && choice->kind == platform::BackendKind::x11) {
-    if (const std::string error = platform::x11::XConnection::unreachable(""); !error.empty()) {
+    if (const std::string error = platform::x11::X11Platform::unusable(""); !error.empty()) {
       if (choice->chosenByUser) {
         std::fprintf(stderr, "Mosaro: cannot run on x11: %s\n", error.c_str());
         return 1;

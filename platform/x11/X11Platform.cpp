@@ -1,15 +1,46 @@
 #include "platform/x11/X11Platform.h"
 
+#include <xcb/xfixes.h>
+
 #include <QCoreApplication>
+#include <cstdlib>
 
 #include "platform/x11/LoginManager.h"
 
 namespace mosaro::platform::x11 {
+namespace {
+
+std::string withoutXFixes(const std::string& display) {
+  const char* variable = std::getenv("DISPLAY");
+  const std::string named = !display.empty() ? display : variable ? variable : "";
+  return "the X server " + named + " has no XFIXES extension, which Qt needs to show windows";
+}
+
+bool hasXFixes(xcb_connection_t* c) {
+  const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+  return xfixes && xfixes->present;
+}
+
+}  // namespace
+
+std::string X11Platform::unusable(const std::string& display) {
+  if (std::string error = XConnection::unreachable(display); !error.empty()) return error;
+  xcb_connection_t* raw = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  const bool usable = !xcb_connection_has_error(raw) && hasXFixes(raw);
+  xcb_disconnect(raw);
+  return usable ? std::string() : withoutXFixes(display);
+}
 
 std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, const std::string& display,
                                                std::string& error) {
   auto connection = XConnection::open(display, &error);
   if (!connection) return nullptr;
+  // Our panels' input shapes and the compositor watch ask XFIXES unchecked: xcb closes a connection
+  // that sends a request of an extension the server lacks.
+  if (!hasXFixes(connection->raw())) {
+    error = withoutXFixes(display);
+    return nullptr;
+  }
   std::shared_ptr<X11Platform> p(new X11Platform());
   p->loop_ = std::move(loop);
   p->display_ = display;

@@ -1,4 +1,4 @@
-// The real program on an X server that goes away under it.
+// The real program on an X server that goes away under it, or that lacks what Qt needs to show windows.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -164,6 +164,39 @@ TEST(ServerLoss, ATermSignalEndsTheProgramWhileItsXServerIsStopped) {
   EXPECT_NE(log.find("the X server does not answer; ending without closing the windows"), std::string::npos) << log;
   server.reset();
   EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s)) << contentOf(folder + "/native.log");
+}
+
+// Without XFIXES Qt's X platform aborts the program with a hint to reinstall it. The program says what
+// the server lacks: chosen by hand, the X backend ends with status 1; guessed from DISPLAY, the program
+// gives way to the simulated desktop as it does when no server answers, and quits normally.
+TEST(ServerLoss, AServerWithoutXFixesIsToldInsteadOfAnAbort) {
+  XServer server({.windowManager = false, .arguments = {"-extension", "XFIXES"}});
+  const std::string lacks =
+      "the X server " + server.display() + " has no XFIXES extension, which Qt needs to show windows";
+  struct Row {
+    const char* platform;
+    std::string said;
+  };
+  for (const Row& row : {Row{"x11", "Mosaro: cannot run on x11: " + lacks + "\n"},
+                         Row{"", "Mosaro: " + lacks + "; running on the simulated desktop instead\n"}}) {
+    SCOPED_TRACE(row.platform);
+    TempDir home;
+    std::vector<std::string> env = server.env();
+    env.emplace_back("HOME=" + home.path());
+    env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+    env.emplace_back(std::string("MOSARO_PLATFORM=") + row.platform);
+    env.emplace_back("QT_QPA_PLATFORM=");
+    ChildProcess program({MOSARO_BINARY}, env);
+    if (*row.platform) {
+      EXPECT_EQ(program.wait(30s), 1) << program.errorOutput();
+    } else {
+      ASSERT_TRUE(program.waitForError("library started", 30s)) << program.errorOutput();
+      program.signal(SIGTERM);
+      EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+    }
+    EXPECT_NE(program.errorOutput().find(row.said), std::string::npos) << program.errorOutput();
+    EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
+  }
 }
 
 }  // namespace
