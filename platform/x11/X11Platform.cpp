@@ -10,25 +10,31 @@
 namespace mosaro::platform::x11 {
 namespace {
 
-std::string withoutXFixes(const std::string& display) {
+std::string named(const std::string& display) {
   const char* variable = std::getenv("DISPLAY");
-  const std::string named = !display.empty() ? display : variable ? variable : "";
-  return "the X server " + named + " has no XFIXES extension, which Qt needs to show windows";
+  return !display.empty() ? display : variable ? variable : "";
 }
 
-bool hasXFixes(xcb_connection_t* c) {
+// What the server lacks for Qt's X platform to show our windows, or empty. Without XFIXES Qt aborts the
+// program; below 15-bit colour (8-bit colour maps) Qt maps windows it cannot draw, empty and still taking
+// clicks.
+std::string lackedByToolkit(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& display) {
   const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-  return xfixes && xfixes->present;
+  if (!xfixes || !xfixes->present)
+    return "the X server " + named(display) + " has no XFIXES extension, which Qt needs to show windows";
+  if (screen.root_depth < 15)
+    return "the X server " + named(display) + " runs at " + std::to_string(screen.root_depth) +
+           "-bit colour, where Qt cannot draw windows";
+  return {};
 }
 
 }  // namespace
 
 std::string X11Platform::unusable(const std::string& display) {
-  if (std::string error = XConnection::unreachable(display); !error.empty()) return error;
-  xcb_connection_t* raw = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
-  const bool usable = !xcb_connection_has_error(raw) && hasXFixes(raw);
-  xcb_disconnect(raw);
-  return usable ? std::string() : withoutXFixes(display);
+  std::string error;
+  if (const auto connection = XConnection::open(display, &error))
+    return lackedByToolkit(connection->raw(), connection->screen(), display);
+  return error;
 }
 
 std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, const std::string& display,
@@ -37,10 +43,7 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
   if (!connection) return nullptr;
   // Our panels' input shapes and the compositor watch ask XFIXES unchecked: xcb closes a connection
   // that sends a request of an extension the server lacks.
-  if (!hasXFixes(connection->raw())) {
-    error = withoutXFixes(display);
-    return nullptr;
-  }
+  if (error = lackedByToolkit(connection->raw(), connection->screen(), display); !error.empty()) return nullptr;
   std::shared_ptr<X11Platform> p(new X11Platform());
   p->loop_ = std::move(loop);
   p->display_ = display;

@@ -166,36 +166,44 @@ TEST(ServerLoss, ATermSignalEndsTheProgramWhileItsXServerIsStopped) {
   EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s)) << contentOf(folder + "/native.log");
 }
 
-// Without XFIXES Qt's X platform aborts the program with a hint to reinstall it. The program says what
-// the server lacks: chosen by hand, the X backend ends with status 1; guessed from DISPLAY, the program
-// gives way to the simulated desktop as it does when no server answers, and quits normally.
-TEST(ServerLoss, AServerWithoutXFixesIsToldInsteadOfAnAbort) {
-  XServer server({.windowManager = false, .arguments = {"-extension", "XFIXES"}});
-  const std::string lacks =
-      "the X server " + server.display() + " has no XFIXES extension, which Qt needs to show windows";
-  struct Row {
-    const char* platform;
-    std::string said;
+// Qt's X platform aborts the program without XFIXES, with a hint to reinstall it, and maps windows it
+// cannot draw at 8-bit colour, empty and still taking clicks. The program says what the server lacks:
+// chosen by hand, the X backend ends with status 1; guessed from DISPLAY, the program gives way to the
+// simulated desktop as it does when no server answers, and quits normally.
+TEST(ServerLoss, AServerWhereQtCannotShowWindowsIsToldInsteadOfUsed) {
+  struct Server {
+    std::vector<std::string> arguments;
+    std::string lacks;  // after "the X server :N "
   };
-  for (const Row& row : {Row{"x11", "Mosaro: cannot run on x11: " + lacks + "\n"},
-                         Row{"", "Mosaro: " + lacks + "; running on the simulated desktop instead\n"}}) {
-    SCOPED_TRACE(row.platform);
-    TempDir home;
-    std::vector<std::string> env = server.env();
-    env.emplace_back("HOME=" + home.path());
-    env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
-    env.emplace_back(std::string("MOSARO_PLATFORM=") + row.platform);
-    env.emplace_back("QT_QPA_PLATFORM=");
-    ChildProcess program({MOSARO_BINARY}, env);
-    if (*row.platform) {
-      EXPECT_EQ(program.wait(30s), 1) << program.errorOutput();
-    } else {
-      ASSERT_TRUE(program.waitForError("library started", 30s)) << program.errorOutput();
-      program.signal(SIGTERM);
-      EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+  for (const Server& kind : {Server{{"-extension", "XFIXES"}, "has no XFIXES extension, which Qt needs to show windows"},
+                             Server{{"-screen", "0", "1024x768x8"}, "runs at 8-bit colour, where Qt cannot draw windows"}}) {
+    SCOPED_TRACE(kind.lacks);
+    XServer server({.windowManager = false, .arguments = kind.arguments});
+    const std::string lacks = "the X server " + server.display() + " " + kind.lacks;
+    struct Row {
+      const char* platform;
+      std::string said;
+    };
+    for (const Row& row : {Row{"x11", "Mosaro: cannot run on x11: " + lacks + "\n"},
+                           Row{"", "Mosaro: " + lacks + "; running on the simulated desktop instead\n"}}) {
+      SCOPED_TRACE(row.platform);
+      TempDir home;
+      std::vector<std::string> env = server.env();
+      env.emplace_back("HOME=" + home.path());
+      env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+      env.emplace_back(std::string("MOSARO_PLATFORM=") + row.platform);
+      env.emplace_back("QT_QPA_PLATFORM=");
+      ChildProcess program({MOSARO_BINARY}, env);
+      if (*row.platform) {
+        EXPECT_EQ(program.wait(30s), 1) << program.errorOutput();
+      } else {
+        ASSERT_TRUE(program.waitForError("library started", 30s)) << program.errorOutput();
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+      }
+      EXPECT_NE(program.errorOutput().find(row.said), std::string::npos) << program.errorOutput();
+      EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
     }
-    EXPECT_NE(program.errorOutput().find(row.said), std::string::npos) << program.errorOutput();
-    EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
   }
 }
 
