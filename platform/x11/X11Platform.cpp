@@ -77,7 +77,8 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
     }
   });
   X11Platform* platform = p.get();
-  p->facts_.setPicturesAvailable([platform] { return platform->pictures() != nullptr; });
+  p->facts_.setPicturesAvailable([platform] { return platform->pictures() != nullptr; },
+                                 [platform] { return platform->pictures() ? std::string() : platform->picturesRefusal_; });
   p->desktop_->start();
   // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
   if (QCoreApplication::instance()) {
@@ -117,7 +118,7 @@ X11Platform::~X11Platform() {
 PictureService* X11Platform::pictures() {
   if (!picturesTried_) {
     picturesTried_ = true;
-    pictures_ = X11Pictures::open(*desktop_, *loop_, display_);
+    pictures_ = X11Pictures::open(*desktop_, *loop_, display_, &picturesRefusal_);
   }
   return pictures_.get();
 }

@@ -82,6 +82,7 @@ class X11Platform final : public Platform {
   std::string display_;
   std::unique_ptr<X11Pictures> pictures_;
   bool picturesTried_ = false;
+  std::string picturesRefusal_;  // why there are none
 };
 
 }  // namespace mosaro::platform::x11

@@ -243,7 +243,7 @@ TEST_F(ScreenTest, PostsKeysWithModifiersAndReadsIdleTimeAndPointer) {
 }
 
 // Window pictures, and with them the glides, come through the Composite extension: a server without it
-// must not be said to allow them.
+// must not be said to allow them, and says why.
 TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
   for (const bool composite : {true, false}) {
     SCOPED_TRACE(composite ? "with Composite" : "without Composite");
@@ -264,6 +264,8 @@ TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
     auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
     ASSERT_TRUE(platform) << error;
     EXPECT_EQ(platform->system().screenCaptureAllowed(), composite);
+    EXPECT_EQ(platform->system().screenCaptureRefusal(), composite ? "" : "the X server has no Composite extension")
+        << "the program's log says why glides are jumps";
   }
 }
 
