@@ -207,5 +207,30 @@ TEST(ServerLoss, AServerWhereQtCannotShowWindowsIsToldInsteadOfUsed) {
   }
 }
 
+// Without RandR there are no display modes and the laptop screen cannot be switched: the program runs on,
+// and its log says why once.
+TEST(ServerWithout, RandRTheProgramSaysOnceWhyDisplaysHaveNoModes) {
+  TempDir home;
+  const std::string folder = home.path() + "/Library/Application Support/Mosaro";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+  XServer server({.arguments = {"-extension", "RANDR"}});
+  std::vector<std::string> env = server.env();
+  env.emplace_back("HOME=" + home.path());
+  env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+  env.emplace_back("MOSARO_PLATFORM=");
+  env.emplace_back("QT_QPA_PLATFORM=xcb");
+  ChildProcess program({MOSARO_BINARY}, env);
+  ASSERT_TRUE(program.waitForError("Mosaro: running on x11", 30s)) << program.errorOutput();
+  const std::string line = "displays: no modes and no switching: the X server has no RandR extension 1.2 or later\n";
+  ASSERT_TRUE(untilFileHolds(program, folder + "/native.log", "memory: ")) << contentOf(folder + "/native.log");
+  const std::string log = contentOf(folder + "/native.log");
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "said once\n" << log;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+  EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
+}
+
 }  // namespace
 }  // namespace mosaro::testing
