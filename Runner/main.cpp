@@ -21,7 +21,7 @@
 #include "Shell/ShellSetup.h"
 #include "Shell/SingleInstance.h"
 #include "platform/Backends.h"
-#include "platform/x11/XConnection.h"
+#include "platform/x11/X11Platform.h"
 #include "platform/qt/QtMainLoop.h"
 
 namespace {
@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Mosaro: MOSARO_PLATFORM must be x11 or sim, not %s\n", named);
     return 1;
   }
-  // Qt's own X connection ends the program at once when no server answers, before the backend could
-  // say why or fall back: the server is tried first.
+  // Qt's own X connection ends the program at once when no server answers or the server lacks XFIXES,
+  // before the backend could say why or fall back: the server is tried first.
   if (choice->kind == platform::BackendKind::x11) {
-    if (const std::string error = platform::x11::XConnection::unreachable(""); !error.empty()) {
+    if (const std::string error = platform::x11::X11Platform::unusable(""); !error.empty()) {
       if (choice->chosenByUser) {
         std::fprintf(stderr, "Mosaro: cannot run on x11: %s\n", error.c_str());
         return 1;

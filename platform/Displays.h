@@ -83,6 +83,9 @@ class Displays {
   virtual ~Displays() = default;
   // Whether displays can be switched on and off at all.
   virtual bool canSwitchDisplays() = 0;
+  // Why displays have neither modes nor switching, in the system's words; empty when they have them or
+  // the reason is unknown.
+  virtual std::string unswitchableReason() { return {}; }
   // The online displays in the system's order; empty when the list cannot be read.
   virtual std::vector<OnlineDisplay> onlineDisplays() = 0;
   // Every mode of an online display in the system's order, the ones unusable for the desktop included;

@@ -44,6 +44,8 @@ class SystemFacts {
   virtual std::vector<Mount> mounts() { return {}; }
   // Whether pictures of other programs' windows may be taken; never asks the user.
   virtual bool screenCaptureAllowed() = 0;
+  // Why they may not, in the system's words, when screenCaptureAllowed() is false; empty when unknown.
+  virtual std::string screenCaptureRefusal() { return {}; }
   // Asks for that permission; the system may prompt the user. Its answer is not reported.
   virtual void requestScreenCapture() = 0;
 

@@ -131,6 +131,12 @@ void DisplayManager::changed() {
 }
 
 void DisplayManager::logDescription() {
+  if (!reasonLogged_) {
+    // Said once: the displays' lines then show no modes, and the laptop screen stays as it is.
+    reasonLogged_ = true;
+    if (const std::string why = displays_.unswitchableReason(); !why.empty())
+      host::debugLog("displays: no modes and no switching: " + why);
+  }
   std::string description = DisplaySafety::describe(displays_);
   if (description == lastLogged_) return;
   lastLogged_ = std::move(description);

@@ -89,6 +89,7 @@ class DisplayManager final : public host::DisplayManager {
   std::optional<MonoTime> wokeAt_;
   int offTries_ = 0;
   std::string lastLogged_;
+  bool reasonLogged_ = false;  // why displays cannot be switched, when the backend says
   bool manualOverride_ = false;
   bool quitting_ = false;
   std::vector<platform::Subscription> observers_;

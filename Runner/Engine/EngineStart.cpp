@@ -226,6 +226,11 @@ void MosaroEngine::start() {
 
   logMemory();
   memoryTimer_.timer = loop.every(kMemoryPeriod, weakly(weak, [](MosaroEngine& e) { e.logMemory(); }));
+  // Said once where the system names why (the X server lacks Composite): every glide of the run is a jump.
+  if (!platform_->system().screenCaptureAllowed()) {
+    if (const std::string reason = platform_->system().screenCaptureRefusal(); !reason.empty())
+      debugLog("glide: no window pictures: " + reason + "; windows jump into place");
+  }
 
   observeWindowsWhenTrusted();
 }

@@ -437,6 +437,10 @@ X11Displays::X11Displays(XConnection& x, defaults::UserDefaults defaults, std::s
 
 X11Displays::~X11Displays() = default;
 
+std::string X11Displays::unswitchableReason() {
+  return hasRandr(x_) ? std::string() : "the X server has no RandR extension 1.2 or later";
+}
+
 bool X11Displays::canSwitchDisplays() {
   if (!hasRandr(x_)) return false;
   const auto resources = readResources(x_);

@@ -38,6 +38,7 @@ class X11Displays final : public Displays {
   void screensChanged();
 
   bool canSwitchDisplays() override;
+  std::string unswitchableReason() override;
   std::vector<OnlineDisplay> onlineDisplays() override;
   std::optional<std::vector<DisplayMode>> modes(std::uint32_t display) override;
   std::optional<std::vector<Framebuffer>> framebuffers() override;

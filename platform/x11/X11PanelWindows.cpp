@@ -54,6 +54,25 @@ int screenNumber(const XConnection& x) {
   return 0;
 }
 
+// Whether the toolkit finds a visual with alpha for a translucent window: it asks for the root visual's
+// channel sizes plus 8 bits of alpha, which a server at 15 or 16-bit colour does not offer. Without one the
+// window gets the root visual, and what should show through comes out black.
+bool alphaVisualFor(const xcb_screen_t& screen) {
+  const auto bits = [](std::uint32_t mask) { return __builtin_popcount(mask); };
+  const xcb_visualtype_t* root = nullptr;
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem && !root; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen.root_visual) root = v.data;
+  if (!root) return false;
+  const int r = bits(root->red_mask), g = bits(root->green_mask), b = bits(root->blue_mask);
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (bits(v.data->red_mask) == r && bits(v.data->green_mask) == g && bits(v.data->blue_mask) == b &&
+          d.data->depth == r + g + b + 8)
+        return true;
+  return false;
+}
+
 std::int16_t coordinate(double v) { return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)); }
 std::uint16_t extent(double v) { return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L)); }
 
@@ -84,7 +103,8 @@ X11PanelWindows::X11PanelWindows(X11Desktop& desktop) : desktop_(desktop), x_(de
     x_.flush();
   }
   raw_ = desktop_.listenRaw([this](const xcb_generic_event_t& e) { heard(e); });
-  compositing_ = ownerPresent();
+  alphaVisual_ = alphaVisualFor(x_.screen());
+  compositing_ = alphaVisual_ && ownerPresent();
 }
 
 X11PanelWindows::~X11PanelWindows() { *alive_ = false; }
@@ -144,7 +164,8 @@ void X11PanelWindows::heard(const xcb_generic_event_t& event) {
   if (!xfixesEvents_ || eventType(event) != *xfixesEvents_ + XCB_XFIXES_SELECTION_NOTIFY) return;
   const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
   if (notify.selection != selection_) return;
-  const bool now = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify.owner != XCB_NONE;
+  const bool now =
+      alphaVisual_ && notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify.owner != XCB_NONE;
   if (now == compositing_) return;
   compositing_ = now;
   std::vector<std::shared_ptr<Task>> handlers;

@@ -14,7 +14,8 @@
 namespace mosaro::platform::x11 {
 
 // Our panels on the X server: a compositor is running while some client owns the _NET_WM_CM_S<n>
-// selection (XFixes tells when that changes); hints are EWMH states and _NET_WM_DESKTOP; the input shape
+// selection (XFixes tells when that changes), and counts only where the toolkit can give our windows
+// alpha (not at 15 or 16-bit colour); hints are EWMH states and _NET_WM_DESKTOP; the input shape
 // is the window's XFixes input region. Main thread.
 class X11PanelWindows final : public PanelWindows {
  public:
@@ -68,6 +69,7 @@ class X11PanelWindows final : public PanelWindows {
   bool xfixes_ = false;
   std::optional<std::uint8_t> xfixesEvents_;
   bool compositing_ = false;
+  bool alphaVisual_ = false;  // the toolkit can give a translucent window alpha on this screen
   Subscription raw_;
   std::uint64_t nextHandler_ = 1;
   std::map<std::uint64_t, std::shared_ptr<Task>> handlers_;

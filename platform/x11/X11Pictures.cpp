@@ -44,6 +44,26 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
   return r ? r->atom : XCB_NONE;
 }
 
+// One colour channel of a TrueColor visual, read from its mask.
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint32_t top = 0;  // its largest value
+
+  static Channel of(std::uint32_t mask) {
+    Channel c;
+    c.mask = mask;
+    if (!mask) return c;
+    while (!((mask >> c.shift) & 1u)) ++c.shift;
+    c.top = mask >> c.shift;
+    return c;
+  }
+  // The channel of `pixel` as 0-255.
+  std::uint32_t byte(std::uint32_t pixel) const {
+    return top ? (((pixel & mask) >> shift) * 255 + top / 2) / top : 0;
+  }
+};
+
 // A top-level window's outer box (its border included) in root pixels.
 Box outerBox(const xcb_get_geometry_reply_t& g) {
   return {g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width};
@@ -60,6 +80,8 @@ struct X11Pictures::Worker {
   xcb_atom_t rootPixmapAtom = XCB_NONE;
   bool swapBytes = false;
   std::set<std::uint8_t> depths32;  // depths whose pixels take 32 bits
+  std::set<std::uint8_t> depths16;  // depths whose pixels take 16 bits, read through the root visual's masks
+  Channel red, green, blue;         // of the root visual, when it is TrueColor
   bool redirected = false;
   std::chrono::steady_clock::time_point lastUse;
 
@@ -68,6 +90,32 @@ struct X11Pictures::Worker {
   }
 
   bool alive() const { return c && !xcb_connection_has_error(c); }
+
+  // An image of 16-bit pixels (a server at 15 or 16-bit colour) as one of 32-bit opaque pixels in this
+  // machine's order, in a reply of the same shape so that it is read like the others; null when the
+  // pixels cannot be read.
+  Freed<xcb_get_image_reply_t> widened(const xcb_get_image_reply_t& image, int width, int height) const {
+    if (!depths16.count(image.depth) || !red.top || !green.top || !blue.top || width <= 0 || height <= 0) return {};
+    const auto lineBytes = static_cast<std::size_t>(xcb_get_image_data_length(&image)) / static_cast<std::size_t>(height);
+    if (lineBytes < static_cast<std::size_t>(width) * 2) return {};
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Freed<xcb_get_image_reply_t> wide{static_cast<xcb_get_image_reply_t*>(std::malloc(sizeof image + count * 4))};
+    if (!wide) return {};
+    *wide.reply = image;
+    wide->length = static_cast<std::uint32_t>(count);
+    const std::uint8_t* from = xcb_get_image_data(&image);
+    auto* to = reinterpret_cast<std::uint32_t*>(xcb_get_image_data(wide.reply));
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* line = from + static_cast<std::size_t>(y) * lineBytes;
+      for (int x = 0; x < width; ++x) {
+        std::uint16_t p;
+        std::memcpy(&p, line + 2 * x, 2);
+        if (swapBytes) p = __builtin_bswap16(p);
+        *to++ = 0xFF000000u | red.byte(p) << 16 | green.byte(p) << 8 | blue.byte(p);
+      }
+    }
+    return wide;
+  }
   // Errors of requests whose replies were not asked for come as events; nothing here reads them.
   void drain() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
@@ -200,15 +248,18 @@ struct X11Pictures::Worker {
     std::free(error);
     xcb_free_pixmap(c, ask.pixmap);
     ask.pixmap = XCB_NONE;
-    if (!reply || !depths32.count(reply->depth)) return std::nullopt;
+    if (!reply) return std::nullopt;
+    const bool wide = depths32.count(reply->depth);
+    if (!wide) reply = widened(*reply.reply, ask.box.w, ask.box.h);
+    if (!reply) return std::nullopt;
     const int length = xcb_get_image_data_length(reply.reply);
     if (length < ask.box.w * ask.box.h * 4) return std::nullopt;
     auto* p = reinterpret_cast<std::uint32_t*>(xcb_get_image_data(reply.reply));
-    if (swapBytes)
+    if (wide && swapBytes)
       for (int i = 0; i < length / 4; ++i) p[i] = __builtin_bswap32(p[i]);
     // A window without alpha leaves the top byte undefined (mostly 0); the toolkit's RGB32 wants it full,
     // or blends such pixels as transparent.
-    if (reply->depth != 32)
+    if (wide && reply->depth != 32)
       for (int i = 0; i < length / 4; ++i) p[i] |= 0xFF000000u;
     Pixels out;
     out.depth = reply->depth;
@@ -252,12 +303,14 @@ struct X11Pictures::Worker {
           c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
                            static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(area.h), ~0u),
           nullptr)};
-      if (image && depths32.count(image->depth) && xcb_get_image_data_length(image.reply) >= area.w * area.h * 4) {
+      const bool wide = image && depths32.count(image->depth);
+      if (image && !wide) image = widened(*image.reply, area.w, area.h);
+      if (image && xcb_get_image_data_length(image.reply) >= area.w * area.h * 4) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.reply));
         for (int y = 0; y < area.h; ++y)
           for (int x = 0; x < area.w; ++x) {
             const std::uint32_t p = src[y * area.w + x];
-            row(y)[x] = (swapBytes ? __builtin_bswap32(p) : p) | 0xFF000000u;
+            row(y)[x] = (wide && swapBytes ? __builtin_bswap32(p) : p) | 0xFF000000u;
           }
       }
     }
@@ -363,8 +416,17 @@ std::unique_ptr<X11Pictures> X11Pictures::open(X11Desktop& desktop, MainLoop& lo
   const xcb_screen_t* screen = roots.data;
   worker->root = screen->root;
   worker->rootDepth = screen->root_depth;
-  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
     if (f.data->bits_per_pixel == 32) worker->depths32.insert(f.data->depth);
+    if (f.data->bits_per_pixel == 16) worker->depths16.insert(f.data->depth);
+  }
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen->root_visual && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+        worker->red = Channel::of(v.data->red_mask);
+        worker->green = Channel::of(v.data->green_mask);
+        worker->blue = Channel::of(v.data->blue_mask);
+      }
   const bool serverLittle = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
   worker->swapBytes = serverLittle != (__BYTE_ORDER == __LITTLE_ENDIAN);
 

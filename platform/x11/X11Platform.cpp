@@ -1,15 +1,49 @@
 #include "platform/x11/X11Platform.h"
 
+#include <xcb/xfixes.h>
+
 #include <QCoreApplication>
+#include <cstdlib>
 
 #include "platform/x11/LoginManager.h"
 
 namespace mosaro::platform::x11 {
+namespace {
+
+std::string named(const std::string& display) {
+  const char* variable = std::getenv("DISPLAY");
+  return !display.empty() ? display : variable ? variable : "";
+}
+
+// What the server lacks for Qt's X platform to show our windows, or empty. Without XFIXES Qt aborts the
+// program; below 15-bit colour (8-bit colour maps) Qt maps windows it cannot draw, empty and still taking
+// clicks.
+std::string lackedByToolkit(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& display) {
+  const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+  if (!xfixes || !xfixes->present)
+    return "the X server " + named(display) + " has no XFIXES extension, which Qt needs to show windows";
+  if (screen.root_depth < 15)
+    return "the X server " + named(display) + " runs at " + std::to_string(screen.root_depth) +
+           "-bit colour, where Qt cannot draw windows";
+  return {};
+}
+
+}  // namespace
+
+std::string X11Platform::unusable(const std::string& display) {
+  std::string error;
+  if (const auto connection = XConnection::open(display, &error))
+    return lackedByToolkit(connection->raw(), connection->screen(), display);
+  return error;
+}
 
 std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, const std::string& display,
                                                std::string& error) {
   auto connection = XConnection::open(display, &error);
   if (!connection) return nullptr;
+  // Our panels' input shapes and the compositor watch ask XFIXES unchecked: xcb closes a connection
+  // that sends a request of an extension the server lacks.
+  if (error = lackedByToolkit(connection->raw(), connection->screen(), display); !error.empty()) return nullptr;
   std::shared_ptr<X11Platform> p(new X11Platform());
   p->loop_ = std::move(loop);
   p->display_ = display;
@@ -43,7 +77,8 @@ std::shared_ptr<X11Platform> X11Platform::open(std::shared_ptr<MainLoop> loop, c
     }
   });
   X11Platform* platform = p.get();
-  p->facts_.setPicturesAvailable([platform] { return platform->pictures() != nullptr; });
+  p->facts_.setPicturesAvailable([platform] { return platform->pictures() != nullptr; },
+                                 [platform] { return platform->pictures() ? std::string() : platform->picturesRefusal_; });
   p->desktop_->start();
   // logind's signals come through Qt's event loop: without one, or without logind, the clocks tell.
   if (QCoreApplication::instance()) {
@@ -83,7 +118,7 @@ X11Platform::~X11Platform() {
 PictureService* X11Platform::pictures() {
   if (!picturesTried_) {
     picturesTried_ = true;
-    pictures_ = X11Pictures::open(*desktop_, *loop_, display_);
+    pictures_ = X11Pictures::open(*desktop_, *loop_, display_, &picturesRefusal_);
   }
   return pictures_.get();
 }

@@ -23,10 +23,14 @@ class LoginManager;
 class X11Platform final : public Platform {
  public:
   // Connects to `display` (DISPLAY when empty) and reads the desktop. Null, with `error` set, when no X
-  // server answers. Call on the main thread of `loop`. With a Qt application running and logind on the
+  // server answers or the server is one of those `unusable` names. Call on the main thread of `loop`. With a Qt application running and logind on the
   // system bus, the computer's sleep and wake come from logind; else from the clocks.
   static std::shared_ptr<X11Platform> open(std::shared_ptr<MainLoop> loop, const std::string& display,
                                            std::string& error);
+  // Why neither this backend nor Qt's X platform can run on `display` (DISPLAY when empty), or empty when
+  // both can: no server answers, it lacks XFIXES (Qt's X platform aborts the program without it), or its
+  // screen has fewer than 15 bits of colour (Qt cannot draw there).
+  static std::string unusable(const std::string& display);
   ~X11Platform() override;
 
   X11Desktop& desktop() { return *desktop_; }
@@ -78,6 +82,7 @@ class X11Platform final : public Platform {
   std::string display_;
   std::unique_ptr<X11Pictures> pictures_;
   bool picturesTried_ = false;
+  std::string picturesRefusal_;  // why there are none
 };
 
 }  // namespace mosaro::platform::x11

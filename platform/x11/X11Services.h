@@ -151,7 +151,11 @@ class X11SystemFacts final : public SystemFacts {
   // Window pictures come through the Composite extension; a server without it shows no glides, and the
   // interface must not say it does.
   bool screenCaptureAllowed() override { return !picturesAvailable_ || picturesAvailable_(); }
-  void setPicturesAvailable(std::function<bool()> available) { picturesAvailable_ = std::move(available); }
+  std::string screenCaptureRefusal() override { return picturesRefusal_ ? picturesRefusal_() : std::string(); }
+  void setPicturesAvailable(std::function<bool()> available, std::function<std::string()> refusal) {
+    picturesAvailable_ = std::move(available);
+    picturesRefusal_ = std::move(refusal);
+  }
   void requestScreenCapture() override {}
   // The login item is the XDG autostart entry named after the program's identifier.
   bool loginItemSupported() override { return true; }
@@ -160,6 +164,7 @@ class X11SystemFacts final : public SystemFacts {
 
  private:
   std::function<bool()> picturesAvailable_;
+  std::function<std::string()> picturesRefusal_;
 };
 
 // EWMH desktops as desktops of every monitor: each monitor shows the window manager's current desktop,

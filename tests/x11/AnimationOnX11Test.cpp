@@ -665,6 +665,43 @@ TEST(OnTheSecondScreen, APictureOfTheScreenShowsTheWindowsOfThatScreen) {
   xcb_disconnect(c);
 }
 
+// At 15 and 16-bit colour the server hands out pixels of two bytes: glides would have no pictures, and
+// the windows would jump. Each colour is the one the server itself gives back for the window's pixel.
+TEST(AtFewerColours, PicturesOfAWindowAndOfTheScreenShowItsColour) {
+  for (const char* depth : {"16", "15"}) {
+    SCOPED_TRACE(std::string(depth) + "-bit colour");
+    testing::XServer server({.windowManager = false, .arguments = {"-screen", "0", std::string("800x600x") + depth}});
+    xcb_connection_t* c = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t screen = *xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ASSERT_EQ(screen.root_depth, std::stoi(depth));
+    auto* colour = xcb_alloc_color_reply(c, xcb_alloc_color(c, screen.default_colormap, 0xd000, 0x2000, 0x8000), nullptr);
+    ASSERT_TRUE(colour);
+    const QColor shown(colour->red >> 8, colour->green >> 8, colour->blue >> 8);
+    const xcb_window_t w = bareWindow(c, screen, colour->pixel);
+    std::free(colour);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    std::string error;
+    auto loop = std::make_shared<QtMainLoop>();
+    auto platform = X11Platform::open(loop, server.display(), error);
+    ASSERT_TRUE(platform) << error;
+    ASSERT_TRUE(platform->pictures());
+    std::optional<std::optional<Picture>> own, desk;
+    platform->pictures()->windowPicture(w, {300, 200}, [&](std::optional<Picture> p) { own = std::move(p); });
+    platform->pictures()->displayPicture(platform->screens().screens().front().displayId, Rect::make(0, 0, 400, 300),
+                                         {400, 300}, {}, [&](std::optional<Picture> p) { desk = std::move(p); });
+    ASSERT_TRUE(mosaro::testing::runQtUntil([&] { return own.has_value() && desk.has_value(); }, bound));
+    ASSERT_TRUE(*own) << "no picture of the window";
+    ASSERT_TRUE(*desk) << "no picture of the screen";
+    EXPECT_EQ(pixel(**own, 150, 100).rgb(), shown.rgb());
+    EXPECT_EQ(pixel(**desk, 150, 150).rgb(), shown.rgb()) << "the window on the screen";
+    EXPECT_EQ(pixel(**desk, 20, 20).rgb(), QColor(Qt::black).rgb()) << "the bare root beside it";
+    platform.reset();
+    xcb_disconnect(c);
+  }
+}
+
 TEST(OnTheSecondScreen, ThePointerOnTheFirstScreenIsOverNoneOfOurs) {
   testing::XServer two({.windowManager = false, .secondWidth = 800, .secondHeight = 600});
   xcb_connection_t* c = xcb_connect(two.display().c_str(), nullptr);

@@ -206,6 +206,22 @@ TEST_F(EngineStartOnX11Test, ASecondStartOnX11HandsItsLinkToTheFirstAndEnds) {
   EXPECT_EQ(program->wait(30s), 0) << program->errorOutput();
 }
 
+// Without Composite there are no window pictures, so every glide of the run is a jump: the log says why,
+// once, as the engine starts.
+class EngineWithoutCompositeTest : public StartedOnX11 {
+ protected:
+  static void SetUpTestSuite() { useOwnServer({.composite = false}); }
+  static void TearDownTestSuite() { dropOwnServer(); }
+};
+
+TEST_F(EngineWithoutCompositeTest, SaysOnceWhyWindowsJumpIntoPlace) {
+  const auto lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("glide: ", 0) == 0; }), 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "glide: no window pictures: the X server has no Composite extension; windows jump into place"),
+            lines.end());
+}
+
 // Without a window manager that lists its windows (none yet, or one without EWMH such as twm) no window
 // is known: the engine must not say it has access, must say why once, and must take the windows up as
 // soon as a manager lists them.

@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <xcb/randr.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -249,7 +251,7 @@ TEST_F(ScreenTest, PostsKeysWithModifiersAndReadsIdleTimeAndPointer) {
 }
 
 // Window pictures, and with them the glides, come through the Composite extension: a server without it
-// must not be said to allow them.
+// must not be said to allow them, and says why.
 TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
   for (const bool composite : {true, false}) {
     SCOPED_TRACE(composite ? "with Composite" : "without Composite");
@@ -270,6 +272,57 @@ TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
     auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
     ASSERT_TRUE(platform) << error;
     EXPECT_EQ(platform->system().screenCaptureAllowed(), composite);
+    EXPECT_EQ(platform->system().screenCaptureRefusal(), composite ? "" : "the X server has no Composite extension")
+        << "the program's log says why glides are jumps";
+  }
+}
+
+// Under a compositor our panels are translucent, but the toolkit gives a translucent window alpha only
+// where the server has a visual of the root's channel sizes with 8 bits of alpha: at 16-bit colour there
+// is none, and their corners and shadows would show black. There a compositor does not count.
+TEST(PanelWindows, CountACompositorOnlyWhereTranslucentWindowsGetAlpha) {
+  for (const auto& [depth, counted] : {std::pair{"24", true}, std::pair{"16", false}}) {
+    SCOPED_TRACE(std::string(depth) + "-bit colour");
+    testing::XServer server({.windowManager = false, .arguments = {"-screen", "0", std::string("800x600x") + depth}});
+    auto compositor = server.start({testing::findProgram("xcompmgr"), "-n"});
+    xcb_connection_t* c = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+    ASSERT_TRUE(atom);
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+    xcb_xfixes_select_selection_input(c, root, selection, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    const auto owned = [&] {
+      auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+      const bool yes = owner && owner->owner != XCB_NONE;
+      std::free(owner);
+      return yes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!owned() && std::chrono::steady_clock::now() < deadline) {
+      // The owner's arrival, told by XFixes, ends the wait.
+      pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&p, 1, 200);
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    }
+    ASSERT_TRUE(owned()) << "xcompmgr did not start";
+    xcb_disconnect(c);
+
+    struct HomeBack {
+      const char* before = std::getenv("HOME");
+      std::string home = before ? before : "";
+      ~HomeBack() { before ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME"); }
+    } homeBack;
+    for (const std::string& entry : server.env()) {
+      if (entry.rfind("HOME=", 0) == 0) setenv("HOME", entry.c_str() + 5, 1);
+    }
+    std::string error;
+    auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
+    ASSERT_TRUE(platform) << error;
+    ASSERT_TRUE(platform->panelWindows());
+    EXPECT_EQ(platform->panelWindows()->compositing(), counted);
   }
 }
 

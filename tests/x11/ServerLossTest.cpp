@@ -1,4 +1,4 @@
-// The real program on an X server that goes away under it.
+// The real program on an X server that goes away under it, or that lacks what Qt needs to show windows.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -164,6 +164,72 @@ TEST(ServerLoss, ATermSignalEndsTheProgramWhileItsXServerIsStopped) {
   EXPECT_NE(log.find("the X server does not answer; ending without closing the windows"), std::string::npos) << log;
   server.reset();
   EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s)) << contentOf(folder + "/native.log");
+}
+
+// Qt's X platform aborts the program without XFIXES, with a hint to reinstall it, and maps windows it
+// cannot draw at 8-bit colour, empty and still taking clicks. The program says what the server lacks:
+// chosen by hand, the X backend ends with status 1; guessed from DISPLAY, the program gives way to the
+// simulated desktop as it does when no server answers, and quits normally.
+TEST(ServerLoss, AServerWhereQtCannotShowWindowsIsToldInsteadOfUsed) {
+  struct Server {
+    std::vector<std::string> arguments;
+    std::string lacks;  // after "the X server :N "
+  };
+  for (const Server& kind : {Server{{"-extension", "XFIXES"}, "has no XFIXES extension, which Qt needs to show windows"},
+                             Server{{"-screen", "0", "1024x768x8"}, "runs at 8-bit colour, where Qt cannot draw windows"}}) {
+    SCOPED_TRACE(kind.lacks);
+    XServer server({.windowManager = false, .arguments = kind.arguments});
+    const std::string lacks = "the X server " + server.display() + " " + kind.lacks;
+    struct Row {
+      const char* platform;
+      std::string said;
+    };
+    for (const Row& row : {Row{"x11", "Mosaro: cannot run on x11: " + lacks + "\n"},
+                           Row{"", "Mosaro: " + lacks + "; running on the simulated desktop instead\n"}}) {
+      SCOPED_TRACE(row.platform);
+      TempDir home;
+      std::vector<std::string> env = server.env();
+      env.emplace_back("HOME=" + home.path());
+      env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+      env.emplace_back(std::string("MOSARO_PLATFORM=") + row.platform);
+      env.emplace_back("QT_QPA_PLATFORM=");
+      ChildProcess program({MOSARO_BINARY}, env);
+      if (*row.platform) {
+        EXPECT_EQ(program.wait(30s), 1) << program.errorOutput();
+      } else {
+        ASSERT_TRUE(program.waitForError("library started", 30s)) << program.errorOutput();
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+      }
+      EXPECT_NE(program.errorOutput().find(row.said), std::string::npos) << program.errorOutput();
+      EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
+    }
+  }
+}
+
+// Without RandR there are no display modes and the laptop screen cannot be switched: the program runs on,
+// and its log says why once.
+TEST(ServerWithout, RandRTheProgramSaysOnceWhyDisplaysHaveNoModes) {
+  TempDir home;
+  const std::string folder = home.path() + "/Library/Application Support/Mosaro";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/account.json") << R"({"onboarding":"done"})";
+  XServer server({.arguments = {"-extension", "RANDR"}});
+  std::vector<std::string> env = server.env();
+  env.emplace_back("HOME=" + home.path());
+  env.emplace_back("XDG_RUNTIME_DIR=" + home.path());
+  env.emplace_back("MOSARO_PLATFORM=");
+  env.emplace_back("QT_QPA_PLATFORM=xcb");
+  ChildProcess program({MOSARO_BINARY}, env);
+  ASSERT_TRUE(program.waitForError("Mosaro: running on x11", 30s)) << program.errorOutput();
+  const std::string line = "displays: no modes and no switching: the X server has no RandR extension 1.2 or later\n";
+  ASSERT_TRUE(untilFileHolds(program, folder + "/native.log", "memory: ")) << contentOf(folder + "/native.log");
+  const std::string log = contentOf(folder + "/native.log");
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "said once\n" << log;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait(30s), 0) << program.errorOutput();
+  EXPECT_TRUE(untilNoProcessWith("HOME=" + home.path(), 30s));
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ XServer::XServer(Options options) {
   if (options.secondWidth > 0 && options.secondHeight > 0)
     args.insert(args.end(), {"-screen", "1", std::to_string(options.secondWidth) + "x" + std::to_string(options.secondHeight) + "x24"});
   if (!options.composite) args.insert(args.end(), {"-extension", "Composite"});
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   server_ = std::make_unique<Process>(std::move(args), serverOptions);
   close(fds[1]);
   try {

@@ -19,6 +19,8 @@ class XServer {
     bool composite = true;
     // A second X screen of this size (":N.1" beside ":N"); none at 0x0.
     int secondWidth = 0, secondHeight = 0;
+    // Further arguments for Xvfb, such as "-extension" and a name to switch that extension off.
+    std::vector<std::string> arguments{};
   };
   // The window manager the tests run under: MOSARO_TEST_WM, else openbox.
   static std::string windowManagerName();
