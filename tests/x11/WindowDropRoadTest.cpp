@@ -256,9 +256,8 @@ TEST_F(WindowDropRoadTest, AWindowDroppedWithAltOnASmallerMonitorBesideTheMainOn
   EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
 }
 
-// The monitor under a window held with Alt, and the pointer held still, is taken away: its preview goes
-// once the program hears of the change, with no motion to tell of it, and letting go there changes
-// nothing.
+// The monitor under a window held with Alt, the pointer held still, is taken away: its preview goes while
+// the button is still down, with no motion to tell of it, and letting go there changes nothing.
 TEST_F(WindowDropRoadTest, AMonitorTakenAwayUnderAWindowHeldWithAltTakesItsPreviewAndTheDrop) {
   ASSERT_NO_FATAL_FAILURE(splitIntoMainAndSide());
   ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
