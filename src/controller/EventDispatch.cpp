@@ -48,6 +48,8 @@ void MosaroController::_onEvent(const json::Json& event) {
     _cancelDrag();
     _onScreensChanged();
     _refreshOverlays();
+    // A monitor gone from under a window held still takes its preview: no motion comes to say so.
+    _replanHeldDrop();
   } else if (type == "power") {
     if (in.boolean("asleep")) {
       screensUnsettled = true;
@@ -119,10 +121,7 @@ void MosaroController::_onEvent(const json::Json& event) {
     dragWindows.reset();
     _onDesktopChanged();
     // The preview shows the preset of the desktop the drag is on now.
-    if (const auto move = dragMove) {
-      _onWindowDrag(json::Json{{"type", "windowDrag"}, {"phase", "move"}, {"pid", move->pid}, {"wid", move->wid},
-                               {"x", move->x}, {"y", move->y}, {"shift", move->shift}});
-    }
+    _replanHeldDrop();
   } else if (type == "stepped") {
     _onStepped(event);
   } else if (type == "minsize") {

@@ -274,8 +274,9 @@ class MosaroController {
   // runs); the listed preset the drag's last plan would change.
   std::optional<std::vector<WindowInfo>> dragWindows;
   std::optional<PresetRef> dropPreset;
-  // The drag's last move, planned again when the desktop changes under a pointer that stays put (a
-  // window held at a screen edge until the window manager turns to the next desktop).
+  // The drag's last move, planned again when the desktop or the monitors change under a pointer that
+  // stays put (a window held at a screen edge until the window manager turns to the next desktop, a
+  // monitor unplugged under it).
   struct DragMove {
     std::int64_t pid = 0, wid = 0;
     double x = 0, y = 0;
@@ -667,6 +668,8 @@ class MosaroController {
   void _sendOverlays();
   void _onGrip(const json::Json& event);
   void _onWindowDrag(const json::Json& event);
+  // Plans the Alt-drag under way again at its last move: its preview follows what changed under it.
+  void _replanHeldDrop();
   void _onPlaced(const json::Json& reports);
   void _onStackPick(const std::string& id, const std::string& bundle, const std::vector<std::int64_t>& order);
   void _onUserEdit(const json::Json& windows, bool command);

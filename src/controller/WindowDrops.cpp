@@ -110,6 +110,13 @@ std::optional<DropPlan> MosaroController::_planDrop(const WindowInfo& window, co
   return plan;
 }
 
+void MosaroController::_replanHeldDrop() {
+  const auto move = dragMove;
+  if (!move) return;
+  _onWindowDrag(json::Json{{"type", "windowDrag"}, {"phase", "move"}, {"pid", move->pid}, {"wid", move->wid},
+                           {"x", move->x}, {"y", move->y}, {"shift", move->shift}});
+}
+
 void MosaroController::_onWindowDrag(const json::Json& event) {
   const json::Reader in(event, "windowDrag");
   const std::string phase = decoding::text(in, "phase");

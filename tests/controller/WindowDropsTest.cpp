@@ -580,6 +580,58 @@ TEST(DropOnAnyMonitor, ADropOntoAMonitorGoneBeforeTheHostToldOfItChangesNothing)
   }
 }
 
+// The monitors change under a window held still with Alt: once the host tells of it, the preview is
+// planned again on the monitors left, without waiting for the pointer to move.
+TEST(DropOnAnyMonitor, APreviewHeldStillFollowsAMonitorChangeUnderIt) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<ScreenInfo>&)> change;
+    Json area;  // the preview's area afterwards; null: no preview
+  };
+  const Case cases[] = {
+      {"unplugged", [](std::vector<ScreenInfo>& screens) { screens.pop_back(); }, Json()},
+      {"narrowed, still under the pointer",
+       [](std::vector<ScreenInfo>& screens) { screens.back().frame.w = screens.back().visible.w = 1280; },
+       Bounds(1440, 0, 1280, 1080).toJson()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropWorld t;
+    t.s.twoScreens();
+    t.openAll();
+    t.start({DropWorld::quad()});
+    t.apply();
+    const double x = 1440 + 600, y = 540;
+    t.dragEvent("move", 9, x, y);
+    ASSERT_EQ(t.s.world.preview["area"], Bounds(1440, 0, 1920, 1080).toJson()) << t.s.world.preview;
+
+    std::vector<ScreenInfo> now = t.s.world.screens;
+    c.change(now);
+    t.s.world.changeScreens(now);
+    t.s.settle();
+    if (c.area.is_null()) {
+      EXPECT_TRUE(t.s.world.preview.is_null()) << t.s.world.preview;
+    } else {
+      EXPECT_EQ(t.s.world.preview["area"], c.area) << t.s.world.preview;
+    }
+
+    // Let go there: nothing lands on a monitor that is gone.
+    t.dragEvent("drop", 9, x, y);
+    t.s.advance(5s);
+    EXPECT_EQ(t.s.c().config.layouts.size(), c.area.is_null() ? 1u : 2u);
+  }
+}
+
+TEST_F(Drops, APreviewEndedByItsDragStaysAwayWhenTheMonitorsChange) {
+  startQuad();
+  dragEvent("move", 9, 540, kMid);
+  ASSERT_FALSE(s.world.preview.is_null());
+  dragEvent("cancel", 9, 540, kMid);
+  s.world.changeScreens(s.world.screens);
+  s.settle();
+  EXPECT_TRUE(s.world.preview.is_null()) << s.world.preview;
+}
+
 TEST_F(Drops, ACancelledDragLeavesEverythingAsItWas) {
   startQuad();
   const Json root = rootOf();

@@ -108,6 +108,46 @@ TEST_F(PreviewTest, APictureOnAnotherScreenStartsAfresh) {
   EXPECT_EQ(placed(*p.zones()[0]), QRectF(1, 1, 958, 1078));
 }
 
+// The library hears of a monitor change only once it settled: a preview over a monitor that went or
+// changed goes at once, one over a monitor left alone stays, and a picture still planned on the gone
+// monitor is not spread over another.
+TEST_F(PreviewTest, APreviewWhoseMonitorGoesOrChangesIsHiddenAtOnce) {
+  platform::sim::SimScreen second;
+  second.frame = Rect::make(1440, 0, 1920, 1080);
+  desktop().addScreen(second);
+  advance(0);
+  const platform::sim::SimScreen first = desktop().simScreens()[0];
+  platform::sim::SimScreen narrowed = desktop().simScreens()[1];
+  narrowed.frame.size.width = 1280;
+  const Rect onSecond = Rect::make(1440, 0, 960, 1080);
+  struct Row {
+    const char* name;
+    std::vector<platform::sim::SimScreen> screens;
+    bool shown;
+  };
+  const Row rows[] = {
+      {"its monitor unplugged", {first}, false},
+      {"its monitor narrowed", {first, narrowed}, false},
+      {"the monitors as they were", desktop().simScreens(), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = desktop().simScreens();
+    overlays().setPreview({onSecond}, std::nullopt, std::nullopt);
+    ASSERT_TRUE(preview().isOrderedIn());
+    desktop().setScreens(row.screens);
+    advance(0);
+    EXPECT_EQ(preview().isOrderedIn(), row.shown);
+    if (!row.shown) {
+      EXPECT_TRUE(preview().zones().empty());
+      overlays().setPreview({Rect::make(2400, 0, 960, 1080)}, std::nullopt, std::nullopt);
+      EXPECT_EQ(preview().isOrderedIn(), row.screens.size() > 1) << "a picture no monitor shows stays hidden";
+    }
+    desktop().setScreens(before);
+    advance(0);
+  }
+}
+
 TEST_F(PreviewTest, APictureDuringAFadeShowsAtFullOpacityAndVoidsTheFadesEnd) {
   overlays().setPreview({left, right}, std::nullopt, std::nullopt);
   overlays().fadeOutPreview(0.3);

@@ -80,7 +80,7 @@ class WindowDropRoadTest : public ProgramRoad {
   void splitIntoMainAndSide() {
     run({"xrandr", "--setmonitor", "*MAIN", "1200/318x1080/286+0+0", "screen"});
     run({"xrandr", "--setmonitor", "SIDE", "720/190x800/212+1200+0", "none"});
-    split = true;
+    made = {"SIDE", "MAIN"};
     ASSERT_TRUE(pump([&] { return monitor("SIDE") && monitor("MAIN") && shown().uuid == monitor("MAIN")->uuid; }))
         << "the monitors are listed, the main one first: " << screensText();
   }
@@ -135,12 +135,17 @@ class WindowDropRoadTest : public ProgramRoad {
   }
   void TearDown() override {
     // The server is shared by the group's tests: no monitor of ours outlives the test.
-    if (x && split) {
-      for (const char* name : {"SIDE", "MAIN"}) run({"xrandr", "--delmonitor", name}, false);
+    if (x) {
+      for (const std::string& name : made) run({"xrandr", "--delmonitor", name}, false);
     }
     ProgramRoad::TearDown();
   }
-  bool split = false;
+  void takeAway(const std::string& monitor) {
+    run({"xrandr", "--delmonitor", monitor});
+    std::erase(made, monitor);
+  }
+  // The monitors this test made that are still there.
+  std::vector<std::string> made;
 
   static bool holds(const json& zone, const std::string& app) {
     const json& apps = zone.value("apps", json::array());
@@ -251,19 +256,22 @@ TEST_F(WindowDropRoadTest, AWindowDroppedWithAltOnASmallerMonitorBesideTheMainOn
   EXPECT_EQ(readJson(folder + "/config.json")["layouts"].size(), 1u);
 }
 
-// The monitor under a window held with Alt is taken away: its preview goes while the button is still
-// down, and letting go there at once, before the program heard of the change, changes nothing.
+// The monitor under a window held with Alt, the pointer held still, is taken away: its preview goes while
+// the button is still down, with no motion to tell of it, and letting go there changes nothing.
 TEST_F(WindowDropRoadTest, AMonitorTakenAwayUnderAWindowHeldWithAltTakesItsPreviewAndTheDrop) {
   ASSERT_NO_FATAL_FAILURE(splitIntoMainAndSide());
   ASSERT_NO_FATAL_FAILURE(arrangeTwoZones());
   const Shown side = *monitor("SIDE");
+  const Box main = monitor("MAIN")->visible;
   const std::string folder = dataFolder(home.path());
   ASSERT_NO_FATAL_FAILURE(carryWithAlt(g, side.visible.x + side.visible.w / 2, side.visible.y + side.visible.h / 2,
                                        home.path(), "org.example.Gamma"));
   ASSERT_TRUE(eventually([&] { return programWindowOver(side.visible); })) << "the preview on the side monitor";
 
-  run({"xrandr", "--delmonitor", "SIDE"});
-  EXPECT_TRUE(eventually([&] { return !programWindowSized(side.visible); }))
+  takeAway("SIDE");
+  // Hidden, not moved onto the main monitor by the window manager, nor spread over it with its zones
+  // out of sight.
+  EXPECT_TRUE(eventually([&] { return !programWindowSized(side.visible) && !programWindowSized(main); }))
       << "the preview went with its monitor\n"
       << fileText(folder + "/native.log");
   fakeButton(false);

@@ -55,6 +55,9 @@ DesktopOverlayPanels::DesktopOverlayPanels(std::shared_ptr<platform::Platform> p
 }
 
 void DesktopOverlayPanels::screensChanged() {
+  // The library hears of the change only once it settled; until then a window manager would carry the
+  // preview of a monitor that went onto one that is left.
+  if (preview_ && preview_->isOrderedIn() && !preview_->onItsScreen()) preview_->reset();
   platform::PanelWindows* windows = platform_->panelWindows();
   if (!windows) return;
   const platform::Point now = windows->windowOrigin();

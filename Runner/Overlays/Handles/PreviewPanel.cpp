@@ -134,6 +134,12 @@ void PreviewPanel::show(const std::vector<platform::Rect>& zones, const std::opt
       platform::screenShowingMost(screens, platform::Rect::make(u.x(), u.y(), u.width(), u.height()));
   if (!screen) return;
   const platform::Rect r = platform::toTopLeft(screen->frame, platform::mainScreenHeight(screens));
+  // A picture planned on a monitor that went just before: spread over another, it would show nothing
+  // there but still stand over it.
+  if (!qt(r).intersects(u)) {
+    reset();
+    return;
+  }
 
   if (!(hasArea_ && r == area_ && isOrderedIn() && fading_ == 0)) reset();
   if (!hasArea_ || r != area_) {
@@ -223,6 +229,14 @@ void PreviewPanel::reset() {
   canvas_->setOpacity(1);
   orderOut();
   clear();
+}
+
+bool PreviewPanel::onItsScreen() const {
+  if (!hasArea_) return false;
+  const auto screens = platform().screens().screens();
+  const double H = platform::mainScreenHeight(screens);
+  return std::any_of(screens.begin(), screens.end(),
+                     [&](const platform::Screen& s) { return platform::toTopLeft(s.frame, H) == area_; });
 }
 
 void PreviewPanel::clear() {

@@ -27,7 +27,8 @@ class PreviewPanel final : public FloatingPanel {
   explicit PreviewPanel(std::shared_ptr<platform::Platform> platform);
   ~PreviewPanel() override;
 
-  // Shows a picture (global top-left rectangles) on the screen that shows most of it.
+  // Shows a picture (global top-left rectangles) on the screen that shows most of it; hides the panel
+  // when no screen shows any of it.
   void show(const std::vector<platform::Rect>& zones, const std::optional<platform::Rect>& hot,
             const std::optional<Label>& label);
   // Fades the whole picture out over `seconds`, then hides and empties the panel; a picture shown
@@ -37,6 +38,8 @@ class PreviewPanel final : public FloatingPanel {
   void reset();
   // Takes the zone, hot and label layers off the canvas at once.
   void clear();
+  // Whether a screen still stands where the shown picture was drawn for.
+  bool onItsScreen() const;
 
   // The label pill: the text in semibold 14 on the accent, 36 wider than the text and 34 high.
   static QImage pill(const std::string& text, double scale);
