@@ -9,8 +9,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "ProgramRoad.h"
 #include "platform/x11/WindowMover.h"
@@ -197,6 +200,63 @@ class InterfaceRoad : public ProgramRoad {
   }
   static Match ofClass(const std::string& classTail) {
     return [classTail](const json& w) { return endsWith(w.value("class", ""), classTail); };
+  }
+
+  // Whether a compositor holds the screen.
+  bool compositing() {
+    auto* atom = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 13, "_NET_WM_CM_S0"), nullptr);
+    const xcb_atom_t selection = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    auto* r = xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    std::free(r);
+    return owned;
+  }
+  // xcompmgr on the screen, then the program, once `a` and `b` stand in their columns and the handles came.
+  void underCompositor(xcb_window_t a, const Box& left, xcb_window_t b, const Box& right) {
+    compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+    ASSERT_TRUE(eventually([&] { return compositing(); })) << "xcompmgr took the screen";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+    ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+  }
+  // A top-level the program lists, taken by `match` and standing where `where` takes it, whose window has
+  // `depth` on the server (32 with an alpha channel), asked again until one shows.
+  Seen listedWithDepth(const Match& match, int depth, const std::function<bool(const Box&)>& where) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const Seen& panel : all(match)) {
+        if (!where(panel.box)) continue;
+        auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel.window), nullptr);
+        const bool deep = g && g->depth == depth;
+        std::free(g);
+        if (deep) return panel;
+      }
+    }
+    return Seen{};
+  }
+  // Asks the program what it shows until `condition` holds or `timeout` passes. Each answer comes after
+  // the program ran its loop, where it paints: a new window's first paint sends this connection no event,
+  // so eventually() might not look again before the window is gone.
+  bool untilShown(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      widgets();
+    }
+  }
+  // The pixel the screen shows at a root point, as the server holds it.
+  std::uint32_t screenPixel(int px, int py) {
+    auto* r = xcb_get_image_reply(x->raw(),
+                                  xcb_get_image(x->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), static_cast<std::int16_t>(px),
+                                                static_cast<std::int16_t>(py), 1, 1, ~0u),
+                                  nullptr);
+    std::uint32_t value = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&value, xcb_get_image_data(r), 4);
+    std::free(r);
+    return value & 0xffffff;
   }
 
   bool viewable(xcb_window_t w) {
@@ -535,39 +595,11 @@ TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQu
   const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
   ASSERT_NO_FATAL_FAILURE(place(b, right));
   ASSERT_NO_FATAL_FAILURE(place(a, left));
-  xcb_atom_t selection = XCB_NONE;
-  if (auto* r = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 13, "_NET_WM_CM_S0"), nullptr)) {
-    selection = r->atom;
-    std::free(r);
-  }
-  const auto compositing = [&] {
-    auto* r = xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr);
-    const bool owned = r && r->owner != XCB_NONE;
-    std::free(r);
-    return owned;
-  };
-  compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
-  ASSERT_TRUE(eventually(compositing)) << "xcompmgr took the screen";
-  ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
-      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
-  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
-
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
   const int seam = left.right() + kGap / 2;
-  // The divider's window as the program lists it, with the depth it has on the server.
-  const auto divider = [&](int depth) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const Seen& panel : all(ofClass("OverlayPanel"))) {
-        if (panel.box.x > seam || seam > panel.box.right() || panel.box.h < visible.h / 2) continue;
-        auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel.window), nullptr);
-        const bool deep = g && g->depth == depth;
-        std::free(g);
-        if (deep) return panel;
-      }
-    }
-    return Seen{};
-  };
+  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  }); };
   ASSERT_TRUE(divider(32)) << "the divider with an alpha channel\n" << listing();
   // The pointer away from the seam, where the user's hand was when the compositor went.
   ASSERT_NO_FATAL_FAILURE(pointAt(left.x + left.w / 2, left.y + left.h / 2));
@@ -585,6 +617,56 @@ TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQu
            std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
   }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
            << fileText(folder + "/native.log");
+}
+
+// The hint a divider shows came under a compositor, and the compositor quits while it shows: the hint is
+// made again without an alpha channel and its card stays on screen as it was.
+TEST_F(InterfaceRoad, AHintShownUnderACompositorStaysOnScreenOnceTheCompositorQuits) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
+  const int seam = left.right() + kGap / 2;
+  const Seen divider = listedWithDepth(ofClass("OverlayPanel"), 32, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  });
+  ASSERT_TRUE(divider) << listing();
+  // Over the divider the hint about dragging it comes up.
+  ASSERT_NO_FATAL_FAILURE(pointAtMiddle(divider));
+  const auto anywhere = [](const Box&) { return true; };
+  const Seen blended = listedWithDepth(ofClass("HintPanel"), 32, anywhere);
+  ASSERT_TRUE(blended) << "the hint under the compositor\n" << listing();
+  // A spot of its button, near the button's left end: the window below is white, as the card may be, but
+  // the button's fill is grey. The hint lasts 8 s: the compositor quits at once.
+  const Seen button = find(ofClass("HintButton"));
+  ASSERT_TRUE(button) << listing();
+  const int px = button.box.x + 4, py = button.midY();
+  compositor.reset();
+  ASSERT_TRUE(eventually([&] { return !compositing(); }));
+  const Seen opaque = listedWithDepth(ofClass("HintPanel"), 24, anywhere);
+  ASSERT_TRUE(opaque) << "the hint without an alpha channel\n" << listing();
+  // Listed before the window manager took the new window: it stands where the hint stood once placed,
+  // and once painted its button shows there. Asked within the hint's life: a window gone stands nowhere.
+  const std::pair<int, int> stood{blended.box.x, blended.box.y};
+  std::string last = "never looked";
+  EXPECT_TRUE(untilShown([&] {
+    const bool mapped = viewable(opaque.window);
+    const auto at = rootOrigin(opaque.window);
+    const std::uint32_t pixel = screenPixel(px, py);
+    std::ostringstream seen;
+    seen << (mapped ? "shown" : "not shown") << " at " << at.first << "," << at.second << ", the button's spot "
+         << std::hex << pixel;
+    last = seen.str();
+    return mapped && at == stood && ((pixel >> 8) & 0xff) < 0xf0;
+  }, 5s)) << "the hint still shows where it stood, " << stood.first << "," << stood.second << ": last " << last;
 }
 
 TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
