@@ -372,6 +372,8 @@ void FloatingPanel::compositingChanged() {
   if (!want) setAttribute(Qt::WA_NoSystemBackground, false);
   applyAlpha();
   if (shown) {
+    // To the window manager this is a new window, which it may place on its own as it takes it.
+    unconfirmed_ = true;
     keepFloating();
     show();
     placeOnPixels(true);
