@@ -669,6 +669,40 @@ TEST_F(InterfaceRoad, AHintShownUnderACompositorStaysOnScreenOnceTheCompositorQu
   }, 5s)) << "the hint still shows where it stood, " << stood.first << "," << stood.second << ": last " << last;
 }
 
+// The desktop question's toast came under a compositor, which quits while it shows: the toast is made
+// again without an alpha channel where it stood, and its option still answers there.
+TEST_F(InterfaceRoad, AToastShownUnderACompositorStaysAndAnswersOnceTheCompositorQuits) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
+  auto client = startClient();
+  watched(*client, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+  ASSERT_TRUE(eventually([&] { return compositing(); })) << "xcompmgr took the screen";
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const Seen option = still(ofClass("OptionRow"), 20s);
+  ASSERT_TRUE(option) << "the question with the preset as an option\n" << listing();
+  const auto anywhere = [](const Box&) { return true; };
+  const Seen blended = listedWithDepth(ofClass("ToastPanel"), 32, anywhere);
+  ASSERT_TRUE(blended) << "the toast under the compositor\n" << listing();
+
+  compositor.reset();
+  ASSERT_TRUE(eventually([&] { return !compositing(); }));
+  const Seen opaque = listedWithDepth(ofClass("ToastPanel"), 24, anywhere);
+  ASSERT_TRUE(opaque) << "the toast without an alpha channel\n" << listing();
+  const std::pair<int, int> stood{blended.box.x, blended.box.y};
+  EXPECT_TRUE(untilShown([&] { return viewable(opaque.window) && rootOrigin(opaque.window) == stood; }))
+      << "the toast stands at " << rootOrigin(opaque.window).first << "," << rootOrigin(opaque.window).second
+      << " for " << stood.first << "," << stood.second;
+  const Seen again = still(ofClass("OptionRow"));
+  ASSERT_TRUE(again) << listing();
+  EXPECT_EQ(again.box, option.box) << "the option where it was";
+  EXPECT_EQ(again.window, opaque.window);
+  ASSERT_NO_FATAL_FAILURE(click(again));
+  const std::string key = shown().desktop + "@" + shown().uuid;
+  EXPECT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/config.json")["desktopSets"].contains(key); }))
+      << "option at " << describe(again.box) << "\n" << listing() << fileText(folder + "/native.log");
+}
+
 TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {
   ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
   auto client = startClient();
