@@ -280,9 +280,11 @@ void FloatingPanel::fadeOut(double seconds, std::function<void()> completion) {
   });
 }
 
+bool FloatingPanel::blended() const { return compositing() && testAttribute(Qt::WA_TranslucentBackground); }
+
 void FloatingPanel::applyAlpha() {
   const double shown = shownAlpha();
-  if (compositing()) {
+  if (blended()) {
     clearMask();
     setWindowOpacity(shown);
   } else {
@@ -295,7 +297,7 @@ void FloatingPanel::applyAlpha() {
 QRegion FloatingPanel::paintedShape() const { return QRegion(rect()); }
 
 void FloatingPanel::shapeChanged() {
-  if (!compositing()) applyAlpha();
+  if (!blended()) applyAlpha();
 }
 
 // --- Behaviour
@@ -358,8 +360,28 @@ void FloatingPanel::keepFloating() {
 }
 
 void FloatingPanel::compositingChanged() {
-  const bool want = compositing();
   compositorChanged();
+  if (compositing() != testAttribute(Qt::WA_TranslucentBackground) && holdsPress() && isVisible()) {
+    // A new window would take the pointer's grab with the old one, ending a drag under way: the window
+    // stays until the press ends, cut to its painted shape meanwhile.
+    remakeOwed_ = true;
+    applyAlpha();
+    return;
+  }
+  remake();
+}
+
+void FloatingPanel::pressEnded() {
+  if (!remakeOwed_) return;
+  // Not inside the toolkit's delivery of the release to the very window that goes.
+  platform_->mainLoop().post([this, alive = alive_] {
+    if (*alive && remakeOwed_ && !holdsPress()) remake();
+  });
+}
+
+void FloatingPanel::remake() {
+  remakeOwed_ = false;
+  const bool want = compositing();
   if (want == testAttribute(Qt::WA_TranslucentBackground)) {
     applyAlpha();
     return;

@@ -330,7 +330,7 @@ class InterfaceRoad : public ProgramRoad {
   }
   // Presses on the middle of `handle` and moves the pointer by (dx, dy) in steps with the button held, then
   // lets go; the program has taken each step before the next, as it does under a hand.
-  void drag(const Seen& handle, int dx, int dy) {
+  void drag(const Seen& handle, int dx, int dy, const std::function<void()>& halfway = {}) {
     ASSERT_NO_FATAL_FAILURE(pointAtMiddle(handle));
     const auto [px, py] = pointer();
     widgets();
@@ -339,6 +339,9 @@ class InterfaceRoad : public ProgramRoad {
     for (int i = 1; i <= kSteps; ++i) {
       ASSERT_NO_FATAL_FAILURE(pointAt(px + dx * i / kSteps, py + dy * i / kSteps));
       widgets();
+      if (i == kSteps / 2 && halfway) {
+        ASSERT_NO_FATAL_FAILURE(halfway());
+      }
     }
     fakeButton(false);
   }
@@ -617,6 +620,47 @@ TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQu
            std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
   }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
            << fileText(folder + "/native.log");
+}
+
+// The compositor quits halfway through a divider's drag: the drag goes on, the seam ends where the hand
+// let go, and the divider is made again without an alpha channel afterwards.
+TEST_F(InterfaceRoad, ADividerDraggedAsTheCompositorQuitsEndsWhereTheHandLetsGo) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
+  const int seam = left.right() + kGap / 2;
+  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  }); };
+  const Seen blended = divider(32);
+  ASSERT_TRUE(blended) << "the divider with an alpha channel\n" << listing();
+  ASSERT_NO_FATAL_FAILURE(drag(blended, 100, 0, [&] {
+    compositor.reset();
+    ASSERT_TRUE(eventually([&] { return !compositing(); }));
+    // The program heard it go before the drag moves on.
+    widgets();
+  }));
+  const int letGo = pointer().first;
+  constexpr int kSnapDistance = 10;
+  EXPECT_TRUE(eventually([&] {
+    const Box nowA = frameOf(a), nowB = frameOf(b);
+    return nowA.x == left.x && nowA.w > left.w + 60 && nowB.x == nowA.right() + kGap && nowB.right() == right.right() &&
+           std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
+  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
+           << fileText(folder + "/native.log");
+  const int moved = frameOf(a).right() + kGap / 2;
+  EXPECT_TRUE(listedWithDepth(ofClass("OverlayPanel"), 24, [&](const Box& box) {
+    return box.x <= moved && moved <= box.right() && box.h >= visible.h / 2;
+  })) << "the divider without an alpha channel on its new seam\n" << listing();
 }
 
 // The hint a divider shows came under a compositor, and the compositor quits while it shows: the hint is
