@@ -686,12 +686,20 @@ TEST_F(InterfaceRoad, AHintShownUnderACompositorStaysOnScreenOnceTheCompositorQu
   // Over the divider the hint about dragging it comes up.
   ASSERT_NO_FATAL_FAILURE(pointAtMiddle(divider));
   const auto anywhere = [](const Box&) { return true; };
-  const Seen blended = listedWithDepth(ofClass("HintPanel"), 32, anywhere);
-  ASSERT_TRUE(blended) << "the hint under the compositor\n" << listing();
+  const Seen made = listedWithDepth(ofClass("HintPanel"), 32, anywhere);
+  ASSERT_TRUE(made) << "the hint under the compositor\n" << listing();
+  // Listed as soon as the program made it, when the server may not have its window yet: looked at again
+  // once it shows.
+  ASSERT_TRUE(eventually([&] { return viewable(made.window); })) << "the hint shows";
+  Seen blended, button;
+  for (const Seen& part : all([](const json& w) { return endsWith(w.value("class", ""), "HintPanel") ||
+                                                         endsWith(w.value("class", ""), "HintButton"); })) {
+    if (part.window != made.window) continue;
+    (endsWith(part.facts.value("class", ""), "HintButton") ? button : blended) = part;
+  }
+  ASSERT_TRUE(blended && button) << listing();
   // A spot of its button, near the button's left end: the window below is white, as the card may be, but
   // the button's fill is grey. The hint lasts 8 s: the compositor quits at once.
-  const Seen button = find(ofClass("HintButton"));
-  ASSERT_TRUE(button) << listing();
   const int px = button.box.x + 4, py = button.midY();
   compositor.reset();
   ASSERT_TRUE(eventually([&] { return !compositing(); }));
