@@ -295,9 +295,11 @@ void FloatingPanel::fadeOut(double seconds, std::function<void()> completion) {
   });
 }
 
+bool FloatingPanel::blended() const { return compositing() && testAttribute(Qt::WA_TranslucentBackground); }
+
 void FloatingPanel::applyAlpha() {
   const double shown = shownAlpha();
-  if (compositing()) {
+  if (blended()) {
     clearMask();
     setWindowOpacity(shown);
   } else {
@@ -310,7 +312,7 @@ void FloatingPanel::applyAlpha() {
 QRegion FloatingPanel::paintedShape() const { return QRegion(rect()); }
 
 void FloatingPanel::shapeChanged() {
-  if (!compositing()) applyAlpha();
+  if (!blended()) applyAlpha();
 }
 
 // --- Behaviour
@@ -376,8 +378,28 @@ void FloatingPanel::keepFloating() {
 }
 
 void FloatingPanel::compositingChanged() {
-  const bool want = compositing();
   compositorChanged();
+  if (compositing() != testAttribute(Qt::WA_TranslucentBackground) && holdsPress() && isVisible()) {
+    // A new window would take the pointer's grab with the old one, ending a drag under way: the window
+    // stays until the press ends, cut to its painted shape meanwhile.
+    remakeOwed_ = true;
+    applyAlpha();
+    return;
+  }
+  remake();
+}
+
+void FloatingPanel::pressEnded() {
+  if (!remakeOwed_) return;
+  // Not inside the toolkit's delivery of the release to the very window that goes.
+  platform_->mainLoop().post([this, alive = alive_] {
+    if (*alive && remakeOwed_ && !holdsPress()) remake();
+  });
+}
+
+void FloatingPanel::remake() {
+  remakeOwed_ = false;
+  const bool want = compositing();
   if (want == testAttribute(Qt::WA_TranslucentBackground)) {
     applyAlpha();
     return;
@@ -390,10 +412,13 @@ void FloatingPanel::compositingChanged() {
   if (!want) setAttribute(Qt::WA_NoSystemBackground, false);
   applyAlpha();
   if (shown) {
+    // To the window manager this is a new window, which it may place on its own as it takes it.
+    unconfirmed_ = true;
     keepFloating();
     show();
     placeOnPixels(true);
     applyHints();
+    if (resizedAfterShow_ && want) resizeOnceShown();
     restack();
   }
 }

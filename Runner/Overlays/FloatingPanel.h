@@ -102,6 +102,9 @@ class FloatingPanel : public QWidget {
   std::uint32_t windowNumber();
   // Whether a compositor blends the panel with what lies below it.
   bool compositing() const;
+  // A press on the panel ended (released or abandoned): a window owed to a compositor that came or went
+  // while it was held is made now.
+  void pressEnded();
   // Waits until the window system has taken every request the widget toolkit sent so far, so that the
   // backend, which speaks on a connection of its own, finds the toolkit's windows there. Runs no events
   // meanwhile: no timer, task or input can reach the caller's walks from inside this call.
@@ -117,6 +120,9 @@ class FloatingPanel : public QWidget {
   virtual void appearanceChanged() {}
   // A compositor came or went (compositing() tells which): what is drawn for one may change.
   virtual void compositorChanged() {}
+  // Whether a press on the panel is under way (a handle being dragged). The pointer's grab belongs to the
+  // window: while it holds, the window is not made again for a compositor; pressEnded() makes it.
+  virtual bool holdsPress() const { return false; }
 
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -140,6 +146,10 @@ class FloatingPanel : public QWidget {
   // Sends the window a pixel narrower and then at its width again, behind the requests that show it.
   void resizeOnceShown();
   void compositingChanged();
+  // Makes the window again when the compositor's presence no longer matches its alpha channel.
+  void remake();
+  // Blended by a compositor through the window's alpha channel, rather than cut to paintedShape().
+  bool blended() const;
   void stopFade();
   static void restack();
 
@@ -154,6 +164,8 @@ class FloatingPanel : public QWidget {
   // Asked for a place and not yet found elsewhere: the window manager may still place it on its own as
   // it takes it, and the news of an earlier place may come after the request for this one.
   bool unconfirmed_ = false;
+  // A compositor came or went while a press held the window: it is made again when the press ends.
+  bool remakeOwed_ = false;
   Placement placement_ = Placement::currentDesktop;
   bool clickThrough_ = false;
   bool keepsTrayPanel_ = false;

@@ -190,5 +190,30 @@ TEST_F(FloatingPanelTest, WithoutACompositorOnlyThePaintedShapeShowsOpaquely) {
   EXPECT_NEAR(p->windowOpacity(), 0.5, 0.01);
 }
 
+// A compositor that comes or goes makes a shown panel's window again. To the window manager that is a new
+// window, which it may place on its own as it takes it (fluxbox and i3 do, at 0,0 or inside a frame of
+// theirs): the panel asks for its place once more, as after a first show.
+TEST_F(FloatingPanelTest, APanelMadeAgainForACompositorGoesBackWhereTheWindowManagerTookIt) {
+  for (const bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "a compositor came" : "the compositor went");
+    panels().setCompositing(!composited);
+    auto p = make();
+    p->orderFront();
+    const QRect placed = p->geometry();
+    // The window manager's own place for the first window, answered once.
+    p->move(0, 0);
+    ASSERT_EQ(p->geometry(), placed);
+
+    panels().setCompositing(composited);
+    ASSERT_EQ(p->testAttribute(Qt::WA_TranslucentBackground), composited) << "made again";
+    ASSERT_TRUE(p->isOrderedIn());
+    p->move(0, 0);
+    EXPECT_EQ(p->geometry(), placed);
+    // Asked once: a move after that stands, as for any window the manager took.
+    p->move(0, 0);
+    EXPECT_EQ(p->geometry().topLeft(), QPoint(0, 0));
+  }
+}
+
 }  // namespace
 }  // namespace mosaro::host::testing

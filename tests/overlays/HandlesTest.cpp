@@ -627,6 +627,40 @@ TEST_F(HandlesTest, EscapeCancelsADividerDragOnceAndTheReleaseStillEndsIt) {
   EXPECT_TRUE(overlays().panel(group, "c"));
 }
 
+// A compositor that comes or goes while a divider is dragged leaves the dragged handle's window, which holds
+// the pointer's grab, until the release: the drag goes on and ends where the hand lets go. The window is
+// made for the compositor then.
+TEST_F(HandlesTest, ADragOutlivesACompositorComingOrGoingAndItsHandleIsMadeAgainAfter) {
+  for (const bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "a compositor came" : "the compositor went");
+    panels().setCompositing(!composited);
+    overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875)), divider("b", Rect::make(0, 440, 1440, 12), {}, false)});
+    OverlayPanel& a = *overlays().panel(group, "a");
+    OverlayPanel& b = *overlays().panel(group, "b");
+    const WId held = a.winId(), other = b.winId();
+    grips.clear();
+    mouse(a, QEvent::MouseButtonPress, {6, 400});
+    panels().setCompositing(composited);
+    EXPECT_EQ(a.winId(), held) << "the dragged handle keeps its window";
+    EXPECT_NE(b.winId(), other) << "the others are made for the compositor at once";
+    EXPECT_TRUE(a.isOrderedIn());
+    if (!composited) {
+      EXPECT_FALSE(a.mask().isEmpty()) << "cut to what it paints, without a compositor to blend it";
+    }
+    mouse(a, QEvent::MouseMove, {20, 400});
+    mouse(a, QEvent::MouseButtonRelease, {20, 400}, Qt::NoButton);
+    EXPECT_EQ(phases(), (std::vector<std::string>{"down", "move", "up"}));
+    EXPECT_FALSE(overlays().dragging());
+    advance(0);
+    EXPECT_NE(a.winId(), held) << "made again once let go";
+    EXPECT_EQ(a.testAttribute(Qt::WA_TranslucentBackground), composited);
+    EXPECT_TRUE(a.isOrderedIn());
+    overlays().set(group, {});
+    deleted();
+  }
+  panels().setCompositing(true);
+}
+
 TEST_F(HandlesTest, TheReleaseMayCloseItsOwnPanel) {
   overlays().set(group, {divider("a", Rect::make(714, 25, 12, 875))});
   QPointer<OverlayPanel> a = overlays().panel(group, "a");

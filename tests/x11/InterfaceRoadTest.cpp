@@ -9,8 +9,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "ProgramRoad.h"
 #include "platform/x11/WindowMover.h"
@@ -199,6 +202,63 @@ class InterfaceRoad : public ProgramRoad {
     return [classTail](const json& w) { return endsWith(w.value("class", ""), classTail); };
   }
 
+  // Whether a compositor holds the screen.
+  bool compositing() {
+    auto* atom = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 13, "_NET_WM_CM_S0"), nullptr);
+    const xcb_atom_t selection = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    auto* r = xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    std::free(r);
+    return owned;
+  }
+  // xcompmgr on the screen, then the program, once `a` and `b` stand in their columns and the handles came.
+  void underCompositor(xcb_window_t a, const Box& left, xcb_window_t b, const Box& right) {
+    compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+    ASSERT_TRUE(eventually([&] { return compositing(); })) << "xcompmgr took the screen";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
+        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+    ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+  }
+  // A top-level the program lists, taken by `match` and standing where `where` takes it, whose window has
+  // `depth` on the server (32 with an alpha channel), asked again until one shows.
+  Seen listedWithDepth(const Match& match, int depth, const std::function<bool(const Box&)>& where) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const Seen& panel : all(match)) {
+        if (!where(panel.box)) continue;
+        auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel.window), nullptr);
+        const bool deep = g && g->depth == depth;
+        std::free(g);
+        if (deep) return panel;
+      }
+    }
+    return Seen{};
+  }
+  // Asks the program what it shows until `condition` holds or `timeout` passes. Each answer comes after
+  // the program ran its loop, where it paints: a new window's first paint sends this connection no event,
+  // so eventually() might not look again before the window is gone.
+  bool untilShown(const std::function<bool()>& condition, std::chrono::milliseconds timeout = bound) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      widgets();
+    }
+  }
+  // The pixel the screen shows at a root point, as the server holds it.
+  std::uint32_t screenPixel(int px, int py) {
+    auto* r = xcb_get_image_reply(x->raw(),
+                                  xcb_get_image(x->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), static_cast<std::int16_t>(px),
+                                                static_cast<std::int16_t>(py), 1, 1, ~0u),
+                                  nullptr);
+    std::uint32_t value = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&value, xcb_get_image_data(r), 4);
+    std::free(r);
+    return value & 0xffffff;
+  }
+
   bool viewable(xcb_window_t w) {
     auto* a = xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), w), nullptr);
     const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -270,7 +330,7 @@ class InterfaceRoad : public ProgramRoad {
   }
   // Presses on the middle of `handle` and moves the pointer by (dx, dy) in steps with the button held, then
   // lets go; the program has taken each step before the next, as it does under a hand.
-  void drag(const Seen& handle, int dx, int dy) {
+  void drag(const Seen& handle, int dx, int dy, const std::function<void()>& halfway = {}) {
     ASSERT_NO_FATAL_FAILURE(pointAtMiddle(handle));
     const auto [px, py] = pointer();
     widgets();
@@ -279,6 +339,9 @@ class InterfaceRoad : public ProgramRoad {
     for (int i = 1; i <= kSteps; ++i) {
       ASSERT_NO_FATAL_FAILURE(pointAt(px + dx * i / kSteps, py + dy * i / kSteps));
       widgets();
+      if (i == kSteps / 2 && halfway) {
+        ASSERT_NO_FATAL_FAILURE(halfway());
+      }
     }
     fakeButton(false);
   }
@@ -535,39 +598,11 @@ TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQu
   const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
   ASSERT_NO_FATAL_FAILURE(place(b, right));
   ASSERT_NO_FATAL_FAILURE(place(a, left));
-  xcb_atom_t selection = XCB_NONE;
-  if (auto* r = xcb_intern_atom_reply(x->raw(), xcb_intern_atom(x->raw(), 0, 13, "_NET_WM_CM_S0"), nullptr)) {
-    selection = r->atom;
-    std::free(r);
-  }
-  const auto compositing = [&] {
-    auto* r = xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr);
-    const bool owned = r && r->owner != XCB_NONE;
-    std::free(r);
-    return owned;
-  };
-  compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
-  ASSERT_TRUE(eventually(compositing)) << "xcompmgr took the screen";
-  ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
-      << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
-  ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
-
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
   const int seam = left.right() + kGap / 2;
-  // The divider's window as the program lists it, with the depth it has on the server.
-  const auto divider = [&](int depth) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const Seen& panel : all(ofClass("OverlayPanel"))) {
-        if (panel.box.x > seam || seam > panel.box.right() || panel.box.h < visible.h / 2) continue;
-        auto* g = xcb_get_geometry_reply(x->raw(), xcb_get_geometry(x->raw(), panel.window), nullptr);
-        const bool deep = g && g->depth == depth;
-        std::free(g);
-        if (deep) return panel;
-      }
-    }
-    return Seen{};
-  };
+  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  }); };
   ASSERT_TRUE(divider(32)) << "the divider with an alpha channel\n" << listing();
   // The pointer away from the seam, where the user's hand was when the compositor went.
   ASSERT_NO_FATAL_FAILURE(pointAt(left.x + left.w / 2, left.y + left.h / 2));
@@ -585,6 +620,139 @@ TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQu
            std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
   }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
            << fileText(folder + "/native.log");
+}
+
+// The compositor quits halfway through a divider's drag: the drag goes on, the seam ends where the hand
+// let go, and the divider is made again without an alpha channel afterwards.
+TEST_F(InterfaceRoad, ADividerDraggedAsTheCompositorQuitsEndsWhereTheHandLetsGo) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
+  const int seam = left.right() + kGap / 2;
+  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  }); };
+  const Seen blended = divider(32);
+  ASSERT_TRUE(blended) << "the divider with an alpha channel\n" << listing();
+  ASSERT_NO_FATAL_FAILURE(drag(blended, 100, 0, [&] {
+    compositor.reset();
+    ASSERT_TRUE(eventually([&] { return !compositing(); }));
+    // The program heard it go before the drag moves on.
+    widgets();
+  }));
+  const int letGo = pointer().first;
+  constexpr int kSnapDistance = 10;
+  EXPECT_TRUE(eventually([&] {
+    const Box nowA = frameOf(a), nowB = frameOf(b);
+    return nowA.x == left.x && nowA.w > left.w + 60 && nowB.x == nowA.right() + kGap && nowB.right() == right.right() &&
+           std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
+  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
+           << fileText(folder + "/native.log");
+  const int moved = frameOf(a).right() + kGap / 2;
+  EXPECT_TRUE(listedWithDepth(ofClass("OverlayPanel"), 24, [&](const Box& box) {
+    return box.x <= moved && moved <= box.right() && box.h >= visible.h / 2;
+  })) << "the divider without an alpha channel on its new seam\n" << listing();
+}
+
+// The hint a divider shows came under a compositor, and the compositor quits while it shows: the hint is
+// made again without an alpha channel and its card stays on screen as it was.
+TEST_F(InterfaceRoad, AHintShownUnderACompositorStaysOnScreenOnceTheCompositorQuits) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+  auto alpha = startClient();
+  auto beta = startClient();
+  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  const Box visible = shown().visible;
+  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
+  ASSERT_NO_FATAL_FAILURE(place(b, right));
+  ASSERT_NO_FATAL_FAILURE(place(a, left));
+  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
+  const int seam = left.right() + kGap / 2;
+  const Seen divider = listedWithDepth(ofClass("OverlayPanel"), 32, [&](const Box& box) {
+    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
+  });
+  ASSERT_TRUE(divider) << listing();
+  // Over the divider the hint about dragging it comes up.
+  ASSERT_NO_FATAL_FAILURE(pointAtMiddle(divider));
+  const auto anywhere = [](const Box&) { return true; };
+  const Seen made = listedWithDepth(ofClass("HintPanel"), 32, anywhere);
+  ASSERT_TRUE(made) << "the hint under the compositor\n" << listing();
+  // Listed as soon as the program made it, when the server may not have its window yet: looked at again
+  // once it shows.
+  ASSERT_TRUE(eventually([&] { return viewable(made.window); })) << "the hint shows";
+  Seen blended, button;
+  for (const Seen& part : all([](const json& w) { return endsWith(w.value("class", ""), "HintPanel") ||
+                                                         endsWith(w.value("class", ""), "HintButton"); })) {
+    if (part.window != made.window) continue;
+    (endsWith(part.facts.value("class", ""), "HintButton") ? button : blended) = part;
+  }
+  ASSERT_TRUE(blended && button) << listing();
+  // A spot of its button, near the button's left end: the window below is white, as the card may be, but
+  // the button's fill is grey. The hint lasts 8 s: the compositor quits at once.
+  const int px = button.box.x + 4, py = button.midY();
+  compositor.reset();
+  ASSERT_TRUE(eventually([&] { return !compositing(); }));
+  const Seen opaque = listedWithDepth(ofClass("HintPanel"), 24, anywhere);
+  ASSERT_TRUE(opaque) << "the hint without an alpha channel\n" << listing();
+  // Listed before the window manager took the new window: it stands where the hint stood once placed,
+  // and once painted its button shows there. Asked within the hint's life: a window gone stands nowhere.
+  const std::pair<int, int> stood{blended.box.x, blended.box.y};
+  std::string last = "never looked";
+  EXPECT_TRUE(untilShown([&] {
+    const bool mapped = viewable(opaque.window);
+    const auto at = rootOrigin(opaque.window);
+    const std::uint32_t pixel = screenPixel(px, py);
+    std::ostringstream seen;
+    seen << (mapped ? "shown" : "not shown") << " at " << at.first << "," << at.second << ", the button's spot "
+         << std::hex << pixel;
+    last = seen.str();
+    return mapped && at == stood && ((pixel >> 8) & 0xff) < 0xf0;
+  }, 5s)) << "the hint still shows where it stood, " << stood.first << "," << stood.second << ": last " << last;
+}
+
+// The desktop question's toast came under a compositor, which quits while it shows: the toast is made
+// again without an alpha channel where it stood, and its option still answers there.
+TEST_F(InterfaceRoad, AToastShownUnderACompositorStaysAndAnswersOnceTheCompositorQuits) {
+  if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
+  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("Alpha", zone("only", "org.example.Alpha"))}), true));
+  auto client = startClient();
+  watched(*client, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+  compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
+  ASSERT_TRUE(eventually([&] { return compositing(); })) << "xcompmgr took the screen";
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const Seen option = still(ofClass("OptionRow"), 20s);
+  ASSERT_TRUE(option) << "the question with the preset as an option\n" << listing();
+  const auto anywhere = [](const Box&) { return true; };
+  const Seen blended = listedWithDepth(ofClass("ToastPanel"), 32, anywhere);
+  ASSERT_TRUE(blended) << "the toast under the compositor\n" << listing();
+
+  compositor.reset();
+  ASSERT_TRUE(eventually([&] { return !compositing(); }));
+  const Seen opaque = listedWithDepth(ofClass("ToastPanel"), 24, anywhere);
+  ASSERT_TRUE(opaque) << "the toast without an alpha channel\n" << listing();
+  const std::pair<int, int> stood{blended.box.x, blended.box.y};
+  EXPECT_TRUE(untilShown([&] { return viewable(opaque.window) && rootOrigin(opaque.window) == stood; }))
+      << "the toast stands at " << rootOrigin(opaque.window).first << "," << rootOrigin(opaque.window).second
+      << " for " << stood.first << "," << stood.second;
+  const Seen again = still(ofClass("OptionRow"));
+  ASSERT_TRUE(again) << listing();
+  EXPECT_EQ(again.box, option.box) << "the option where it was";
+  EXPECT_EQ(again.window, opaque.window);
+  ASSERT_NO_FATAL_FAILURE(click(again));
+  const std::string key = shown().desktop + "@" + shown().uuid;
+  EXPECT_TRUE(untilWritten(folder, [&] { return readJson(folder + "/config.json")["desktopSets"].contains(key); }))
+      << "option at " << describe(again.box) << "\n" << listing() << fileText(folder + "/native.log");
 }
 
 TEST_F(InterfaceRoad, TheDesktopQuestionIsAnsweredOnItsToast) {

@@ -636,8 +636,25 @@ TEST_F(PanelsOnX11, APanelAtTheTopOfTheScreenShowsWhereItWasPut) {
     x->roundTrip();
     QCoreApplication::processEvents();
     EXPECT_TRUE(there());
+    if (!composited()) {
+      // A compositor that comes and goes makes the window again each time, new to the window manager.
+      auto compositor = server->start({testing::findProgram("xcompmgr"), "-n"});
+      for (const bool blended : {true, false}) {
+        SCOPED_TRACE(blended ? "a compositor came" : "the compositor went");
+        if (!blended) compositor.reset();
+        ASSERT_TRUE(eventually([&] { return platform->panelWindows()->compositing() == blended; }));
+        const xcb_window_t remade = panel.windowNumber();
+        ASSERT_TRUE(eventually([&] { return viewable(remade); }));
+        const auto stays = [&] { return placeOf(remade) == row.place; };
+        EXPECT_TRUE(eventually(stays)) << "at " << placeOf(remade).x << ", " << placeOf(remade).y;
+        x->roundTrip();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(stays());
+      }
+    }
+    const xcb_window_t last = panel.windowNumber();
     panel.orderOut();
-    EXPECT_TRUE(eventually([&] { return !viewable(wid); }));
+    EXPECT_TRUE(eventually([&] { return !viewable(last); }));
   }
 }
 

@@ -60,6 +60,7 @@ class OverlayPanel final : public FloatingPanel {
   // land here), a stack's rounded card.
   QRegion paintedShape() const override;
   void appearanceChanged() override;
+  bool holdsPress() const override { return view_->pressHeld(); }
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -282,6 +282,7 @@ void OverlayView::abandonGesture() {
   pressed_ = movingSwitcher_ = false;
   downAt_.reset();
   if (!was) return;
+  if (panel) panel->pressEnded();
   if (hovered_)
     setPushed(cursor_.value_or(Qt::OpenHandCursor));
   else
@@ -319,6 +320,7 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
 void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pointerReleased(event->position(), eventOf(*event, clicks_));
+  if (panel) panel->pressEnded();
 }
 
 // --- Stack drawing

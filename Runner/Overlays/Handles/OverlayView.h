@@ -49,6 +49,8 @@ class OverlayView : public layers::LayerCanvas {
 
   bool hovered() const { return hovered_; }
   bool pressed() const { return pressed_; }
+  // A press on the handle or the strip not yet released nor abandoned.
+  bool pressHeld() const { return pressed_ || movingSwitcher_ || downAt_.has_value(); }
   bool movingSwitcher() const { return movingSwitcher_; }
   // The cursor this view set on entry; none once it was taken away.
   std::optional<Qt::CursorShape> pushedCursor() const { return cursor_; }
