@@ -44,10 +44,11 @@ std::optional<std::size_t> screenContaining(const Rect& r, const std::vector<Scr
 }
 
 Rect regionOn(const Rect& r, const Screen& screen, double mainHeight) {
-  const Rect full = topLeftFrame(screen, mainHeight);
-  const double menuBar = std::max(0.0, screen.frame.maxY() - screen.visibleFrame.maxY());
-  const Rect usable = Rect::make(full.minX(), full.minY() + menuBar, full.width(), std::max(0.0, full.height() - menuBar));
-  const auto cut = intersection(r.standardized(), usable);
+  // The overlay stands above every window, docks and panels included: a picture over an edge a panel
+  // reserves would hide that panel for the whole glide, so only the area the struts leave free is used.
+  const auto usable = intersection(topLeftFrame(screen, mainHeight), platform::toTopLeft(screen.visibleFrame, mainHeight));
+  if (!usable) return {};
+  const auto cut = intersection(r.standardized(), *usable);
   if (!cut || !cut->isFinite()) return {};
   const double x0 = std::floor(cut->minX()), y0 = std::floor(cut->minY());
   return Rect::make(x0, y0, std::ceil(cut->maxX()) - x0, std::ceil(cut->maxY()) - y0);

@@ -39,8 +39,8 @@ Rect topLeftFrame(const Screen& screen, double mainHeight);
 // The index of the screen that shows most of `r`: ties keep the earlier screen, and a rectangle on no
 // screen gets the first. None without screens.
 std::optional<std::size_t> screenContaining(const Rect& r, const std::vector<Screen>& screens);
-// The part of `r` on the screen below its menu bar (the Dock's area stays in), grown to whole points; the
-// zero rectangle when there is none.
+// The part of `r` on the screen's visible frame (every panel's reserved edge left out), grown to whole
+// points; the zero rectangle when there is none.
 Rect regionOn(const Rect& r, const Screen& screen, double mainHeight);
 
 // The planned length of a glide of `moves` windows, in seconds.

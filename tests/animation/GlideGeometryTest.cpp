@@ -19,6 +19,13 @@ Screen screenAt(Rect topLeft, double menuBar, double mainHeight, std::uint32_t i
   return s;
 }
 
+// A screen whose panels reserve `visible`'s complement; both in top-left points.
+Screen screenWithPanels(Rect topLeft, Rect visible, double mainHeight, std::uint32_t id) {
+  Screen s = screenAt(topLeft, 0, mainHeight, id);
+  s.visibleFrame = platform::toBottomLeft(visible, mainHeight);
+  return s;
+}
+
 TEST(ScreenContaining, MostOverlapWinsTiesKeepTheEarlierAndNoOverlapGetsTheFirst) {
   const std::vector<Screen> two = {screenAt(Rect::make(0, 0, 1000, 800), 25, 800, 1),
                                    screenAt(Rect::make(1000, 0, 1000, 800), 0, 800, 2)};
@@ -40,9 +47,13 @@ TEST(ScreenContaining, MostOverlapWinsTiesKeepTheEarlierAndNoOverlapGetsTheFirst
   EXPECT_FALSE(screenContaining(Rect::make(0, 0, 10, 10), {}));
 }
 
-TEST(RegionOn, CutsBelowTheMenuBarAndGrowsToWholePoints) {
+TEST(RegionOn, KeepsToTheVisibleFrameAndGrowsToWholePoints) {
   const Screen main = screenAt(Rect::make(0, 0, 1440, 900), 25, 900);
   const Screen right = screenAt(Rect::make(1440, 100, 800, 600), 0, 900, 2);
+  // A 48-point panel on the left edge and a 30-point one along the bottom.
+  const Screen docked = screenWithPanels(Rect::make(0, 0, 1440, 900), Rect::make(48, 25, 1392, 845), 900, 1);
+  // The second monitor's own panel on its right edge.
+  const Screen rightDocked = screenWithPanels(Rect::make(1440, 100, 800, 600), Rect::make(1440, 100, 760, 600), 900, 2);
   struct Row {
     const char* name;
     Rect r;
@@ -55,6 +66,11 @@ TEST(RegionOn, CutsBelowTheMenuBarAndGrowsToWholePoints) {
       {"only inside the menu bar", Rect::make(0, 0, 50, 20), main, Rect{}},
       {"a screen without menu bar keeps its top", Rect::make(1400, 50, 200, 200), right, Rect::make(1440, 100, 160, 150)},
       {"the whole screen", Rect::make(0, 0, 1440, 900), main, Rect::make(0, 25, 1440, 875)},
+      {"the whole screen between its panels", Rect::make(0, 0, 1440, 900), docked, Rect::make(48, 25, 1392, 845)},
+      {"cut at the left panel", Rect::make(0, 300, 200, 100), docked, Rect::make(48, 300, 152, 100)},
+      {"cut at the bottom panel", Rect::make(300, 800, 200, 100), docked, Rect::make(300, 800, 200, 70)},
+      {"only on the bottom panel", Rect::make(300, 875, 200, 25), docked, Rect{}},
+      {"the second monitor's panel", Rect::make(1440, 100, 800, 600), rightDocked, Rect::make(1440, 100, 760, 600)},
   };
   for (const Row& row : rows) EXPECT_EQ(regionOn(row.r, row.screen, 900), row.expected) << row.name;
 }

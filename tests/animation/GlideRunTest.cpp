@@ -1,8 +1,10 @@
 // Whole glides on the simulated desktop, read from the layers' animations and the log line rather than
 // from pixels: when each picture starts and lands, the outlines' fade, fresh pictures that come late or
-// never, the end with or without a fade, clicks, held pictures, hidden and cross-screen windows, and the
-// main window's hole.
+// never, the end with or without a fade, clicks, held pictures, hidden and cross-screen windows, the panels
+// left uncovered, and the main window's hole.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <QCoreApplication>
 
@@ -324,6 +326,30 @@ TEST_F(GlideRunTest, OutlinesWidenTheirScreensOverlayAndAreNotShownWhereNothingG
   EXPECT_EQ(overlay.size(), QSize(600, 685));
   ASSERT_TRUE(overlay.outlines());
   EXPECT_EQ(overlay.outlines()->sublayers().size(), 1u);
+  runFor(1);
+}
+
+TEST_F(GlideRunTest, EachScreensOverlayLeavesThePanelsEdgesUncovered) {
+  platform::sim::SimScreen main;
+  main.frame = Rect::make(0, 0, 1440, 900);
+  main.menuBar = 25;
+  main.dockEdge = platform::sim::DockEdge::left;
+  main.dock = 48;
+  platform::sim::SimScreen side;
+  side.frame = Rect::make(1440, 0, 1440, 900);
+  side.dockEdge = platform::sim::DockEdge::bottom;
+  side.dock = 40;
+  desktop().setScreens({main, side});
+  // Both start against their screen's panel, as a window behind it would.
+  const std::uint32_t a = openWindow(Rect::make(0, 600, 400, 300));
+  const std::uint32_t b = openWindow(Rect::make(1500, 700, 300, 200));
+  apply({moveOf(a, Rect::make(500, 600, 400, 300)), moveOf(b, Rect::make(2000, 700, 300, 200))}, release());
+  settle();
+  std::map<double, Rect> regions;  // by left edge
+  for (const auto& overlay : overlaysNow())
+    regions[overlay->origin.x] = Rect::make(overlay->origin.x, overlay->origin.y, overlay->width(), overlay->height());
+  EXPECT_EQ(regions, (std::map<double, Rect>{{48, Rect::make(48, 600, 852, 300)}, {1500, Rect::make(1500, 700, 800, 160)}}))
+      << "the left panel and the second screen's bottom panel stay uncovered";
   runFor(1);
 }
 

@@ -1,6 +1,6 @@
 // Glides and window pictures on a real X server with openbox, the widget toolkit on it: pictures of
 // covered windows, glides that leave the windows at their targets with one "placed" and overlays the
-// window manager never saw, and a click that ends a glide.
+// window manager never saw, panels along the edges left uncovered, and a click that ends a glide.
 #include <gtest/gtest.h>
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
@@ -27,6 +27,7 @@
 #include "QtOnXServer.h"
 #include "WaitCounter.h"
 #include "XServer.h"
+#include "platform/Screens.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Pictures.h"
@@ -487,6 +488,52 @@ TEST_F(AnimationOnX11, AGlideShowsTheDesktopAndTheWindowWhereTheyStand) {
   const Rect now = frameOf(moving);
   EXPECT_NEAR(now.minX(), to.minX(), 1);
   EXPECT_NEAR(now.minY(), to.minY(), 1);
+}
+
+// Panels of another program along the left and the bottom edge: a window gliding to a target that reaches
+// under both is never pictured over them, though the glide's box spans their strips.
+TEST_F(AnimationOnX11, AGlideLeavesThePanelsOnTheSideAndBottomEdgesUncovered) {
+  const QColor leftColour(0xe0, 0xc0, 0x20), bottomColour(0x20, 0xc0, 0xe0);
+  const auto visibleFrame = [&] {
+    const auto screens = platform->screens().screens();
+    return screens.empty() ? Rect{} : platform::toTopLeft(screens[0].visibleFrame, platform::mainScreenHeight(screens));
+  };
+  std::vector<std::string> panels;
+  for (const char* panel : {"geometry=60x1080+0+0\tstrut=60,0,0,0\tcolour=e0c020",
+                            "geometry=1920x50+0+1030\tstrut=0,0,0,50\tcolour=20c0e0"}) {
+    client->send(std::string("window\ttype=dock\t") + panel);
+    const auto id = client->expect("window ", bound);
+    ASSERT_TRUE(id);
+    panels.push_back(*id);
+  }
+  ASSERT_TRUE(eventually([&] { return visibleFrame() == Rect::make(60, 0, 1860, 1030); })) << "the panels' struts are known";
+  const QPoint onLeft(30, 950), onBottom(200, 1055);
+  ASSERT_EQ(shownAt(*x, onLeft.x(), onLeft.y()).rgb(), leftColour.rgb());
+  ASSERT_EQ(shownAt(*x, onBottom.x(), onBottom.y()).rgb(), bottomColour.rgb());
+
+  const xcb_window_t moving = window("300x200+400+300", "d02020");
+  const Rect from = frameOf(moving);
+  // Its picture ends over both sampled points.
+  const Rect to = Rect::make(10, 870, from.width(), from.height());
+  mosaro_apply_moves(movesJson({{moving, to}}, R"(, "release": [])").c_str());
+  int shown = 0, overLeft = 0, overBottom = 0;
+  ASSERT_TRUE(eventually([&] {
+    if (!animator().live.empty() && animator().live.front()->painted()) {
+      ++shown;
+      if (shownAt(*x, onLeft.x(), onLeft.y()).rgb() != leftColour.rgb()) ++overLeft;
+      if (shownAt(*x, onBottom.x(), onBottom.y()).rgb() != bottomColour.rgb()) ++overBottom;
+    }
+    return !placedEvents().empty();
+  }));
+  EXPECT_GT(shown, 0) << "the glide was on screen";
+  EXPECT_EQ(overLeft, 0) << "of " << shown << " looks, the left panel was covered";
+  EXPECT_EQ(overBottom, 0) << "of " << shown << " looks, the bottom panel was covered";
+  // The tests after this one glide over the whole screen again.
+  for (const std::string& id : panels) {
+    client->send("close\t" + id);
+    EXPECT_TRUE(client->expect("closed " + id, bound));
+  }
+  EXPECT_TRUE(eventually([&] { return visibleFrame() == Rect::make(0, 0, 1920, 1080); }));
 }
 
 // A window without alpha: once its picture reached the target, the fade to the landed window's picture
