@@ -127,7 +127,16 @@ bool WindowDrags::holds(std::int32_t pid, std::uint32_t wid) const {
 void WindowDrags::update(bool throttled) {
   if (optionHeld()) {
     const MonoTime now = platform_.mainLoop().now();
-    if (!throttled || !lastReport_ || now - *lastReport_ >= kMoveThrottle) send("move");
+    if (!throttled || !lastReport_ || now - *lastReport_ >= kMoveThrottle) {
+      send("move");
+    } else if (!trailing_.active()) {
+      // The motion held back would otherwise wait for the next one: a pointer that stops leaves the
+      // preview where an earlier motion put it.
+      const Duration wait = std::chrono::ceil<Duration>(kMoveThrottle - (now - *lastReport_));
+      trailing_ = platform_.mainLoop().after(wait, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && dragged_ && !abandoned_ && optionHeld()) send("move");
+      });
+    }
   } else if (showing_) {
     send("cancel");
   }
@@ -135,6 +144,7 @@ void WindowDrags::update(bool throttled) {
 
 void WindowDrags::send(const char* phase) {
   if (!dragged_) return;
+  trailing_.cancel();
   if (onDrag) {
     const platform::Point at = pointer();
     onDrag(JsonValue{{"phase", phase},
@@ -224,6 +234,7 @@ void WindowDrags::released(const platform::InputEvent& event) {
 }
 
 void WindowDrags::resetPress() {
+  trailing_.cancel();
   dragged_.reset();
   resized_.clear();
   showing_ = false;

@@ -74,6 +74,7 @@ class WindowDrags {
   // this press is a drag, nor its release a drop.
   bool abandoned_ = false;
   std::optional<MonoTime> lastReport_;
+  Timer trailing_;  // reports a motion the throttle held back
   // Once per press each: the drag that began, and a move seen away from the pointer (the frame read
   // may lag the pointer, so a drag can still begin after it).
   bool logged_ = false;

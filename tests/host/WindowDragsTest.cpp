@@ -102,6 +102,31 @@ TEST_F(WindowDragsTest, OptionHeldFromTheStartMovesThrottledAndDrops) {
   EXPECT_TRUE(logLines().back().ends_with(" AXStandardWindow, ⌥ true"));
 }
 
+TEST_F(WindowDragsTest, AMotionHeldBackByTheThrottleIsReportedWhereThePointerStopped) {
+  modifiers(option);
+  press();
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{"move"});
+  loop->advance(10ms);
+  dragBy(10);
+  dragBy(10);
+  EXPECT_EQ(phases(), Strings{});
+  loop->advance(20ms);
+  const auto late = ofType(events(), "windowDrag");
+  ASSERT_EQ(late.size(), 1u) << "one report for the motions held back";
+  EXPECT_EQ(late[0]["phase"], "move");
+  EXPECT_EQ(late[0]["x"], 330.0);
+  loop->advance(100ms);
+  EXPECT_EQ(phases(), Strings{}) << "nothing more while the pointer rests";
+
+  dragBy(10);
+  dragBy(10);
+  release();
+  EXPECT_EQ(phases(), (Strings{"move", "drop"}));
+  loop->advance(100ms);
+  EXPECT_EQ(phases(), Strings{}) << "no move after the drop";
+}
+
 TEST_F(WindowDragsTest, ReleasingWithoutOptionCancelsAShownPreview) {
   press();
   dragBy(10);
