@@ -212,14 +212,50 @@ class InterfaceRoad : public ProgramRoad {
     std::free(r);
     return owned;
   }
-  // xcompmgr on the screen, then the program, once `a` and `b` stand in their columns and the handles came.
-  void underCompositor(xcb_window_t a, const Box& left, xcb_window_t b, const Box& right) {
+  // Alpha and Beta in the two columns of preset P, with their handles.
+  struct Columns {
+    std::unique_ptr<testing::Process> alpha, beta;
+    xcb_window_t a = XCB_NONE, b = XCB_NONE;
+    Box visible, left, right;
+    int seam = 0;
+  };
+  // The columns placed, then xcompmgr on the screen, then the program, once both stand in their columns
+  // and the handles came.
+  void columnsUnderCompositor(Columns& c) {
+    const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
+    ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
+    c.alpha = startClient();
+    c.beta = startClient();
+    c.b = watched(*c.beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
+    c.a = watched(*c.alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
+    c.visible = shown().visible;
+    c.left = column(c.visible, 2, 0);
+    c.right = column(c.visible, 2, 1);
+    c.seam = c.left.right() + kGap / 2;
+    ASSERT_NO_FATAL_FAILURE(place(c.b, c.right));
+    ASSERT_NO_FATAL_FAILURE(place(c.a, c.left));
     compositor = server().start({testing::findProgram("xcompmgr"), "-n"});
     ASSERT_TRUE(eventually([&] { return compositing(); })) << "xcompmgr took the screen";
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(eventually([&] { return within1(frameOf(a), left) && within1(frameOf(b), right); }, 20s))
-        << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b));
+    ASSERT_TRUE(eventually([&] { return within1(frameOf(c.a), c.left) && within1(frameOf(c.b), c.right); }, 20s))
+        << "alpha " << describe(frameOf(c.a)) << " beta " << describe(frameOf(c.b));
     ASSERT_TRUE(untilLogged(home.path(), "overlays P@"));
+  }
+  // The divider's handle over the seam at `seam`, its window `depth` deep.
+  Seen dividerAt(const Columns& c, int seam, int depth) {
+    return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
+      return box.x <= seam && seam <= box.right() && box.h >= c.visible.h / 2;
+    });
+  }
+  // The seam moved right and snapped where the hand let go, the windows beside it following.
+  void expectSeamLetGoAt(const Columns& c, int letGo) {
+    constexpr int kSnapDistance = 10;
+    EXPECT_TRUE(eventually([&] {
+      const Box nowA = frameOf(c.a), nowB = frameOf(c.b);
+      return nowA.x == c.left.x && nowA.w > c.left.w + 60 && nowB.x == nowA.right() + kGap &&
+             nowB.right() == c.right.right() && std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
+    }, 20s)) << "alpha " << describe(frameOf(c.a)) << " beta " << describe(frameOf(c.b)) << " let go at " << letGo
+             << "\n" << fileText(folder + "/native.log");
   }
   // A top-level the program lists, taken by `match` and standing where `where` takes it, whose window has
   // `depth` on the server (32 with an alpha channel), asked again until one shows.
@@ -588,60 +624,27 @@ TEST_F(InterfaceRoad, ADividerTakesAPointerWarpedOntoItAndDragsTheWindowsBesideI
 // shaped to what they draw, and the divider still takes the pointer and drags the windows beside it.
 TEST_F(InterfaceRoad, ADividerShownUnderACompositorStillDragsOnceTheCompositorQuits) {
   if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
-  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
-  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
-  auto alpha = startClient();
-  auto beta = startClient();
-  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
-  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
-  const Box visible = shown().visible;
-  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
-  ASSERT_NO_FATAL_FAILURE(place(b, right));
-  ASSERT_NO_FATAL_FAILURE(place(a, left));
-  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
-  const int seam = left.right() + kGap / 2;
-  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
-    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
-  }); };
-  ASSERT_TRUE(divider(32)) << "the divider with an alpha channel\n" << listing();
+  Columns c;
+  ASSERT_NO_FATAL_FAILURE(columnsUnderCompositor(c));
+  ASSERT_TRUE(dividerAt(c, c.seam, 32)) << "the divider with an alpha channel\n" << listing();
   // The pointer away from the seam, where the user's hand was when the compositor went.
-  ASSERT_NO_FATAL_FAILURE(pointAt(left.x + left.w / 2, left.y + left.h / 2));
+  ASSERT_NO_FATAL_FAILURE(pointAt(c.left.x + c.left.w / 2, c.left.y + c.left.h / 2));
   compositor.reset();
   ASSERT_TRUE(eventually([&] { return !compositing(); }));
   // The program made the handle again without an alpha channel once it heard the compositor go.
-  const Seen opaque = divider(24);
+  const Seen opaque = dividerAt(c, c.seam, 24);
   ASSERT_TRUE(opaque) << "the divider without an alpha channel\n" << listing();
   ASSERT_NO_FATAL_FAILURE(drag(opaque, 100, 0));
-  const int letGo = pointer().first;
-  constexpr int kSnapDistance = 10;
-  EXPECT_TRUE(eventually([&] {
-    const Box nowA = frameOf(a), nowB = frameOf(b);
-    return nowA.x == left.x && nowA.w > left.w + 60 && nowB.x == nowA.right() + kGap && nowB.right() == right.right() &&
-           std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
-  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
-           << fileText(folder + "/native.log");
+  expectSeamLetGoAt(c, pointer().first);
 }
 
 // The compositor quits halfway through a divider's drag: the drag goes on, the seam ends where the hand
 // let go, and the divider is made again without an alpha channel afterwards.
 TEST_F(InterfaceRoad, ADividerDraggedAsTheCompositorQuitsEndsWhereTheHandLetsGo) {
   if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
-  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
-  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
-  auto alpha = startClient();
-  auto beta = startClient();
-  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
-  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
-  const Box visible = shown().visible;
-  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
-  ASSERT_NO_FATAL_FAILURE(place(b, right));
-  ASSERT_NO_FATAL_FAILURE(place(a, left));
-  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
-  const int seam = left.right() + kGap / 2;
-  const auto divider = [&](int depth) { return listedWithDepth(ofClass("OverlayPanel"), depth, [&](const Box& box) {
-    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
-  }); };
-  const Seen blended = divider(32);
+  Columns c;
+  ASSERT_NO_FATAL_FAILURE(columnsUnderCompositor(c));
+  const Seen blended = dividerAt(c, c.seam, 32);
   ASSERT_TRUE(blended) << "the divider with an alpha channel\n" << listing();
   ASSERT_NO_FATAL_FAILURE(drag(blended, 100, 0, [&] {
     compositor.reset();
@@ -649,39 +652,18 @@ TEST_F(InterfaceRoad, ADividerDraggedAsTheCompositorQuitsEndsWhereTheHandLetsGo)
     // The program heard it go before the drag moves on.
     widgets();
   }));
-  const int letGo = pointer().first;
-  constexpr int kSnapDistance = 10;
-  EXPECT_TRUE(eventually([&] {
-    const Box nowA = frameOf(a), nowB = frameOf(b);
-    return nowA.x == left.x && nowA.w > left.w + 60 && nowB.x == nowA.right() + kGap && nowB.right() == right.right() &&
-           std::abs(nowA.right() + kGap / 2 - letGo) <= kSnapDistance + 1;
-  }, 20s)) << "alpha " << describe(frameOf(a)) << " beta " << describe(frameOf(b)) << " let go at " << letGo << "\n"
-           << fileText(folder + "/native.log");
-  const int moved = frameOf(a).right() + kGap / 2;
-  EXPECT_TRUE(listedWithDepth(ofClass("OverlayPanel"), 24, [&](const Box& box) {
-    return box.x <= moved && moved <= box.right() && box.h >= visible.h / 2;
-  })) << "the divider without an alpha channel on its new seam\n" << listing();
+  expectSeamLetGoAt(c, pointer().first);
+  EXPECT_TRUE(dividerAt(c, frameOf(c.a).right() + kGap / 2, 24))
+      << "the divider without an alpha channel on its new seam\n" << listing();
 }
 
 // The hint a divider shows came under a compositor, and the compositor quits while it shows: the hint is
 // made again without an alpha channel and its card stays on screen as it was.
 TEST_F(InterfaceRoad, AHintShownUnderACompositorStaysOnScreenOnceTheCompositorQuits) {
   if (composited()) GTEST_SKIP() << "starts and stops a compositor of its own";
-  const json root = splitRow(zone("left", "org.example.Alpha"), zone("right", "org.example.Beta"));
-  ASSERT_NO_FATAL_FAILURE(writePresets(json::array({preset("P", root)})));
-  auto alpha = startClient();
-  auto beta = startClient();
-  const xcb_window_t b = watched(*beta, "gtk=org.example.Beta\ttitle=beta\tgeometry=320x240+700+300");
-  const xcb_window_t a = watched(*alpha, "gtk=org.example.Alpha\ttitle=alpha\tgeometry=300x200+40+60");
-  const Box visible = shown().visible;
-  const Box left = column(visible, 2, 0), right = column(visible, 2, 1);
-  ASSERT_NO_FATAL_FAILURE(place(b, right));
-  ASSERT_NO_FATAL_FAILURE(place(a, left));
-  ASSERT_NO_FATAL_FAILURE(underCompositor(a, left, b, right));
-  const int seam = left.right() + kGap / 2;
-  const Seen divider = listedWithDepth(ofClass("OverlayPanel"), 32, [&](const Box& box) {
-    return box.x <= seam && seam <= box.right() && box.h >= visible.h / 2;
-  });
+  Columns c;
+  ASSERT_NO_FATAL_FAILURE(columnsUnderCompositor(c));
+  const Seen divider = dividerAt(c, c.seam, 32);
   ASSERT_TRUE(divider) << listing();
   // Over the divider the hint about dragging it comes up.
   ASSERT_NO_FATAL_FAILURE(pointAtMiddle(divider));
