@@ -252,6 +252,17 @@ TEST_F(ScreenTest, PostsKeysWithModifiersAndReadsIdleTimeAndPointer) {
 
 // Window pictures, and with them the glides, come through the Composite extension: a server without it
 // must not be said to allow them, and says why.
+// The platform reads the user defaults of HOME: the server's own folder stands in for it while this lives.
+struct ServerHome {
+  explicit ServerHome(testing::XServer& server) {
+    for (const std::string& entry : server.env())
+      if (entry.rfind("HOME=", 0) == 0) setenv("HOME", entry.c_str() + 5, 1);
+  }
+  ~ServerHome() { before ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME"); }
+  const char* before = std::getenv("HOME");
+  std::string home = before ? before : "";
+};
+
 TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
   for (const bool composite : {true, false}) {
     SCOPED_TRACE(composite ? "with Composite" : "without Composite");
@@ -259,15 +270,7 @@ TEST(WindowPictures, AreAllowedOnlyWhereTheServerHasComposite) {
     options.windowManager = false;
     options.composite = composite;
     testing::XServer server(options);
-    // The platform reads the user defaults of HOME: the server's own folder stands in for it.
-    struct HomeBack {
-      const char* before = std::getenv("HOME");
-      std::string home = before ? before : "";
-      ~HomeBack() { before ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME"); }
-    } homeBack;
-    for (const std::string& entry : server.env()) {
-      if (entry.rfind("HOME=", 0) == 0) setenv("HOME", entry.c_str() + 5, 1);
-    }
+    ServerHome home(server);
     std::string error;
     auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
     ASSERT_TRUE(platform) << error;
@@ -310,14 +313,7 @@ TEST(PanelWindows, CountACompositorOnlyWhereTranslucentWindowsGetAlpha) {
     ASSERT_TRUE(owned()) << "xcompmgr did not start";
     xcb_disconnect(c);
 
-    struct HomeBack {
-      const char* before = std::getenv("HOME");
-      std::string home = before ? before : "";
-      ~HomeBack() { before ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME"); }
-    } homeBack;
-    for (const std::string& entry : server.env()) {
-      if (entry.rfind("HOME=", 0) == 0) setenv("HOME", entry.c_str() + 5, 1);
-    }
+    ServerHome home(server);
     std::string error;
     auto platform = X11Platform::open(std::make_shared<sim::VirtualMainLoop>(), server.display(), error);
     ASSERT_TRUE(platform) << error;
